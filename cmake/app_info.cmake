@@ -1,0 +1,12 @@
+# Generates the build's application facts (names, the restoring switch) as a header.
+set(PIVORA_BUNDLE_NAME "Ostrel")
+set(PIVORA_DISPLAY_NAME "オストレル")
+set(PIVORA_EXECUTABLE "ostrel")
+if(PIVORA_RESTORE)
+  set(PIVORA_RESTORE_VALUE true)
+else()
+  set(PIVORA_RESTORE_VALUE false)
+endif()
+configure_file(${CMAKE_CURRENT_LIST_DIR}/app_info.h.in ${CMAKE_BINARY_DIR}/generated/app_info.h @ONLY)
+add_library(pivora_app_info INTERFACE)
+target_include_directories(pivora_app_info INTERFACE ${CMAKE_BINARY_DIR}/generated)

@@ -1,0 +1,84 @@
+// Reading and changing other applications' windows by attribute name, the way the rest
+// of the system expects to: "AXTitle", "AXPosition", "AXRaise" and so on.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "desktop/element.h"
+#include "desktop/geometry.h"
+
+namespace pivora {
+
+// A value an attribute can hold. The readers check the alternative they expect.
+using AttributeValue = std::variant<std::string, bool, Element, std::vector<Element>, Point, Size>;
+
+enum class AXError : std::int32_t {
+    success = 0,
+    failure = -25200,
+    illegalArgument = -25201,
+    invalidElement = -25202,     // the window or application is gone
+    cannotComplete = -25204,     // no answer within the messaging timeout
+    attributeUnsupported = -25205,
+    actionUnsupported = -25206,
+    apiDisabled = -25211,        // not trusted
+    noValue = -25212,
+};
+
+// Attributes this layer understands (window elements unless noted):
+//   "AXRole", "AXSubrole", "AXTitle", "AXIdentifier"          text
+//   "AXPosition" (Point), "AXSize" (Size)                       outer frame, settable
+//   "AXMinimized", "AXFullScreen", "AXMain", "AXFocused"        bool; AXMain/AXMinimized settable
+//   application: "AXWindows" (list, front first), "AXFocusedWindow", "AXMainWindow" (element,
+//                settable), "AXFrontmost" (bool, settable), "AXTitle" (application name)
+//   system-wide: "AXFocusedApplication", "AXFocusedUIElement" (element)
+// Actions: "AXRaise" on a window.
+class Accessibility {
+public:
+    using ObserverId = std::uint64_t;
+
+    Accessibility() = default;
+    Accessibility(const Accessibility&) = delete;
+    Accessibility& operator=(const Accessibility&) = delete;
+    virtual ~Accessibility() = default;
+
+    // Whether this process may read and move other applications' windows.
+    virtual bool isTrusted() = 0;
+
+    // Reads one attribute into `value`. Anything but success leaves `value` untouched.
+    // Blocks for at most the element's messaging timeout.
+    virtual AXError copyAttribute(const Element& element, const std::string& attribute,
+                                  AttributeValue& value) = 0;
+
+    // Changes one attribute. Where the window manager applies the change later, waits
+    // (bounded by the messaging timeout) for it to take effect; cannotComplete when it
+    // did not in time.
+    virtual AXError setAttribute(const Element& element, const std::string& attribute,
+                                 const AttributeValue& value) = 0;
+
+    // Performs an action ("AXRaise"); waits, bounded, for the effect like setAttribute.
+    virtual AXError performAction(const Element& element, const std::string& action) = 0;
+
+    // The window element whose frame is frontmost at a global point.
+    virtual AXError elementAtPosition(Point point, Element& element) = 0;
+
+    // The time every request through `element` may wait for an answer. Set on the
+    // system-wide element it becomes the default for all elements.
+    virtual void setMessagingTimeout(const Element& element, double seconds) = 0;
+
+    // The window-server number of a window element, where the backend can name it.
+    virtual std::optional<std::uint32_t> windowNumber(const Element& window) = 0;
+
+    // Calls `onDestroyed` once when the window goes away (destroyed or withdrawn). The
+    // callback runs on a backend thread; post from it to your own thread. Returns 0 when
+    // the window cannot be observed (already gone).
+    virtual ObserverId observeDestroyed(const Element& window,
+                                        std::function<void(const Element&)> onDestroyed) = 0;
+    virtual void removeObserver(ObserverId id) = 0;
+};
+
+}  // namespace pivora

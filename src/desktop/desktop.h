@@ -1,0 +1,28 @@
+// Everything the system needs of the desktop, in one place. A backend (X11, or the
+// simulated desktop of the tests) implements it; only the application picks one.
+#pragma once
+
+#include "desktop/accessibility.h"
+#include "desktop/clock.h"
+#include "desktop/displays.h"
+#include "desktop/processes.h"
+#include "desktop/window_list.h"
+
+namespace pivora {
+
+class Desktop {
+public:
+    Desktop() = default;
+    Desktop(const Desktop&) = delete;
+    Desktop& operator=(const Desktop&) = delete;
+    virtual ~Desktop() = default;
+
+    virtual Accessibility& accessibility() = 0;
+    virtual WindowList& windowList() = 0;
+    virtual Processes& processes() = 0;
+    virtual Displays& displays() = 0;
+    virtual Clock& clock() = 0;
+    virtual Scheduler& scheduler() = 0;
+};
+
+}  // namespace pivora

@@ -1,0 +1,52 @@
+// Facts about running processes and bringing one of them forward.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pivora {
+
+struct RunningApplication {
+    std::int32_t pid = 0;
+    std::string localizedName;     // may be empty
+    std::string bundleIdentifier;  // valid UTF-8, stable for the life of the process
+    std::optional<double> launchDate;  // seconds since 1970
+};
+
+// Status codes of activateFrontWindow and of process look-ups (0 = success).
+namespace ProcessStatus {
+inline constexpr std::int32_t ok = 0;
+inline constexpr std::int32_t processNotFound = -600;
+inline constexpr std::int32_t noWindow = -1728;
+inline constexpr std::int32_t timedOut = -1712;
+}  // namespace ProcessStatus
+
+class Processes {
+public:
+    Processes() = default;
+    Processes(const Processes&) = delete;
+    Processes& operator=(const Processes&) = delete;
+    virtual ~Processes() = default;
+
+    // kill(pid, 0): 0 when the process exists and may be signalled, else the errno.
+    virtual int signalZero(std::int32_t pid) = 0;
+
+    // The kernel's start time of the process in seconds since 1970, or nullopt.
+    virtual std::optional<double> startTime(std::int32_t pid) = 0;
+
+    // The process as a running application with windows, or nullopt when it has none.
+    virtual std::optional<RunningApplication> application(std::int32_t pid) = 0;
+
+    // The process that owns the active window, or nullopt when no window is active.
+    virtual std::optional<std::int32_t> frontmostApplication() = 0;
+
+    // Activates the process's front window only; its other windows keep their places.
+    // Waits, bounded, until the window is active. Returns a ProcessStatus code.
+    virtual std::int32_t activateFrontWindow(std::int32_t pid) = 0;
+
+    virtual std::int32_t ownPid() = 0;
+};
+
+}  // namespace pivora

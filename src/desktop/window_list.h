@@ -1,0 +1,47 @@
+// The window server's list of windows, front to back, as loosely typed facts: a field
+// the server did not give (or gave in another type) is absent, and callers filter.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "desktop/geometry.h"
+
+namespace pivora {
+
+struct WindowInfo {
+    std::optional<std::int64_t> number;    // window number ("CG#"): the client XID on X11
+    std::optional<std::int64_t> ownerPid;
+    std::optional<std::int64_t> layer;     // 0 for normal application windows
+    std::optional<Rect> bounds;            // outer frame, global coordinates
+    std::optional<double> alpha;           // absent when the window states none
+    bool onScreen = true;                  // mapped and not minimised
+};
+
+// Layers other than 0, for the backends' mapping of window types and states.
+namespace WindowLayer {
+inline constexpr std::int64_t below = -1;
+inline constexpr std::int64_t normal = 0;
+inline constexpr std::int64_t above = 3;
+inline constexpr std::int64_t dock = 20;
+}  // namespace WindowLayer
+
+enum class WindowListOption {
+    all,           // every managed window, minimised ones included
+    onScreenOnly,  // visible windows only, desktop elements excluded
+};
+
+class WindowList {
+public:
+    WindowList() = default;
+    WindowList(const WindowList&) = delete;
+    WindowList& operator=(const WindowList&) = delete;
+    virtual ~WindowList() = default;
+
+    // Front to back; nullopt when the server gives no list.
+    virtual std::optional<std::vector<WindowInfo>> copyWindowInfo(WindowListOption option) = 0;
+};
+
+}  // namespace pivora

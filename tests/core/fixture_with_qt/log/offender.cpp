@@ -1,0 +1,2 @@
+// A core file that wrongly pulls in Qt.
+#include <QString>
