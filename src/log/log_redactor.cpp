@@ -2,6 +2,9 @@
 #include "log/log_redactor.h"
 
 #include <algorithm>
+#include <array>
+
+#include "log/utf8_text.h"
 
 namespace pivora {
 
@@ -9,67 +12,140 @@ namespace {
 
 constexpr std::string_view placeholder = "‹title›";
 constexpr std::string_view emDash = " — ";
+constexpr std::string_view titleKey = "title=\"";
+constexpr std::array<std::string_view, 3> titleFieldEnds = {"\" AX resolve=", "\" (= target element)", "\" CG#"};
 
-void replaceAll(std::string& text, std::string_view from, std::string_view to) {
+// Replaces every non-overlapping occurrence, left to right; says whether there was one.
+bool replaceAll(std::string& text, std::string_view from, std::string_view to) {
+    std::size_t at = text.find(from);
+    if (at == std::string::npos) return false;
     std::string out;
+    out.reserve(text.size());
     std::size_t start = 0;
-    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, start)) {
+    for (; at != std::string::npos; at = text.find(from, start)) {
         out.append(text, start, at - start).append(to);
         start = at + from.size();
     }
-    if (start == 0) return;
     out.append(text, start);
     text = std::move(out);
+    return true;
+}
+
+// One title's masking step, the same for both masking paths; says whether the text changed.
+bool maskTitle(std::string& text, const std::string& title) {
+    const bool dashed = replaceAll(text, std::string(emDash) + title, std::string(emDash) + std::string(placeholder));
+    const bool quoted = replaceAll(text, "\"" + title + "\"", "\"" + std::string(placeholder) + "\"");
+    return dashed || quoted;
+}
+
+// The only places a title can be masked begin right after a double quote or a " — ".
+template <typename Visit>
+void forEachAnchor(const std::string& text, Visit&& visit) {
+    for (std::size_t at = text.find('"'); at != std::string::npos; at = text.find('"', at + 1)) visit(at + 1);
+    for (std::size_t at = text.find(emDash); at != std::string::npos; at = text.find(emDash, at + 1))
+        visit(at + emDash.size());
 }
 
 }  // namespace
 
 LogRedactor& LogRedactor::shared() {
-    static LogRedactor redactor;
-    return redactor;
+    // Never destroyed: the log thread may still sanitise while the process exits.
+    static LogRedactor* const redactor = new LogRedactor();
+    return *redactor;
 }
 
 LogRedactor::LogRedactor(std::size_t capacity) : capacity_(capacity) {}
 
-void LogRedactor::remember(std::string_view title) {
-    if (title.empty()) return;
+void LogRedactor::remember(std::string_view rawTitle) {
+    if (rawTitle.empty()) return;
+    std::string title = validUtf8(rawTitle);
+    const std::size_t length = perceivedLength(title);
     std::lock_guard lock(mutex_);
-    ++tick_;
-    auto [it, inserted] = lastSeen_.insert_or_assign(std::string(title), tick_);
-    (void)it;
-    if (!inserted) return;
-    if (lastSeen_.size() > capacity_) {
-        auto oldest = std::min_element(lastSeen_.begin(), lastSeen_.end(),
-                                       [](const auto& a, const auto& b) { return a.second < b.second; });
-        lastSeen_.erase(oldest);
+    if (const auto known = titles_.find(title); known != titles_.end()) {
+        recency_.splice(recency_.end(), recency_, known->second.recency);
+        return;
     }
-    longestFirst_.clear();
-    for (const auto& entry : lastSeen_) longestFirst_.push_back(entry.first);
-    std::stable_sort(longestFirst_.begin(), longestFirst_.end(),
-                     [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+    const OrderKey key{length, nextSequence_++};
+    auto& entry = *titles_.emplace(std::move(title), Title{key, {}}).first;
+    entry.second.recency = recency_.insert(recency_.end(), &entry.first);
+    order_.emplace(key, &entry.first);
+    trie_.insert(entry.first, &entry);
+    if (titles_.size() > capacity_) forget(*recency_.front());
+}
+
+void LogRedactor::forget(const std::string& title) {
+    const auto entry = titles_.find(title);
+    trie_.erase(title);
+    order_.erase(entry->second.key);
+    recency_.erase(entry->second.recency);
+    titles_.erase(entry);
+}
+
+std::vector<LogRedactor::Candidate> LogRedactor::candidatesIn(const std::string& text, const OrderKey* after) const {
+    std::vector<Candidate> found;
+    forEachAnchor(text, [&](std::size_t anchor) {
+        trie_.forEachPrefixOf(std::string_view(text).substr(anchor), [&](const auto& entry) {
+            if (true) found.push_back({entry.second.key, &entry.first});
+        });
+    });
+    const auto inOrder = [](const Candidate& a, const Candidate& b) { return a.key < b.key; };
+    const auto same = [](const Candidate& a, const Candidate& b) { return a.title == b.title; };
+    std::sort(found.begin(), found.end(), inOrder);
+    found.erase(std::unique(found.begin(), found.end(), same), found.end());
+    return found;
 }
 
 std::string LogRedactor::sanitize(std::string_view message) const {
+    // The reference loop changes the text only where a title follows an anchor, so trying
+    // just those titles, in the same order, gives the same result. A change can bring new
+    // text after an anchor (a title holding the placeholder), so the candidates that remain
+    // are looked up again after every change. The lock is held throughout: the trie must not
+    // change under the walk, and a masking takes microseconds.
     std::string text(message);
-    if (text.find(emDash) == std::string::npos && text.find('"') == std::string::npos)
-        return redactQuotedTitleFields(text);
-    std::vector<std::string> titles;
     {
         std::lock_guard lock(mutex_);
-        titles = longestFirst_;
-    }
-    const std::string dashed = std::string(emDash) + std::string(placeholder);
-    const std::string quoted = "\"" + std::string(placeholder) + "\"";
-    for (const std::string& title : titles) {
-        if (text.find(title) == std::string::npos) continue;
-        replaceAll(text, std::string(emDash) + title, dashed);
-        replaceAll(text, "\"" + title + "\"", quoted);
+        std::vector<Candidate> pending = candidatesIn(text, nullptr);
+        for (std::size_t i = 0; i < pending.size();) {
+            const Candidate current = pending[i];
+            if (maskTitle(text, *current.title)) {
+                pending = candidatesIn(text, &current.key);
+                i = 0;
+            } else {
+                ++i;
+            }
+        }
     }
     return redactQuotedTitleFields(text);
 }
 
-std::string LogRedactor::redactQuotedTitleFields(std::string_view text) {
-    return std::string(text);
+std::string LogRedactor::sanitizeByReference(std::string_view message) const {
+    std::string text(message);
+    if (text.find(emDash) == std::string::npos && text.find('"') == std::string::npos)
+        return redactQuotedTitleFields(text);
+    std::vector<std::string> longestFirst;
+    {
+        std::lock_guard lock(mutex_);
+        longestFirst.reserve(order_.size());
+        for (const auto& [key, title] : order_) longestFirst.push_back(*title);
+    }
+    for (const std::string& title : longestFirst)
+        if (text.find(title) != std::string::npos) maskTitle(text, title);
+    return redactQuotedTitleFields(text);
+}
+
+std::string LogRedactor::redactQuotedTitleFields(std::string_view input) {
+    std::string text(input);
+    for (std::size_t key = text.find(titleKey); key != std::string::npos;) {
+        const std::size_t value = key + titleKey.size();
+        std::size_t end = std::string::npos;
+        for (const std::string_view terminator : titleFieldEnds) end = std::min(end, text.find(terminator, value));
+        if (end == std::string::npos)
+            text.replace(value, std::string::npos, std::string(placeholder) + "\"");
+        else
+            text.replace(value, end - value, placeholder);
+        key = text.find(titleKey, value + placeholder.size());
+    }
+    return text;
 }
 
 }  // namespace pivora

@@ -11,7 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "log/title_trie.h"
+#include "log/byte_trie.h"
 
 namespace pivora {
 
@@ -73,7 +73,7 @@ private:
     std::unordered_map<std::string, Title> titles_;
     std::map<OrderKey, const std::string*> order_;
     std::list<const std::string*> recency_;  // least recently registered first
-    TitleTrie trie_;
+    ByteTrie<std::pair<const std::string, Title>> trie_;
 };
 
 }  // namespace pivora

@@ -2,9 +2,8 @@
 // The slot engine and all accessibility work run on one; the event tap on another.
 #pragma once
 
-#include <condition_variable>
-#include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -25,11 +24,12 @@ public:
     void start();
 
     // Queues a block and returns at once. A block posted from the thread itself runs
-    // after the current one has finished.
+    // after the current one has finished. Once the thread is destroyed, blocks are dropped.
     void async(std::function<void()> block);
 
     // After `delay`, queues the block as async does: it runs behind everything already
-    // queued when the delay ran out.
+    // queued when the delay ran out. A delay that runs out after the thread is gone drops
+    // the block.
     void after(Duration delay, std::function<void()> block);
     void after(double delaySeconds, std::function<void()> block) { after(seconds(delaySeconds), std::move(block)); }
 
@@ -39,19 +39,17 @@ public:
     const std::string& name() const { return name_; }
 
     // Held by the thread for the whole run of each block.
-    std::recursive_mutex& access() { return access_; }
+    std::recursive_mutex& access();
 
 private:
-    void run();
+    // The queue, its lock and `access`: owned jointly by this object, the running thread
+    // and (weakly) by delayed tasks still waiting in the scheduler, so that each of them
+    // may outlive the others.
+    struct Shared;
 
     const std::string name_;
     Scheduler& scheduler_;
-    std::recursive_mutex access_;
-    std::mutex queueMutex_;
-    std::condition_variable queueChanged_;
-    std::deque<std::function<void()>> queue_;
-    bool started_ = false;
-    bool stopping_ = false;
+    std::shared_ptr<Shared> shared_;
     std::thread thread_;
 };
 

@@ -1,0 +1,54 @@
+// The user defaults: one flat dictionary of named, typed values that outlives the program.
+// Settings, saved registrations and interface states live in it under their own keys.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pivora {
+
+// Every call may come from any thread and acts on the whole dictionary at once. A value
+// read with the wrong getter (a number asked for as text, a list holding a number asked
+// for as a list of texts) reads as missing, so the caller's fallback applies.
+class Defaults {
+public:
+    Defaults() = default;
+    Defaults(const Defaults&) = delete;
+    Defaults& operator=(const Defaults&) = delete;
+    virtual ~Defaults() = default;
+
+    // Whether the key holds a value of any type.
+    virtual bool contains(std::string_view key) const = 0;
+
+    // The value when it is a boolean; none when missing or of another type.
+    virtual std::optional<bool> getBool(std::string_view key) const = 0;
+    // The value when it is a whole number that fits 64 bits; none when missing, of another
+    // type or a number with a fraction.
+    virtual std::optional<std::int64_t> getInteger(std::string_view key) const = 0;
+    // The value when it is a text; none when missing or of another type.
+    virtual std::optional<std::string> getString(std::string_view key) const = 0;
+    // The value when it is a list of texts; none when missing, not a list, or when any
+    // element is not a text.
+    virtual std::optional<std::vector<std::string>> getStringList(std::string_view key) const = 0;
+    // The value when it is a dictionary of texts; none when missing, not a dictionary, or
+    // when any value is not a text.
+    virtual std::optional<std::map<std::string, std::string>> getStringMap(std::string_view key) const = 0;
+
+    // Each setter replaces whatever the key held, of any type, and stores the whole
+    // dictionary before it returns. When storing fails the value still holds for the rest of
+    // the process, and the setter returns false. Texts are UTF-8.
+    virtual bool setBool(std::string_view key, bool value) = 0;
+    virtual bool setInteger(std::string_view key, std::int64_t value) = 0;
+    virtual bool setString(std::string_view key, std::string_view value) = 0;
+    virtual bool setStringList(std::string_view key, const std::vector<std::string>& value) = 0;
+    virtual bool setStringMap(std::string_view key, const std::map<std::string, std::string>& value) = 0;
+
+    // Removes the key; true when it is gone from storage too (also when it held nothing).
+    virtual bool remove(std::string_view key) = 0;
+};
+
+}  // namespace pivora

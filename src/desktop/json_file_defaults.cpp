@@ -1,0 +1,267 @@
+// The JSON file behind the user defaults: loading, setting aside an unreadable file, and
+// the atomic rewrite.
+#include "desktop/json_file_defaults.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <limits>
+#include <vector>
+
+#include "app_info.h"
+#include "log/log.h"
+
+namespace pivora {
+namespace {
+
+std::string errorText(int error) { return std::strerror(error); }
+
+std::filesystem::path homeFolder() {
+    if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') return home;
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
+        found->pw_dir != nullptr && *found->pw_dir != '\0')
+        return found->pw_dir;
+    return "/";
+}
+
+// The whole file; none with the error text when it cannot be read, none without one when
+// it does not exist.
+struct ReadResult {
+    std::optional<std::string> text;
+    std::string error;
+};
+
+ReadResult readFile(const std::filesystem::path& file) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {std::nullopt, errno == ENOENT ? std::string() : errorText(errno)};
+    std::string text;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t count = ::read(fd, buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0) {
+            const int error = errno;
+            ::close(fd);
+            return {std::nullopt, errorText(error)};
+        }
+        if (count == 0) break;
+        text.append(buffer, static_cast<std::size_t>(count));
+    }
+    ::close(fd);
+    return {std::move(text), {}};
+}
+
+bool writeAll(int fd, std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t count = ::write(fd, text.data(), text.size());
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0) return false;
+        text.remove_prefix(static_cast<std::size_t>(count));
+    }
+    return true;
+}
+
+// Replaces `file` by a file holding `text` so that readers, and the disk after a crash, see
+// the old or the new content whole. Returns the error text, empty on success.
+std::string replaceAtomically(const std::filesystem::path& file, std::string_view text) {
+    const std::filesystem::path folder = file.parent_path();
+    if (!Log::prepareFolder(folder)) return "cannot create folder " + folder.string();
+    std::string temporary = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) return "create temporary file: " + errorText(errno);
+    std::string error;
+    if (::fchmod(fd, 0600) != 0) {
+        error = "chmod: " + errorText(errno);
+    } else if (!writeAll(fd, text)) {
+        error = "write: " + errorText(errno);
+    } else if (::fsync(fd) != 0) {
+        error = "fsync: " + errorText(errno);
+    }
+    if (::close(fd) != 0 && error.empty()) error = "close: " + errorText(errno);
+    if (error.empty() && ::rename(temporary.c_str(), file.c_str()) != 0) error = "rename: " + errorText(errno);
+    if (!error.empty()) {
+        ::unlink(temporary.c_str());
+        return error;
+    }
+    // The rename itself is durable only once the folder's entry is on disk.
+    const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd < 0) return "open folder: " + errorText(errno);
+    // Some file systems cannot sync a folder (EINVAL); the file itself is in place then.
+    if (::fsync(folderFd) != 0 && errno != EINVAL) error = "fsync folder: " + errorText(errno);
+    ::close(folderFd);
+    return error;
+}
+
+std::string utcStamp() {
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    ::gmtime_r(&now, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &utc);
+    return text;
+}
+
+// Renames without replacing an existing file; errno is set on failure.
+bool renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // The file system cannot refuse a replacement by itself; only this process writes here.
+    struct stat info{};
+    if (::lstat(to.c_str(), &info) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+}  // namespace
+
+std::filesystem::path JsonFileDefaults::defaultPath() {
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    // The base directory spec says to ignore a relative value.
+    const std::filesystem::path base =
+        config != nullptr && *config == '/' ? std::filesystem::path(config) : homeFolder() / ".config";
+    return base / AppInfo::executable / "defaults.json";
+}
+
+JsonFileDefaults::JsonFileDefaults(std::filesystem::path file, Log& log) : file_(std::move(file)), log_(log) {
+    load();
+}
+
+void JsonFileDefaults::load() {
+    ReadResult read = readFile(file_);
+    if (!read.text && read.error.empty()) return;  // no file yet: nothing saved so far
+    std::string reason = read.error;
+    if (read.text) {
+        try {
+            Json parsed = Json::parse(*read.text);
+            if (parsed.is_object()) {
+                values_ = std::move(parsed);
+                return;
+            }
+            reason = "top level is not an object";
+        } catch (const Json::parse_error& e) {
+            reason = "not JSON at byte " + std::to_string(e.byte);
+        }
+    }
+    int error = 0;
+    if (const std::optional<std::filesystem::path> aside = moveAside(error)) {
+        log_.write("DEFAULTS: " + file_.string() + " unreadable (" + reason + "); moved aside to " + aside->string() +
+                   ", starting from defaults");
+        return;
+    }
+    writable_ = false;
+    log_.write("DEFAULTS: " + file_.string() + " unreadable (" + reason + ") and could not be moved aside (" +
+               errorText(error) + "); left in place, changes will not be saved");
+}
+
+std::optional<std::filesystem::path> JsonFileDefaults::moveAside(int& error) {
+    const std::string stem = file_.string() + ".corrupt-" + utcStamp();
+    // Two unreadable files within one second get numbered names.
+    for (int attempt = 1; attempt <= 100; ++attempt) {
+        const std::filesystem::path aside = attempt == 1 ? stem : stem + "-" + std::to_string(attempt);
+        if (renameNoReplace(file_, aside)) return aside;
+        error = errno;
+        if (error != EEXIST) return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::optional<nlohmann::json> JsonFileDefaults::find(std::string_view key) const {
+    std::lock_guard lock(mutex_);
+    const auto found = values_.find(std::string(key));
+    if (found == values_.end()) return std::nullopt;
+    return *found;
+}
+
+bool JsonFileDefaults::contains(std::string_view key) const { return find(key).has_value(); }
+
+std::optional<bool> JsonFileDefaults::getBool(std::string_view key) const {
+    const std::optional<Json> value = find(key);
+    if (!value || !value->is_boolean()) return std::nullopt;
+    return value->get<bool>();
+}
+
+std::optional<std::int64_t> JsonFileDefaults::getInteger(std::string_view key) const {
+    const std::optional<Json> value = find(key);
+    if (!value || !value->is_number_integer()) return std::nullopt;
+    if (value->is_number_unsigned() && value->get<std::uint64_t>() > std::numeric_limits<std::int64_t>::max())
+        return std::nullopt;
+    return value->get<std::int64_t>();
+}
+
+std::optional<std::string> JsonFileDefaults::getString(std::string_view key) const {
+    const std::optional<Json> value = find(key);
+    if (!value || !value->is_string()) return std::nullopt;
+    return value->get<std::string>();
+}
+
+std::optional<std::vector<std::string>> JsonFileDefaults::getStringList(std::string_view key) const {
+    const std::optional<Json> value = find(key);
+    if (!value || !value->is_array()) return std::nullopt;
+    std::vector<std::string> list;
+    for (const Json& element : *value) {
+        if (!element.is_string()) return std::nullopt;
+        list.push_back(element.get<std::string>());
+    }
+    return list;
+}
+
+std::optional<std::map<std::string, std::string>> JsonFileDefaults::getStringMap(std::string_view key) const {
+    const std::optional<Json> value = find(key);
+    if (!value || !value->is_object()) return std::nullopt;
+    std::map<std::string, std::string> map;
+    for (const auto& [name, element] : value->items()) {
+        if (!element.is_string()) return std::nullopt;
+        map.emplace(name, element.get<std::string>());
+    }
+    return map;
+}
+
+bool JsonFileDefaults::setBool(std::string_view key, bool value) { return set(key, value); }
+
+bool JsonFileDefaults::setInteger(std::string_view key, std::int64_t value) { return set(key, value); }
+
+bool JsonFileDefaults::setString(std::string_view key, std::string_view value) { return set(key, std::string(value)); }
+
+bool JsonFileDefaults::setStringList(std::string_view key, const std::vector<std::string>& value) {
+    return set(key, value);
+}
+
+bool JsonFileDefaults::setStringMap(std::string_view key, const std::map<std::string, std::string>& value) {
+    return set(key, value);
+}
+
+bool JsonFileDefaults::remove(std::string_view key) {
+    std::lock_guard lock(mutex_);
+    if (values_.erase(std::string(key)) == 0) return writable_;
+    return store();
+}
+
+bool JsonFileDefaults::set(std::string_view key, Json value) {
+    std::lock_guard lock(mutex_);
+    values_[std::string(key)] = std::move(value);
+    return store();
+}
+
+bool JsonFileDefaults::store() {
+    if (!writable_) return false;
+    // Ill-formed UTF-8 would make the whole dump fail; it is written as U+FFFD instead.
+    const std::string text = values_.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+    const std::string error = replaceAtomically(file_, text);
+    if (error.empty()) return true;
+    log_.write("DEFAULTS: could not save " + file_.string() + " (" + error + ")");
+    return false;
+}
+
+}  // namespace pivora

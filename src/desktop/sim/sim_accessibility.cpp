@@ -1,0 +1,268 @@
+// Attribute reads and writes of the simulated desktop.
+#include "desktop/sim/sim_accessibility.h"
+
+#include <algorithm>
+
+namespace pivora {
+
+namespace {
+
+template <typename T>
+const T* as(const AttributeValue& value) {
+    return std::get_if<T>(&value);
+}
+
+}  // namespace
+
+bool SimAccessibility::isTrusted() {
+    std::lock_guard lock(state_.mutex);
+    return state_.trusted;
+}
+
+AXError SimAccessibility::reach(const Element& element) {
+    if (!state_.trusted) return AXError::apiDisabled;
+    switch (element.kind) {
+    case Element::Kind::systemWide:
+        return AXError::success;
+    case Element::Kind::application: {
+        const SimProcess* owner = state_.process(element.pid);
+        if (!owner) return AXError::invalidElement;
+        return owner->answers ? AXError::success : AXError::cannotComplete;
+    }
+    case Element::Kind::window: {
+        const SimWindow* target = state_.window(element);
+        if (!target) return AXError::invalidElement;
+        return state_.process(target->pid)->answers ? AXError::success : AXError::cannotComplete;
+    }
+    }
+    return AXError::illegalArgument;
+}
+
+AXError SimAccessibility::copyAttribute(const Element& element, const std::string& attribute, AttributeValue& value) {
+    std::lock_guard lock(state_.mutex);
+    if (const AXError reached = reach(element); reached != AXError::success) return reached;
+    if (const auto injected = state_.readInjections.find(element); injected != state_.readInjections.end()) {
+        if (const auto read = injected->second.find(attribute); read != injected->second.end()) {
+            if (const AXError* error = std::get_if<AXError>(&read->second)) return *error;
+            value = std::get<AttributeValue>(read->second);
+            return AXError::success;
+        }
+    }
+    switch (element.kind) {
+    case Element::Kind::systemWide:
+        return readSystemWide(attribute, value);
+    case Element::Kind::application:
+        return readApplication(element.pid, attribute, value);
+    case Element::Kind::window:
+        return readWindow(*state_.window(element), attribute, value);
+    }
+    return AXError::illegalArgument;
+}
+
+AXError SimAccessibility::readWindow(const SimWindow& window, const std::string& attribute, AttributeValue& value) {
+    const SimWindowSpec& spec = window.spec;
+    if (attribute == "AXRole") {
+        value = spec.role;
+    } else if (attribute == "AXSubrole") {
+        value = spec.subrole;
+    } else if (attribute == "AXTitle") {
+        value = spec.title;
+    } else if (attribute == "AXPosition") {
+        value = spec.frame.origin();
+    } else if (attribute == "AXSize") {
+        value = spec.frame.size();
+    } else if (attribute == "AXMinimized") {
+        value = spec.minimized;
+    } else if (attribute == "AXFullScreen") {
+        value = spec.fullScreen;
+    } else if (attribute == "AXMain") {
+        value = state_.process(window.pid)->lastActive == spec.number;
+    } else if (attribute == "AXFocused") {
+        value = state_.active == spec.number;
+    } else {
+        return AXError::attributeUnsupported;
+    }
+    return AXError::success;
+}
+
+AXError SimAccessibility::readApplication(std::int32_t pid, const std::string& attribute, AttributeValue& value) {
+    const SimProcess& owner = *state_.process(pid);
+    if (attribute == "AXWindows") {
+        std::vector<Element> list;
+        for (std::uint32_t number : state_.frontToBack()) {
+            const SimWindow& w = state_.windows.at(number);
+            if (w.pid == pid) list.push_back(w.element());
+        }
+        value = std::move(list);
+    } else if (attribute == "AXFocusedWindow" || attribute == "AXMainWindow") {
+        if (!owner.lastActive) return AXError::noValue;
+        value = state_.windows.at(*owner.lastActive).element();
+    } else if (attribute == "AXFrontmost") {
+        value = state_.active && state_.windows.at(*state_.active).pid == pid;
+    } else if (attribute == "AXTitle") {
+        value = owner.spec.name;
+    } else {
+        return AXError::attributeUnsupported;
+    }
+    return AXError::success;
+}
+
+AXError SimAccessibility::readSystemWide(const std::string& attribute, AttributeValue& value) {
+    if (attribute != "AXFocusedApplication" && attribute != "AXFocusedUIElement") return AXError::attributeUnsupported;
+    if (!state_.active) return AXError::noValue;
+    const SimWindow& focused = state_.windows.at(*state_.active);
+    if (attribute == "AXFocusedApplication") {
+        value = Element::application(focused.pid);
+    } else {
+        value = focused.element();
+    }
+    return AXError::success;
+}
+
+AXError SimAccessibility::setAttribute(const Element& element, const std::string& attribute,
+                                       const AttributeValue& value) {
+    std::lock_guard lock(state_.mutex);
+    if (const AXError reached = reach(element); reached != AXError::success) return reached;
+    switch (element.kind) {
+    case Element::Kind::systemWide:
+        return AXError::attributeUnsupported;
+    case Element::Kind::application:
+        return setApplication(element.pid, attribute, value);
+    case Element::Kind::window:
+        return setWindow(*state_.window(element), attribute, value);
+    }
+    return AXError::illegalArgument;
+}
+
+AXError SimAccessibility::setWindow(SimWindow& window, const std::string& attribute, const AttributeValue& value) {
+    const std::uint32_t number = window.spec.number;
+    const SimQuirks& quirks = window.spec.quirks;
+    if (attribute == "AXPosition") {
+        const Point* requested = as<Point>(value);
+        if (!requested) return AXError::illegalArgument;
+        state_.requests.push_back(SimRequest::move(number, *requested));
+        if (quirks.refuseMove == SimQuirks::MoveRefusal::fails) return AXError::cannotComplete;
+        if (quirks.refuseMove == SimQuirks::MoveRefusal::noEffect) return AXError::success;
+        const Point landed{requested->x + quirks.moveOffset.x, requested->y + quirks.moveOffset.y};
+        whenDue(quirks.lateBy, number, [landed](SimState&, SimWindow& w) {
+            w.spec.frame.x = landed.x;
+            w.spec.frame.y = landed.y;
+        });
+    } else if (attribute == "AXSize") {
+        const Size* requested = as<Size>(value);
+        if (!requested) return AXError::illegalArgument;
+        state_.requests.push_back(SimRequest::resize(number, *requested));
+        whenDue(quirks.lateBy, number, [requested = *requested](SimState&, SimWindow& w) {
+            // The application's minimum size wins (ICCCM WM_NORMAL_HINTS min size).
+            w.spec.frame.width = std::max(requested.width, w.spec.minimumSize.width);
+            w.spec.frame.height = std::max(requested.height, w.spec.minimumSize.height);
+        });
+    } else if (attribute == "AXMain") {
+        const bool* main = as<bool>(value);
+        if (!main) return AXError::illegalArgument;
+        if (*main) makeMain(window);
+    } else if (attribute == "AXMinimized") {
+        const bool* minimized = as<bool>(value);
+        if (!minimized) return AXError::illegalArgument;
+        state_.setMinimized(window, *minimized);
+    } else {
+        return AXError::attributeUnsupported;
+    }
+    return AXError::success;
+}
+
+AXError SimAccessibility::setApplication(std::int32_t pid, const std::string& attribute,
+                                         const AttributeValue& value) {
+    if (attribute == "AXFocusedWindow" || attribute == "AXMainWindow") {
+        const Element* target = as<Element>(value);
+        SimWindow* window = target ? state_.window(*target) : nullptr;
+        if (!window || window->pid != pid) return AXError::illegalArgument;
+        makeMain(*window);
+    } else if (attribute == "AXFrontmost") {
+        const bool* frontmost = as<bool>(value);
+        if (!frontmost) return AXError::illegalArgument;
+        if (!*frontmost) return AXError::success;
+        state_.requests.push_back(SimRequest::activate(pid));
+        // The application comes forward with the window it last had active.
+        const SimProcess& owner = *state_.process(pid);
+        std::optional<std::uint32_t> target = owner.lastActive;
+        if (!target || !state_.windows.at(*target).visible()) target = state_.frontWindowOf(pid);
+        if (target) state_.activate(*target);
+    } else {
+        return AXError::attributeUnsupported;
+    }
+    return AXError::success;
+}
+
+void SimAccessibility::makeMain(SimWindow& window) {
+    const bool inFront = state_.active && state_.windows.at(*state_.active).pid == window.pid;
+    if (inFront) {
+        state_.activate(window.spec.number);
+    } else {
+        state_.process(window.pid)->lastActive = window.spec.number;
+    }
+}
+
+AXError SimAccessibility::performAction(const Element& element, const std::string& action) {
+    std::lock_guard lock(state_.mutex);
+    if (const AXError reached = reach(element); reached != AXError::success) return reached;
+    if (!element.isWindow() || action != "AXRaise") return AXError::actionUnsupported;
+    const SimWindow& window = *state_.window(element);
+    state_.requests.push_back(SimRequest::raise(window.spec.number));
+    const bool landsSecond = window.spec.quirks.raiseLandsSecond;
+    whenDue(window.spec.quirks.lateBy, window.spec.number,
+            [landsSecond](SimState& state, SimWindow& w) { state.raise(w.spec.number, landsSecond); });
+    return AXError::success;
+}
+
+void SimAccessibility::whenDue(Duration lateBy, std::uint32_t number,
+                               std::function<void(SimState&, SimWindow&)> effect) {
+    if (lateBy <= Duration::zero()) {
+        effect(state_, *state_.window(number));
+        return;
+    }
+    scheduler_.schedule(lateBy, [&state = state_, number, effect = std::move(effect)] {
+        std::lock_guard lock(state.mutex);
+        if (SimWindow* window = state.window(number)) effect(state, *window);
+    });
+}
+
+AXError SimAccessibility::elementAtPosition(Point point, Element& element) {
+    std::lock_guard lock(state_.mutex);
+    if (!state_.trusted) return AXError::apiDisabled;
+    for (std::uint32_t number : state_.frontToBack()) {
+        const SimWindow& candidate = state_.windows.at(number);
+        if (!candidate.visible() || !candidate.spec.frame.contains(point)) continue;
+        if (!state_.process(candidate.pid)->answers) return AXError::cannotComplete;
+        element = candidate.element();
+        return AXError::success;
+    }
+    return AXError::noValue;
+}
+
+std::optional<std::uint32_t> SimAccessibility::windowNumber(const Element& window) {
+    std::lock_guard lock(state_.mutex);
+    const SimWindow* target = state_.trusted ? state_.window(window) : nullptr;
+    if (!target || state_.windowNumbersHidden) return std::nullopt;
+    return target->spec.number;
+}
+
+Accessibility::ObserverId SimAccessibility::observeDestroyed(const Element& window,
+                                                             std::function<void(const Element&)> onDestroyed) {
+    std::lock_guard lock(state_.mutex);
+    if (!window.isWindow() || reach(window) != AXError::success) return 0;
+    const ObserverId id = state_.nextObserver++;
+    state_.observers.emplace(id, SimObserver{window, std::move(onDestroyed)});
+    return id;
+}
+
+void SimAccessibility::removeObserver(ObserverId id) {
+    SimObserver removed;  // destroyed after the lock is released
+    std::lock_guard lock(state_.mutex);
+    if (const auto found = state_.observers.find(id); found != state_.observers.end()) {
+        removed = std::move(found->second);
+        state_.observers.erase(found);
+    }
+}
+
+}  // namespace pivora

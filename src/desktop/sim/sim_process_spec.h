@@ -1,0 +1,21 @@
+// A process of the simulated desktop, as a test describes it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace pivora {
+
+struct SimProcessSpec {
+    std::int32_t pid = 0;
+    // The kernel's start time in seconds since 1970; nullopt when it cannot be read.
+    std::optional<double> startTime = 1'700'000'000.0;
+    std::string name{};
+    std::string bundleIdentifier{};
+    std::optional<double> launchDate{};
+    // false: a process without an application face (no application(), signal 0 still works).
+    bool application = true;
+};
+
+}  // namespace pivora

@@ -1,0 +1,44 @@
+// The virtual clock: deadlines kept in order, run by whoever advances time.
+#include "desktop/sim/virtual_clock.h"
+
+#include <algorithm>
+
+namespace pivora {
+
+SteadyTime VirtualClock::now() {
+    std::lock_guard lock(mutex_);
+    return now_;
+}
+
+void VirtualClock::schedule(Duration delay, std::function<void()> task) {
+    std::lock_guard lock(mutex_);
+    pending_.push({now_ + delay, nextSequence_++, std::move(task)});
+}
+
+void VirtualClock::advance(Duration by) {
+    SteadyTime target;
+    {
+        std::lock_guard lock(mutex_);
+        target = now_ + by;
+    }
+    advanceTo(target);
+}
+
+void VirtualClock::advanceTo(SteadyTime target) {
+    std::unique_lock lock(mutex_);
+    target = std::max(target, now_);
+    while (!pending_.empty() && pending_.top().deadline <= target) {
+        // A task scheduled with a negative delay is due at once, without moving time back.
+        now_ = std::max(now_, pending_.top().deadline);
+        auto task = std::move(const_cast<Pending&>(pending_.top()).task);
+        pending_.pop();
+        // Tasks may schedule further tasks or take other locks.
+        lock.unlock();
+        task();
+        task = nullptr;
+        lock.lock();
+    }
+    now_ = target;
+}
+
+}  // namespace pivora

@@ -1,0 +1,46 @@
+// Time for tests: a clock that stands still until the test advances it, and a scheduler
+// whose tasks run on the advancing thread when their deadlines are reached.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <queue>
+#include <vector>
+
+#include "desktop/clock.h"
+
+namespace pivora {
+
+class VirtualClock final : public Clock, public Scheduler {
+public:
+    SteadyTime now() override;
+
+    // Stores the task for now + delay; nothing runs until the clock is advanced.
+    void schedule(Duration delay, std::function<void()> task) override;
+
+    // Moves time forward, running every task due by then in deadline order (equal deadlines
+    // in scheduling order) on the calling thread; while a task runs, now() is its deadline.
+    // Tasks scheduled meanwhile run too when they fall due inside the window. Time never
+    // goes back: a target in the past only runs what is due now.
+    void advance(Duration by);
+    void advanceTo(SteadyTime target);
+
+private:
+    struct Pending {
+        SteadyTime deadline;
+        std::uint64_t sequence;
+        std::function<void()> task;
+    };
+    struct Later {
+        bool operator()(const Pending& a, const Pending& b) const {
+            return a.deadline != b.deadline ? a.deadline > b.deadline : a.sequence > b.sequence;
+        }
+    };
+
+    std::mutex mutex_;
+    SteadyTime now_{};
+    std::priority_queue<Pending, std::vector<Pending>, Later> pending_;
+    std::uint64_t nextSequence_ = 0;
+};
+
+}  // namespace pivora

@@ -1,0 +1,365 @@
+// Attributes, actions and destroyed observers of X11 windows and applications.
+#include "desktop/x11/x11_accessibility.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <vector>
+
+namespace pivora {
+namespace {
+
+template <class T>
+const T* as(const AttributeValue& value) {
+    return std::get_if<T>(&value);
+}
+
+}  // namespace
+
+X11Accessibility::X11Accessibility(X11Connection& connection, X11Clients& clients, X11WindowActions& actions,
+                                   X11Processes& processes, MessagingTimeouts& timeouts, Clock& clock)
+    : connection_(connection),
+      clients_(clients),
+      actions_(actions),
+      processes_(processes),
+      timeouts_(timeouts),
+      clock_(clock) {
+    recordActiveWindow();
+    connection_.addEventHandler([this](const xcb_generic_event_t& event) { onEvent(event); });
+}
+
+bool X11Accessibility::isTrusted() { return !connection_.broken() && connection_.hasEwmhWindowManager(); }
+
+bool X11Accessibility::isLive(const Element& window) {
+    return window.isWindow() && clients_.isManaged(window.window) && clients_.pidOf(window.window) == window.pid;
+}
+
+SteadyTime X11Accessibility::deadlineFor(std::int32_t pid) {
+    return clock_.now() + seconds(timeouts_.forPid(pid));
+}
+
+AXError X11Accessibility::copyAttribute(const Element& element, const std::string& attribute, AttributeValue& value) {
+    if (connection_.broken()) return AXError::cannotComplete;
+    switch (element.kind) {
+        case Element::Kind::systemWide: return copySystemWide(attribute, value);
+        case Element::Kind::application: return copyApplication(element.pid, attribute, value);
+        case Element::Kind::window: return copyWindow(element, attribute, value);
+    }
+    return AXError::illegalArgument;
+}
+
+AXError X11Accessibility::copySystemWide(const std::string& attribute, AttributeValue& value) {
+    if (attribute != "AXFocusedApplication" && attribute != "AXFocusedUIElement") {
+        return AXError::attributeUnsupported;
+    }
+    const auto active = clients_.activeWindow();
+    const auto pid = active ? clients_.pidOf(*active) : std::nullopt;
+    if (!pid) return AXError::noValue;
+    value = attribute == "AXFocusedApplication" ? Element::application(*pid) : Element::forWindow(*pid, *active);
+    return AXError::success;
+}
+
+AXError X11Accessibility::copyApplication(std::int32_t pid, const std::string& attribute, AttributeValue& value) {
+    if (processes_.signalZero(pid) == ESRCH) return AXError::invalidElement;
+    if (attribute == "AXWindows") {
+        const auto windows = clients_.windowsOf(pid);
+        if (!windows) return AXError::cannotComplete;
+        std::vector<Element> elements;
+        for (const ClientFacts& client : *windows) elements.push_back(Element::forWindow(pid, client.window));
+        value = std::move(elements);
+        return AXError::success;
+    }
+    if (attribute == "AXFocusedWindow" || attribute == "AXMainWindow" || attribute == "AXFocusedUIElement") {
+        const auto window = mainWindowOf(pid);
+        if (!window) return AXError::noValue;
+        value = Element::forWindow(pid, *window);
+        return AXError::success;
+    }
+    if (attribute == "AXFrontmost") {
+        const auto active = clients_.activeWindow();
+        value = active.has_value() && clients_.pidOf(*active) == pid;
+        return AXError::success;
+    }
+    if (attribute == "AXTitle") {
+        value = processes_.name(pid);
+        return AXError::success;
+    }
+    return AXError::attributeUnsupported;
+}
+
+AXError X11Accessibility::copyWindow(const Element& window, const std::string& attribute, AttributeValue& value) {
+    if (!isLive(window)) return AXError::invalidElement;
+    const xcb_window_t xid = window.window;
+    if (attribute == "AXRole") {
+        value = std::string("AXWindow");
+    } else if (attribute == "AXSubrole") {
+        const auto facts = clients_.facts(xid);
+        if (!facts) return AXError::invalidElement;
+        const bool standard = facts->type == ClientType::normal && !facts->transient;
+        value = std::string(standard ? "AXStandardWindow" : "AXDialog");
+    } else if (attribute == "AXTitle" || attribute == "AXIdentifier") {
+        const auto text = attribute == "AXTitle" ? clients_.title(xid) : clients_.windowRole(xid);
+        if (!text) return AXError::noValue;
+        value = *text;
+    } else if (attribute == "AXPosition" || attribute == "AXSize") {
+        const auto frame = clients_.outerFrame(xid);
+        if (!frame) return AXError::invalidElement;
+        if (attribute == "AXPosition") {
+            value = frame->origin();
+        } else {
+            value = frame->size();
+        }
+    } else if (attribute == "AXMinimized") {
+        value = clients_.isMinimized(xid);
+    } else if (attribute == "AXFullScreen") {
+        const auto facts = clients_.facts(xid);
+        if (!facts) return AXError::invalidElement;
+        value = facts->fullscreen;
+    } else if (attribute == "AXMain") {
+        value = mainWindowOf(window.pid) == xid;
+    } else if (attribute == "AXFocused") {
+        value = clients_.activeWindow() == xid;
+    } else if (attribute == "AXWindow") {
+        value = window;
+    } else {
+        return AXError::attributeUnsupported;
+    }
+    return AXError::success;
+}
+
+AXError X11Accessibility::setAttribute(const Element& element, const std::string& attribute,
+                                       const AttributeValue& value) {
+    if (connection_.broken()) return AXError::cannotComplete;
+    switch (element.kind) {
+        case Element::Kind::systemWide: return AXError::attributeUnsupported;
+        case Element::Kind::application: return setApplication(element.pid, attribute, value);
+        case Element::Kind::window: return setWindow(element, attribute, value);
+    }
+    return AXError::illegalArgument;
+}
+
+AXError X11Accessibility::setApplication(std::int32_t pid, const std::string& attribute,
+                                         const AttributeValue& value) {
+    if (processes_.signalZero(pid) == ESRCH) return AXError::invalidElement;
+    if (attribute == "AXFocusedWindow" || attribute == "AXMainWindow") {
+        const Element* window = as<Element>(value);
+        if (!window || !window->isWindow() || window->pid != pid) return AXError::illegalArgument;
+        return makeMain(*window);
+    }
+    if (attribute == "AXFrontmost") {
+        const bool* frontmost = as<bool>(value);
+        if (!frontmost || !*frontmost) return AXError::illegalArgument;
+        const auto window = mainWindowOf(pid);
+        if (!window) return AXError::cannotComplete;
+        return actions_.activate(*window, deadlineFor(pid)) ? AXError::success : AXError::cannotComplete;
+    }
+    return AXError::attributeUnsupported;
+}
+
+AXError X11Accessibility::setWindow(const Element& window, const std::string& attribute, const AttributeValue& value) {
+    if (!isLive(window)) return AXError::invalidElement;
+    const SteadyTime deadline = deadlineFor(window.pid);
+    const auto done = [](bool ok) { return ok ? AXError::success : AXError::cannotComplete; };
+    if (attribute == "AXPosition") {
+        const Point* origin = as<Point>(value);
+        if (!origin) return AXError::illegalArgument;
+        return done(actions_.moveResize(window.window, *origin, std::nullopt, deadline));
+    }
+    if (attribute == "AXSize") {
+        const Size* size = as<Size>(value);
+        if (!size || !(size->width > 0 && size->height > 0)) return AXError::illegalArgument;
+        return done(actions_.moveResize(window.window, std::nullopt, *size, deadline));
+    }
+    if (attribute == "AXMinimized") {
+        const bool* minimized = as<bool>(value);
+        if (!minimized) return AXError::illegalArgument;
+        return done(*minimized ? actions_.iconify(window.window, deadline) : actions_.deiconify(window.window, deadline));
+    }
+    if (attribute == "AXMain") {
+        const bool* main = as<bool>(value);
+        if (!main || !*main) return AXError::illegalArgument;
+        return makeMain(window);
+    }
+    if (attribute == "AXFocused") {
+        // Keyboard focus on X is the active window: this activates it.
+        const bool* focused = as<bool>(value);
+        if (!focused || !*focused) return AXError::illegalArgument;
+        {
+            std::lock_guard lock(mutex_);
+            lastActive_[window.pid] = window.window;
+        }
+        return done(actions_.activate(window.window, deadline));
+    }
+    return AXError::attributeUnsupported;
+}
+
+AXError X11Accessibility::makeMain(const Element& window) {
+    if (!isLive(window)) return AXError::invalidElement;
+    {
+        std::lock_guard lock(mutex_);
+        lastActive_[window.pid] = window.window;
+    }
+    const auto active = clients_.activeWindow();
+    if (!active || clients_.pidOf(*active) != window.pid || *active == window.window) return AXError::success;
+    return actions_.activate(window.window, deadlineFor(window.pid)) ? AXError::success : AXError::cannotComplete;
+}
+
+std::optional<xcb_window_t> X11Accessibility::mainWindowOf(std::int32_t pid) {
+    std::optional<xcb_window_t> recorded;
+    {
+        std::lock_guard lock(mutex_);
+        if (const auto found = lastActive_.find(pid); found != lastActive_.end()) recorded = found->second;
+    }
+    if (recorded && isLive(Element::forWindow(pid, *recorded))) return recorded;
+    const auto windows = clients_.windowsOf(pid);
+    if (!windows) return std::nullopt;
+    const auto front = std::find_if(windows->begin(), windows->end(), [](const ClientFacts& c) { return !c.hidden; });
+    if (front == windows->end()) return std::nullopt;
+    return front->window;
+}
+
+AXError X11Accessibility::performAction(const Element& element, const std::string& action) {
+    if (action != "AXRaise" || !element.isWindow()) return AXError::actionUnsupported;
+    if (!isLive(element)) return AXError::invalidElement;
+    return actions_.raise(element.window, deadlineFor(element.pid)) ? AXError::success : AXError::cannotComplete;
+}
+
+AXError X11Accessibility::elementAtPosition(Point point, Element& element) {
+    const auto stacking = clients_.stackingFrontFirst();
+    if (!stacking) return AXError::cannotComplete;
+    for (const ClientFacts& client : clients_.facts(*stacking)) {
+        if (!client.viewable || client.hidden || !client.frame || !client.frame->contains(point)) continue;
+        if (!client.pid) return AXError::noValue;  // the window there belongs to nobody we can name
+        element = Element::forWindow(*client.pid, client.window);
+        return AXError::success;
+    }
+    return AXError::noValue;
+}
+
+void X11Accessibility::setMessagingTimeout(const Element& element, double seconds) {
+    if (element.kind == Element::Kind::systemWide) {
+        timeouts_.setDefault(seconds);
+    } else {
+        timeouts_.setForPid(element.pid, seconds);
+    }
+}
+
+std::optional<std::uint32_t> X11Accessibility::windowNumber(const Element& window) {
+    if (!isLive(window)) return std::nullopt;
+    return window.window;
+}
+
+Accessibility::ObserverId X11Accessibility::observeDestroyed(const Element& window,
+                                                              std::function<void(const Element&)> onDestroyed) {
+    if (!isLive(window)) return 0;
+    ObserverId id = 0;
+    {
+        std::lock_guard lock(mutex_);
+        id = nextObserver_++;
+        observers_.emplace(id, Observer{window, std::move(onDestroyed)});
+    }
+    // Registered first, then selected, then checked again: an unmap or destroy between
+    // the first check and the selection is not missed.
+    if (!connection_.watchWindow(window.window) || !isLive(window)) {
+        removeObserver(id);
+        return 0;
+    }
+    return id;
+}
+
+void X11Accessibility::removeObserver(ObserverId id) {
+    std::lock_guard lock(mutex_);
+    observers_.erase(id);
+}
+
+void X11Accessibility::onEvent(const xcb_generic_event_t& event) {
+    const X11Atoms& atoms = connection_.atoms();
+    switch (event.response_type & 0x7F) {
+        case XCB_DESTROY_NOTIFY:
+            fire(reinterpret_cast<const xcb_destroy_notify_event_t&>(event).window);
+            break;
+        case XCB_UNMAP_NOTIFY: {
+            // ICCCM 4.1.4: a client withdraws by unmapping (also with a synthetic
+            // UnmapNotify to root); the window manager then drops WM_STATE or sets it
+            // Withdrawn and takes it off _NET_CLIENT_LIST. Iconic windows unmap too.
+            const xcb_window_t window = reinterpret_cast<const xcb_unmap_notify_event_t&>(event).window;
+            bool watched = false;
+            {
+                std::lock_guard lock(mutex_);
+                for (auto& [id, observer] : observers_) {
+                    if (observer.window.window == window) observer.unmapped = watched = true;
+                }
+            }
+            if (watched) checkUnmapped(window);
+            break;
+        }
+        case XCB_MAP_NOTIFY: {
+            const xcb_window_t window = reinterpret_cast<const xcb_map_notify_event_t&>(event).window;
+            std::lock_guard lock(mutex_);
+            for (auto& [id, observer] : observers_) {
+                if (observer.window.window == window) observer.unmapped = false;
+            }
+            break;
+        }
+        case XCB_PROPERTY_NOTIFY: {
+            const auto& notify = reinterpret_cast<const xcb_property_notify_event_t&>(event);
+            if (notify.window == connection_.root() && notify.atom == atoms.netActiveWindow) {
+                recordActiveWindow();
+            } else if (notify.window == connection_.root() && notify.atom == atoms.netClientList) {
+                std::vector<xcb_window_t> pending;
+                {
+                    std::lock_guard lock(mutex_);
+                    for (const auto& [id, observer] : observers_) {
+                        if (observer.unmapped) pending.push_back(observer.window.window);
+                    }
+                }
+                std::sort(pending.begin(), pending.end());
+                pending.erase(std::unique(pending.begin(), pending.end()), pending.end());
+                for (const xcb_window_t window : pending) checkUnmapped(window);
+            } else if (notify.atom == atoms.wmState) {
+                checkUnmapped(notify.window);
+            }
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+void X11Accessibility::recordActiveWindow() {
+    const auto active = clients_.activeWindow();
+    if (!active) return;
+    const auto pid = clients_.pidOf(*active);
+    if (!pid) return;
+    std::lock_guard lock(mutex_);
+    lastActive_[*pid] = *active;
+}
+
+void X11Accessibility::checkUnmapped(xcb_window_t window) {
+    {
+        std::lock_guard lock(mutex_);
+        const bool pending = std::any_of(observers_.begin(), observers_.end(), [window](const auto& entry) {
+            return entry.second.unmapped && entry.second.window.window == window;
+        });
+        if (!pending) return;
+    }
+    if (clients_.isManaged(window) || clients_.wmState(window) == WmState::iconic) return;
+    fire(window);
+}
+
+void X11Accessibility::fire(xcb_window_t window) {
+    std::vector<std::pair<Element, std::function<void(const Element&)>>> due;
+    {
+        std::lock_guard lock(mutex_);
+        for (auto entry = observers_.begin(); entry != observers_.end();) {
+            if (entry->second.window.window == window) {
+                due.emplace_back(entry->second.window, std::move(entry->second.onDestroyed));
+                entry = observers_.erase(entry);
+            } else {
+                ++entry;
+            }
+        }
+    }
+    for (const auto& [element, onDestroyed] : due) onDestroyed(element);
+}
+
+}  // namespace pivora

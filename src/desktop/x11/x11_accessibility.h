@@ -1,0 +1,77 @@
+// Accessibility on X11: an application element is a pid, a window element is (pid, client
+// XID). X has no per-application focus, so each process's last active window is recorded
+// from _NET_ACTIVE_WINDOW as it changes.
+#pragma once
+
+#include <mutex>
+#include <unordered_map>
+
+#include "desktop/accessibility.h"
+#include "desktop/clock.h"
+#include "desktop/x11/messaging_timeouts.h"
+#include "desktop/x11/x11_clients.h"
+#include "desktop/x11/x11_connection.h"
+#include "desktop/x11/x11_processes.h"
+#include "desktop/x11/x11_window_actions.h"
+
+namespace pivora {
+
+class X11Accessibility final : public Accessibility {
+public:
+    // Adds its event handler to `connection`; construct before the events start.
+    X11Accessibility(X11Connection& connection, X11Clients& clients, X11WindowActions& actions,
+                     X11Processes& processes, MessagingTimeouts& timeouts, Clock& clock);
+
+    bool isTrusted() override;
+    AXError copyAttribute(const Element& element, const std::string& attribute, AttributeValue& value) override;
+    AXError setAttribute(const Element& element, const std::string& attribute, const AttributeValue& value) override;
+    AXError performAction(const Element& element, const std::string& action) override;
+    AXError elementAtPosition(Point point, Element& element) override;
+    void setMessagingTimeout(const Element& element, double seconds) override;
+    std::optional<std::uint32_t> windowNumber(const Element& window) override;
+    ObserverId observeDestroyed(const Element& window, std::function<void(const Element&)> onDestroyed) override;
+    void removeObserver(ObserverId id) override;
+
+private:
+    struct Observer {
+        Element window;
+        std::function<void(const Element&)> onDestroyed;
+        bool unmapped = false;  // waiting to learn whether the unmap was a withdrawal
+    };
+
+    // A managed client that `pid` still owns.
+    bool isLive(const Element& window);
+    SteadyTime deadlineFor(std::int32_t pid);
+
+    AXError copySystemWide(const std::string& attribute, AttributeValue& value);
+    AXError copyApplication(std::int32_t pid, const std::string& attribute, AttributeValue& value);
+    AXError copyWindow(const Element& window, const std::string& attribute, AttributeValue& value);
+    AXError setApplication(std::int32_t pid, const std::string& attribute, const AttributeValue& value);
+    AXError setWindow(const Element& window, const std::string& attribute, const AttributeValue& value);
+
+    // The recorded last active window of `pid` while it lives, else its front-most
+    // window that is not minimised.
+    std::optional<xcb_window_t> mainWindowOf(std::int32_t pid);
+    // Records `window` as the process's main window; activates it when the process is active.
+    AXError makeMain(const Element& window);
+
+    // Event thread.
+    void onEvent(const xcb_generic_event_t& event);
+    void recordActiveWindow();
+    void checkUnmapped(xcb_window_t window);
+    void fire(xcb_window_t window);
+
+    X11Connection& connection_;
+    X11Clients& clients_;
+    X11WindowActions& actions_;
+    X11Processes& processes_;
+    MessagingTimeouts& timeouts_;
+    Clock& clock_;
+
+    std::mutex mutex_;
+    std::unordered_map<std::int32_t, xcb_window_t> lastActive_;
+    std::unordered_map<ObserverId, Observer> observers_;
+    ObserverId nextObserver_ = 1;
+};
+
+}  // namespace pivora

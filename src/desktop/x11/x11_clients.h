@@ -1,0 +1,92 @@
+// Facts about the window manager's clients (EWMH 3.3, 5; ICCCM 4.1), read fresh from the
+// server every time. Shared by the window list, accessibility and processes.
+#pragma once
+
+#include <xcb/xcb.h>
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "desktop/geometry.h"
+#include "desktop/x11/x11_connection.h"
+
+namespace pivora {
+
+// The first _NET_WM_WINDOW_TYPE we know (EWMH lists them most preferred first).
+enum class ClientType { normal, dialog, dock, desktop, other };
+
+struct ClientFacts {
+    xcb_window_t window = XCB_WINDOW_NONE;
+    std::optional<std::int32_t> pid;
+    std::optional<Rect> frame;  // outer frame in root coordinates
+    ClientType type = ClientType::normal;  // no type at all counts as normal
+    bool transient = false;   // has WM_TRANSIENT_FOR
+    bool viewable = false;    // map state Viewable
+    bool hidden = false;      // _NET_WM_STATE_HIDDEN
+    bool fullscreen = false;
+    bool above = false;
+    bool below = false;
+    std::optional<double> opacity;  // _NET_WM_WINDOW_OPACITY / 0xffffffff
+};
+
+// WM_STATE (ICCCM 4.1.3.1).
+enum class WmState : std::uint32_t { withdrawn = 0, normal = 1, iconic = 3 };
+
+struct FrameExtents {
+    std::uint32_t left = 0, right = 0, top = 0, bottom = 0;
+};
+
+// The WindowLayer of a client: docks, desktops, other special types and the ABOVE/BELOW
+// states leave layer 0; normal windows and dialogs stay in it.
+std::int64_t windowLayer(const ClientFacts& client);
+
+class X11Clients {
+public:
+    explicit X11Clients(X11Connection& connection) : connection_(connection) {}
+
+    // _NET_CLIENT_LIST_STACKING reversed: front first. Nothing when unreadable.
+    std::optional<std::vector<xcb_window_t>> stackingFrontFirst();
+    // _NET_CLIENT_LIST: in the order the clients were first mapped.
+    std::optional<std::vector<xcb_window_t>> clientList();
+    bool isManaged(xcb_window_t window);
+
+    // Facts of each window still there, in the given order; all requests go out first.
+    std::vector<ClientFacts> facts(const std::vector<xcb_window_t>& windows);
+    std::optional<ClientFacts> facts(xcb_window_t window);
+
+    // The owner's pid: the X-Resource extension's local client pid (it also knows clients
+    // that set no _NET_WM_PID), else _NET_WM_PID.
+    std::optional<std::int32_t> pidOf(xcb_window_t window);
+    // The pids of all local X clients (X-Resource). Empty when the extension is missing.
+    std::set<std::int32_t> clientPids();
+
+    std::optional<Rect> outerFrame(xcb_window_t window);
+    FrameExtents frameExtents(xcb_window_t window);
+    // The window manager's frame around a client: its ancestor that is a child of root.
+    std::optional<xcb_window_t> frameOf(xcb_window_t window);
+
+    std::optional<xcb_window_t> activeWindow();
+    std::optional<WmState> wmState(xcb_window_t window);
+    // _NET_WM_NAME (UTF-8), else WM_NAME; always valid UTF-8.
+    std::optional<std::string> title(xcb_window_t window);
+    // WM_WINDOW_ROLE (X Session Management, the window's identity within its client).
+    std::optional<std::string> windowRole(xcb_window_t window);
+    // The class part of WM_CLASS, as UTF-8.
+    std::optional<std::string> wmClass(xcb_window_t window);
+
+    // _NET_WM_STATE_HIDDEN or WM_STATE Iconic.
+    bool isMinimized(xcb_window_t window);
+    // The first client of `pid` in _NET_CLIENT_LIST (mapping order).
+    std::optional<xcb_window_t> firstWindowOf(std::int32_t pid);
+
+    // The managed clients of `pid`, front first. Nothing when the list is unreadable.
+    std::optional<std::vector<ClientFacts>> windowsOf(std::int32_t pid);
+
+private:
+    X11Connection& connection_;
+};
+
+}  // namespace pivora

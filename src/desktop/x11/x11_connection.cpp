@@ -1,0 +1,205 @@
+// Connecting, the event thread, and waiting for the window manager's effects.
+#include "desktop/x11/x11_connection.h"
+
+#include <pthread.h>
+
+#include <cstring>
+
+#include "desktop/x11/x11_property.h"
+#include "desktop/x11/x11_reply.h"
+
+namespace pivora {
+namespace {
+
+std::optional<xcb_window_t> checkWindow(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t atom) {
+    const auto values = PropertyRequest(connection, window, atom, XCB_ATOM_WINDOW, 1).values32();
+    if (!values || values->empty() || (*values)[0] == XCB_WINDOW_NONE) return std::nullopt;
+    return (*values)[0];
+}
+
+}  // namespace
+
+std::unique_ptr<X11Connection> X11Connection::open(const std::string& displayName, std::string& error) {
+    int screenNumber = 0;
+    xcb_connection_t* connection = xcb_connect(displayName.empty() ? nullptr : displayName.c_str(), &screenNumber);
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        error = "cannot connect to the X display " + (displayName.empty() ? std::string("$DISPLAY") : displayName);
+        return nullptr;
+    }
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    for (int i = 0; i < screenNumber && screens.rem > 0; ++i) xcb_screen_next(&screens);
+    if (screens.rem == 0) {
+        xcb_disconnect(connection);
+        error = "the X display has no screen " + std::to_string(screenNumber);
+        return nullptr;
+    }
+    const xcb_window_t root = screens.data->root;
+    const std::optional<X11Atoms> atoms = X11Atoms::intern(connection);
+    if (!atoms) {
+        xcb_disconnect(connection);
+        error = "cannot intern the X atoms";
+        return nullptr;
+    }
+
+    // Frames come and go as children of root: SubstructureNotify shows their configure and
+    // destroy events; PropertyChange shows _NET_ACTIVE_WINDOW and _NET_CLIENT_LIST.
+    const std::uint32_t rootMask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
+    const xcb_void_cookie_t selected =
+        xcb_change_window_attributes_checked(connection, root, XCB_CW_EVENT_MASK, &rootMask);
+    // Our own window: never mapped; receives the PropertyNotify of server-time requests
+    // and the wake-up at shutdown.
+    const xcb_window_t own = xcb_generate_id(connection);
+    const std::uint32_t ownValues[] = {1, XCB_EVENT_MASK_PROPERTY_CHANGE};
+    const xcb_void_cookie_t created =
+        xcb_create_window_checked(connection, 0, own, root, -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                                  XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, ownValues);
+    Reply<xcb_generic_error_t> selectError(xcb_request_check(connection, selected));
+    Reply<xcb_generic_error_t> createError(xcb_request_check(connection, created));
+    if (selectError || createError) {
+        xcb_disconnect(connection);
+        error = "cannot watch the X root window";
+        return nullptr;
+    }
+    return std::unique_ptr<X11Connection>(new X11Connection(connection, root, *atoms, own));
+}
+
+X11Connection::X11Connection(xcb_connection_t* connection, xcb_window_t root, const X11Atoms& atoms,
+                             xcb_window_t own)
+    : connection_(connection), root_(root), atoms_(atoms), ownWindow_(own) {}
+
+X11Connection::~X11Connection() {
+    stopEvents();
+    xcb_disconnect(connection_);
+}
+
+bool X11Connection::hasEwmhWindowManager() {
+    const std::optional<xcb_window_t> check = checkWindow(connection_, root_, atoms_.netSupportingWmCheck);
+    if (!check) return false;
+    return checkWindow(connection_, *check, atoms_.netSupportingWmCheck) == check;
+}
+
+void X11Connection::addEventHandler(EventHandler handler) { handlers_.push_back(std::move(handler)); }
+
+void X11Connection::startEvents() {
+    if (!eventThread_.joinable()) eventThread_ = std::thread([this] { runEvents(); });
+}
+
+void X11Connection::stopEvents() {
+    if (!eventThread_.joinable()) return;
+    // A ClientMessage with an empty event mask goes to the window's creator: us.
+    xcb_client_message_event_t wake;
+    std::memset(&wake, 0, sizeof wake);
+    wake.response_type = XCB_CLIENT_MESSAGE;
+    wake.format = 32;
+    wake.window = ownWindow_;
+    wake.type = atoms_.pivoraWake;
+    xcb_send_event(connection_, 0, ownWindow_, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&wake));
+    xcb_flush(connection_);
+    eventThread_.join();
+}
+
+void X11Connection::runEvents() {
+    pthread_setname_np(pthread_self(), "PivoraPoC.x11");
+    while (true) {
+        Reply<xcb_generic_event_t> event(xcb_wait_for_event(connection_));
+        if (!event) break;  // the connection broke
+        // The top bit marks events sent with SendEvent; they mean the same.
+        const std::uint8_t type = event->response_type & 0x7F;
+        if (type == XCB_CLIENT_MESSAGE) {
+            const auto& message = *reinterpret_cast<const xcb_client_message_event_t*>(event.get());
+            if (message.window == ownWindow_ && message.type == atoms_.pivoraWake) break;
+        }
+        for (const EventHandler& handler : handlers_) handler(*event);
+        account(*event);
+    }
+    std::lock_guard lock(mutex_);
+    eventsEnded_ = true;
+    changed_.notify_all();
+}
+
+void X11Connection::account(const xcb_generic_event_t& event) {
+    std::lock_guard lock(mutex_);
+    switch (event.response_type & 0x7F) {
+        case XCB_CONFIGURE_NOTIFY:
+            ++configureCounts_[reinterpret_cast<const xcb_configure_notify_event_t&>(event).window];
+            break;
+        case XCB_DESTROY_NOTIFY:
+            configureCounts_.erase(reinterpret_cast<const xcb_destroy_notify_event_t&>(event).window);
+            break;
+        case XCB_PROPERTY_NOTIFY: {
+            const auto& notify = reinterpret_cast<const xcb_property_notify_event_t&>(event);
+            if (notify.window == ownWindow_ && notify.atom == atoms_.pivoraTimestamp) {
+                ++timestampsSeen_;
+                lastTimestamp_ = notify.time;
+            }
+            break;
+        }
+        default:
+            break;
+    }
+    ++generation_;
+    changed_.notify_all();
+}
+
+bool X11Connection::waitFor(SteadyTime deadline, const std::function<bool()>& done) {
+    while (true) {
+        std::uint64_t seen = 0;
+        {
+            std::lock_guard lock(mutex_);
+            seen = generation_;
+        }
+        if (done()) return true;
+        std::unique_lock lock(mutex_);
+        const bool woke = changed_.wait_until(lock, deadline, [&] { return generation_ != seen || eventsEnded_; });
+        if (!woke || generation_ == seen) return false;  // deadline, or no more events will come
+    }
+}
+
+std::uint64_t X11Connection::configureCount(xcb_window_t window) {
+    std::lock_guard lock(mutex_);
+    const auto found = configureCounts_.find(window);
+    return found == configureCounts_.end() ? 0 : found->second;
+}
+
+xcb_timestamp_t X11Connection::serverTime(SteadyTime deadline) {
+    std::uint64_t before = 0;
+    {
+        std::lock_guard lock(mutex_);
+        before = timestampsSeen_;
+    }
+    xcb_change_property(connection_, XCB_PROP_MODE_APPEND, ownWindow_, atoms_.pivoraTimestamp, XCB_ATOM_STRING, 8,
+                        0, nullptr);
+    xcb_flush(connection_);
+    std::unique_lock lock(mutex_);
+    if (!changed_.wait_until(lock, deadline, [&] { return timestampsSeen_ != before || eventsEnded_; }) ||
+        timestampsSeen_ == before) {
+        return XCB_CURRENT_TIME;
+    }
+    return lastTimestamp_;
+}
+
+bool X11Connection::sendToRoot(xcb_window_t window, xcb_atom_t type, const std::array<std::uint32_t, 5>& data) {
+    // Every event is 32 bytes on the wire and xcb copies 32: start from zeroes.
+    xcb_client_message_event_t message;
+    std::memset(&message, 0, sizeof message);
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = type;
+    for (std::size_t i = 0; i < data.size(); ++i) message.data.data32[i] = data[i];
+    const xcb_void_cookie_t sent = xcb_send_event_checked(
+        connection_, 0, root_, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+        reinterpret_cast<const char*>(&message));
+    Reply<xcb_generic_error_t> error(xcb_request_check(connection_, sent));
+    return !error;
+}
+
+bool X11Connection::watchWindow(xcb_window_t window) {
+    const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
+    const xcb_void_cookie_t selected = xcb_change_window_attributes_checked(connection_, window, XCB_CW_EVENT_MASK, &mask);
+    Reply<xcb_generic_error_t> error(xcb_request_check(connection_, selected));
+    return !error;
+}
+
+}  // namespace pivora

@@ -1,0 +1,94 @@
+// The backend's X connection: the atom table, a window of our own, and the event thread
+// that reads every event and wakes whoever waits for an effect of the window manager.
+//
+// xcb is thread-safe: any thread may send requests and read their replies while the event
+// thread waits for events.
+#pragma once
+
+#include <xcb/xcb.h>
+
+#include <array>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "desktop/clock.h"
+#include "desktop/x11/x11_atoms.h"
+
+namespace pivora {
+
+class X11Connection {
+public:
+    using EventHandler = std::function<void(const xcb_generic_event_t& event)>;
+
+    // Connects to `displayName` ($DISPLAY when empty). nullptr and the reason on failure.
+    static std::unique_ptr<X11Connection> open(const std::string& displayName, std::string& error);
+
+    X11Connection(const X11Connection&) = delete;
+    X11Connection& operator=(const X11Connection&) = delete;
+    ~X11Connection();
+
+    xcb_connection_t* raw() const { return connection_; }
+    xcb_window_t root() const { return root_; }
+    const X11Atoms& atoms() const { return atoms_; }
+    bool broken() const { return xcb_connection_has_error(connection_) != 0; }
+
+    // EWMH 3.8: root's _NET_SUPPORTING_WM_CHECK names a window whose own property names
+    // itself. False when no EWMH window manager runs.
+    bool hasEwmhWindowManager();
+
+    // Handlers run on the event thread, for every event, in the order added. Add them all
+    // before startEvents(); they must not wait for events themselves.
+    void addEventHandler(EventHandler handler);
+    void startEvents();
+    void stopEvents();
+
+    // Blocks until `done()` holds, testing it now and again after each event, or until the
+    // deadline passes or the connection breaks. Returns whether `done()` held.
+    bool waitFor(SteadyTime deadline, const std::function<bool()>& done);
+
+    // How many ConfigureNotify events for `window` (a frame, seen through SubstructureNotify
+    // on root, or a watched client) have arrived so far.
+    std::uint64_t configureCount(xcb_window_t window);
+
+    // A current server time: ICCCM 2.1, a zero-length append to a property of our own
+    // window and the time of its PropertyNotify. XCB_CURRENT_TIME when none came in time.
+    xcb_timestamp_t serverTime(SteadyTime deadline);
+
+    // An EWMH client message about `window`, sent to root with SubstructureNotify |
+    // SubstructureRedirect. False when the request failed.
+    bool sendToRoot(xcb_window_t window, xcb_atom_t type, const std::array<std::uint32_t, 5>& data);
+
+    // Selects StructureNotify and PropertyChange on a client window, so that its unmap,
+    // destruction and WM_STATE changes reach the handlers. False when the window is gone.
+    bool watchWindow(xcb_window_t window);
+
+private:
+    X11Connection(xcb_connection_t* connection, xcb_window_t root, const X11Atoms& atoms, xcb_window_t own);
+    void runEvents();
+    void account(const xcb_generic_event_t& event);
+
+    xcb_connection_t* connection_;
+    const xcb_window_t root_;
+    const X11Atoms atoms_;
+    const xcb_window_t ownWindow_;
+
+    std::vector<EventHandler> handlers_;
+    std::thread eventThread_;
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::uint64_t generation_ = 0;
+    bool eventsEnded_ = false;
+    std::unordered_map<xcb_window_t, std::uint64_t> configureCounts_;
+    std::uint64_t timestampsSeen_ = 0;
+    xcb_timestamp_t lastTimestamp_ = XCB_CURRENT_TIME;
+};
+
+}  // namespace pivora

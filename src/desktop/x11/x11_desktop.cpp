@@ -1,0 +1,69 @@
+// The X11 desktop: one connection, its event thread, and the parts built on them.
+#include "desktop/x11/x11_desktop.h"
+
+#include "desktop/steady_clock.h"
+#include "desktop/timer_thread.h"
+#include "desktop/x11/boot_time.h"
+#include "desktop/x11/messaging_timeouts.h"
+#include "desktop/x11/x11_accessibility.h"
+#include "desktop/x11/x11_clients.h"
+#include "desktop/x11/x11_connection.h"
+#include "desktop/x11/x11_displays.h"
+#include "desktop/x11/x11_processes.h"
+#include "desktop/x11/x11_window_actions.h"
+#include "desktop/x11/x11_window_list.h"
+
+namespace pivora {
+namespace {
+
+class X11Desktop final : public Desktop {
+public:
+    X11Desktop(std::unique_ptr<X11Connection> connection, const X11Options& options)
+        : connection_(std::move(connection)),
+          bootTime_(options.stateFolder),
+          clients_(*connection_),
+          actions_(*connection_, clients_),
+          windowList_(clients_),
+          processes_(clients_, actions_, timeouts_, clock_, bootTime_),
+          accessibility_(*connection_, clients_, actions_, processes_, timeouts_, clock_),
+          displays_(*connection_) {
+        connection_->startEvents();
+    }
+
+    // The event thread calls into the parts below: stop it before they go.
+    ~X11Desktop() override { connection_->stopEvents(); }
+
+    Accessibility& accessibility() override { return accessibility_; }
+    WindowList& windowList() override { return windowList_; }
+    Processes& processes() override { return processes_; }
+    Displays& displays() override { return displays_; }
+    Clock& clock() override { return clock_; }
+    Scheduler& scheduler() override { return scheduler_; }
+
+private:
+    std::unique_ptr<X11Connection> connection_;
+    SteadyClock clock_;
+    TimerThread scheduler_;
+    MessagingTimeouts timeouts_;
+    BootTime bootTime_;
+    X11Clients clients_;
+    X11WindowActions actions_;
+    X11WindowList windowList_;
+    X11Processes processes_;
+    X11Accessibility accessibility_;
+    X11Displays displays_;
+};
+
+}  // namespace
+
+std::unique_ptr<Desktop> connectX11Desktop(const X11Options& options, std::string& error) {
+    std::unique_ptr<X11Connection> connection = X11Connection::open(options.displayName, error);
+    if (!connection) return nullptr;
+    if (!connection->hasEwmhWindowManager()) {
+        error = "no EWMH window manager runs on the X display";
+        return nullptr;
+    }
+    return std::make_unique<X11Desktop>(std::move(connection), options);
+}
+
+}  // namespace pivora

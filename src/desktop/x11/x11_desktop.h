@@ -1,0 +1,21 @@
+// The X11 desktop backend's one entry point.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "desktop/desktop.h"
+
+namespace pivora {
+
+struct X11Options {
+    std::string displayName;             // empty: $DISPLAY
+    std::filesystem::path stateFolder;   // keeps the boot time cache; empty: no cache
+};
+
+// Connects to the X display. nullptr and the reason in `error` when there is no display
+// or no EWMH window manager runs on it.
+std::unique_ptr<Desktop> connectX11Desktop(const X11Options& options, std::string& error);
+
+}  // namespace pivora

@@ -1,0 +1,99 @@
+// Monitors, outputs and EDID through RandR.
+#include "desktop/x11/x11_displays.h"
+
+#include <xcb/randr.h>
+
+#include <algorithm>
+
+#include "desktop/x11/edid.h"
+#include "desktop/x11/text_encoding.h"
+#include "desktop/x11/x11_property.h"
+#include "desktop/x11/x11_reply.h"
+
+namespace pivora {
+namespace {
+
+Rect intersection(const Rect& a, const Rect& b) {
+    const double left = std::max(a.minX(), b.minX()), top = std::max(a.minY(), b.minY());
+    const double right = std::min(a.maxX(), b.maxX()), bottom = std::min(a.maxY(), b.maxY());
+    if (right <= left || bottom <= top) return {left, top, 0, 0};
+    return {left, top, right - left, bottom - top};
+}
+
+std::string atomName(xcb_connection_t* connection, xcb_atom_t atom) {
+    Reply<xcb_get_atom_name_reply_t> reply(xcb_get_atom_name_reply(connection, xcb_get_atom_name(connection, atom), nullptr));
+    if (!reply) return {};
+    return sanitizeUtf8(std::string_view(xcb_get_atom_name_name(reply.get()), std::size_t(xcb_get_atom_name_name_length(reply.get()))));
+}
+
+void addOutputFacts(xcb_connection_t* connection, xcb_atom_t edidAtom, xcb_randr_output_t output, DisplayFacts& facts) {
+    const auto infoCookie = xcb_randr_get_output_info(connection, output, XCB_CURRENT_TIME);
+    // EDID base block: 128 bytes, 32 longs; extension blocks are not needed.
+    const auto edidCookie = xcb_randr_get_output_property(connection, output, edidAtom, XCB_GET_PROPERTY_TYPE_ANY, 0, 32, 0, 0);
+    Reply<xcb_randr_get_output_info_reply_t> info(xcb_randr_get_output_info_reply(connection, infoCookie, nullptr));
+    Reply<xcb_randr_get_output_property_reply_t> edid(
+        xcb_randr_get_output_property_reply(connection, edidCookie, nullptr));
+    if (info) {
+        facts.outputName = sanitizeUtf8(std::string_view(reinterpret_cast<const char*>(xcb_randr_get_output_info_name(info.get())),
+                                                          std::size_t(xcb_randr_get_output_info_name_length(info.get()))));
+    }
+    if (!edid || edid->format != 8) return;
+    const auto parsed = parseEdid(std::span(xcb_randr_get_output_property_data(edid.get()),
+                                            std::size_t(xcb_randr_get_output_property_data_length(edid.get()))));
+    if (!parsed) return;
+    facts.edidVendor = parsed->vendor;
+    facts.edidModel = parsed->model;
+    facts.edidSerial = parsed->serial;
+    facts.productName = parsed->productName;
+}
+
+}  // namespace
+
+X11Displays::X11Displays(X11Connection& connection) : connection_(connection) {
+    xcb_connection_t* c = connection_.raw();
+    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(c, &xcb_randr_id);
+    if (!extension || !extension->present) return;
+    Reply<xcb_randr_query_version_reply_t> version(xcb_randr_query_version_reply(c, xcb_randr_query_version(c, 1, 5), nullptr));
+    monitorsSupported_ = version && (version->major_version > 1 || version->minor_version >= 5);
+}
+
+Rect X11Displays::workArea() {
+    xcb_connection_t* c = connection_.raw();
+    const X11Atoms& atoms = connection_.atoms();
+    PropertyRequest current(c, connection_.root(), atoms.netCurrentDesktop, XCB_ATOM_CARDINAL, 1);
+    PropertyRequest areas(c, connection_.root(), atoms.netWorkarea, XCB_ATOM_CARDINAL);
+    const auto desktop = current.values32();
+    const auto values = areas.values32();
+    // EWMH 3.7: x, y, width, height for each desktop.
+    const std::size_t index = desktop && !desktop->empty() ? (*desktop)[0] : 0;
+    if (!values || values->size() < (index + 1) * 4) return {};
+    const auto* area = values->data() + index * 4;
+    return {double(std::int32_t(area[0])), double(std::int32_t(area[1])), double(area[2]), double(area[3])};
+}
+
+std::vector<DisplayFacts> X11Displays::connectedDisplays() {
+    std::vector<DisplayFacts> displays;
+    if (!monitorsSupported_) return displays;
+    xcb_connection_t* c = connection_.raw();
+    Reply<xcb_randr_get_monitors_reply_t> monitors(
+        xcb_randr_get_monitors_reply(c, xcb_randr_get_monitors(c, connection_.root(), 1), nullptr));
+    if (!monitors) return displays;
+    const Rect desktopArea = workArea();
+    for (auto it = xcb_randr_get_monitors_monitors_iterator(monitors.get()); it.rem > 0; xcb_randr_monitor_info_next(&it)) {
+        const xcb_randr_monitor_info_t& monitor = *it.data;
+        DisplayFacts facts;
+        facts.number = monitor.name;
+        facts.monitorName = atomName(c, monitor.name);
+        facts.frame = {double(monitor.x), double(monitor.y), double(monitor.width), double(monitor.height)};
+        facts.workArea = desktopArea.isEmpty() ? facts.frame : intersection(facts.frame, desktopArea);
+        facts.pixelSize = {double(monitor.width), double(monitor.height)};
+        facts.primary = monitor.primary != 0;
+        if (xcb_randr_monitor_info_outputs_length(&monitor) > 0) {
+            addOutputFacts(c, connection_.atoms().edid, xcb_randr_monitor_info_outputs(&monitor)[0], facts);
+        }
+        displays.push_back(facts);
+    }
+    return displays;
+}
+
+}  // namespace pivora

@@ -1,0 +1,50 @@
+// Running processes as the rest of the system sees them: liveness, start time, the facts
+// of a process with X windows, and activating its front window.
+#pragma once
+
+#include <map>
+#include <mutex>
+#include <utility>
+
+#include "desktop/clock.h"
+#include "desktop/processes.h"
+#include "desktop/x11/boot_time.h"
+#include "desktop/x11/messaging_timeouts.h"
+#include "desktop/x11/x11_clients.h"
+#include "desktop/x11/x11_window_actions.h"
+
+namespace pivora {
+
+class X11Processes final : public Processes {
+public:
+    X11Processes(X11Clients& clients, X11WindowActions& actions, MessagingTimeouts& timeouts, Clock& clock,
+                 BootTime& bootTime)
+        : clients_(clients), actions_(actions), timeouts_(timeouts), clock_(clock), bootTime_(bootTime) {}
+
+    int signalZero(std::int32_t pid) override;
+    std::optional<double> startTime(std::int32_t pid) override;
+    std::optional<RunningApplication> application(std::int32_t pid) override;
+    std::optional<std::int32_t> frontmostApplication() override;
+    std::int32_t activateFrontWindow(std::int32_t pid) override;
+    std::int32_t ownPid() override;
+
+    // Alive and connected to the X server (one of the X-Resource client pids).
+    bool isApplication(std::int32_t pid);
+    // The WM_CLASS class of its first window, else /proc/PID/comm; empty when neither.
+    std::string name(std::int32_t pid);
+
+private:
+    std::string bundleIdentifier(std::int32_t pid, std::optional<double> startTime);
+
+    X11Clients& clients_;
+    X11WindowActions& actions_;
+    MessagingTimeouts& timeouts_;
+    Clock& clock_;
+    BootTime& bootTime_;
+
+    // Keyed by (pid, start time): one value per process instance, whatever it shows later.
+    std::mutex bundleMutex_;
+    std::map<std::pair<std::int32_t, double>, std::string> bundleIdentifiers_;
+};
+
+}  // namespace pivora

@@ -1,0 +1,108 @@
+// EWMH client messages and the waits for their effects.
+#include "desktop/x11/x11_window_actions.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace pivora {
+namespace {
+
+// EWMH source indication 2: a pager. Openbox ignores restacks from sources 0 and 1.
+constexpr std::uint32_t sourcePager = 2;
+constexpr std::uint32_t iconicState = 3;
+constexpr std::uint32_t gravityNorthWest = 1;
+constexpr std::uint32_t moveResizeX = 1 << 8, moveResizeY = 1 << 9, moveResizeWidth = 1 << 10,
+                        moveResizeHeight = 1 << 11;
+constexpr std::uint32_t sourceShift = 12;
+
+std::int32_t whole(double value) { return std::int32_t(std::lround(value)); }
+
+}  // namespace
+
+bool X11WindowActions::requestActivation(xcb_window_t window, SteadyTime deadline) {
+    // Openbox accepts any time here, but other window managers refuse stale ones.
+    const xcb_timestamp_t time = connection_.serverTime(deadline);
+    return connection_.sendToRoot(window, connection_.atoms().netActiveWindow, {sourcePager, time, 0, 0, 0});
+}
+
+bool X11WindowActions::activate(xcb_window_t window, SteadyTime deadline) {
+    if (!requestActivation(window, deadline)) return false;
+    return connection_.waitFor(deadline, [&] { return clients_.activeWindow() == window; });
+}
+
+bool X11WindowActions::raise(xcb_window_t window, SteadyTime deadline) {
+    if (onTopOfItsLayer(window)) return true;
+    const std::optional<xcb_window_t> frame = clients_.frameOf(window);
+    if (!frame) return false;
+    const std::uint64_t configuresBefore = connection_.configureCount(*frame);
+    if (!connection_.sendToRoot(window, connection_.atoms().netRestackWindow,
+                                {sourcePager, XCB_WINDOW_NONE, XCB_STACK_MODE_ABOVE, 0, 0})) {
+        return false;
+    }
+    return connection_.waitFor(deadline, [&] {
+        return connection_.configureCount(*frame) != configuresBefore || onTopOfItsLayer(window);
+    });
+}
+
+bool X11WindowActions::onTopOfItsLayer(xcb_window_t window) {
+    const auto stacking = clients_.stackingFrontFirst();
+    if (!stacking) return false;
+    const auto at = std::find(stacking->begin(), stacking->end(), window);
+    if (at == stacking->end()) return false;
+    const std::vector<ClientFacts> upToIt = clients_.facts(std::vector<xcb_window_t>(stacking->begin(), at + 1));
+    if (upToIt.empty() || upToIt.back().window != window) return false;
+    const std::int64_t layer = windowLayer(upToIt.back());
+    return std::all_of(upToIt.begin(), upToIt.end() - 1, [layer](const ClientFacts& client) {
+        return !client.viewable || client.hidden || windowLayer(client) > layer;
+    });
+}
+
+bool X11WindowActions::moveResize(xcb_window_t window, std::optional<Point> origin, std::optional<Size> size,
+                                  SteadyTime deadline) {
+    const std::optional<Rect> before = clients_.outerFrame(window);
+    const std::optional<xcb_window_t> frame = clients_.frameOf(window);
+    if (!before || !frame) return false;
+    const auto shows = [&](const Rect& now) {
+        return (!origin || (now.x == whole(origin->x) && now.y == whole(origin->y))) &&
+               (!size || (now.width == whole(size->width) && now.height == whole(size->height)));
+    };
+    if (shows(*before)) return true;
+
+    const FrameExtents extents = clients_.frameExtents(window);
+    std::uint32_t flags = gravityNorthWest | sourcePager << sourceShift;
+    std::array<std::uint32_t, 5> data{};
+    if (origin) {
+        flags |= moveResizeX | moveResizeY;
+        data[1] = std::uint32_t(whole(origin->x));
+        data[2] = std::uint32_t(whole(origin->y));
+    }
+    if (size) {
+        // The message carries the client's size; the frame adds its extents.
+        flags |= moveResizeWidth | moveResizeHeight;
+        data[3] = std::uint32_t(std::max(1, whole(size->width) - std::int32_t(extents.left + extents.right)));
+        data[4] = std::uint32_t(std::max(1, whole(size->height) - std::int32_t(extents.top + extents.bottom)));
+    }
+    data[0] = flags;
+    const std::uint64_t configuresBefore = connection_.configureCount(*frame);
+    if (!connection_.sendToRoot(window, connection_.atoms().netMoveresizeWindow, data)) return false;
+    return connection_.waitFor(deadline, [&] {
+        const std::optional<Rect> now = clients_.outerFrame(window);
+        if (!now) return false;
+        // A configure that left the frame elsewhere is the window manager's answer too.
+        return shows(*now) || (connection_.configureCount(*frame) != configuresBefore && *now != *before);
+    });
+}
+
+bool X11WindowActions::iconify(xcb_window_t window, SteadyTime deadline) {
+    if (clients_.isMinimized(window)) return true;
+    if (!connection_.sendToRoot(window, connection_.atoms().wmChangeState, {iconicState, 0, 0, 0, 0})) return false;
+    return connection_.waitFor(deadline, [&] { return clients_.isMinimized(window); });
+}
+
+bool X11WindowActions::deiconify(xcb_window_t window, SteadyTime deadline) {
+    if (!clients_.isMinimized(window)) return true;
+    if (!requestActivation(window, deadline)) return false;
+    return connection_.waitFor(deadline, [&] { return !clients_.isMinimized(window); });
+}
+
+}  // namespace pivora

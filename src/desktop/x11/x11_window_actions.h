@@ -1,0 +1,45 @@
+// Asking the window manager to change a client (EWMH 4, ICCCM 4.1.4) and waiting, up to a
+// deadline, until the change shows. The window manager acts asynchronously, so every
+// action ends by re-reading the server.
+#pragma once
+
+#include <optional>
+
+#include "desktop/geometry.h"
+#include "desktop/x11/x11_clients.h"
+#include "desktop/x11/x11_connection.h"
+
+namespace pivora {
+
+class X11WindowActions {
+public:
+    X11WindowActions(X11Connection& connection, X11Clients& clients) : connection_(connection), clients_(clients) {}
+
+    // _NET_ACTIVE_WINDOW, source 2, a fresh server timestamp; done when _NET_ACTIVE_WINDOW
+    // names the window. Also brings a minimised window back.
+    bool activate(xcb_window_t window, SteadyTime deadline);
+
+    // _NET_RESTACK_WINDOW, source 2, Above. Done when the frame's ConfigureNotify came in,
+    // or when nothing of its own layer or a lower one is in front of it.
+    bool raise(xcb_window_t window, SteadyTime deadline);
+
+    // _NET_MOVERESIZE_WINDOW, source 2, NorthWest gravity: `origin` is the frame's top-left,
+    // `size` the outer size. Done when the frame shows the request, or shows the window
+    // manager's adjusted answer to it (a minimum size, say).
+    bool moveResize(xcb_window_t window, std::optional<Point> origin, std::optional<Size> size,
+                    SteadyTime deadline);
+
+    // WM_CHANGE_STATE IconicState (ICCCM 4.1.4); done when the window reads minimised.
+    bool iconify(xcb_window_t window, SteadyTime deadline);
+    // Un-minimising is activating; done when the window no longer reads minimised.
+    bool deiconify(xcb_window_t window, SteadyTime deadline);
+
+private:
+    bool requestActivation(xcb_window_t window, SteadyTime deadline);
+    bool onTopOfItsLayer(xcb_window_t window);
+
+    X11Connection& connection_;
+    X11Clients& clients_;
+};
+
+}  // namespace pivora

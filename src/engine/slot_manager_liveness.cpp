@@ -1,0 +1,204 @@
+// Window liveness: the destroyed watch, quitting applications and the liveness pass that
+// keeps the model free of windows that are gone without dropping ones briefly unreachable.
+#include <algorithm>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/slot_manager.h"
+
+namespace pivora {
+
+void SlotManager::observe(const Entry& entry) {
+    auto& watches = observers_[entry.pid];
+    if (watches.contains(entry.element)) return;  // watched for another registration already
+    AXThread& worker = worker_;
+    const auto observer = accessibility_.observeDestroyed(
+        entry.element, [weak = weak_from_this(), &worker](const Element& window) {
+            // Reported on a backend thread; the model lives on the worker.
+            worker.async([weak, window] {
+                if (const auto self = weak.lock()) self->windowDestroyed(window);
+            });
+        });
+    if (observer == 0) {
+        // The window is gone already, as a stale element reports it.
+        log_.write("  warning: destroyed-notification not registered (" +
+                   std::to_string(static_cast<int>(AXError::invalidElement)) + "); relying on prune");
+        return;
+    }
+    watches.emplace(entry.element, observer);
+}
+
+void SlotManager::unobserve(std::int32_t pid, const Element& element) {
+    const auto watches = observers_.find(pid);
+    if (watches == observers_.end()) return;
+    const auto watch = watches->second.find(element);
+    if (watch == watches->second.end()) return;
+    accessibility_.removeObserver(watch->second);
+    watches->second.erase(watch);
+}
+
+void SlotManager::windowDestroyed(const Element& element) {
+    // A watch reports once; forget it so that the window can be watched again should it
+    // come back (an X window that was only withdrawn).
+    for (auto& [pid, watches] : observers_) watches.erase(element);
+
+    std::vector<Uuid> closed;
+    for (const SlotKey& key : allKeys()) {
+        for (const auto& entry : slots_[key]) {
+            if (entry->element != element) continue;
+            log_.write("CLOSED " + displays_.name(key) + ": " + entry->label() +
+                       " — AX window destroyed notification; checking whether the window is gone");
+            closed.push_back(entry->id);
+        }
+    }
+    runPass("window closed notification", element);
+    // One snapshot for the notification, whatever the pass changed.
+    publish();
+
+    bool held = false;
+    for (const SlotKey& key : allKeys()) {
+        for (const auto& entry : slots_[key]) {
+            if (entry->unavailable && std::find(closed.begin(), closed.end(), entry->id) != closed.end()) held = true;
+        }
+    }
+    if (!held) return;
+    worker_.after(closedRecheckDelay, [weak = weak_from_this()] {
+        if (const auto self = weak.lock()) self->prune("window closed recheck");
+    });
+}
+
+void SlotManager::appTerminated(std::int32_t pid) {
+    if (const auto watches = observers_.find(pid); watches != observers_.end()) {
+        for (const auto& [element, observer] : watches->second) accessibility_.removeObserver(observer);
+        observers_.erase(watches);
+    }
+    prune("app terminated (pid " + std::to_string(pid) + ")");
+}
+
+void SlotManager::prune(const std::string& trigger, const std::optional<Element>& destroyed) {
+    if (runPass(trigger, destroyed)) publish();
+}
+
+bool SlotManager::runPass(const std::string& trigger, const std::optional<Element>& destroyed) {
+    // Each process is asked at most once per pass.
+    std::unordered_map<std::int32_t, ProcessPresence> presences;
+    std::unordered_map<std::int32_t, std::optional<double>> starts;
+    bool changed = false;
+
+    const auto holdLine = [&](const SlotKey& key, const Entry& entry, const std::string& reason,
+                              const std::string& note) {
+        log_.write("HOLD " + displays_.name(key) + ": " + entry.label() + " temporarily unavailable — " + reason +
+                   " (AX reference invalid; " + note + "; trigger=" + trigger + ")");
+    };
+    const auto goneLine = [&](const SlotKey& key, const Entry& entry, const std::string& why) {
+        log_.write("PRUNE " + displays_.name(key) + ": window gone — " + entry.label() + " (" + why +
+                   "; trigger=" + trigger + ")");
+    };
+    // The slot of another entry that has `element`, if any.
+    const auto registeredElsewhere = [&](const Entry& self, const Element& element) -> std::optional<SlotKey> {
+        for (const SlotKey& key : allKeys()) {
+            for (const auto& other : slots_[key]) {
+                if (other.get() != &self && other->element == element) return key;
+            }
+        }
+        return std::nullopt;
+    };
+
+    for (const SlotKey& key : allKeys()) {
+        // From the end: removing the entry at i leaves the lower indexes still to come valid.
+        for (std::size_t i = slots_[key].size(); i-- > 0;) {
+            if (i >= slots_[key].size()) continue;
+            const std::shared_ptr<Entry> entry = slots_[key][i];
+
+            auto presence = presences.find(entry->pid);
+            if (presence == presences.end()) presence = presences.emplace(entry->pid, processPresence(entry->pid)).first;
+
+            std::string note;
+            switch (presence->second.kind) {
+                case ProcessPresence::Kind::gone:
+                    goneLine(key, *entry, "process gone (ESRCH)");
+                    removeEntry(key, i);
+                    changed = true;
+                    continue;
+                case ProcessPresence::Kind::exists: {
+                    auto start = starts.find(entry->pid);
+                    if (start == starts.end()) start = starts.emplace(entry->pid, startTimeOf(entry->pid)).first;
+                    if (!start->second) {
+                        note = "process exists, start unknown";
+                    } else if (entry->processStart && *entry->processStart != *start->second) {
+                        goneLine(key, *entry, "pid reused: process start differs");
+                        removeEntry(key, i);
+                        changed = true;
+                        continue;
+                    } else {
+                        entry->processStart = start->second;
+                        note = "process exists, start matches";
+                    }
+                    break;
+                }
+                case ProcessPresence::Kind::unknown:
+                    note = "process check failed (errno " + std::to_string(presence->second.errorNumber) + ")";
+                    break;
+            }
+
+            // The reported element is stale whatever it still answers; checking it first
+            // also spares a request to a window that is gone.
+            const bool valid = !(destroyed && *destroyed == entry->element) && elementAlive(entry->element);
+            if (valid) {
+                if (entry->unavailable) {
+                    entry->unavailable.reset();
+                    log_.write("HOLD " + displays_.name(key) + ": " + entry->label() + " available again (trigger=" +
+                               trigger + ")");
+                    // Its watch may have reported already; watch it again.
+                    observe(*entry);
+                    changed = true;
+                }
+                continue;
+            }
+
+            if (!revalidate) {
+                goneLine(key, *entry, "no re-matching configured; AX reference invalid; " + note);
+                removeEntry(key, i);
+                changed = true;
+                continue;
+            }
+
+            const RevalidationVerdict verdict = revalidate(entry->id);
+            switch (verdict.kind) {
+                case RevalidationVerdict::Kind::gone:
+                    goneLine(key, *entry, verdict.text + "; AX reference invalid; " + note);
+                    removeEntry(key, i);
+                    changed = true;
+                    break;
+                case RevalidationVerdict::Kind::hold:
+                    if (!entry->unavailable) {
+                        holdLine(key, *entry, verdict.text, note);
+                        changed = true;
+                    }
+                    entry->unavailable = verdict.text;
+                    break;
+                case RevalidationVerdict::Kind::renewed:
+                    if (const auto other = registeredElsewhere(*entry, verdict.element)) {
+                        const std::string reason = "the same window is registered in " + displays_.name(*other);
+                        if (entry->unavailable != reason) {
+                            holdLine(key, *entry, reason, note);
+                            changed = true;
+                        }
+                        entry->unavailable = reason;
+                    } else {
+                        unobserve(entry->pid, entry->element);
+                        entry->element = verdict.element;
+                        entry->unavailable.reset();
+                        observe(*entry);
+                        log_.write("REVALIDATE " + displays_.name(key) + ": AX reference renewed — " + entry->label() +
+                                   " (" + verdict.text + "; " + note + "; trigger=" + trigger + ")");
+                        changed = true;
+                    }
+                    break;
+            }
+        }
+    }
+    return changed;
+}
+
+}  // namespace pivora

@@ -1,0 +1,20 @@
+// UUIDs from libuuid.
+#include "persistence/uuid.h"
+
+#include <uuid/uuid.h>
+
+namespace pivora {
+
+Uuid Uuid::generate() {
+    Uuid id;
+    uuid_generate_random(id.bytes_.data());
+    return id;
+}
+
+std::string Uuid::text() const {
+    char text[37];  // 36 characters and the terminator
+    uuid_unparse_upper(bytes_.data(), text);
+    return text;
+}
+
+}  // namespace pivora

@@ -1,0 +1,104 @@
+// The worker thread: a queue drained by one std::thread, delayed posting through the
+// injected scheduler.
+#include "platform/ax_thread.h"
+
+#include <pthread.h>
+
+#include <condition_variable>
+#include <deque>
+
+namespace pivora {
+
+namespace {
+
+// Linux limits thread names to 16 bytes including the terminating zero.
+constexpr std::size_t osNameLength = 15;
+
+}  // namespace
+
+struct AXThread::Shared {
+    std::recursive_mutex access;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<std::function<void()>> queue;
+    bool running = false;
+    bool stopping = false;
+
+    // Queues the block unless the thread is stopping; a dropped block is destroyed
+    // outside the lock, since its captures may post again.
+    void post(std::function<void()> block) {
+        bool queued = false;
+        {
+            std::lock_guard lock(mutex);
+            if (!stopping) {
+                queue.push_back(std::move(block));
+                queued = true;
+            }
+        }
+        if (queued) changed.notify_all();
+    }
+
+    void run(const std::string& osName) {
+        pthread_setname_np(pthread_self(), osName.c_str());
+        std::unique_lock lock(mutex);
+        running = true;
+        changed.notify_all();
+        for (;;) {
+            changed.wait(lock, [this] { return stopping || !queue.empty(); });
+            if (stopping) return;
+            std::function<void()> block = std::move(queue.front());
+            queue.pop_front();
+            lock.unlock();
+            {
+                std::lock_guard hold(access);
+                block();
+                block = nullptr;  // captures go while `access` is still held, before the queue lock is taken again
+            }
+            lock.lock();
+        }
+    }
+};
+
+AXThread::AXThread(std::string name, Scheduler& scheduler)
+    : name_(std::move(name)), scheduler_(scheduler), shared_(std::make_shared<Shared>()) {}
+
+AXThread::~AXThread() {
+    std::deque<std::function<void()>> dropped;
+    {
+        std::lock_guard lock(shared_->mutex);
+        shared_->stopping = true;
+        dropped.swap(shared_->queue);
+    }
+    shared_->changed.notify_all();
+    if (!thread_.joinable()) return;
+    // Destroyed by one of its own blocks: that block is still running, so the thread
+    // cannot be joined; it ends by itself when the block returns.
+    if (isCurrent()) {
+        thread_.detach();
+    } else {
+        thread_.join();
+    }
+    // `dropped` goes last, after the running block has finished.
+}
+
+void AXThread::start() {
+    std::unique_lock lock(shared_->mutex);
+    if (thread_.joinable() || shared_->stopping) return;
+    // The new thread needs the lock before it runs anything, so thread_ is set by then.
+    thread_ = std::thread([shared = shared_, osName = name_.substr(0, osNameLength)] { shared->run(osName); });
+    shared_->changed.wait(lock, [this] { return shared_->running; });
+}
+
+void AXThread::async(std::function<void()> block) { shared_->post(std::move(block)); }
+
+void AXThread::after(Duration delay, std::function<void()> block) {
+    scheduler_.schedule(delay, [weak = std::weak_ptr<Shared>(shared_), block = std::move(block)]() mutable {
+        if (const auto shared = weak.lock()) shared->post(std::move(block));
+    });
+}
+
+bool AXThread::isCurrent() const { return thread_.get_id() == std::this_thread::get_id(); }
+
+std::recursive_mutex& AXThread::access() { return shared_->access; }
+
+}  // namespace pivora

@@ -1,0 +1,48 @@
+// One recorded keyboard shortcut: a macOS-style virtual key code (positional, so it names
+// the same physical key on every layout), a modifier mask in the hot-key form, and the text
+// shown for it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "settings/event_flags.h"
+
+namespace pivora {
+
+// Bits of HotKeySpec::modifiers.
+namespace HotKeyModifier {
+inline constexpr std::uint32_t command = 0x100;
+inline constexpr std::uint32_t shift = 0x200;
+inline constexpr std::uint32_t option = 0x800;
+inline constexpr std::uint32_t control = 0x1000;
+}  // namespace HotKeyModifier
+
+// The text a key types on the current keyboard layout without modifiers; none or empty
+// when it types nothing.
+using KeyText = std::function<std::optional<std::string>(std::uint32_t keyCode)>;
+
+struct HotKeySpec {
+    std::uint32_t keyCode = 0;
+    std::uint32_t modifiers = 0;  // HotKeyModifier bits
+    std::string display;
+
+    friend bool operator==(const HotKeySpec&, const HotKeySpec&) = default;
+
+    // The hot-key mask of an event's modifiers; every other flag is ignored.
+    static std::uint32_t carbonModifiers(EventFlags flags);
+
+    // The shortcut's text: the symbols of the held modifiers (⌃⌥⇧⌘, in that order), then the
+    // key's fixed name for arrows, Space, Return, Tab, the delete, navigation and function
+    // keys; else the key's text from `keyText` in upper case; else "key 0x" and the key
+    // code in hexadecimal.
+    static std::string describe(std::uint32_t keyCode, EventFlags flags, const KeyText& keyText);
+};
+
+// The US layout's texts of the letter, digit and punctuation keys, for a desktop that cannot
+// tell the layout's own.
+std::optional<std::string> usLayoutKeyText(std::uint32_t keyCode);
+
+}  // namespace pivora

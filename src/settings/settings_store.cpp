@@ -1,0 +1,185 @@
+// Construction of the settings store and its input settings: wheel modes, drag keys,
+// shortcuts and the palette.
+#include "settings/settings_store.h"
+
+#include <array>
+
+#include "log/log.h"
+#include "settings/point_text.h"
+#include "settings/settings_keys.h"
+
+namespace pivora {
+namespace {
+
+// Any of these in the defaults means the program ran before.
+constexpr std::array<std::string_view, 11> settingsOfEarlierLaunches{
+    SettingsKey::displayModelVersion, SettingsKey::enabledMonitors, SettingsKey::monitorLayouts,
+    SettingsKey::registrations,       SettingsKey::layoutPreset,    SettingsKey::settingsMonitorID,
+    SettingsKey::keyboardTargetDisplay, SettingsKey::hotkeys,       SettingsKey::mouseMode,
+    SettingsKey::monitorSwitchMode,   SettingsKey::dragKey,
+};
+
+std::set<std::string> readSet(const Defaults& defaults, std::string_view key) {
+    const auto list = defaults.getStringList(key);
+    return list ? std::set<std::string>(list->begin(), list->end()) : std::set<std::string>{};
+}
+
+std::map<std::string, LayoutPreset> readLayouts(const Defaults& defaults) {
+    std::map<std::string, LayoutPreset> layouts;
+    if (const auto stored = defaults.getStringMap(SettingsKey::monitorLayouts)) {
+        for (const auto& [id, raw] : *stored) {
+            if (const auto preset = LayoutPreset::fromRawValue(raw)) layouts.emplace(id, *preset);
+        }
+    }
+    return layouts;
+}
+
+}  // namespace
+
+SettingsStore::SettingsStore(Defaults& defaults, Log& log, const DisplayRegistry& displays)
+    : defaults_(defaults), log_(log), displays_(displays) {
+    const std::string mouse = defaults_.getString(SettingsKey::mouseMode).value_or("");
+    mouseMode_ = MouseSwitchMode::fromRawValue(mouse).value_or(MouseSwitchMode::leftButton);
+    const std::string monitor = defaults_.getString(SettingsKey::monitorSwitchMode).value_or("");
+    monitorMode_ = MonitorSwitchMode::fromRawValue(monitor).value_or(MonitorSwitchMode::rightButton);
+    // Stored data may pair two modes that conflict; the stored text is left until the next change.
+    if (monitorMode_.conflicts(mouseMode_)) monitorMode_ = MonitorSwitchMode::off;
+
+    const std::string drag = defaults_.getString(SettingsKey::dragKey).value_or("");
+    dragKey_ = DragRegisterKey::fromRawValue(drag).value_or(dragKey_);
+    if (const auto unregister = defaults_.getString(SettingsKey::dragUnregisterKey)) {
+        dragUnregisterKey_ = DragRegisterKey::fromRawValue(*unregister);
+    }
+
+    const std::string legacy = defaults_.getString(SettingsKey::layoutPreset).value_or("");
+    legacyLayoutPreset_ = LayoutPreset::fromRawValue(legacy).value_or(LayoutPreset::leftRight);
+    settingsMonitorID_ = defaults_.getString(SettingsKey::settingsMonitorID);
+    for (const std::string_view key : settingsOfEarlierLaunches) {
+        if (defaults_.contains(key)) {
+            hadSettingsAtLaunch_ = true;
+            break;
+        }
+    }
+    enabledMonitors_ = readSet(defaults_, SettingsKey::enabledMonitors);
+    knownMonitors_ = readSet(defaults_, SettingsKey::knownMonitors);
+    keyboardTargetID_ = defaults_.getString(SettingsKey::keyboardTargetDisplay);
+    if (defaults_.getString(SettingsKey::monitorPaletteMode) == "shown") paletteMode_ = PaletteMode::shown;
+    monitorLayouts_ = readLayouts(defaults_);
+    if (const auto text = defaults_.getString(SettingsKey::hotkeys)) {
+        hotkeys_ = decodeHotKeyTable(*text).value_or(HotKeyTable{});
+    }
+}
+
+void SettingsStore::setMouseMode(MouseSwitchMode mode) {
+    mouseMode_ = mode;
+    defaults_.setString(SettingsKey::mouseMode, mode.rawValue());
+    log("SETTINGS: mouse switch = " + std::string(mode.rawValue()));
+    if (monitorMode_.conflicts(mouseMode_)) {
+        log("SETTINGS: monitor switch " + std::string(monitorMode_.rawValue()) + " conflicts with slot switch → off");
+        setMonitorMode(MonitorSwitchMode::off);
+    }
+    call(onMouseModeChanged);
+}
+
+void SettingsStore::setMonitorMode(MonitorSwitchMode mode) {
+    monitorMode_ = mode;
+    defaults_.setString(SettingsKey::monitorSwitchMode, mode.rawValue());
+    log("SETTINGS: monitor switch = " + std::string(mode.rawValue()));
+    if (monitorMode_.conflicts(mouseMode_)) {
+        log("SETTINGS: slot switch " + std::string(mouseMode_.rawValue()) + " conflicts with monitor switch → off");
+        setMouseMode(MouseSwitchMode::off);
+    }
+    call(onMouseModeChanged);
+}
+
+bool SettingsStore::selectDragKey(DragRegisterKey key) {
+    if (key.mask() != 0 && dragUnregisterKey_ == key) {
+        log("SETTINGS: drag register key " + key.rawValue() + " refused — used by the drag unregister key");
+        return false;
+    }
+    if (key != dragKey_) setDragKey(key);
+    return true;
+}
+
+bool SettingsStore::selectDragUnregisterKey(std::optional<DragRegisterKey> key) {
+    if (key && key->mask() != 0 && *key == dragKey_) {
+        log("SETTINGS: drag unregister key " + key->rawValue() + " refused — used by the drag register key");
+        return false;
+    }
+    if (key != dragUnregisterKey_) setDragUnregisterKey(key);
+    return true;
+}
+
+std::optional<DragRegisterKey> SettingsStore::activeUnregisterKey() const {
+    if (dragUnregisterKey_ && dragUnregisterKey_->mask() != 0 && *dragUnregisterKey_ != dragKey_) {
+        return dragUnregisterKey_;
+    }
+    return std::nullopt;
+}
+
+void SettingsStore::setDragKey(DragRegisterKey key) {
+    dragKey_ = key;
+    defaults_.setString(SettingsKey::dragKey, key.rawValue());
+    log("SETTINGS: drag register key = " + key.rawValue());
+}
+
+void SettingsStore::setDragUnregisterKey(std::optional<DragRegisterKey> key) {
+    dragUnregisterKey_ = key;
+    if (key) {
+        defaults_.setString(SettingsKey::dragUnregisterKey, key->rawValue());
+    } else {
+        defaults_.remove(SettingsKey::dragUnregisterKey);
+    }
+    log("SETTINGS: drag unregister key = " + (key ? key->rawValue() : "unset"));
+}
+
+void SettingsStore::setHotkey(HotKeyAction action, std::optional<HotKeySpec> spec) {
+    if (spec) {
+        std::erase_if(hotkeys_, [&](const auto& entry) {
+            return entry.first != action && entry.second.keyCode == spec->keyCode &&
+                   entry.second.modifiers == spec->modifiers;
+        });
+        hotkeys_.insert_or_assign(action, *spec);
+    } else {
+        hotkeys_.erase(action);
+    }
+    saveHotkeys();
+    log("SETTINGS: hotkey " + std::string(action.logName()) + " = " + (spec ? spec->display : "unassigned"));
+    call(onHotkeysChanged);
+}
+
+void SettingsStore::resetHotkeys() {
+    std::erase_if(hotkeys_, [](const auto& entry) {
+        return entry.first != HotKeyAction::registerLeft && entry.first != HotKeyAction::registerRight;
+    });
+    saveHotkeys();
+    call(onHotkeysChanged);
+}
+
+std::string SettingsStore::display(HotKeyAction action) const {
+    const auto found = hotkeys_.find(action);
+    return found == hotkeys_.end() ? "未設定" : found->second.display;
+}
+
+void SettingsStore::saveHotkeys() { defaults_.setString(SettingsKey::hotkeys, encodeHotKeyTable(hotkeys_)); }
+
+void SettingsStore::setPaletteMode(PaletteMode mode) {
+    if (mode == paletteMode_) return;
+    paletteMode_ = mode;
+    defaults_.setString(SettingsKey::monitorPaletteMode, rawValue(mode));
+    log("SETTINGS: monitor palette = " + std::string(rawValue(mode)));
+    call(onPaletteChanged);
+}
+
+std::optional<Point> SettingsStore::paletteOrigin() const {
+    const std::optional<std::string> text = defaults_.getString(SettingsKey::monitorPaletteOrigin);
+    return text ? parsePointText(*text) : std::nullopt;
+}
+
+void SettingsStore::log(const std::string& message) const { log_.write(message); }
+
+void SettingsStore::call(const std::function<void()>& hook) {
+    if (hook) hook();
+}
+
+}  // namespace pivora

@@ -1,0 +1,172 @@
+// A slot manager on the simulated desktop: its own worker on the sim's virtual clock, a
+// log file of its own whose lines the test reads back, and a main queue the test drains.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "desktop/sim/sim_desktop.h"
+#include "display/display_registry.h"
+#include "engine/slot_manager.h"
+#include "log/log.h"
+#include "log/log_redactor.h"
+#include "platform/ax_thread.h"
+#include "slot_manager_test_peer.h"
+
+namespace pivora {
+
+// Blocks the test posts to "the main thread", run when the test drains them.
+class ManualMainQueue {
+public:
+    void post(std::function<void()> block) {
+        std::lock_guard lock(mutex_);
+        blocks_.push_back(std::move(block));
+    }
+    void drain() {
+        for (;;) {
+            std::function<void()> block;
+            {
+                std::lock_guard lock(mutex_);
+                if (blocks_.empty()) return;
+                block = std::move(blocks_.front());
+                blocks_.pop_front();
+            }
+            block();
+        }
+    }
+
+private:
+    std::mutex mutex_;
+    std::deque<std::function<void()>> blocks_;
+};
+
+class SlotEngineFixture : public ::testing::Test {
+protected:
+    // The default registry: one placeholder main display with leftRight, so the slots
+    // are named "Left" and "Right".
+    const SlotKey left{"main", SlotID{0}};
+    const SlotKey right{"main", SlotID{1}};
+
+    SlotEngineFixture() : log(logPath(), Log::defaultMaxFileBytes, Log::defaultRotatedFiles, redactor, false) {
+        worker.start();
+        manager = SlotManager::create({worker, desktop, registry, log, redactor,
+                                       [this](std::function<void()> block) { mainQueue.post(std::move(block)); }});
+        manager->onSnapshot = [this](const SlotSnapshot& snapshot) { snapshots.push_back(snapshot); };
+    }
+
+    ~SlotEngineFixture() override {
+        onWorker([] {});  // nothing of the test still runs there
+        manager.reset();
+        std::filesystem::remove(log.path());
+    }
+
+    // Runs `work` on the worker and waits for it: the manager is confined there.
+    template <typename Work>
+    auto onWorker(Work work) -> decltype(work()) {
+        using Result = decltype(work());
+        auto task = std::make_shared<std::packaged_task<Result()>>(std::move(work));
+        auto result = task->get_future();
+        worker.async([task] { (*task)(); });
+        if (result.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            std::fprintf(stderr, "the worker did not finish a block within 10 s\n");
+            std::abort();
+        }
+        return result.get();
+    }
+
+    // Moves virtual time on, then waits until the blocks that fell due have run.
+    void advance(double secondsToAdvance) {
+        desktop.virtualClock().advance(seconds(secondsToAdvance));
+        onWorker([] {});
+    }
+
+    std::int32_t addApp(std::int32_t pid, const std::string& name, std::optional<double> start = 1'700'000'000.0) {
+        EXPECT_TRUE(desktop.addProcess({.pid = pid, .startTime = start, .name = name, .bundleIdentifier = name}));
+        return pid;
+    }
+
+    std::uint32_t addWindow(std::int32_t pid, const std::string& title) {
+        const std::uint32_t number = desktop.addWindow(pid, {.title = title});
+        EXPECT_NE(number, 0u);
+        return number;
+    }
+
+    // An entry for the window, appended to the slot and watched.
+    SlotManagerTestPeer::EntryPtr registerWindow(const SlotKey& key, std::uint32_t number, const std::string& appName) {
+        const Element element = desktop.windowElement(number);
+        const auto title = desktop.window(number)->title;
+        redactor.remember(title);  // as the registration's title read does
+        return onWorker([&] {
+            return SlotManagerTestPeer::append(*manager, key, element, element.pid, appName, title);
+        });
+    }
+
+    std::vector<SlotManagerTestPeer::EntryPtr> entries(const SlotKey& key) {
+        return onWorker([&] { return SlotManagerTestPeer::entries(*manager, key); });
+    }
+    std::int64_t current(const SlotKey& key) {
+        return onWorker([&] { return SlotManagerTestPeer::current(*manager, key); });
+    }
+    void publish() {
+        onWorker([&] { SlotManagerTestPeer::publish(*manager); });
+    }
+
+    // The messages logged since the last call, without their time stamps.
+    std::vector<std::string> takeLines() {
+        log.flush();
+        std::ifstream file(log.path());
+        std::vector<std::string> all;
+        for (std::string line; std::getline(file, line);) all.push_back(line);
+        std::vector<std::string> fresh;
+        // The first line is the log's header; each later one starts "HH:mm:ss.SSS ".
+        for (std::size_t i = std::max<std::size_t>(1, linesSeen_); i < all.size(); ++i) {
+            fresh.push_back(all[i].substr(13));
+        }
+        linesSeen_ = std::max<std::size_t>(1, all.size());
+        return fresh;
+    }
+
+    // The snapshots published since the last call, in publish order.
+    std::vector<SlotSnapshot> takeSnapshots() {
+        mainQueue.drain();
+        return std::exchange(snapshots, {});
+    }
+
+    SimDesktop desktop;
+    DisplayRegistry registry;
+    LogRedactor redactor;
+    Log log;
+    AXThread worker{"PivoraPoC.AX", desktop.virtualClock()};
+    ManualMainQueue mainQueue;
+    std::vector<SlotSnapshot> snapshots;  // main thread (the test, when draining)
+    std::shared_ptr<SlotManager> manager;
+
+private:
+    static std::filesystem::path logPath() {
+        static int counter = 0;
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string(info->test_suite_name()) + "_" + info->name();
+        for (char& c : name) {
+            if (c == '/') c = '_';
+        }
+        auto path = std::filesystem::path(::testing::TempDir()) /
+                    ("slot_engine_" + name + "_" + std::to_string(counter++) + ".log");
+        std::filesystem::remove(path);  // left by an earlier run, it would be appended to
+        return path;
+    }
+
+    std::size_t linesSeen_ = 0;
+};
+
+}  // namespace pivora
