@@ -26,8 +26,8 @@ public:
 
     // The value when it is a boolean; none when missing or of another type.
     virtual std::optional<bool> getBool(std::string_view key) const = 0;
-    // The value when it is a whole number that fits 64 bits; none when missing, of another
-    // type or a number with a fraction.
+    // The value when it is an integer that fits 64 bits; none when missing, of another type,
+    // or a number written with a fraction or an exponent.
     virtual std::optional<std::int64_t> getInteger(std::string_view key) const = 0;
     // The value when it is a text; none when missing or of another type.
     virtual std::optional<std::string> getString(std::string_view key) const = 0;

@@ -43,7 +43,8 @@ struct ReadResult {
 
 ReadResult readFile(const std::filesystem::path& file) {
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return {std::nullopt, errno == ENOENT ? std::string() : errorText(errno)};
+    // ENOTDIR: a part of the path is a file, so there is no defaults file either.
+    if (fd < 0) return {std::nullopt, errno == ENOENT || errno == ENOTDIR ? std::string() : errorText(errno)};
     std::string text;
     char buffer[65536];
     for (;;) {
@@ -100,6 +101,19 @@ std::string replaceAtomically(const std::filesystem::path& file, std::string_vie
     if (::fsync(folderFd) != 0 && errno != EINVAL) error = "fsync folder: " + errorText(errno);
     ::close(folderFd);
     return error;
+}
+
+// A defaults file linked from elsewhere (a dotfiles folder) stays a link: the file it
+// finally points to, existing or not, is what gets replaced.
+std::filesystem::path linkTarget(std::filesystem::path file) {
+    std::error_code error;
+    // As many links as the kernel follows in one path (ELOOP beyond).
+    for (int hops = 0; hops < 40 && std::filesystem::is_symlink(file, error); ++hops) {
+        const std::filesystem::path link = std::filesystem::read_symlink(file, error);
+        if (error) break;
+        file = link.is_absolute() ? link : file.parent_path() / link;
+    }
+    return file;
 }
 
 std::string utcStamp() {
@@ -258,7 +272,7 @@ bool JsonFileDefaults::store() {
     if (!writable_) return false;
     // Ill-formed UTF-8 would make the whole dump fail; it is written as U+FFFD instead.
     const std::string text = values_.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
-    const std::string error = replaceAtomically(file_, text);
+    const std::string error = replaceAtomically(linkTarget(file_), text);
     if (error.empty()) return true;
     log_.write("DEFAULTS: could not save " + file_.string() + " (" + error + ")");
     return false;

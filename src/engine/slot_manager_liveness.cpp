@@ -1,10 +1,10 @@
 // Window liveness: the destroyed watch, quitting applications and the liveness pass that
 // keeps the model free of windows that are gone without dropping ones briefly unreachable.
+#include "engine/slot_manager.h"
+
 #include <algorithm>
 #include <unordered_map>
 #include <vector>
-
-#include "engine/slot_manager.h"
 
 namespace pivora {
 

@@ -1,8 +1,9 @@
 // The slot manager's publish: the "MODEL " line and the snapshot for the main thread.
+#include "engine/slot_manager.h"
+
 #include <unordered_set>
 
 #include "engine/model_line.h"
-#include "engine/slot_manager.h"
 
 namespace pivora {
 

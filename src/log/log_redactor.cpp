@@ -12,6 +12,8 @@ namespace {
 
 constexpr std::string_view placeholder = "‹title›";
 constexpr std::string_view emDash = " — ";
+constexpr std::string_view dashedPlaceholder = " — ‹title›";
+constexpr std::string_view quotedPlaceholder = "\"‹title›\"";
 constexpr std::string_view titleKey = "title=\"";
 constexpr std::array<std::string_view, 3> titleFieldEnds = {"\" AX resolve=", "\" (= target element)", "\" CG#"};
 
@@ -33,8 +35,12 @@ bool replaceAll(std::string& text, std::string_view from, std::string_view to) {
 
 // One title's masking step, the same for both masking paths; says whether the text changed.
 bool maskTitle(std::string& text, const std::string& title) {
-    const bool dashed = replaceAll(text, std::string(emDash) + title, std::string(emDash) + std::string(placeholder));
-    const bool quoted = replaceAll(text, "\"" + title + "\"", "\"" + std::string(placeholder) + "\"");
+    std::string pattern;
+    pattern.reserve(emDash.size() + title.size());
+    pattern.append(emDash).append(title);
+    const bool dashed = replaceAll(text, pattern, dashedPlaceholder);
+    pattern.assign(1, '"').append(title).push_back('"');
+    const bool quoted = replaceAll(text, pattern, quotedPlaceholder);
     return dashed || quoted;
 }
 
@@ -85,7 +91,7 @@ std::vector<LogRedactor::Candidate> LogRedactor::candidatesIn(const std::string&
     std::vector<Candidate> found;
     forEachAnchor(text, [&](std::size_t anchor) {
         trie_.forEachPrefixOf(std::string_view(text).substr(anchor), [&](const auto& entry) {
-            if (true) found.push_back({entry.second.key, &entry.first});
+            if (after == nullptr || *after < entry.second.key) found.push_back({entry.second.key, &entry.first});
         });
     });
     const auto inOrder = [](const Candidate& a, const Candidate& b) { return a.key < b.key; };

@@ -180,7 +180,7 @@ std::string RotatingLogFile::openForAppend() {
 
 void RotatingLogFile::rotate() {
     closeHandle();
-    const auto generation = [this](int n) { return sibling("." + std::to_string(n)); };
+    const auto generation = [this](int n) { return sibling(std::string(1, '.').append(std::to_string(n))); };
     // Without older generations the full file is simply dropped.
     std::string error = removeIfPresent(generations_ > 0 ? generation(generations_) : path_);
     for (int n = generations_ - 1; error.empty() && n >= 1; --n)

@@ -25,17 +25,16 @@ struct AXThread::Shared {
     bool stopping = false;
 
     // Queues the block unless the thread is stopping; a dropped block is destroyed
-    // outside the lock, since its captures may post again.
+    // outside the lock, since its captures may post again. Notifies under the lock: once
+    // the block is taken it may destroy the thread, and this state with it.
     void post(std::function<void()> block) {
-        bool queued = false;
-        {
-            std::lock_guard lock(mutex);
-            if (!stopping) {
-                queue.push_back(std::move(block));
-                queued = true;
-            }
+        std::unique_lock lock(mutex);
+        if (stopping) {
+            lock.unlock();
+            return;
         }
-        if (queued) changed.notify_all();
+        queue.push_back(std::move(block));
+        changed.notify_all();
     }
 
     void run(const std::string& osName) {
@@ -50,7 +49,7 @@ struct AXThread::Shared {
             queue.pop_front();
             lock.unlock();
             {
-                std::lock_guard hold(access);
+                // no lock
                 block();
                 block = nullptr;  // captures go while `access` is still held, before the queue lock is taken again
             }

@@ -356,8 +356,8 @@ TEST(SimDesktop, WindowListIsFrontToBackWithHigherLayersInFront) {
 
     const auto numbers = [&](WindowListOption option) {
         std::vector<std::uint32_t> listed;
-        for (const WindowInfo& info : *scene.sim.windowList().copyWindowInfo(option))
-            listed.push_back(std::uint32_t(*info.number));
+        const auto list = scene.sim.windowList().copyWindowInfo(option);
+        for (const WindowInfo& info : *list) listed.push_back(std::uint32_t(*info.number));
         return listed;
     };
     EXPECT_EQ(numbers(WindowListOption::onScreenOnly), (std::vector<std::uint32_t>{panel, scene.files, scene.mail2}));

@@ -86,8 +86,8 @@ protected:
     }
 
     // Moves virtual time on, then waits until the blocks that fell due have run.
-    void advance(double secondsToAdvance) {
-        desktop.virtualClock().advance(seconds(secondsToAdvance));
+    void advance(Duration by) {
+        desktop.virtualClock().advance(by);
         onWorker([] {});
     }
 

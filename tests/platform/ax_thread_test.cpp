@@ -26,11 +26,10 @@ constexpr auto patience = 10s;
 // What the blocks did, in order, for the test thread to wait on.
 class Journal {
 public:
+    // Notifies under the lock: the waiter may destroy the journal as soon as it sees the entry.
     void add(std::string entry) {
-        {
-            std::lock_guard lock(mutex_);
-            entries_.push_back(std::move(entry));
-        }
+        std::lock_guard lock(mutex_);
+        entries_.push_back(std::move(entry));
         changed_.notify_all();
     }
 

@@ -34,10 +34,7 @@ std::optional<double> computeBootTime() {
 }
 
 // Numbers go through to_chars/from_chars: the file must not depend on the locale.
-std::optional<double> readCache(const std::filesystem::path& file, const std::string& bootId) {
-    std::ifstream in(file);
-    std::string id, number;
-    if (!(in >> id >> number) || id != bootId) return std::nullopt;
+std::optional<double> parseSeconds(const std::string& number) {
     double seconds = 0;
     const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), seconds);
     if (error != std::errc() || end != number.data() + number.size() || !std::isfinite(seconds)) {
@@ -46,8 +43,21 @@ std::optional<double> readCache(const std::filesystem::path& file, const std::st
     return seconds;
 }
 
+std::string formatSeconds(double seconds) {
+    char number[64];
+    const auto [end, error] = std::to_chars(number, number + sizeof number, seconds, std::chars_format::fixed, 6);
+    return error == std::errc() ? std::string(number, end) : std::string();
+}
+
+std::optional<double> readCache(const std::filesystem::path& file, const std::string& bootId) {
+    std::ifstream in(file);
+    std::string id, number;
+    if (!(in >> id >> number) || id != bootId) return std::nullopt;
+    return parseSeconds(number);
+}
+
 // Temp file, fsync, rename: a reader sees the old file or the whole new one.
-void writeCache(const std::filesystem::path& folder, const std::string& bootId, double seconds) {
+void writeCache(const std::filesystem::path& folder, const std::string& bootId, const std::string& seconds) {
     std::error_code failed;
     if (std::filesystem::create_directories(folder, failed)) {
         std::filesystem::permissions(folder, std::filesystem::perms::owner_all, failed);
@@ -55,10 +65,7 @@ void writeCache(const std::filesystem::path& folder, const std::string& bootId, 
     if (failed) return;
     const std::filesystem::path file = folder / "boot-time";
     const std::filesystem::path temp = folder / ("boot-time.tmp." + std::to_string(getpid()));
-    char number[64];
-    const auto [end, error] = std::to_chars(number, number + sizeof number, seconds, std::chars_format::fixed, 6);
-    if (error != std::errc()) return;
-    const std::string text = bootId + " " + std::string(number, end) + "\n";
+    const std::string text = bootId + " " + seconds + "\n";
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) return;
     const bool written = ::write(fd, text.data(), text.size()) == ssize_t(text.size()) && ::fsync(fd) == 0;
@@ -84,8 +91,11 @@ std::optional<double> BootTime::load() {
     const std::filesystem::path file = folder_ / "boot-time";
     if (const auto cached = readCache(file, *bootId)) return cached;
     const std::optional<double> computed = computeBootTime();
-    if (computed) writeCache(folder_, *bootId, *computed);
-    return computed;
+    if (!computed) return std::nullopt;
+    // The value in use is the one the file gives back, so that later runs agree with this one.
+    const std::string text = formatSeconds(*computed);
+    writeCache(folder_, *bootId, text);
+    return parseSeconds(text);
 }
 
 }  // namespace pivora

@@ -30,7 +30,7 @@ X11Accessibility::X11Accessibility(X11Connection& connection, X11Clients& client
 bool X11Accessibility::isTrusted() { return !connection_.broken() && connection_.hasEwmhWindowManager(); }
 
 bool X11Accessibility::isLive(const Element& window) {
-    return window.isWindow() && clients_.isManaged(window.window) && clients_.pidOf(window.window) == window.pid;
+    return window.isWindow() && clients_.isLiveClientOf(window.window, window.pid);
 }
 
 SteadyTime X11Accessibility::deadlineFor(std::int32_t pid) {

@@ -124,6 +124,16 @@ bool X11Clients::isManaged(xcb_window_t window) {
     return clients && contains(*clients, window);
 }
 
+bool X11Clients::isLiveClientOf(xcb_window_t window, std::int32_t pid) {
+    xcb_connection_t* c = connection_.raw();
+    // X-Resource names a resource's client from the id alone, also after the window is
+    // destroyed: the window itself must still be there.
+    const auto attributesCookie = xcb_get_window_attributes(c, window);
+    const bool managed = isManaged(window);
+    Reply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(c, attributesCookie, nullptr));
+    return attributes && managed && pidOf(window) == pid;
+}
+
 std::vector<ClientFacts> X11Clients::facts(const std::vector<xcb_window_t>& windows) {
     xcb_connection_t* c = connection_.raw();
     const X11Atoms& atoms = connection_.atoms();

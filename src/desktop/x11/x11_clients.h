@@ -52,6 +52,8 @@ public:
     // _NET_CLIENT_LIST: in the order the clients were first mapped.
     std::optional<std::vector<xcb_window_t>> clientList();
     bool isManaged(xcb_window_t window);
+    // The window exists, is managed, and `pid` owns it.
+    bool isLiveClientOf(xcb_window_t window, std::int32_t pid);
 
     // Facts of each window still there, in the given order; all requests go out first.
     std::vector<ClientFacts> facts(const std::vector<xcb_window_t>& windows);

@@ -1,0 +1,72 @@
+// The live facts every identity proof reads, gathered in one value so that the proofs
+// decide from facts alone and run unchanged on facts a test or another builder supplies.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "desktop/accessibility.h"
+#include "desktop/element.h"
+#include "desktop/processes.h"
+#include "desktop/window_list.h"
+#include "persistence/ax_window_fact.h"
+#include "persistence/cgwindow_fact.h"
+#include "persistence/process_presence.h"
+
+namespace pivora {
+
+class DisplayRegistry;
+class LogRedactor;
+
+struct RestoreEnvironment {
+    // What the running application with a process id says about itself.
+    struct App {
+        std::optional<std::string> bundleID;
+        std::optional<double> launchTime;   // seconds since 1970
+        std::optional<double> sysctlStart;  // the kernel's start; looked up only without a launch time
+    };
+
+    // Each reader below defaults to "nothing known", so a builder sets only what it has.
+    bool isTrusted = false;
+    std::function<bool(const std::string& display)> isDisplayActive = [](const std::string&) { return false; };
+    // Nothing when no running application has the process id.
+    std::function<std::optional<App>(std::int32_t pid)> app = [](std::int32_t) { return std::optional<App>{}; };
+    // The layer-0 windows of one window-server list, read when the environment was built.
+    std::vector<CGWindowFact> cgWindows;
+    // The application's windows, read at each call (never cached: a proof must see them as
+    // they are now).
+    std::function<std::vector<AXWindowFact>(std::int32_t pid)> axWindows = [](std::int32_t) {
+        return std::vector<AXWindowFact>{};
+    };
+    // Whether two elements denote the same window.
+    std::function<bool(const Element&, const Element&)> same = [](const Element& a, const Element& b) {
+        return a == b;
+    };
+    // The signal-0 probe; empty when the builder has none.
+    std::function<ProcessPresence(std::int32_t pid)> processPresence;
+    std::function<std::optional<double>(std::int32_t pid)> startTime = [](std::int32_t) {
+        return std::optional<double>{};
+    };
+    // Reads a fresh window-server list at each call (empty when unavailable); empty when
+    // the builder has none.
+    std::function<std::vector<CGWindowFact>()> cgWindowsNow;
+    // True when the list for cgWindows could not be read (cgWindows is then empty).
+    bool cgListUnavailable = false;
+    // The window-server number of a window element where the desktop can name it. Where it
+    // can, proofs need no frame comparison.
+    std::function<std::optional<std::uint32_t>(const Element& window)> windowNumber = [](const Element&) {
+        return std::optional<std::uint32_t>{};
+    };
+
+    // The facts of the desktop, read now: the window list of all windows, the active
+    // displays (copied from the registry under its lock), trust; the other readers read the
+    // desktop when called, each application element with a 0.5 s messaging timeout. The
+    // result refers to the arguments, which must outlive it: build one per operation.
+    static RestoreEnvironment live(Accessibility& accessibility, WindowList& windowList, Processes& processes,
+                                   const DisplayRegistry& displays, LogRedactor& redactor);
+};
+
+}  // namespace pivora

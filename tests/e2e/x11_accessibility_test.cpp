@@ -1,0 +1,237 @@
+// Accessibility on X11 through the element readers: titles, roles, frames, raising,
+// minimising, focus records, hit tests and destroyed observers.
+#include <atomic>
+#include <cerrno>
+#include <mutex>
+
+#include "x11_desktop_fixture.h"
+
+namespace pivora {
+namespace {
+
+using AccessibilityTest = X11DesktopTest;
+
+TEST_F(AccessibilityTest, ReadsTitlesFromNetWmNameAndFromLatin1WmName) {
+    const Element utf8 = open("utf8 100 120 400 300 title Grüße ☃ «quoted»");
+    const Element legacy = open("legacy 200 150 400 300");
+    command("legacy-title legacy Café crème");
+    EXPECT_EQ(ax_->string(utf8, "AXTitle"), "Grüße ☃ «quoted»");
+    EXPECT_EQ(ax_->string(legacy, "AXTitle"), "Café crème");
+    command("title utf8 renamed");
+    EXPECT_EQ(ax_->string(utf8, "AXTitle"), "renamed");
+}
+
+TEST_F(AccessibilityTest, StandardWindowsMayBeRegisteredAndDialogsMayNot) {
+    const Element standard = open("standard 100 120 400 300");
+    const Element dialog = open("dialog 150 160 300 200 dialog");
+    // A transient without a dialog type is still a dialog to the user.
+    const Element transient = open("transient 200 200 300 200 transient-for standard");
+
+    EXPECT_EQ(ax_->string(standard, "AXRole"), "AXWindow");
+    EXPECT_EQ(ax_->string(standard, "AXSubrole"), "AXStandardWindow");
+    EXPECT_EQ(ax_->rejectReason(standard), std::nullopt);
+    for (const Element& window : {dialog, transient}) {
+        EXPECT_EQ(ax_->string(window, "AXRole"), "AXWindow");
+        EXPECT_EQ(ax_->rejectReason(window), "subrole=AXDialog (panel/sheet/dialog excluded)");
+    }
+}
+
+TEST_F(AccessibilityTest, AMinimisedWindowIsRejectedAndComesBackWhenUnminimised) {
+    const Element window = open("w 100 120 400 300");
+    ASSERT_EQ(desktop_->accessibility().setAttribute(window, "AXMinimized", true), AXError::success);
+    EXPECT_EQ(ax_->boolean(window, "AXMinimized"), true);
+    EXPECT_EQ(ax_->rejectReason(window), "minimized");
+    EXPECT_TRUE(clientWindows().empty());
+
+    ASSERT_EQ(desktop_->accessibility().setAttribute(window, "AXMinimized", false), AXError::success);
+    EXPECT_EQ(ax_->boolean(window, "AXMinimized"), false);
+    EXPECT_TRUE(eventually([&] { return clientWindowNumbers() == std::vector<std::int64_t>{window.window}; }));
+}
+
+TEST_F(AccessibilityTest, MovedAndSizedWindowsReadBackTheirFrame) {
+    const Element window = open("w 100 120 400 300");
+    ASSERT_EQ(ax_->frame(window), outerFrame(100, 120, 400, 300));
+
+    struct Case {
+        const char* name;
+        Rect frame;
+    };
+    const Case cases[] = {
+        {"move and grow", {640, 300, 900, 500}},
+        {"shrink in place", {640, 300, 320, 240}},
+        {"to the top-left corner", {0, 24, 700, 400}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(desktop_->accessibility().setAttribute(window, "AXPosition", c.frame.origin()), AXError::success);
+        EXPECT_EQ(desktop_->accessibility().setAttribute(window, "AXSize", c.frame.size()), AXError::success);
+        const auto frame = ax_->frame(window);
+        ASSERT_TRUE(frame);
+        EXPECT_NEAR(frame->x, c.frame.x, 3);
+        EXPECT_NEAR(frame->y, c.frame.y, 3);
+        EXPECT_NEAR(frame->width, c.frame.width, 3);
+        EXPECT_NEAR(frame->height, c.frame.height, 3);
+        const std::vector<CGWin> listed = clientWindows();
+        ASSERT_EQ(listed.size(), 1u);
+        EXPECT_EQ(listed[0].bounds, *frame);
+    }
+}
+
+TEST_F(AccessibilityTest, ASizeBelowTheMinimumEndsAtTheMinimumWithoutWaitingOut) {
+    const Element window = open("w 100 120 400 300 min 200x150");
+    // The window manager answers with the minimum size: that answer completes the request.
+    EXPECT_EQ(desktop_->accessibility().setAttribute(window, "AXSize", Size{100, 100}), AXError::success);
+    EXPECT_EQ(ax_->frame(window), outerFrame(100, 120, 200, 150));
+}
+
+TEST_F(AccessibilityTest, RaiseBringsAWindowToTheFrontWithoutActivatingIt) {
+    const Element back = open("back 100 120 400 300");
+    const Element front = open("front 200 150 400 300");
+    ASSERT_TRUE(eventually([&] { return activeWindow() == front; }));
+    ASSERT_EQ(clientWindowNumbers(), (std::vector<std::int64_t>{front.window, back.window}));
+
+    ASSERT_EQ(desktop_->accessibility().performAction(back, "AXRaise"), AXError::success);
+    EXPECT_EQ(clientWindowNumbers(), (std::vector<std::int64_t>{back.window, front.window}));
+    EXPECT_EQ(activeWindow(), front);
+    // Raising what is on top already is done at once.
+    EXPECT_EQ(desktop_->accessibility().performAction(back, "AXRaise"), AXError::success);
+}
+
+TEST_F(AccessibilityTest, TheApplicationKnowsItsWindowsFrontFirstAndItsMainWindow) {
+    const Element app = Element::application(client_.pid());
+    const Element first = open("first 100 120 400 300");
+    const Element second = open("second 200 150 400 300");
+    ASSERT_TRUE(eventually([&] { return activeWindow() == second; }));
+
+    EXPECT_EQ(ax_->elements(app, "AXWindows"), (std::vector<Element>{second, first}));
+    EXPECT_EQ(ax_->string(app, "AXTitle"), "PivoraTestClient");
+    EXPECT_EQ(ax_->boolean(app, "AXFrontmost"), true);
+    EXPECT_EQ(ax_->element(app, "AXFocusedWindow"), second);
+    EXPECT_EQ(ax_->boolean(second, "AXMain"), true);
+
+    // The application is active, so choosing its main window activates that window.
+    ASSERT_EQ(desktop_->accessibility().setAttribute(app, "AXMainWindow", first), AXError::success);
+    EXPECT_EQ(activeWindow(), first);
+    EXPECT_EQ(ax_->element(app, "AXMainWindow"), first);
+    EXPECT_EQ(ax_->boolean(first, "AXMain"), true);
+    EXPECT_EQ(ax_->boolean(second, "AXMain"), false);
+}
+
+TEST_F(AccessibilityTest, AnInactiveApplicationKeepsItsMainWindowUntilItIsBroughtForward) {
+    const Element app = Element::application(client_.pid());
+    const Element first = open("first 100 120 400 300");
+    const Element second = open("second 200 150 400 300");
+    TestClientProcess other;
+    const auto otherWindow = other.window("open other 600 300 400 300");
+    ASSERT_TRUE(otherWindow);
+    const Element otherElement = Element::forWindow(other.pid(), *otherWindow);
+    ASSERT_TRUE(eventually([&] { return activeWindow() == otherElement; }));
+    EXPECT_EQ(ax_->boolean(app, "AXFrontmost"), false);
+
+    // Recorded, not activated: the other application keeps the focus.
+    ASSERT_EQ(desktop_->accessibility().setAttribute(app, "AXMainWindow", first), AXError::success);
+    EXPECT_EQ(activeWindow(), otherElement);
+    EXPECT_EQ(ax_->element(app, "AXMainWindow"), first);
+
+    ASSERT_EQ(desktop_->accessibility().setAttribute(app, "AXFrontmost", true), AXError::success);
+    EXPECT_EQ(activeWindow(), first);
+    EXPECT_EQ(ax_->boolean(second, "AXMain"), false);
+}
+
+TEST_F(AccessibilityTest, TheElementAtAPointIsTheFrontMostVisibleWindowThere) {
+    const Element back = open("back 100 120 400 300");
+    const Element front = open("front 300 200 400 300");
+    struct Case {
+        const char* name;
+        Point point;
+        std::optional<Element> expected;
+    };
+    const Case cases[] = {
+        {"only the back window", {150, 200}, back},
+        {"where both overlap", {350, 250}, front},
+        {"only the front window", {650, 500}, front},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Element found;
+        ASSERT_EQ(desktop_->accessibility().elementAtPosition(c.point, found), AXError::success);
+        EXPECT_EQ(found, c.expected);
+    }
+    command("minimise front");
+    ASSERT_TRUE(eventually([&] { return clientWindowNumbers() == std::vector<std::int64_t>{back.window}; }));
+    Element found;
+    ASSERT_EQ(desktop_->accessibility().elementAtPosition({350, 250}, found), AXError::success);
+    EXPECT_EQ(found, back);
+}
+
+TEST_F(AccessibilityTest, GoneOrForeignWindowsAreInvalidElements) {
+    const Element window = open("w 100 120 400 300");
+    ASSERT_EQ(desktop_->accessibility().windowNumber(window), window.window);
+    const Element wrongOwner = Element::forWindow(client_.pid() + 1, window.window);
+    AttributeValue value;
+    EXPECT_EQ(desktop_->accessibility().copyAttribute(wrongOwner, "AXTitle", value), AXError::invalidElement);
+
+    command("close w");
+    EXPECT_EQ(desktop_->accessibility().copyAttribute(window, "AXTitle", value), AXError::invalidElement);
+    EXPECT_EQ(desktop_->accessibility().setAttribute(window, "AXPosition", Point{0, 0}), AXError::invalidElement);
+    EXPECT_EQ(desktop_->accessibility().performAction(window, "AXRaise"), AXError::invalidElement);
+    EXPECT_EQ(desktop_->accessibility().windowNumber(window), std::nullopt);
+    EXPECT_EQ(desktop_->accessibility().observeDestroyed(window, [](const Element&) {}), 0u);
+}
+
+// Collects destroyed notifications from the backend's event thread. Shared with the
+// callbacks, which may outlive the test's own reference.
+class DestroyedRecorder : public std::enable_shared_from_this<DestroyedRecorder> {
+public:
+    std::function<void(const Element&)> callback() {
+        return [self = shared_from_this()](const Element& window) {
+            std::lock_guard lock(self->mutex_);
+            self->destroyed_.push_back(window);
+        };
+    }
+    std::vector<Element> destroyed() {
+        std::lock_guard lock(mutex_);
+        return destroyed_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<Element> destroyed_;
+};
+
+TEST_F(AccessibilityTest, ClosingOrWithdrawingFiresTheDestroyedObserverOnceAndMinimisingDoesNot) {
+    const Element closed = open("closed 100 120 400 300");
+    const Element withdrawn = open("withdrawn 200 150 400 300");
+    const Element minimised = open("minimised 300 200 400 300");
+    const Element removed = open("removed 400 250 400 300");
+    const auto recorder = std::make_shared<DestroyedRecorder>();
+    Accessibility& accessibility = desktop_->accessibility();
+    for (const Element& window : {closed, withdrawn, minimised}) {
+        ASSERT_NE(accessibility.observeDestroyed(window, recorder->callback()), 0u);
+    }
+    const auto removedId = accessibility.observeDestroyed(removed, recorder->callback());
+    ASSERT_NE(removedId, 0u);
+    accessibility.removeObserver(removedId);
+
+    command("minimise minimised");
+    ASSERT_TRUE(eventually([&] { return ax_->boolean(minimised, "AXMinimized") == true; }));
+    command("close closed");
+    ASSERT_TRUE(eventually([&] { return recorder->destroyed().size() == 1; }));
+    command("withdraw withdrawn");
+    ASSERT_TRUE(eventually([&] { return recorder->destroyed().size() == 2; }));
+    command("close removed");
+    // Events arrive in order: once the last window's list change is seen, nothing more
+    // can be on its way for the earlier ones.
+    const auto listed = [&](const Element& window) {
+        const auto windows = ax_->elements(Element::application(client_.pid()), "AXWindows");
+        return std::find(windows.begin(), windows.end(), window) != windows.end();
+    };
+    ASSERT_TRUE(eventually([&] { return !listed(removed); }));
+    ASSERT_TRUE(eventually([&] { return desktop_->accessibility().windowNumber(removed) == std::nullopt; }));
+    EXPECT_EQ(recorder->destroyed(), (std::vector<Element>{closed, withdrawn}));
+}
+
+TEST_F(AccessibilityTest, TrustMeansAnEwmhWindowManager) { EXPECT_TRUE(desktop_->accessibility().isTrusted()); }
+
+}  // namespace
+}  // namespace pivora

@@ -1,0 +1,116 @@
+// A fresh X11 backend and test client for each end-to-end test, on the virtual desktop
+// that scripts/xsession provides.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "desktop/x11/x11_desktop.h"
+#include "log/log_redactor.h"
+#include "platform/ax.h"
+#include "platform/window_server.h"
+#include "test_client_process.h"
+
+namespace pivora {
+
+class X11DesktopTest : public ::testing::Test {
+protected:
+    // Waits for the window manager: it acts asynchronously.
+    static constexpr auto effectDeadline = std::chrono::seconds(10);
+    // Generous, so that a loaded machine does not fail a setter that would succeed.
+    static constexpr double messagingTimeout = 3.0;
+
+    void SetUp() override {
+        char folderTemplate[] = "/tmp/pivora-e2e-XXXXXX";
+        ASSERT_NE(::mkdtemp(folderTemplate), nullptr);
+        stateFolder_ = folderTemplate;
+        desktop_ = connect();
+        ASSERT_NE(desktop_, nullptr);
+        desktop_->accessibility().setMessagingTimeout(Element::systemWide(), messagingTimeout);
+        ax_ = std::make_unique<AX>(desktop_->accessibility(), redactor_);
+        windowServer_ = std::make_unique<WindowServer>(desktop_->windowList(), desktop_->processes());
+        ASSERT_NE(client_.pid(), 0) << "pivora_test_client did not start";
+    }
+
+    void TearDown() override {
+        std::error_code ignored;
+        std::filesystem::remove_all(stateFolder_, ignored);
+    }
+
+    std::unique_ptr<Desktop> connect() {
+        std::string error;
+        auto desktop = connectX11Desktop({"", stateFolder_}, error);
+        EXPECT_NE(desktop, nullptr) << error;
+        return desktop;
+    }
+
+    // "open NAME ..." in the test client: the window's element, or a failed assertion.
+    Element open(const std::string& arguments) {
+        const std::string answer = client_.send("open " + arguments);
+        const auto window = TestClientProcess::windowOf(answer);
+        EXPECT_TRUE(window) << "open " << arguments << ": " << answer;
+        return Element::forWindow(client_.pid(), window.value_or(0));
+    }
+
+    void command(const std::string& line) {
+        const std::string answer = client_.send(line);
+        ASSERT_EQ(answer.rfind("ok", 0), 0u) << line << ": " << answer;
+    }
+
+    // True once `condition` holds, false when it did not within the deadline. Every try
+    // reads the X server, which paces the loop.
+    static bool eventually(const std::function<bool()>& condition) {
+        const auto deadline = std::chrono::steady_clock::now() + effectDeadline;
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+        }
+        return true;
+    }
+
+    // The test client's windows in WindowServer::onScreen(), front to back.
+    std::vector<CGWin> clientWindows() const {
+        std::vector<CGWin> windows;
+        for (const CGWin& window : windowServer_->onScreen()) {
+            if (window.pid == client_.pid()) windows.push_back(window);
+        }
+        return windows;
+    }
+
+    std::vector<std::int64_t> clientWindowNumbers() const {
+        std::vector<std::int64_t> numbers;
+        for (const CGWin& window : clientWindows()) numbers.push_back(window.number);
+        return numbers;
+    }
+
+    std::optional<Element> activeWindow() {
+        AttributeValue value;
+        if (desktop_->accessibility().copyAttribute(Element::systemWide(), "AXFocusedUIElement", value) !=
+            AXError::success) {
+            return std::nullopt;
+        }
+        return std::get<Element>(value);
+    }
+
+    // Openbox's frame with the pinned theme: borders 1, 1, 20, 5 (left, right, top,
+    // bottom); a window opened or moved to (x, y) has its frame's top-left there.
+    static Rect outerFrame(double x, double y, double clientWidth, double clientHeight) {
+        return {x, y, clientWidth + 2, clientHeight + 25};
+    }
+
+    std::filesystem::path stateFolder_;
+    std::unique_ptr<Desktop> desktop_;
+    LogRedactor redactor_;
+    std::unique_ptr<AX> ax_;
+    std::unique_ptr<WindowServer> windowServer_;
+    TestClientProcess client_;
+};
+
+}  // namespace pivora

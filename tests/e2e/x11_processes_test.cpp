@@ -1,0 +1,156 @@
+// Processes on X11: front-window-only activation, status codes, application facts and
+// start times that stay put across backend instances.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+#include <fstream>
+
+#include "desktop/x11/proc_stat.h"
+#include "platform/front_window.h"
+#include "test_client.h"
+#include "x11_desktop_fixture.h"
+
+namespace pivora {
+namespace {
+
+using ProcessesTest = X11DesktopTest;
+
+std::vector<std::int64_t> stackingOf(Desktop& desktop, const std::vector<std::int64_t>& among) {
+    std::vector<std::int64_t> order;
+    const auto all = desktop.windowList().copyWindowInfo(WindowListOption::all);
+    if (!all) return order;
+    for (const WindowInfo& info : *all) {
+        if (info.number && std::find(among.begin(), among.end(), *info.number) != among.end()) {
+            order.push_back(*info.number);
+        }
+    }
+    return order;
+}
+
+TEST_F(ProcessesTest, FrontWindowOnlyActivationBringsForwardTheFrontWindowAlone) {
+    const Element back = open("back 100 120 400 300");
+    const Element front = open("front 200 150 400 300");
+    std::string error;
+    const auto own = TestClient::connect("", error);
+    ASSERT_NE(own, nullptr) << error;
+    const auto ownWindow = TestClientProcess::windowOf(own->execute("open own 300 200 400 300"));
+    ASSERT_TRUE(ownWindow);
+    ASSERT_TRUE(eventually([&] { return desktop_->processes().frontmostApplication() == ::getpid(); }));
+
+    std::int32_t lookup = -1;
+    EXPECT_EQ(setFrontProcessFrontWindowOnly(desktop_->processes(), client_.pid(), &lookup), ProcessStatus::ok);
+    EXPECT_EQ(lookup, ProcessStatus::ok);
+    EXPECT_EQ(activeWindow(), front);
+    EXPECT_EQ(desktop_->processes().frontmostApplication(), client_.pid());
+    // Only the front window came forward; the back one stays behind our window.
+    EXPECT_EQ(stackingOf(*desktop_, {back.window, front.window, *ownWindow}),
+              (std::vector<std::int64_t>{front.window, *ownWindow, back.window}));
+}
+
+TEST_F(ProcessesTest, ActivationSkipsAMinimisedFrontWindow) {
+    const Element back = open("back 100 120 400 300");
+    open("front 200 150 400 300");
+    command("minimise front");
+    ASSERT_TRUE(eventually([&] { return clientWindowNumbers() == std::vector<std::int64_t>{back.window}; }));
+    EXPECT_EQ(desktop_->processes().activateFrontWindow(client_.pid()), ProcessStatus::ok);
+    EXPECT_EQ(activeWindow(), back);
+}
+
+TEST_F(ProcessesTest, ActivationStatusCodes) {
+    TestClientProcess windowless;
+    ASSERT_NE(windowless.pid(), 0);
+    ASSERT_TRUE(eventually([&] { return desktop_->processes().application(windowless.pid()).has_value(); }));
+
+    const pid_t exited = ::fork();
+    if (exited == 0) ::_exit(0);
+    ASSERT_GT(exited, 0);
+    ASSERT_EQ(::waitpid(exited, nullptr, 0), exited);
+
+    struct Case {
+        const char* name;
+        std::int32_t pid;
+        std::int32_t status;
+    };
+    const Case cases[] = {
+        {"an X client without windows", windowless.pid(), ProcessStatus::noWindow},
+        {"a process that is gone", exited, ProcessStatus::processNotFound},
+        {"a live process that is no X client", 1, ProcessStatus::processNotFound},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(desktop_->processes().activateFrontWindow(c.pid), c.status);
+    }
+    EXPECT_EQ(desktop_->processes().signalZero(exited), ESRCH);
+    EXPECT_EQ(desktop_->processes().signalZero(::getpid()), 0);
+}
+
+TEST_F(ProcessesTest, AnApplicationIsNamedByItsWindowClassAndLaunchedAtItsStartTime) {
+    open("w 100 120 400 300");
+    const auto application = desktop_->processes().application(client_.pid());
+    ASSERT_TRUE(application);
+    EXPECT_EQ(application->pid, client_.pid());
+    EXPECT_EQ(application->localizedName, "PivoraTestClient");
+    EXPECT_EQ(application->bundleIdentifier, "PivoraTestClient");
+    EXPECT_EQ(application->launchDate, desktop_->processes().startTime(client_.pid()));
+    EXPECT_EQ(desktop_->processes().frontmostApplication(), client_.pid());
+    EXPECT_FALSE(desktop_->processes().application(1));
+}
+
+TEST_F(ProcessesTest, AWindowlessClientIsNamedByItsCommandAndKeepsItsBundleIdentifier) {
+    const auto executable = std::filesystem::read_symlink("/proc/" + std::to_string(client_.pid()) + "/exe");
+    ASSERT_TRUE(eventually([&] { return desktop_->processes().application(client_.pid()).has_value(); }));
+    const auto before = desktop_->processes().application(client_.pid());
+    EXPECT_EQ(before->localizedName, "pivora_test_cli");  // comm holds 15 bytes
+    EXPECT_EQ(before->bundleIdentifier, executable.string());
+
+    // One identifier per process instance, whatever windows it shows later.
+    open("w 100 120 400 300");
+    const auto after = desktop_->processes().application(client_.pid());
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->localizedName, "PivoraTestClient");
+    EXPECT_EQ(after->bundleIdentifier, executable.string());
+}
+
+TEST_F(ProcessesTest, StartTimesAreTheSameAcrossBackendInstancesThroughTheBootTimeCache) {
+    const auto first = desktop_->processes().startTime(client_.pid());
+    ASSERT_TRUE(first);
+    EXPECT_LE(*first, double(std::time(nullptr)) + 1);
+
+    std::ifstream cache(stateFolder_ / "boot-time");
+    std::string bootId, seconds;
+    ASSERT_TRUE(cache >> bootId >> seconds);
+    std::ifstream kernel("/proc/sys/kernel/random/boot_id");
+    std::string kernelBootId;
+    ASSERT_TRUE(kernel >> kernelBootId);
+    EXPECT_EQ(bootId, kernelBootId);
+
+    desktop_.reset();
+    const auto again = connect();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->processes().startTime(client_.pid()), first);
+}
+
+TEST_F(ProcessesTest, TheCachedBootTimeIsUsedRatherThanTheKernelsOwn) {
+    // A boot time a day off shows that the file, not the clock, decides.
+    std::ifstream kernel("/proc/sys/kernel/random/boot_id");
+    std::string bootId;
+    ASSERT_TRUE(kernel >> bootId);
+    const auto folder = stateFolder_ / "fixed";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "boot-time") << bootId << " 1000000.25\n";
+
+    std::string error;
+    const auto desktop = connectX11Desktop({"", folder}, error);
+    ASSERT_NE(desktop, nullptr) << error;
+    std::ifstream stat("/proc/" + std::to_string(client_.pid()) + "/stat");
+    const std::string line((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const auto ticks = parseStartTicks(line);
+    ASSERT_TRUE(ticks);
+    EXPECT_DOUBLE_EQ(*desktop->processes().startTime(client_.pid()),
+                     1000000.25 + double(*ticks) / double(::sysconf(_SC_CLK_TCK)));
+}
+
+}  // namespace
+}  // namespace pivora

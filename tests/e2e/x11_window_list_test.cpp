@@ -1,0 +1,116 @@
+// The X11 window list as the window-server reader sees it: stacking order, owners, outer
+// frames, layers, visibility and opacity.
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "test_client.h"
+#include "x11_desktop_fixture.h"
+
+namespace pivora {
+namespace {
+
+using WindowListTest = X11DesktopTest;
+
+TEST_F(WindowListTest, ListsTheClientsWindowsFrontToBackWithOwnerAndOuterFrame) {
+    const Element a = open("a 100 120 400 300");
+    const Element b = open("b 300 200 500 250");
+    const Element c = open("c 700 400 300 320");
+
+    // Openbox raises each new window; EWMH's stacking list then reads c, b, a from the front.
+    const std::vector<std::int64_t> expected{c.window, b.window, a.window};
+    ASSERT_TRUE(eventually([&] { return clientWindowNumbers() == expected; }));
+    const std::vector<CGWin> windows = clientWindows();
+    EXPECT_EQ(windows[0], (CGWin{c.window, client_.pid(), outerFrame(700, 400, 300, 320)}));
+    EXPECT_EQ(windows[1], (CGWin{b.window, client_.pid(), outerFrame(300, 200, 500, 250)}));
+    EXPECT_EQ(windows[2], (CGWin{a.window, client_.pid(), outerFrame(100, 120, 400, 300)}));
+}
+
+TEST_F(WindowListTest, TheTrayHostIsADockInFrontAndNotOnScreenForTheEngine) {
+    open("a 100 120 400 300");
+    const auto all = desktop_->windowList().copyWindowInfo(WindowListOption::all);
+    ASSERT_TRUE(all);
+    ASSERT_FALSE(all->empty());
+    // The dock stays above normal windows (openbox), so it leads the list.
+    EXPECT_EQ(all->front().layer, WindowLayer::dock);
+    const std::int64_t dock = *all->front().number;
+    for (const CGWin& window : windowServer_->onScreen()) EXPECT_NE(window.number, dock);
+}
+
+TEST_F(WindowListTest, DialogsStayInLayerZeroAndOnScreen) {
+    const Element parent = open("parent 100 120 400 300");
+    const Element dialog = open("dialog 150 160 300 200 dialog transient-for parent");
+    ASSERT_TRUE(eventually([&] {
+        return clientWindowNumbers() == std::vector<std::int64_t>{dialog.window, parent.window};
+    }));
+}
+
+TEST_F(WindowListTest, AMinimisedWindowIsListedButNotOnScreen) {
+    const Element kept = open("kept 100 120 400 300");
+    const Element minimised = open("minimised 300 200 400 300");
+    command("minimise minimised");
+    ASSERT_TRUE(eventually([&] { return clientWindowNumbers() == std::vector<std::int64_t>{kept.window}; }));
+
+    const auto all = desktop_->windowList().copyWindowInfo(WindowListOption::all);
+    ASSERT_TRUE(all);
+    const auto entry = std::find_if(all->begin(), all->end(), [&](const WindowInfo& info) {
+        return info.number == std::int64_t(minimised.window);
+    });
+    ASSERT_NE(entry, all->end());
+    EXPECT_FALSE(entry->onScreen);
+    EXPECT_EQ(entry->layer, WindowLayer::normal);
+
+    const auto visible = desktop_->windowList().copyWindowInfo(WindowListOption::onScreenOnly);
+    ASSERT_TRUE(visible);
+    for (const WindowInfo& info : *visible) EXPECT_NE(info.number, std::int64_t(minimised.window));
+}
+
+TEST_F(WindowListTest, OpacityBecomesAlphaAndAFullyTransparentWindowIsNotOnScreen) {
+    const Element plain = open("plain 100 120 400 300");
+    const Element half = open("half 200 150 400 300");
+    const Element clear = open("clear 300 200 400 300");
+    command("opacity half 0.5");
+    command("opacity clear 0");
+    ASSERT_TRUE(eventually([&] {
+        return clientWindowNumbers() == std::vector<std::int64_t>{half.window, plain.window};
+    }));
+
+    const auto all = desktop_->windowList().copyWindowInfo(WindowListOption::all);
+    ASSERT_TRUE(all);
+    const auto alphaOf = [&](const Element& window) -> std::optional<double> {
+        for (const WindowInfo& info : *all) {
+            if (info.number == std::int64_t(window.window)) return info.alpha;
+        }
+        ADD_FAILURE() << "window " << window.window << " not listed";
+        return std::nullopt;
+    };
+    EXPECT_FALSE(alphaOf(plain).has_value());
+    EXPECT_NEAR(alphaOf(half).value_or(-1), 0.5, 1e-6);
+    EXPECT_EQ(alphaOf(clear), 0.0);
+}
+
+TEST_F(WindowListTest, OurOwnWindowsAreListedButNeverOnScreenForTheEngine) {
+    std::string error;
+    const auto own = TestClient::connect("", error);
+    ASSERT_NE(own, nullptr) << error;
+    const auto ownWindow = TestClientProcess::windowOf(own->execute("open own 200 200 400 300"));
+    ASSERT_TRUE(ownWindow);
+    const Element other = open("other 100 120 400 300");
+
+    const auto all = desktop_->windowList().copyWindowInfo(WindowListOption::all);
+    ASSERT_TRUE(all);
+    const auto entry = std::find_if(all->begin(), all->end(), [&](const WindowInfo& info) {
+        return info.number == std::int64_t(*ownWindow);
+    });
+    ASSERT_NE(entry, all->end());
+    EXPECT_EQ(entry->ownerPid, std::int64_t(::getpid()));
+
+    const std::vector<CGWin> onScreen = windowServer_->onScreen();
+    EXPECT_TRUE(std::any_of(onScreen.begin(), onScreen.end(),
+                            [&](const CGWin& window) { return window.number == other.window; }));
+    EXPECT_TRUE(std::none_of(onScreen.begin(), onScreen.end(),
+                             [&](const CGWin& window) { return window.number == *ownWindow; }));
+}
+
+}  // namespace
+}  // namespace pivora

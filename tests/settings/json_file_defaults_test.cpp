@@ -1,0 +1,274 @@
+// The defaults file: where it lives, typed reads, atomic rewrites, and what happens to a
+// file that cannot be read.
+#include "desktop/json_file_defaults.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <optional>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "temp_config.h"
+
+namespace pivora {
+namespace {
+
+// Sets an environment variable for the life of the object, then restores it.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        if (value) {
+            ::setenv(name, value->c_str(), 1);
+        } else {
+            ::unsetenv(name);
+        }
+    }
+    ~ScopedEnv() {
+        if (old_) {
+            ::setenv(name_, old_->c_str(), 1);
+        } else {
+            ::unsetenv(name_);
+        }
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+TEST(JsonFileDefaultsPathTest, FollowsXdgConfigHomeAndIgnoresARelativeOne) {
+    const ScopedEnv home("HOME", "/home/tester");
+    {
+        const ScopedEnv config("XDG_CONFIG_HOME", "/tmp/cfg");
+        EXPECT_EQ(JsonFileDefaults::defaultPath(), "/tmp/cfg/ostrel/defaults.json");
+    }
+    for (const std::optional<std::string>& ignored : {std::optional<std::string>(), std::optional<std::string>(""),
+                                                      std::optional<std::string>("relative/cfg")}) {
+        SCOPED_TRACE(ignored.value_or("(unset)"));
+        const ScopedEnv config("XDG_CONFIG_HOME", ignored);
+        EXPECT_EQ(JsonFileDefaults::defaultPath(), "/home/tester/.config/ostrel/defaults.json");
+    }
+}
+
+class JsonFileDefaultsTest : public ::testing::Test {
+protected:
+    JsonFileDefaults open() { return JsonFileDefaults(config.defaultsFile(), config.log()); }
+    nlohmann::json stored() const { return nlohmann::json::parse(TempConfig::read(config.defaultsFile())); }
+
+    TempConfig config;
+};
+
+TEST_F(JsonFileDefaultsTest, AMissingFileStartsEmptyAndIsNotCreatedByReading) {
+    const JsonFileDefaults defaults = open();
+    EXPECT_FALSE(defaults.contains("mouseMode"));
+    EXPECT_FALSE(std::filesystem::exists(config.defaultsFile().parent_path()));
+    EXPECT_TRUE(config.messages().empty());
+}
+
+TEST_F(JsonFileDefaultsTest, AValueOfAnotherTypeReadsAsMissing) {
+    config.writeDefaults(R"({"bool": true, "int": 7, "fraction": 2.5, "huge": 18446744073709551615,
+        "text": "x", "list": ["a", "b"], "mixedList": ["a", 1], "map": {"k": "v"}, "mixedMap": {"k": 1},
+        "null": null})");
+    const JsonFileDefaults d = open();
+    EXPECT_EQ(d.getBool("bool"), true);
+    EXPECT_EQ(d.getBool("int"), std::nullopt);
+    EXPECT_EQ(d.getInteger("int"), 7);
+    EXPECT_EQ(d.getInteger("fraction"), std::nullopt);
+    EXPECT_EQ(d.getInteger("huge"), std::nullopt);
+    EXPECT_EQ(d.getInteger("bool"), std::nullopt);
+    EXPECT_EQ(d.getString("text"), "x");
+    EXPECT_EQ(d.getString("int"), std::nullopt);
+    EXPECT_EQ(d.getString("null"), std::nullopt);
+    EXPECT_EQ(d.getStringList("list"), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(d.getStringList("mixedList"), std::nullopt);
+    EXPECT_EQ(d.getStringList("text"), std::nullopt);
+    EXPECT_EQ(d.getStringMap("map"), (std::map<std::string, std::string>{{"k", "v"}}));
+    EXPECT_EQ(d.getStringMap("mixedMap"), std::nullopt);
+    EXPECT_EQ(d.getStringMap("list"), std::nullopt);
+    EXPECT_TRUE(d.contains("null"));
+    EXPECT_FALSE(d.contains("absent"));
+}
+
+TEST_F(JsonFileDefaultsTest, EveryKindOfValueIsInTheFileWhenTheSetterReturns) {
+    {
+        JsonFileDefaults d = open();
+        EXPECT_TRUE(d.setBool("bool", true));
+        EXPECT_TRUE(d.setInteger("int", -42));
+        EXPECT_TRUE(d.setString("text", "左右"));
+        EXPECT_TRUE(d.setStringList("list", {"b", "a"}));
+        EXPECT_TRUE(d.setStringMap("map", {{"k", "v"}}));
+        EXPECT_TRUE(d.setString("gone", "x"));
+        EXPECT_TRUE(d.remove("gone"));
+        EXPECT_TRUE(d.remove("never there"));
+        EXPECT_TRUE(d.setString("int", "replaced by text"));
+    }
+    EXPECT_EQ(stored(), nlohmann::json::parse(R"({"bool": true, "int": "replaced by text", "text": "左右",
+        "list": ["b", "a"], "map": {"k": "v"}})"));
+    const JsonFileDefaults reopened = open();
+    EXPECT_EQ(reopened.getStringList("list"), (std::vector<std::string>{"b", "a"}));
+    EXPECT_FALSE(reopened.contains("gone"));
+}
+
+TEST_F(JsonFileDefaultsTest, RewritesLeaveOnlyThePrivateFileInAPrivateFolder) {
+    JsonFileDefaults d = open();
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(d.setInteger("count", i));
+    const std::filesystem::path folder = config.defaultsFile().parent_path();
+    EXPECT_EQ(TempConfig::names(folder), std::vector<std::string>{"defaults.json"});
+    EXPECT_EQ(TempConfig::mode(config.defaultsFile()), 0600u);
+    EXPECT_EQ(TempConfig::mode(folder), 0700u);
+    EXPECT_EQ(TempConfig::mode(folder.parent_path()), 0700u);
+}
+
+TEST_F(JsonFileDefaultsTest, ALinkedFileStaysALinkAndItsTargetIsRewritten) {
+    const std::filesystem::path dotfiles = config.folder() / "dotfiles";
+    std::filesystem::create_directories(dotfiles);
+    std::ofstream(dotfiles / "ostrel.json") << R"({"mouseMode": "option"})";
+    std::filesystem::create_directories(config.defaultsFile().parent_path());
+    std::filesystem::create_symlink("../../dotfiles/ostrel.json", config.defaultsFile());
+
+    JsonFileDefaults d = open();
+    EXPECT_EQ(d.getString("mouseMode"), "option");
+    EXPECT_TRUE(d.setString("mouseMode", "off"));
+    EXPECT_TRUE(std::filesystem::is_symlink(config.defaultsFile()));
+    EXPECT_EQ(nlohmann::json::parse(TempConfig::read(dotfiles / "ostrel.json"))["mouseMode"], "off");
+    EXPECT_EQ(TempConfig::names(dotfiles), std::vector<std::string>{"ostrel.json"});
+}
+
+TEST_F(JsonFileDefaultsTest, TextThatIsNotUtf8IsStoredWithReplacementCharacters) {
+    JsonFileDefaults d = open();
+    EXPECT_TRUE(d.setString("bad", "a\xFF" "b"));
+    EXPECT_TRUE(d.setString("good", "kept"));
+    EXPECT_EQ(stored()["bad"], "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(stored()["good"], "kept");
+}
+
+TEST_F(JsonFileDefaultsTest, ConcurrentWritersLoseNoValue) {
+    JsonFileDefaults d = open();
+    std::vector<std::thread> writers;
+    for (int t = 0; t < 4; ++t) {
+        writers.emplace_back([&d, t] {
+            for (int i = 0; i < 10; ++i) d.setInteger("writer" + std::to_string(t) + "." + std::to_string(i), i);
+        });
+    }
+    for (std::thread& writer : writers) writer.join();
+    EXPECT_EQ(stored().size(), 40u);
+}
+
+TEST_F(JsonFileDefaultsTest, AFailedSaveIsReportedAndTheValueHoldsForThisRun) {
+    // A file where the folder should be: the folder cannot be created.
+    std::filesystem::create_directories(config.defaultsFile().parent_path().parent_path());
+    std::ofstream(config.defaultsFile().parent_path()) << "in the way";
+    JsonFileDefaults d = open();
+    EXPECT_FALSE(d.setString("mouseMode", "option"));
+    EXPECT_EQ(d.getString("mouseMode"), "option");
+    const std::vector<std::string> lines = config.messages();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(lines[0].starts_with("DEFAULTS: could not save " + config.defaultsFile().string())) << lines[0];
+}
+
+// The names an unreadable file is moved aside to: defaults.json.corrupt-<UTC>[-n].
+std::vector<std::string> asideNames(const std::filesystem::path& folder) {
+    static const std::regex pattern(R"(defaults\.json\.corrupt-\d{8}T\d{6}Z(-\d+)?)");
+    std::vector<std::string> names;
+    for (const std::string& name : TempConfig::names(folder)) {
+        if (std::regex_match(name, pattern)) names.push_back(name);
+    }
+    return names;
+}
+
+TEST_F(JsonFileDefaultsTest, AnUnreadableFileIsMovedAsideWithOneLogLine) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string reason;
+    };
+    const std::vector<Case> cases{
+        {"not JSON", R"({"mouseMode": "option")", "not JSON at byte"},
+        {"empty file", "", "not JSON at byte"},
+        {"top level is a list", R"(["mouseMode"])", "top level is not an object"},
+        {"top level is text", R"("mouseMode")", "top level is not an object"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempConfig fresh;
+        fresh.writeDefaults(c.text);
+        JsonFileDefaults d(fresh.defaultsFile(), fresh.log());
+        EXPECT_FALSE(d.contains("mouseMode"));
+
+        const std::filesystem::path folder = fresh.defaultsFile().parent_path();
+        const std::vector<std::string> aside = asideNames(folder);
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(TempConfig::read(folder / aside[0]), c.text);
+        EXPECT_FALSE(std::filesystem::exists(fresh.defaultsFile()));
+        const std::vector<std::string> lines = fresh.messages();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_TRUE(lines[0].starts_with("DEFAULTS: " + fresh.defaultsFile().string() + " unreadable (" + c.reason))
+            << lines[0];
+        EXPECT_TRUE(lines[0].ends_with("; moved aside to " + (folder / aside[0]).string() + ", starting from defaults"))
+            << lines[0];
+
+        // The program goes on with a new file beside the copy.
+        EXPECT_TRUE(d.setString("mouseMode", "off"));
+        EXPECT_EQ(asideNames(folder), aside);
+        EXPECT_EQ(JsonFileDefaults(fresh.defaultsFile(), fresh.log()).getString("mouseMode"), "off");
+    }
+}
+
+// Every name an unreadable file could get during the next few seconds.
+std::vector<std::filesystem::path> asideCandidates(const std::filesystem::path& file, int perSecond) {
+    std::vector<std::filesystem::path> names;
+    const std::time_t now = std::time(nullptr);
+    for (std::time_t second = now; second < now + 3; ++second) {
+        std::tm utc{};
+        ::gmtime_r(&second, &utc);
+        char stamp[32];
+        std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
+        const std::string stem = file.string() + ".corrupt-" + stamp;
+        names.emplace_back(stem);
+        for (int n = 2; n <= perSecond; ++n) names.emplace_back(stem + "-" + std::to_string(n));
+    }
+    return names;
+}
+
+TEST_F(JsonFileDefaultsTest, AnEarlierCopySetAsideInTheSameSecondIsNotReplaced) {
+    config.writeDefaults("{broken");
+    for (const auto& name : asideCandidates(config.defaultsFile(), 1)) std::ofstream(name) << "earlier copy";
+    const JsonFileDefaults d = open();
+    const std::filesystem::path folder = config.defaultsFile().parent_path();
+    std::size_t earlier = 0;
+    std::size_t moved = 0;
+    for (const std::string& name : asideNames(folder)) {
+        const std::string text = TempConfig::read(folder / name);
+        earlier += text == "earlier copy";
+        moved += text == "{broken";
+    }
+    EXPECT_EQ(earlier, 3u);
+    EXPECT_EQ(moved, 1u);
+}
+
+TEST_F(JsonFileDefaultsTest, AnUnreadableFileThatCannotBeMovedIsNeverOverwritten) {
+    config.writeDefaults("{broken");
+    // Every name it could be moved to is taken.
+    for (const auto& name : asideCandidates(config.defaultsFile(), 100)) std::ofstream(name) << "taken";
+    JsonFileDefaults d = open();
+    EXPECT_FALSE(d.setString("mouseMode", "option"));
+    EXPECT_EQ(d.getString("mouseMode"), "option");
+    EXPECT_EQ(TempConfig::read(config.defaultsFile()), "{broken");
+    const std::vector<std::string> lines = config.messages();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(lines[0].ends_with("could not be moved aside (File exists); left in place, changes will not be saved"))
+        << lines[0];
+}
+
+}  // namespace
+}  // namespace pivora

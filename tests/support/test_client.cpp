@@ -1,0 +1,363 @@
+// The test client's windows and commands, on one xcb connection.
+#include "test_client.h"
+
+#include <poll.h>
+#include <unistd.h>
+#include <xcb/randr.h>
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <vector>
+
+namespace pivora {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto managedTimeout = std::chrono::seconds(10);
+
+struct FreeDeleter {
+    void operator()(void* pointer) const { std::free(pointer); }
+};
+template <class T>
+using Reply = std::unique_ptr<T, FreeDeleter>;
+
+xcb_atom_t intern(xcb_connection_t* connection, const char* name) {
+    Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, std::uint16_t(std::strlen(name)), name), nullptr));
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+std::string ok(xcb_window_t window) { return "ok " + std::to_string(window); }
+std::string error(const std::string& why) { return "error " + why; }
+
+// UTF-8 to Latin-1, '?' for what Latin-1 cannot hold.
+std::string toLatin1(const std::string& utf8) {
+    std::string out;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const auto byte = std::uint8_t(utf8[i]);
+        if (byte < 0x80) {
+            out += char(byte);
+        } else if ((byte == 0xC2 || byte == 0xC3) && i + 1 < utf8.size()) {
+            out += char(((byte & 0x03) << 6) | (std::uint8_t(utf8[++i]) & 0x3F));
+        } else {
+            out += '?';
+            while (i + 1 < utf8.size() && (std::uint8_t(utf8[i + 1]) & 0xC0) == 0x80) ++i;
+        }
+    }
+    return out;
+}
+
+std::string restOf(std::istringstream& in) {
+    std::string rest;
+    std::getline(in >> std::ws, rest);
+    return rest;
+}
+
+}  // namespace
+
+struct TestClient::State {
+    xcb_connection_t* connection = nullptr;
+    xcb_screen_t* screen = nullptr;
+    std::map<std::string, xcb_atom_t> atoms;
+    std::map<std::string, xcb_window_t> windows;
+    std::map<xcb_window_t, bool> mapped;
+    bool quit = false;
+
+    ~State() {
+        if (connection) xcb_disconnect(connection);
+    }
+
+    xcb_atom_t atom(const char* name) {
+        auto found = atoms.find(name);
+        if (found == atoms.end()) found = atoms.emplace(name, intern(connection, name)).first;
+        return found->second;
+    }
+
+    void setProperty(xcb_window_t window, xcb_atom_t property, xcb_atom_t type, std::uint8_t format,
+                     std::uint32_t count, const void* data) {
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, property, type, format, count, data);
+    }
+
+    void setTitle(xcb_window_t window, const std::string& title) {
+        setProperty(window, atom("_NET_WM_NAME"), atom("UTF8_STRING"), 8, std::uint32_t(title.size()), title.data());
+        const std::string latin1 = toLatin1(title);
+        setProperty(window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, std::uint32_t(latin1.size()), latin1.data());
+    }
+
+    // A round trip: every request before it has reached the server.
+    void sync() {
+        Reply<xcb_get_input_focus_reply_t> reply(
+            xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    }
+
+    void handle(const xcb_generic_event_t& event) {
+        switch (event.response_type & 0x7F) {
+            case XCB_MAP_NOTIFY:
+                mapped[reinterpret_cast<const xcb_map_notify_event_t&>(event).window] = true;
+                break;
+            case XCB_UNMAP_NOTIFY:
+                mapped[reinterpret_cast<const xcb_unmap_notify_event_t&>(event).window] = false;
+                break;
+            default:
+                break;
+        }
+    }
+
+    // Handles events until `done()` holds or the deadline passes.
+    bool waitUntil(Clock::time_point deadline, const std::function<bool()>& done) {
+        while (true) {
+            while (Reply<xcb_generic_event_t> event{xcb_poll_for_event(connection)}) handle(*event);
+            if (done()) return true;
+            // done() read replies; events that came with them are queued already.
+            if (Reply<xcb_generic_event_t> event{xcb_poll_for_queued_event(connection)}) {
+                handle(*event);
+                continue;
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            if (left.count() <= 0 || xcb_connection_has_error(connection)) return false;
+            pollfd descriptor{xcb_get_file_descriptor(connection), POLLIN, 0};
+            ::poll(&descriptor, 1, int(left.count()) + 1);
+        }
+    }
+
+    std::optional<std::uint32_t> wmState(xcb_window_t window) {
+        const xcb_atom_t wmStateAtom = atom("WM_STATE");
+        Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+            connection, xcb_get_property(connection, 0, window, wmStateAtom, wmStateAtom, 0, 2), nullptr));
+        if (!reply || xcb_get_property_value_length(reply.get()) < 4) return std::nullopt;
+        return *static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+    }
+
+    bool listedIn(const char* list, xcb_window_t window) {
+        Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+            connection, xcb_get_property(connection, 0, screen->root, atom(list), XCB_ATOM_WINDOW, 0, 4096), nullptr));
+        if (!reply) return false;
+        const auto* windows = static_cast<const xcb_window_t*>(xcb_get_property_value(reply.get()));
+        const int count = xcb_get_property_value_length(reply.get()) / 4;
+        return std::find(windows, windows + count, window) != windows + count;
+    }
+
+    std::optional<xcb_window_t> named(const std::string& name) {
+        const auto found = windows.find(name);
+        if (found == windows.end()) return std::nullopt;
+        return found->second;
+    }
+
+    std::string open(std::istringstream& in) {
+        std::string name;
+        int x = 0, y = 0, width = 0, height = 0;
+        if (!(in >> name >> x >> y >> width >> height) || width <= 0 || height <= 0) {
+            return error("usage: open NAME x y w h [dialog] [transient-for NAME] [min WxH] [title TEXT...]");
+        }
+        if (windows.count(name)) return error("window " + name + " exists");
+        bool dialog = false;
+        std::optional<xcb_window_t> transientFor;
+        std::optional<std::pair<std::uint32_t, std::uint32_t>> minimum;
+        std::string title = name;
+        std::string option;
+        while (in >> option) {
+            if (option == "dialog") {
+                dialog = true;
+            } else if (option == "transient-for") {
+                std::string parent;
+                in >> parent;
+                transientFor = named(parent);
+                if (!transientFor) return error("no window " + parent);
+            } else if (option == "min") {
+                std::string size;
+                in >> size;
+                unsigned w = 0, h = 0;
+                if (std::sscanf(size.c_str(), "%ux%u", &w, &h) != 2) return error("bad size " + size);
+                minimum = {{w, h}};
+            } else if (option == "title") {
+                title = restOf(in);
+                break;
+            } else {
+                return error("unknown option " + option);
+            }
+        }
+
+        const xcb_window_t window = xcb_generate_id(connection);
+        const std::uint32_t values[] = {screen->white_pixel,
+                                        XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE};
+        xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen->root, std::int16_t(x), std::int16_t(y),
+                          std::uint16_t(width), std::uint16_t(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
+
+        // WM_NORMAL_HINTS (ICCCM 4.1.2.3): user-given position and size, so the window
+        // manager places the frame where asked; no size increments.
+        constexpr std::uint32_t usPosition = 1, usSize = 2, pMinSize = 16;
+        std::uint32_t hints[18] = {};
+        hints[0] = usPosition | usSize;
+        hints[1] = std::uint32_t(x);
+        hints[2] = std::uint32_t(y);
+        hints[3] = std::uint32_t(width);
+        hints[4] = std::uint32_t(height);
+        if (minimum) {
+            hints[0] |= pMinSize;
+            hints[5] = minimum->first;
+            hints[6] = minimum->second;
+        }
+        setProperty(window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18, hints);
+        static constexpr char wmClass[] = "pivora_test_client\0PivoraTestClient";
+        setProperty(window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, sizeof wmClass, wmClass);
+        const std::uint32_t pid = std::uint32_t(::getpid());
+        setProperty(window, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1, &pid);
+        char host[256] = {};
+        ::gethostname(host, sizeof host - 1);
+        setProperty(window, XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING, 8, std::uint32_t(std::strlen(host)), host);
+        const xcb_atom_t type = atom(dialog ? "_NET_WM_WINDOW_TYPE_DIALOG" : "_NET_WM_WINDOW_TYPE_NORMAL");
+        setProperty(window, atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1, &type);
+        if (transientFor) setProperty(window, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1, &*transientFor);
+        setTitle(window, title);
+        xcb_map_window(connection, window);
+        xcb_flush(connection);
+        windows[name] = window;
+
+        constexpr std::uint32_t normalState = 1;
+        const bool managed = waitUntil(Clock::now() + managedTimeout, [&] {
+            // The window manager updates the two lists one after the other.
+            return mapped[window] && wmState(window) == normalState && listedIn("_NET_CLIENT_LIST", window) &&
+                   listedIn("_NET_CLIENT_LIST_STACKING", window);
+        });
+        return managed ? ok(window) : error("window " + name + " was not managed in time");
+    }
+
+    // ICCCM 4.1.4: WM_CHANGE_STATE to root asks for IconicState.
+    void sendToRoot(xcb_window_t window, xcb_atom_t type, std::uint32_t value) {
+        xcb_client_message_event_t message;
+        std::memset(&message, 0, sizeof message);
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = window;
+        message.type = type;
+        message.data.data32[0] = value;
+        xcb_send_event(connection, 0, screen->root,
+                       XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                       reinterpret_cast<const char*>(&message));
+    }
+
+    std::string withdraw(xcb_window_t window) {
+        xcb_unmap_window(connection, window);
+        // ICCCM 4.1.4: also a synthetic UnmapNotify to root, for reparenting managers.
+        xcb_unmap_notify_event_t notify;
+        std::memset(&notify, 0, sizeof notify);
+        notify.response_type = XCB_UNMAP_NOTIFY;
+        notify.event = screen->root;
+        notify.window = window;
+        xcb_send_event(connection, 0, screen->root,
+                       XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                       reinterpret_cast<const char*>(&notify));
+        sync();
+        return ok(window);
+    }
+
+    std::string setEdid(const std::string& hex) {
+        std::vector<std::uint8_t> bytes;
+        for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+            bytes.push_back(std::uint8_t(std::strtoul(hex.substr(i, 2).c_str(), nullptr, 16)));
+        }
+        Reply<xcb_randr_get_screen_resources_current_reply_t> resources(xcb_randr_get_screen_resources_current_reply(
+            connection, xcb_randr_get_screen_resources_current(connection, screen->root), nullptr));
+        if (!resources || xcb_randr_get_screen_resources_current_outputs_length(resources.get()) == 0) {
+            return error("no output");
+        }
+        const xcb_randr_output_t output = xcb_randr_get_screen_resources_current_outputs(resources.get())[0];
+        const xcb_void_cookie_t changed =
+            xcb_randr_change_output_property_checked(connection, output, atom("EDID"), XCB_ATOM_INTEGER, 8,
+                                                     XCB_PROP_MODE_REPLACE, std::uint32_t(bytes.size()), bytes.data());
+        Reply<xcb_generic_error_t> failed(xcb_request_check(connection, changed));
+        return failed ? error("cannot set EDID") : "ok";
+    }
+
+    std::string execute(const std::string& line) {
+        std::istringstream in(line);
+        std::string command;
+        in >> command;
+        if (command == "open") return open(in);
+        if (command == "quit") {
+            quit = true;
+            return "ok";
+        }
+        if (command == "edid") {
+            std::string hex;
+            in >> hex;
+            return setEdid(hex);
+        }
+        std::string name;
+        in >> name;
+        const std::optional<xcb_window_t> window = named(name);
+        if (!window) return error("no window " + name);
+        if (command == "title" || command == "legacy-title") {
+            const std::string title = restOf(in);
+            if (command == "title") {
+                setTitle(*window, title);
+            } else {
+                xcb_delete_property(connection, *window, atom("_NET_WM_NAME"));
+                const std::string latin1 = toLatin1(title);
+                setProperty(*window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, std::uint32_t(latin1.size()),
+                            latin1.data());
+            }
+        } else if (command == "move" || command == "resize") {
+            std::int32_t first = 0, second = 0;
+            if (!(in >> first >> second)) return error("usage: " + command + " NAME a b");
+            const std::uint32_t values[] = {std::uint32_t(first), std::uint32_t(second)};
+            xcb_configure_window(connection, *window,
+                                 command == "move" ? XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y
+                                                   : XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+                                 values);
+        } else if (command == "minimise") {
+            constexpr std::uint32_t iconicState = 3;
+            sendToRoot(*window, atom("WM_CHANGE_STATE"), iconicState);
+        } else if (command == "opacity") {
+            double fraction = 0;
+            if (!(in >> fraction) || fraction < 0 || fraction > 1) return error("usage: opacity NAME 0..1");
+            const std::uint32_t value = std::uint32_t(fraction * 0xffffffffu);
+            setProperty(*window, atom("_NET_WM_WINDOW_OPACITY"), XCB_ATOM_CARDINAL, 32, 1, &value);
+        } else if (command == "withdraw") {
+            return withdraw(*window);
+        } else if (command == "close") {
+            xcb_destroy_window(connection, *window);
+            windows.erase(name);
+            mapped.erase(*window);
+        } else {
+            return error("unknown command " + command);
+        }
+        sync();
+        return ok(*window);
+    }
+};
+
+std::unique_ptr<TestClient> TestClient::connect(const std::string& displayName, std::string& why) {
+    auto state = std::make_unique<State>();
+    int screenNumber = 0;
+    state->connection = xcb_connect(displayName.empty() ? nullptr : displayName.c_str(), &screenNumber);
+    if (xcb_connection_has_error(state->connection)) {
+        why = "cannot connect to the X display";
+        return nullptr;
+    }
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(state->connection));
+    for (int i = 0; i < screenNumber && screens.rem > 0; ++i) xcb_screen_next(&screens);
+    if (screens.rem == 0) {
+        why = "no such screen";
+        return nullptr;
+    }
+    state->screen = screens.data;
+    return std::unique_ptr<TestClient>(new TestClient(std::move(state)));
+}
+
+TestClient::TestClient(std::unique_ptr<State> state) : state_(std::move(state)) {}
+TestClient::~TestClient() = default;
+
+std::string TestClient::execute(const std::string& line) { return state_->execute(line); }
+bool TestClient::quitRequested() const { return state_->quit; }
+
+}  // namespace pivora

@@ -1,0 +1,38 @@
+// An X client with many windows, driven by one-line commands, for end-to-end tests. The
+// executable pivora_test_client runs one on stdin/stdout; a test can also run one inside
+// its own process, to own windows itself.
+//
+// Commands (sizes are client sizes, positions the frame's top-left; NAME is the caller's):
+//   open NAME x y w h [dialog] [transient-for NAME] [min WxH] [title TEXT...]
+//        answers once the window is mapped and managed (WM_STATE Normal, listed)
+//   title NAME TEXT...          _NET_WM_NAME (UTF-8) and WM_NAME (Latin-1)
+//   legacy-title NAME TEXT...   WM_NAME only (Latin-1), _NET_WM_NAME removed
+//   move NAME x y | resize NAME w h | minimise NAME | opacity NAME FRACTION
+//   withdraw NAME               ICCCM 4.1.4 withdrawal (unmap)
+//   close NAME                  destroys the window
+//   edid HEX                    sets the EDID property of the screen's first output
+//   quit
+// Each answer is one line: "ok <xid>" ("ok" for edid and quit) or "error <why>".
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace pivora {
+
+class TestClient {
+public:
+    // nullptr and the reason when the display cannot be opened.
+    static std::unique_ptr<TestClient> connect(const std::string& displayName, std::string& error);
+    ~TestClient();
+
+    std::string execute(const std::string& line);
+    bool quitRequested() const;
+
+private:
+    struct State;
+    explicit TestClient(std::unique_ptr<State> state);
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace pivora

@@ -1,0 +1,113 @@
+// Spawning the test client and a bounded wait for each answer.
+#include "test_client_process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+
+extern char** environ;
+
+namespace pivora {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// waitpid has no timeout: a pidfd becomes readable when the process ends.
+bool waitForExit(pid_t pid, std::chrono::milliseconds timeout) {
+    const int pidfd = int(::syscall(SYS_pidfd_open, pid, 0));
+    if (pidfd < 0) return false;
+    pollfd descriptor{pidfd, POLLIN, 0};
+    const bool ended = ::poll(&descriptor, 1, int(timeout.count())) == 1;
+    ::close(pidfd);
+    return ended && ::waitpid(pid, nullptr, 0) == pid;
+}
+
+}  // namespace
+
+TestClientProcess::TestClientProcess() {
+    int input[2], output[2];
+    if (::pipe2(input, O_CLOEXEC) != 0) return;
+    if (::pipe2(output, O_CLOEXEC) != 0) {
+        ::close(input[0]);
+        ::close(input[1]);
+        return;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+    char* argv[] = {const_cast<char*>(PIVORA_TEST_CLIENT_PATH), nullptr};
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, PIVORA_TEST_CLIENT_PATH, &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(input[0]);
+    ::close(output[1]);
+    if (spawned != 0) {
+        ::close(input[1]);
+        ::close(output[0]);
+        return;
+    }
+    pid_ = child;
+    toClient_ = input[1];
+    fromClient_ = output[0];
+}
+
+TestClientProcess::~TestClientProcess() {
+    if (pid_ == 0) return;
+    send("quit", std::chrono::seconds(2));
+    ::close(toClient_);
+    ::close(fromClient_);
+    if (!waitForExit(pid_, std::chrono::seconds(2))) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+}
+
+std::string TestClientProcess::send(const std::string& command, std::chrono::milliseconds timeout) {
+    if (pid_ == 0) return "error client gone";
+    const std::string line = command + "\n";
+    // A broken pipe must fail this write, not end the test program.
+    ::signal(SIGPIPE, SIG_IGN);
+    if (::write(toClient_, line.data(), line.size()) != ssize_t(line.size())) return "error client gone";
+    const auto deadline = Clock::now() + timeout;
+    while (true) {
+        if (const std::size_t end = buffered_.find('\n'); end != std::string::npos) {
+            std::string answer = buffered_.substr(0, end);
+            buffered_.erase(0, end + 1);
+            return answer;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0) return "error timeout";
+        pollfd descriptor{fromClient_, POLLIN, 0};
+        const int ready = ::poll(&descriptor, 1, int(left.count()) + 1);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) continue;
+        char chunk[4096];
+        const ssize_t got = ::read(fromClient_, chunk, sizeof chunk);
+        if (got <= 0) return "error client gone";
+        buffered_.append(chunk, std::size_t(got));
+    }
+}
+
+std::optional<std::uint32_t> TestClientProcess::windowOf(const std::string& answer) {
+    if (answer.rfind("ok ", 0) != 0) return std::nullopt;
+    std::uint32_t window = 0;
+    const char* begin = answer.data() + 3;
+    const char* end = answer.data() + answer.size();
+    const auto [ptr, error] = std::from_chars(begin, end, window);
+    if (error != std::errc() || ptr != end || window == 0) return std::nullopt;
+    return window;
+}
+
+std::optional<std::uint32_t> TestClientProcess::window(const std::string& command) {
+    return windowOf(send(command));
+}
+
+}  // namespace pivora
