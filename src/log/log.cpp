@@ -163,7 +163,7 @@ std::filesystem::path Log::defaultPath(std::optional<std::string> bundleName, co
 
 std::filesystem::path Log::defaultFolder() {
     const char* state = std::getenv("XDG_STATE_HOME");
-    // The base directory spec says to ignore a relative value.
+    // XDG Base Directory: a relative value is to be ignored.
     const std::filesystem::path base = state != nullptr && *state == '/'
                                            ? std::filesystem::path(state)
                                            : homeFolder() / ".local" / "state";

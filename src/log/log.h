@@ -55,7 +55,7 @@ public:
     // `folder`/<bundle name>.log when the name is 1 to 64 of [A-Za-z0-9._-] starting with a
     // letter or digit, else `folder`/PivoraPoC.log.
     static std::filesystem::path defaultPath(std::optional<std::string> bundleName, const std::filesystem::path& folder);
-    // $XDG_STATE_HOME/ostrel, else ~/.local/state/ostrel (per the XDG base directory spec).
+    // $XDG_STATE_HOME/ostrel, else ~/.local/state/ostrel (XDG Base Directory).
     static std::filesystem::path defaultFolder();
     // Creates `folder` and missing parents with mode 0700; whether it is a folder afterwards.
     static bool prepareFolder(const std::filesystem::path& folder);

@@ -28,6 +28,10 @@ bool holds(const Windows& windows, std::uint32_t number) {
                        [number](const CGWindowFact& window) { return window.id == number; });
 }
 
+bool isTaken(const std::vector<std::uint32_t>& taken, std::uint32_t number) {
+    return std::find(taken.begin(), taken.end(), number) != taken.end();
+}
+
 Windows nearWindows(const Windows& list, std::int32_t pid, const Rect& frame) {
     Windows near;
     for (const CGWindowFact& window : list)
@@ -80,7 +84,7 @@ ProveResult proveByExclusion(const Element& element, const Windows& near, const 
                              const RestoreEnvironment& env) {
     const std::string shared = std::to_string(near.size()) + " windows of the app share this frame";
     if (atFrame.size() != near.size()) return refuse(shared);
-    Windows taken;
+    std::vector<std::uint32_t> taken;  // the numbers the other windows' proofs name
     for (const AXWindowFact& other : atFrame) {
         if (env.same(other.element, element)) continue;
         const auto entry = std::find_if(registered.begin(), registered.end(),
@@ -91,13 +95,13 @@ ProveResult proveByExclusion(const Element& element, const Windows& near, const 
         const WindowProof& proof = *entry->proof;
         if (proof.pid != pid || proof.method == RegistrationMatcher::byExclusion ||
             RegistrationMatcher::proofBroken(proof, pid, env) || !holds(near, proof.windowID) ||
-            holds(taken, proof.windowID))
+            isTaken(taken, proof.windowID))
             return refuse(shared);
-        taken.push_back({proof.windowID, pid, {}});
+        taken.push_back(proof.windowID);
     }
     Windows left;
     for (const CGWindowFact& window : near)
-        if (!holds(taken, window.id)) left.push_back(window);
+        if (!isTaken(taken, window.id)) left.push_back(window);
     if (left.size() != 1) return refuse(shared);
     const std::uint32_t number = left.front().id;
     if (claimed && *claimed != number) return refuse(claimMismatch(*claimed, RegistrationMatcher::byExclusion, number));

@@ -19,10 +19,10 @@ struct SavedWindow {
     // kernel's start time when startTimeSource is "sysctl".
     double launchTime = 0;
     std::uint32_t windowID = 0;  // the window-server number
-    std::optional<std::string> startTimeSource;  // "sysctl", or none for the launch date
-    std::optional<double> goneAt;                // found gone then, kept by the shutdown protection
-    std::optional<std::string> identifiedBy;     // "exclusion": never restored automatically
-    std::optional<std::string> keptBecause;      // "same-frame stack": kept for a later launch
+    std::optional<std::string> startTimeSource{};  // "sysctl", or none for the launch date
+    std::optional<double> goneAt{};                // found gone then, kept by the shutdown protection
+    std::optional<std::string> identifiedBy{};     // "exclusion": never restored automatically
+    std::optional<std::string> keptBecause{};      // "same-frame stack": kept for a later launch
 
     // The same window of the same process instance; the three notes are not compared.
     bool sameWindow(const SavedWindow& other) const;

@@ -49,7 +49,7 @@ struct AXThread::Shared {
             queue.pop_front();
             lock.unlock();
             {
-                // no lock
+                std::lock_guard hold(access);
                 block();
                 block = nullptr;  // captures go while `access` is still held, before the queue lock is taken again
             }

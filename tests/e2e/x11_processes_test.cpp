@@ -94,7 +94,7 @@ TEST_F(ProcessesTest, AnApplicationIsNamedByItsWindowClassAndLaunchedAtItsStartT
     EXPECT_EQ(application->localizedName, "PivoraTestClient");
     EXPECT_EQ(application->bundleIdentifier, "PivoraTestClient");
     EXPECT_EQ(application->launchDate, desktop_->processes().startTime(client_.pid()));
-    EXPECT_EQ(desktop_->processes().frontmostApplication(), client_.pid());
+    EXPECT_TRUE(eventually([&] { return desktop_->processes().frontmostApplication() == client_.pid(); }));
     EXPECT_FALSE(desktop_->processes().application(1));
 }
 

@@ -363,6 +363,19 @@ TEST_F(LivenessTest, RenewedWindowIsWatchedUnderItsNewElement) {
     EXPECT_EQ(lines[0], closedLine);
 }
 
+TEST_F(LivenessTest, WindowThatCannotBeWatchedIsLeftToThePasses) {
+    addApp(mailPid, "Mail");
+    inbox = addWindow(mailPid, "Inbox");
+    const Element stale = desktop.windowElement(inbox);
+    desktop.renewElement(inbox);
+
+    onWorker([&] { SlotManagerTestPeer::append(*manager, left, stale, mailPid, "Mail", "Inbox"); });
+    EXPECT_EQ(takeLines(), Lines{"  warning: destroyed-notification not registered (-25202); relying on prune"});
+
+    prune("menu");
+    EXPECT_EQ(entries(left).size(), 0u);
+}
+
 // X11 elements are process and window number, so a revalidation may find the very
 // element that stopped answering; that is no second registration.
 TEST_F(LivenessTest, RenewedOntoItsOwnElementIsNoDuplicate) {

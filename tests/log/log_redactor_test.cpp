@@ -117,29 +117,29 @@ TEST(LogRedactor, OrdersTitlesByCharactersNotBytes) {
     expectMasks(redactor, {"characters decide", "X \"ab\"cd\"e\u0301\u0301\"", "X \"‹title›\"e\u0301\u0301\""});
 }
 
-// Random titles built from the pieces that make masking hard, and random messages made of
-// those titles and pieces: the indexed masking must equal the plain loop on every one.
+// Random titles built from the fragments that make masking hard, and random messages made of
+// those titles and fragments: the indexed masking must equal the plain loop on every one.
 class MaskingProperty : public ::testing::TestWithParam<std::size_t> {};
 
 TEST_P(MaskingProperty, IndexedMaskingEqualsThePlainLoop) {
-    const std::vector<std::string> pieces = {"Inbox", "Report", " 2024", "\"", " — ", "\\", " CG#", "‹title›",
+    const std::vector<std::string> fragments = {"Inbox", "Report", " 2024", "\"", " — ", "\\", " CG#", "‹title›",
                                              "é", "e\u0301", "x", "—", " ", "title=\"", "\" AX resolve=", "ab"};
     std::mt19937 random(20240611u + static_cast<unsigned>(GetParam()));
     const auto pick = [&](std::size_t count) { return std::uniform_int_distribution<std::size_t>(0, count - 1)(random); };
-    const auto piecesText = [&](std::size_t most) {
+    const auto fragmentsText = [&](std::size_t most) {
         std::string text;
-        for (std::size_t n = 1 + pick(most); n > 0; --n) text += pieces[pick(pieces.size())];
+        for (std::size_t n = 1 + pick(most); n > 0; --n) text += fragments[pick(fragments.size())];
         return text;
     };
 
     LogRedactor redactor(GetParam());
     std::vector<std::string> titles;
     const auto newTitle = [&]() -> std::string {
-        if (titles.empty() || pick(3) == 0) return piecesText(4);
+        if (titles.empty() || pick(3) == 0) return fragmentsText(4);
         const std::string& other = titles[pick(titles.size())];
         switch (pick(4)) {
-            case 0: return other + piecesText(2);               // holds another title
-            case 1: return piecesText(2) + other;
+            case 0: return other + fragmentsText(2);               // holds another title
+            case 1: return fragmentsText(2) + other;
             case 2: return other.substr(0, 1 + pick(other.size()));  // held by another (may cut a character)
             default: return other;                               // registered again
         }
@@ -153,7 +153,7 @@ TEST_P(MaskingProperty, IndexedMaskingEqualsThePlainLoop) {
                 case 1: text += " \"" + title + "\""; break;
                 case 2: text += " title=\"" + title + "\" CG#1"; break;
                 case 3: text += title; break;
-                default: text += piecesText(3); break;
+                default: text += fragmentsText(3); break;
             }
         }
         return text;

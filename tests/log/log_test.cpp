@@ -257,6 +257,25 @@ TEST_F(LogTest, NoRegisteredTitleReachesTheFile) {
     EXPECT_EQ(fileLines().size(), titles.size() * 7);
 }
 
+// Readers on other threads register each title just before they use it in a message.
+TEST_F(LogTest, MasksTitlesRegisteredOnOtherThreadsJustBefore) {
+    auto log = makeLog(file_);
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 3; ++t)
+        readers.emplace_back([&, t] {
+            for (int n = 0; n < 300; ++n) {
+                const std::string title = std::string("secret ").append(std::to_string(t * 1000 + n));
+                redactor_.remember(title);
+                log->write(std::string("FOCUS — ").append(title));
+            }
+        });
+    for (auto& reader : readers) reader.join();
+    log->flush();
+    const std::string contents = readFile(file_);
+    EXPECT_EQ(contents.find("secret"), std::string::npos);
+    EXPECT_EQ(fileLines().size(), 900u);
+}
+
 TEST_F(LogTest, SharedLogWritesToTheStateFolder) {
     const ScopedEnvironment stateHome("XDG_STATE_HOME", folder_.path().string());
     const std::filesystem::path folder = Log::defaultFolder();

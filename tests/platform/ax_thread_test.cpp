@@ -139,7 +139,9 @@ TEST_F(OnTimerThread, DelayedBlocksRunOnTheWorkerAfterBlocksQueuedBefore) {
 TEST_F(OnTimerThread, BlockHoldsTheAccessLockForItsWholeRun) {
     thread->async(gate.block());
     ASSERT_TRUE(gate.waitUntilEntered());
-    EXPECT_FALSE(thread->access().try_lock());
+    const bool taken = thread->access().try_lock();
+    if (taken) thread->access().unlock();
+    EXPECT_FALSE(taken);
     gate.open();
     thread->async([this] {
         std::lock_guard again(thread->access());  // recursive: a block may take it again

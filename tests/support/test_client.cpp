@@ -260,6 +260,7 @@ struct TestClient::State {
         return ok(window);
     }
 
+    // "-" removes the property.
     std::string setEdid(const std::string& hex) {
         std::vector<std::uint8_t> bytes;
         for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
@@ -271,6 +272,11 @@ struct TestClient::State {
             return error("no output");
         }
         const xcb_randr_output_t output = xcb_randr_get_screen_resources_current_outputs(resources.get())[0];
+        if (hex == "-") {
+            xcb_randr_delete_output_property(connection, output, atom("EDID"));
+            sync();
+            return "ok";
+        }
         const xcb_void_cookie_t changed =
             xcb_randr_change_output_property_checked(connection, output, atom("EDID"), XCB_ATOM_INTEGER, 8,
                                                      XCB_PROP_MODE_REPLACE, std::uint32_t(bytes.size()), bytes.data());
@@ -351,6 +357,9 @@ std::unique_ptr<TestClient> TestClient::connect(const std::string& displayName, 
         return nullptr;
     }
     state->screen = screens.data;
+    // The client lists live on root: their PropertyNotify ends the wait of "open".
+    const std::uint32_t rootMask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(state->connection, state->screen->root, XCB_CW_EVENT_MASK, &rootMask);
     return std::unique_ptr<TestClient>(new TestClient(std::move(state)));
 }
 

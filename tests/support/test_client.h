@@ -10,7 +10,7 @@
 //   move NAME x y | resize NAME w h | minimise NAME | opacity NAME FRACTION
 //   withdraw NAME               ICCCM 4.1.4 withdrawal (unmap)
 //   close NAME                  destroys the window
-//   edid HEX                    sets the EDID property of the screen's first output
+//   edid HEX|-                  sets (or removes) the EDID property of the first output
 //   quit
 // Each answer is one line: "ok <xid>" ("ok" for edid and quit) or "error <why>".
 #pragma once

@@ -1,0 +1,191 @@
+// The X11 backend's helpers that need no X server: EDID, /proc/PID/stat, text encodings
+// and the boot time cache.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "desktop/x11/boot_time.h"
+#include "desktop/x11/edid.h"
+#include "desktop/x11/proc_stat.h"
+#include "desktop/x11/text_encoding.h"
+
+namespace pivora {
+namespace {
+
+std::vector<std::uint8_t> edidBlock() {
+    std::vector<std::uint8_t> block(128, 0);
+    const std::uint8_t header[] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
+    std::copy(std::begin(header), std::end(header), block.begin());
+    block[8] = 0x10;  // vendor 0x10AC, big-endian
+    block[9] = 0xAC;
+    block[10] = 0x7A;  // model 0xA07A, little-endian
+    block[11] = 0xA0;
+    block[12] = 0x44;  // serial 0x11223344, little-endian
+    block[13] = 0x33;
+    block[14] = 0x22;
+    block[15] = 0x11;
+    return block;
+}
+
+void putDescriptor(std::vector<std::uint8_t>& block, std::size_t offset, std::uint8_t tag, const std::string& text) {
+    block[offset + 3] = tag;
+    for (std::size_t i = 0; i < 13; ++i) block[offset + 5 + i] = i < text.size() ? std::uint8_t(text[i]) : ' ';
+    if (text.size() < 13) block[offset + 5 + text.size()] = 0x0A;
+}
+
+TEST(Edid, ReadsVendorModelSerialAndTheProductNameDescriptor) {
+    std::vector<std::uint8_t> block = edidBlock();
+    putDescriptor(block, 54, 0xFF, "SERIAL123");  // serial text, not the name
+    putDescriptor(block, 90, 0xFC, "DELL U2720Q");
+    const auto facts = parseEdid(block);
+    ASSERT_TRUE(facts);
+    EXPECT_EQ(facts->vendor, 0x10AC);
+    EXPECT_EQ(facts->model, 0xA07A);
+    EXPECT_EQ(facts->serial, 0x11223344u);
+    EXPECT_EQ(facts->productName, "DELL U2720Q");
+}
+
+TEST(Edid, EdgeCases) {
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        bool parses;
+        std::optional<std::uint32_t> serial;
+        std::string productName;
+    };
+    std::vector<std::uint8_t> zeroSerial = edidBlock();
+    std::fill(zeroSerial.begin() + 12, zeroSerial.begin() + 16, 0);
+    std::vector<std::uint8_t> fullName = edidBlock();
+    putDescriptor(fullName, 108, 0xFC, "THIRTEEN CHAR");  // no line feed: all 13 bytes
+    std::vector<std::uint8_t> detailedTiming = edidBlock();
+    detailedTiming[54] = 0x01;  // a timing descriptor, whatever its byte 3 says
+    detailedTiming[57] = 0xFC;
+    std::vector<std::uint8_t> badHeader = edidBlock();
+    badHeader[7] = 0xFF;
+    std::vector<std::uint8_t> short127 = edidBlock();
+    short127.pop_back();
+    std::vector<std::uint8_t> latin1Name = edidBlock();
+    putDescriptor(latin1Name, 54, 0xFC, "\xC9" "cran");
+    const Case cases[] = {
+        {"empty", {}, false, std::nullopt, ""},
+        {"one byte short", short127, false, std::nullopt, ""},
+        {"bad header", badHeader, false, std::nullopt, ""},
+        {"serial 0 is none", zeroSerial, true, std::nullopt, ""},
+        {"thirteen characters", fullName, true, 0x11223344u, "THIRTEEN CHAR"},
+        {"timing descriptors are no names", detailedTiming, true, 0x11223344u, ""},
+        {"high bytes stay valid UTF-8", latin1Name, true, 0x11223344u, "\xC3\x89" "cran"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto facts = parseEdid(c.bytes);
+        ASSERT_EQ(facts.has_value(), c.parses);
+        if (!facts) continue;
+        EXPECT_EQ(facts->serial, c.serial);
+        EXPECT_EQ(facts->productName, c.productName);
+    }
+}
+
+TEST(ProcStat, StartTicksAreField22CountedAfterTheLastParenthesis) {
+    struct Case {
+        const char* name;
+        std::string line;
+        std::optional<std::uint64_t> ticks;
+    };
+    const std::string tail = " S 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 987654 19 20\n";
+    const Case cases[] = {
+        {"plain name", "42 (bash)" + tail, 987654},
+        {"name with blanks and parentheses", "42 (a) b (c) d)" + tail, 987654},
+        {"name that looks like fields", "42 (1 2 3 4 5)" + tail, 987654},
+        {"no parenthesis", "42 bash S 1 2", std::nullopt},
+        {"too few fields", "42 (bash) S 1 2 3", std::nullopt},
+        {"not a number", "42 (bash) S 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 x9 19", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(parseStartTicks(c.line), c.ticks);
+    }
+}
+
+TEST(TextEncoding, Latin1BecomesUtf8AndBadUtf8IsRepaired) {
+    EXPECT_EQ(latin1ToUtf8("Caf\xE9 \xFF"), "Caf\xC3\xA9 \xC3\xBF");
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string repaired;
+    };
+    const std::string fffd = "\xEF\xBF\xBD";
+    const Case cases[] = {
+        {"valid text stays", "Gr\xC3\xBC\xC3\x9F" "e \xE2\x98\x83 \xF0\x9F\x98\x80", "Gr\xC3\xBC\xC3\x9F" "e \xE2\x98\x83 \xF0\x9F\x98\x80"},
+        {"lone continuation byte", "a\x80" "b", "a" + fffd + "b"},
+        {"overlong slash", "\xC0\xAF", fffd + fffd},
+        {"surrogate", "\xED\xA0\x80", fffd + fffd + fffd},
+        {"beyond U+10FFFF", "\xF4\x90\x80\x80", fffd + fffd + fffd + fffd},
+        {"cut at the end", "ok\xE2\x98", "ok" + fffd + fffd},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(sanitizeUtf8(c.bytes), c.repaired);
+    }
+}
+
+class BootTimeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char folderTemplate[] = "/tmp/pivora-boot-time-XXXXXX";
+        ASSERT_NE(::mkdtemp(folderTemplate), nullptr);
+        folder_ = folderTemplate;
+        std::ifstream in("/proc/sys/kernel/random/boot_id");
+        ASSERT_TRUE(in >> bootId_);
+    }
+    void TearDown() override { std::filesystem::remove_all(folder_); }
+
+    void writeCache(const std::string& text) { std::ofstream(folder_ / "boot-time") << text; }
+    std::string readCache() {
+        std::ifstream in(folder_ / "boot-time");
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    std::filesystem::path folder_;
+    std::string bootId_;
+};
+
+TEST_F(BootTimeTest, TheFirstValueOfABootIsWrittenAndReusedExactly) {
+    const auto first = BootTime(folder_).seconds();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(readCache().rfind(bootId_ + " ", 0), 0u);
+    EXPECT_EQ(BootTime(folder_).seconds(), first);
+}
+
+TEST_F(BootTimeTest, ACacheOfThisBootWinsOverTheClock) {
+    writeCache(bootId_ + " 12345.5\n");
+    EXPECT_EQ(BootTime(folder_).seconds(), 12345.5);
+}
+
+TEST_F(BootTimeTest, AStaleOrBrokenCacheIsReplaced) {
+    const std::string stale[] = {"00000000-0000-0000-0000-000000000000 12345.5\n", bootId_ + " twelve\n",
+                                 bootId_ + " nan\n", bootId_ + "\n", ""};
+    for (const std::string& text : stale) {
+        SCOPED_TRACE(text);
+        writeCache(text);
+        const auto seconds = BootTime(folder_).seconds();
+        ASSERT_TRUE(seconds);
+        EXPECT_NE(*seconds, 12345.5);
+        EXPECT_EQ(readCache().rfind(bootId_ + " ", 0), 0u);
+        EXPECT_EQ(BootTime(folder_).seconds(), seconds);
+    }
+}
+
+TEST_F(BootTimeTest, AMissingStateFolderIsCreated) {
+    const auto nested = folder_ / "state" / "ostrel";
+    const auto seconds = BootTime(nested).seconds();
+    ASSERT_TRUE(seconds);
+    EXPECT_TRUE(std::filesystem::exists(nested / "boot-time"));
+}
+
+}  // namespace
+}  // namespace pivora
