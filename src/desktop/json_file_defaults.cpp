@@ -142,7 +142,7 @@ bool renameNoReplace(const std::filesystem::path& from, const std::filesystem::p
 
 std::filesystem::path JsonFileDefaults::defaultPath() {
     const char* config = std::getenv("XDG_CONFIG_HOME");
-    // The base directory spec says to ignore a relative value.
+    // The XDG Base Directory rules ignore a relative value.
     const std::filesystem::path base =
         config != nullptr && *config == '/' ? std::filesystem::path(config) : homeFolder() / ".config";
     return base / AppInfo::executable / "defaults.json";

@@ -54,8 +54,7 @@ std::optional<std::uint32_t> RegistrationMatcher::windowID(std::int32_t pid, con
 std::optional<std::string> RegistrationMatcher::proofBroken(const WindowProof& proof, std::int32_t pid,
                                                             const RestoreEnvironment& env) {
     if (proof.pid != pid) return "identity belongs to another process";
-    if (env.processPresence && env.processPresence(proof.pid) == ProcessPresence::gone())
-        return "process gone (ESRCH)";
+    if (env.processPresence && env.processPresence(proof.pid) == ProcessPresence::gone()) return "process gone (ESRCH)";
     if (proof.processStart) {
         const std::optional<double> start = env.startTime(pid);
         if (start && !isSameStart(*start, *proof.processStart)) return "pid reused (process start differs)";

@@ -61,16 +61,17 @@ ProveResult proveByNumber(std::uint32_t number, std::int32_t pid, const Rect& fr
     if (window == env.cgWindows.end()) return refuse(cg(number) + " not in the window list");
     if (window->pid != pid) return refuse(cg(number) + " belongs to another process");
     if (!isSameFrame(window->bounds, frame)) return refuse("CG frame differs from the AX frame");
-    if (claimed && *claimed != number) return refuse(claimMismatch(*claimed, RegistrationMatcher::byWindowNumber, number));
+    if (claimed && *claimed != number)
+        return refuse(claimMismatch(*claimed, RegistrationMatcher::byWindowNumber, number));
     return proven(number, pid, RegistrationMatcher::byWindowNumber, env);
 }
 
 ProveResult proveUnique(const CGWindowFact& only, std::size_t axAtFrame, std::int32_t pid, const Rect& frame,
                         std::optional<std::uint32_t> claimed, const RestoreEnvironment& env) {
     if (!isSameFrame(only.bounds, frame)) return refuse("CG frame differs from the AX frame");
-    if (axAtFrame != 1)
-        return refuse("AX and CG disagree at this frame (" + std::to_string(axAtFrame) + " AX, 1 CG)");
-    if (claimed && *claimed != only.id) return refuse(claimMismatch(*claimed, RegistrationMatcher::byUniqueFrame, only.id));
+    if (axAtFrame != 1) return refuse("AX and CG disagree at this frame (" + std::to_string(axAtFrame) + " AX, 1 CG)");
+    if (claimed && *claimed != only.id)
+        return refuse(claimMismatch(*claimed, RegistrationMatcher::byUniqueFrame, only.id));
     if (!unchangedMeanwhile({only}, pid, frame, env)) return refuse(changedMeanwhile);
     return proven(only.id, pid, RegistrationMatcher::byUniqueFrame, env);
 }
@@ -87,10 +88,9 @@ ProveResult proveByExclusion(const Element& element, const Windows& near, const 
     std::vector<std::uint32_t> taken;  // the numbers the other windows' proofs name
     for (const AXWindowFact& other : atFrame) {
         if (env.same(other.element, element)) continue;
-        const auto entry = std::find_if(registered.begin(), registered.end(),
-                                        [&](const RegistrationMatcher::Registered& r) {
-                                            return env.same(r.element, other.element);
-                                        });
+        const auto entry =
+            std::find_if(registered.begin(), registered.end(),
+                         [&](const RegistrationMatcher::Registered& r) { return env.same(r.element, other.element); });
         if (entry == registered.end() || !entry->proof) return refuse(shared);
         const WindowProof& proof = *entry->proof;
         if (proof.pid != pid || proof.method == RegistrationMatcher::byExclusion ||

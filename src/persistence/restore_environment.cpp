@@ -19,9 +19,8 @@ std::optional<std::vector<CGWindowFact>> readWindowList(WindowList& windowList) 
 
 }  // namespace
 
-RestoreEnvironment RestoreEnvironment::live(Accessibility& accessibility, WindowList& windowList,
-                                            Processes& processes, const DisplayRegistry& displays,
-                                            LogRedactor& redactor) {
+RestoreEnvironment RestoreEnvironment::live(Accessibility& accessibility, WindowList& windowList, Processes& processes,
+                                            const DisplayRegistry& displays, LogRedactor& redactor) {
     RestoreEnvironment env;
     std::optional<std::vector<CGWindowFact>> list = readWindowList(windowList);
     env.cgListUnavailable = !list;

@@ -18,7 +18,7 @@ struct SavedWindow {
     // The process start in seconds since 1970: the application's launch date, or the
     // kernel's start time when startTimeSource is "sysctl".
     double launchTime = 0;
-    std::uint32_t windowID = 0;  // the window-server number
+    std::uint32_t windowID = 0;                    // the window-server number
     std::optional<std::string> startTimeSource{};  // "sysctl", or none for the launch date
     std::optional<double> goneAt{};                // found gone then, kept by the shutdown protection
     std::optional<std::string> identifiedBy{};     // "exclusion": never restored automatically

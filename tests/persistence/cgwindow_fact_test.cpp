@@ -11,7 +11,9 @@ namespace {
 
 const Rect frame{10, 20, 800, 600};
 
-WindowInfo entry(std::int64_t number, std::int64_t pid = 300) { return {number, pid, WindowLayer::normal, frame, std::nullopt, true}; }
+WindowInfo entry(std::int64_t number, std::int64_t pid = 300) {
+    return {number, pid, WindowLayer::normal, frame, std::nullopt, true};
+}
 
 TEST(CGWindowFactTest, MissingOrEmptyListIsUnavailable) {
     EXPECT_EQ(CGWindowFact::parse(std::nullopt), std::nullopt);

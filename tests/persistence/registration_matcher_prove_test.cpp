@@ -93,6 +93,8 @@ void expectProof(const ProveCase& c) {
 }
 
 const std::string changed = "the app's windows at this frame changed during the check";
+const std::string hitTestMethod = "front of stack (hit-test)";
+const std::string exclusionMethod = "only window left at this frame";
 const std::string twoShare = "2 windows of the app share this frame";
 const std::string threeShare = "3 windows of the app share this frame";
 
@@ -124,7 +126,8 @@ TEST(ProveTest, ByWindowNumberWhereTheDesktopNamesIt) {
         {"ClaimAgrees", Scene().add(1, 11).known(1, 11), 1, 11, false, "window number", 11},
         // No registrations and no hit test needed inside a stack.
         {"InsideAStack", Scene().stack(3).known(2, 12), 2, {}, false, "window number", 12},
-        {"ClaimDiffers", Scene().add(1, 11).known(1, 11), 1, 12, true, "claimed CG#12 but window number gives CG#11", {}},
+        {"ClaimDiffers", Scene().add(1, 11).known(1, 11), 1, 12, true,
+         "claimed CG#12 but window number gives CG#11", {}},
         {"NotInTheList", Scene().add(1, 11).known(1, 77), 1, {}, false, "CG#77 not in the window list", {}},
         {"OfAnotherProcess",
          [] {
@@ -150,7 +153,8 @@ TEST(ProveTest, ByUniqueFrame) {
              return s;
          }(),
          1, {}, false, "unique frame", 11},
-        {"NoWindowAtTheFrame", Scene().add(1, 11, shifted(6.5)), 1, {}, false, "no CG window of the app at this frame", {}},
+        {"NoWindowAtTheFrame", Scene().add(1, 11, shifted(6.5)), 1, {}, false,
+         "no CG window of the app at this frame", {}},
         {"NearButNotTheSame", Scene().add(1, 11, shifted(6)), 1, {}, false, "CG frame differs from the AX frame", {}},
         // The server lists one window where the application has two at the frame.
         {"TwoAXWindowsAtTheFrame",
@@ -171,7 +175,7 @@ TEST(ProveTest, ByUniqueFrame) {
 
 TEST(ProveTest, FrontOfAStackByHitTest) {
     const ProveCase cases[] = {
-        {"FoundInFront", Scene().stack(3), 2, 12, true, "front of stack (hit-test)", 12},
+        {"FoundInFront", Scene().stack(3), 2, 12, true, hitTestMethod, 12},
         {"StackChangedMeanwhile", withFresh(Scene().stack(2), {{11, pid, frame}}), 1, 11, true, changed, {}},
         {"StackMovedMeanwhile", withFresh(Scene().stack(2), {{11, pid, frame}, {12, pid, shifted(5)}}), 1, 11, true,
          changed, {}},
@@ -184,20 +188,20 @@ TEST(ProveTest, FrontOfAStackByHitTest) {
 
 TEST(ProveTest, OnlyWindowLeftAtTheFrame) {
     const ProveCase cases[] = {
-        {"OtherProvenByFrame", Scene().stack(2).registeredAs(2, proofOf(12)), 1, {}, false,
-         "only window left at this frame", 11},
+        {"OtherProvenByFrame", Scene().stack(2).registeredAs(2, proofOf(12)), 1, {}, false, exclusionMethod, 11},
         {"OthersProvenByNumberAndHitTest",
-         Scene().stack(3).registeredAs(1, proofOf(11, "window number")).registeredAs(3, proofOf(13, "front of stack (hit-test)")),
-         2, {}, false, "only window left at this frame", 12},
-        {"ClaimAgrees", Scene().stack(2).registeredAs(2, proofOf(12)), 1, 11, false, "only window left at this frame", 11},
+         Scene().stack(3).registeredAs(1, proofOf(11, "window number")).registeredAs(3, proofOf(13, hitTestMethod)),
+         2, {}, false, exclusionMethod, 12},
+        {"ClaimAgrees", Scene().stack(2).registeredAs(2, proofOf(12)), 1, 11, false, exclusionMethod, 11},
         {"ClaimDiffers", Scene().stack(2).registeredAs(2, proofOf(12)), 1, 12, false,
          "claimed CG#12 but only window left at this frame gives CG#11", {}},
         {"ChangedMeanwhile",
-         withFresh(Scene().stack(2).registeredAs(2, proofOf(12)), {{11, pid, frame}, {12, pid, frame}, {13, pid, frame}}),
+         withFresh(Scene().stack(2).registeredAs(2, proofOf(12)),
+                   {{11, pid, frame}, {12, pid, frame}, {13, pid, frame}}),
          1, {}, false, changed, {}},
         // An exclusion never proves another: one mistake would carry on through the stack.
-        {"OtherProvenByExclusion", Scene().stack(2).registeredAs(2, proofOf(12, "only window left at this frame")), 1, {},
-         false, twoShare, {}},
+        {"OtherProvenByExclusion", Scene().stack(2).registeredAs(2, proofOf(12, exclusionMethod)), 1, {}, false,
+         twoShare, {}},
         {"OtherNotRegistered", Scene().stack(2), 1, {}, false, twoShare, {}},
         {"OtherWithoutProof", Scene().stack(2).registeredAs(2, std::nullopt), 1, {}, false, twoShare, {}},
         {"OtherProofOfAnotherProcess",
@@ -243,7 +247,8 @@ protected:
     }
     RegistrationMatcher::ProveResult prove(std::uint32_t number, std::optional<std::uint32_t> claimed, bool hitTest,
                                            const std::vector<Registered>& registered) {
-        return RegistrationMatcher::prove(desktop.windowElement(number), terminal, claimed, hitTest, registered, live());
+        const Element element = desktop.windowElement(number);
+        return RegistrationMatcher::prove(element, terminal, claimed, hitTest, registered, live());
     }
     WindowProof proof(std::uint32_t number, std::string method) { return {number, terminal, start, std::move(method)}; }
 
@@ -271,20 +276,20 @@ TEST_F(StackOnTheDesktopTest, HiddenNumbersLeaveTheFrameRules) {
         SCOPED_TRACE(number);
         EXPECT_EQ(prove(number, std::nullopt, false, {}).reason, threeShare) << "nothing tells them apart";
     }
-    EXPECT_EQ(prove(front, front, true, {}).proof, proof(front, "front of stack (hit-test)"));
-    EXPECT_EQ(prove(middle, middle, true, {}).proof, proof(middle, "front of stack (hit-test)"));
+    EXPECT_EQ(prove(front, front, true, {}).proof, proof(front, hitTestMethod));
+    EXPECT_EQ(prove(middle, middle, true, {}).proof, proof(middle, hitTestMethod));
 
-    const std::vector<Registered> twoProven{{element(front), proof(front, "front of stack (hit-test)")},
-                                            {element(middle), proof(middle, "front of stack (hit-test)")}};
-    EXPECT_EQ(prove(back, std::nullopt, false, twoProven).proof, proof(back, "only window left at this frame"));
+    const std::vector<Registered> twoProven{{element(front), proof(front, hitTestMethod)},
+                                            {element(middle), proof(middle, hitTestMethod)}};
+    EXPECT_EQ(prove(back, std::nullopt, false, twoProven).proof, proof(back, exclusionMethod));
 
-    const std::vector<Registered> oneByExclusion{{element(front), proof(front, "front of stack (hit-test)")},
-                                                 {element(back), proof(back, "only window left at this frame")}};
+    const std::vector<Registered> oneByExclusion{{element(front), proof(front, hitTestMethod)},
+                                                 {element(back), proof(back, exclusionMethod)}};
     EXPECT_EQ(prove(middle, std::nullopt, false, oneByExclusion).reason, threeShare);
 
     // A registration whose window closed no longer stands in the stack.
     desktop.close(front);
-    EXPECT_EQ(prove(back, std::nullopt, false, twoProven).proof, proof(back, "only window left at this frame"));
+    EXPECT_EQ(prove(back, std::nullopt, false, twoProven).proof, proof(back, exclusionMethod));
 }
 
 }  // namespace

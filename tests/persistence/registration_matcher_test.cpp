@@ -50,7 +50,8 @@ TEST(SameProcessTest, BundleAndStartOfTheSavedKind) {
         std::optional<std::string> reason;
     } cases[] = {
         {"SameLaunchDate", App{"org.example.Mail", launch + 0.0009, {}}, saved(), std::nullopt},
-        {"LaunchDateDiffers", App{"org.example.Mail", launch + 0.0011, {}}, saved(), "pid reused (launch time differs)"},
+        {"LaunchDateDiffers", App{"org.example.Mail", launch + 0.0011, {}}, saved(),
+         "pid reused (launch time differs)"},
         {"NotRunning", std::nullopt, saved(), "app not running"},
         {"OtherBundle", App{"org.example.Files", launch, {}}, saved(), "pid reused (bundle ID differs)"},
         {"NoBundle", App{std::nullopt, launch, {}}, saved(), "pid reused (bundle ID differs)"},
@@ -134,7 +135,8 @@ TEST(ProofBrokenTest, ChecksInOrder) {
          std::nullopt},
         {"WindowGone", pid, ProcessPresence::exists(), launch, launch, {{4712, pid, frame}}, "CG#4711 gone"},
         // The first window of that number decides.
-        {"WindowTakenOver", pid, ProcessPresence::exists(), launch, launch, {{4711, pid + 1, frame}, {4711, pid, frame}},
+        {"WindowTakenOver", pid, ProcessPresence::exists(), launch, launch,
+         {{4711, pid + 1, frame}, {4711, pid, frame}},
          "CG#4711 now belongs to another process"},
     };
     for (const auto& c : cases) {

@@ -139,8 +139,8 @@ TEST_F(LiveEnvironmentTest, AccessibilityWindowsAreReadAtEachCall) {
     const RestoreEnvironment env = live();
     const auto element = [this](std::uint32_t number) { return desktop.windowElement(number); };
     const std::vector<AXWindowFact> expected{
-        {element(standard), frame, true},           {element(unreadable), std::nullopt, true},
-        {element(fullScreen), frame, false},        {element(minimized), frame, false},
+        {element(standard), frame, true},    {element(unreadable), std::nullopt, true},
+        {element(fullScreen), frame, false}, {element(minimized), frame, false},
         {element(sheet), frame, false},
     };
     EXPECT_EQ(env.axWindows(mailPid), expected);

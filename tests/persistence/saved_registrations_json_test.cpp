@@ -23,8 +23,8 @@ std::string window(const std::string& extra = "") {
 }
 // A window whose keys are spelled out, for rows about one required key.
 std::string windowOf(const std::string& pid, const std::string& launchTime, const std::string& windowID) {
-    return R"({"bundleID":"org.example.Mail","pid":)" + pid + R"(,"launchTime":)" + launchTime +
-           R"(,"windowID":)" + windowID + "}";
+    return R"({"bundleID":"org.example.Mail","pid":)" + pid + R"(,"launchTime":)" + launchTime + R"(,"windowID":)" +
+           windowID + "}";
 }
 
 TEST(SavedRegistrationsDecodeTest, UnreadableDocumentsAreRefusedWhole) {
@@ -95,7 +95,8 @@ TEST(SavedRegistrationsDecodeTest, ReadsEveryField) {
     const auto decoded = decodeSavedRegistrations(withSlot(
         R"({"display":"display-1-2-3","slot":3,"current":1,"windows":[)" + window() + "," +
         R"({"bundleID":"Files","pid":-2147483648,"launchTime":1700000000,"windowID":4294967295,)"
-        R"("startTimeSource":"sysctl","goneAt":1700003600.25,"identifiedBy":"exclusion","keptBecause":"same-frame stack"}]})"));
+        R"("startTimeSource":"sysctl","goneAt":1700003600.25,"identifiedBy":"exclusion",)"
+        R"("keptBecause":"same-frame stack"}]})"));
     ASSERT_TRUE(decoded);
     const SavedRegistrations expected{
         1,
