@@ -260,8 +260,9 @@ Accessibility::ObserverId X11Accessibility::observeDestroyed(const Element& wind
     // Registered first, then selected, then checked again: an unmap or destroy between
     // the first check and the selection is not missed.
     if (!connection_.watchWindow(window.window) || !isLive(window)) {
-        removeObserver(id);
-        return 0;
+        std::lock_guard lock(mutex_);
+        // Already fired: the callback has its notice, so the id stands.
+        return observers_.erase(id) == 0 ? id : 0;
     }
     return id;
 }
