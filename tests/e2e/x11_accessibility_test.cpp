@@ -2,6 +2,7 @@
 // minimising, focus records, hit tests and destroyed observers.
 #include <atomic>
 #include <cerrno>
+#include <cmath>
 #include <mutex>
 
 #include "x11_desktop_fixture.h"
@@ -75,6 +76,36 @@ TEST_F(AccessibilityTest, MovedAndSizedWindowsReadBackTheirFrame) {
         ASSERT_EQ(listed.size(), 1u);
         EXPECT_EQ(listed[0].bounds, *frame);
     }
+}
+
+TEST_F(AccessibilityTest, MisusedSettersAreRefusedAndChangeNothing) {
+    const Element window = open("w 100 120 400 300");
+    const Element app = Element::application(client_.pid());
+    const double nan = std::nan("");
+    struct Case {
+        const char* name;
+        Element element;
+        std::string attribute;
+        AttributeValue value;
+        AXError error;
+    };
+    const Case cases[] = {
+        {"position given as a size", window, "AXPosition", Size{10, 10}, AXError::illegalArgument},
+        {"position not a number", window, "AXPosition", Point{nan, 10}, AXError::illegalArgument},
+        {"empty size", window, "AXSize", Size{0, 300}, AXError::illegalArgument},
+        {"size not a number", window, "AXSize", Size{400, nan}, AXError::illegalArgument},
+        {"main window of another process", app, "AXMainWindow", Element::forWindow(client_.pid() + 1, window.window),
+         AXError::illegalArgument},
+        {"not frontmost", app, "AXFrontmost", false, AXError::illegalArgument},
+        {"read-only title", window, "AXTitle", std::string("new"), AXError::attributeUnsupported},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(desktop_->accessibility().setAttribute(c.element, c.attribute, c.value), c.error);
+    }
+    EXPECT_EQ(ax_->frame(window), outerFrame(100, 120, 400, 300));
+    EXPECT_EQ(ax_->string(window, "AXTitle"), "w");
+    EXPECT_EQ(desktop_->accessibility().performAction(window, "AXPress"), AXError::actionUnsupported);
 }
 
 TEST_F(AccessibilityTest, ASizeBelowTheMinimumEndsAtTheMinimumWithoutWaitingOut) {

@@ -45,8 +45,9 @@ TEST_F(ProcessesTest, FrontWindowOnlyActivationBringsForwardTheFrontWindowAlone)
     EXPECT_EQ(activeWindow(), front);
     EXPECT_EQ(desktop_->processes().frontmostApplication(), client_.pid());
     // Only the front window came forward; the back one stays behind our window.
-    EXPECT_EQ(stackingOf(*desktop_, {back.window, front.window, *ownWindow}),
-              (std::vector<std::int64_t>{front.window, *ownWindow, back.window}));
+    const std::vector<std::int64_t> expected{front.window, *ownWindow, back.window};
+    EXPECT_TRUE(eventually([&] { return stackingOf(*desktop_, expected) == expected; }))
+        << "stacking: " << ::testing::PrintToString(stackingOf(*desktop_, expected));
 }
 
 TEST_F(ProcessesTest, ActivationSkipsAMinimisedFrontWindow) {

@@ -35,8 +35,12 @@ xcb_atom_t intern(xcb_connection_t* connection, const char* name) {
     return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
-std::string ok(xcb_window_t window) { return "ok " + std::to_string(window); }
-std::string error(const std::string& why) { return "error " + why; }
+std::string ok(xcb_window_t window) {
+    return "ok " + std::to_string(window);
+}
+std::string error(const std::string& why) {
+    return "error " + why;
+}
 
 // UTF-8 to Latin-1, '?' for what Latin-1 cannot hold.
 std::string toLatin1(const std::string& utf8) {
@@ -309,8 +313,7 @@ struct TestClient::State {
             } else {
                 xcb_delete_property(connection, *window, atom("_NET_WM_NAME"));
                 const std::string latin1 = toLatin1(title);
-                setProperty(*window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, std::uint32_t(latin1.size()),
-                            latin1.data());
+                setProperty(*window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, std::uint32_t(latin1.size()), latin1.data());
             }
         } else if (command == "move" || command == "resize") {
             std::int32_t first = 0, second = 0;
@@ -366,7 +369,11 @@ std::unique_ptr<TestClient> TestClient::connect(const std::string& displayName, 
 TestClient::TestClient(std::unique_ptr<State> state) : state_(std::move(state)) {}
 TestClient::~TestClient() = default;
 
-std::string TestClient::execute(const std::string& line) { return state_->execute(line); }
-bool TestClient::quitRequested() const { return state_->quit; }
+std::string TestClient::execute(const std::string& line) {
+    return state_->execute(line);
+}
+bool TestClient::quitRequested() const {
+    return state_->quit;
+}
 
 }  // namespace pivora

@@ -32,6 +32,8 @@ bool waitForExit(pid_t pid, std::chrono::milliseconds timeout) {
 }  // namespace
 
 TestClientProcess::TestClientProcess() {
+    // Writing to a client that died must fail send(), not end the test program.
+    ::signal(SIGPIPE, SIG_IGN);
     int input[2], output[2];
     if (::pipe2(input, O_CLOEXEC) != 0) return;
     if (::pipe2(output, O_CLOEXEC) != 0) {
@@ -73,8 +75,6 @@ TestClientProcess::~TestClientProcess() {
 std::string TestClientProcess::send(const std::string& command, std::chrono::milliseconds timeout) {
     if (pid_ == 0) return "error client gone";
     const std::string line = command + "\n";
-    // A broken pipe must fail this write, not end the test program.
-    ::signal(SIGPIPE, SIG_IGN);
     if (::write(toClient_, line.data(), line.size()) != ssize_t(line.size())) return "error client gone";
     const auto deadline = Clock::now() + timeout;
     while (true) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <vector>
 
 namespace pivora {
@@ -27,7 +28,9 @@ X11Accessibility::X11Accessibility(X11Connection& connection, X11Clients& client
     connection_.addEventHandler([this](const xcb_generic_event_t& event) { onEvent(event); });
 }
 
-bool X11Accessibility::isTrusted() { return !connection_.broken() && connection_.hasEwmhWindowManager(); }
+bool X11Accessibility::isTrusted() {
+    return !connection_.broken() && connection_.hasEwmhWindowManager();
+}
 
 bool X11Accessibility::isLive(const Element& window) {
     return window.isWindow() && clients_.isLiveClientOf(window.window, window.pid);
@@ -40,9 +43,12 @@ SteadyTime X11Accessibility::deadlineFor(std::int32_t pid) {
 AXError X11Accessibility::copyAttribute(const Element& element, const std::string& attribute, AttributeValue& value) {
     if (connection_.broken()) return AXError::cannotComplete;
     switch (element.kind) {
-        case Element::Kind::systemWide: return copySystemWide(attribute, value);
-        case Element::Kind::application: return copyApplication(element.pid, attribute, value);
-        case Element::Kind::window: return copyWindow(element, attribute, value);
+        case Element::Kind::systemWide:
+            return copySystemWide(attribute, value);
+        case Element::Kind::application:
+            return copyApplication(element.pid, attribute, value);
+        case Element::Kind::window:
+            return copyWindow(element, attribute, value);
     }
     return AXError::illegalArgument;
 }
@@ -130,15 +136,17 @@ AXError X11Accessibility::setAttribute(const Element& element, const std::string
                                        const AttributeValue& value) {
     if (connection_.broken()) return AXError::cannotComplete;
     switch (element.kind) {
-        case Element::Kind::systemWide: return AXError::attributeUnsupported;
-        case Element::Kind::application: return setApplication(element.pid, attribute, value);
-        case Element::Kind::window: return setWindow(element, attribute, value);
+        case Element::Kind::systemWide:
+            return AXError::attributeUnsupported;
+        case Element::Kind::application:
+            return setApplication(element.pid, attribute, value);
+        case Element::Kind::window:
+            return setWindow(element, attribute, value);
     }
     return AXError::illegalArgument;
 }
 
-AXError X11Accessibility::setApplication(std::int32_t pid, const std::string& attribute,
-                                         const AttributeValue& value) {
+AXError X11Accessibility::setApplication(std::int32_t pid, const std::string& attribute, const AttributeValue& value) {
     if (processes_.signalZero(pid) == ESRCH) return AXError::invalidElement;
     if (attribute == "AXFocusedWindow" || attribute == "AXMainWindow") {
         const Element* window = as<Element>(value);
@@ -161,18 +169,22 @@ AXError X11Accessibility::setWindow(const Element& window, const std::string& at
     const auto done = [](bool ok) { return ok ? AXError::success : AXError::cannotComplete; };
     if (attribute == "AXPosition") {
         const Point* origin = as<Point>(value);
-        if (!origin) return AXError::illegalArgument;
+        if (!origin || !std::isfinite(origin->x) || !std::isfinite(origin->y)) return AXError::illegalArgument;
         return done(actions_.moveResize(window.window, *origin, std::nullopt, deadline));
     }
     if (attribute == "AXSize") {
         const Size* size = as<Size>(value);
-        if (!size || !(size->width > 0 && size->height > 0)) return AXError::illegalArgument;
+        if (!size || !(size->width > 0 && size->height > 0) || !std::isfinite(size->width) ||
+            !std::isfinite(size->height)) {
+            return AXError::illegalArgument;
+        }
         return done(actions_.moveResize(window.window, std::nullopt, *size, deadline));
     }
     if (attribute == "AXMinimized") {
         const bool* minimized = as<bool>(value);
         if (!minimized) return AXError::illegalArgument;
-        return done(*minimized ? actions_.iconify(window.window, deadline) : actions_.deiconify(window.window, deadline));
+        return done(*minimized ? actions_.iconify(window.window, deadline)
+                               : actions_.deiconify(window.window, deadline));
     }
     if (attribute == "AXMain") {
         const bool* main = as<bool>(value);
@@ -249,7 +261,7 @@ std::optional<std::uint32_t> X11Accessibility::windowNumber(const Element& windo
 }
 
 Accessibility::ObserverId X11Accessibility::observeDestroyed(const Element& window,
-                                                              std::function<void(const Element&)> onDestroyed) {
+                                                             std::function<void(const Element&)> onDestroyed) {
     if (!isLive(window)) return 0;
     ObserverId id = 0;
     {

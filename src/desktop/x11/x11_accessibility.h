@@ -19,8 +19,8 @@ namespace pivora {
 class X11Accessibility final : public Accessibility {
 public:
     // Adds its event handler to `connection`; construct before the events start.
-    X11Accessibility(X11Connection& connection, X11Clients& clients, X11WindowActions& actions,
-                     X11Processes& processes, MessagingTimeouts& timeouts, Clock& clock);
+    X11Accessibility(X11Connection& connection, X11Clients& clients, X11WindowActions& actions, X11Processes& processes,
+                     MessagingTimeouts& timeouts, Clock& clock);
 
     bool isTrusted() override;
     AXError copyAttribute(const Element& element, const std::string& attribute, AttributeValue& value) override;

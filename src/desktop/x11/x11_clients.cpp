@@ -73,7 +73,8 @@ std::vector<std::int32_t> pidsOf(xcb_connection_t* connection, xcb_res_query_cli
     Reply<xcb_generic_error_t> ownedError(error);
     std::vector<std::int32_t> pids;
     if (!reply) return pids;
-    for (auto ids = xcb_res_query_client_ids_ids_iterator(reply.get()); ids.rem > 0; xcb_res_client_id_value_next(&ids)) {
+    for (auto ids = xcb_res_query_client_ids_ids_iterator(reply.get()); ids.rem > 0;
+         xcb_res_client_id_value_next(&ids)) {
         if ((ids.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) && ids.data->length >= 4) {
             pids.push_back(std::int32_t(*xcb_res_client_id_value_value(ids.data)));
         }
@@ -94,11 +95,15 @@ struct FactRequests {
 
 std::int64_t windowLayer(const ClientFacts& client) {
     switch (client.type) {
-        case ClientType::dock: return WindowLayer::dock;
-        case ClientType::desktop: return WindowLayer::below;
-        case ClientType::other: return WindowLayer::above;
+        case ClientType::dock:
+            return WindowLayer::dock;
+        case ClientType::desktop:
+            return WindowLayer::below;
+        case ClientType::other:
+            return WindowLayer::above;
         case ClientType::normal:
-        case ClientType::dialog: break;
+        case ClientType::dialog:
+            break;
     }
     if (client.above) return WindowLayer::above;
     if (client.below) return WindowLayer::below;
@@ -162,7 +167,8 @@ std::vector<ClientFacts> X11Clients::facts(const std::vector<xcb_window_t>& wind
         Reply<xcb_get_window_attributes_reply_t> attributes(
             xcb_get_window_attributes_reply(c, request.attributes, nullptr));
         Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, request.geometry, nullptr));
-        Reply<xcb_translate_coordinates_reply_t> position(xcb_translate_coordinates_reply(c, request.position, nullptr));
+        Reply<xcb_translate_coordinates_reply_t> position(
+            xcb_translate_coordinates_reply(c, request.position, nullptr));
         const auto types = request.types.values32();
         const auto states = request.states.values32().value_or(std::vector<std::uint32_t>{});
         const FrameExtents extents = extentsOf(request.extents.values32());
@@ -217,7 +223,8 @@ std::set<std::int32_t> X11Clients::clientPids() {
 
 FrameExtents X11Clients::frameExtents(xcb_window_t window) {
     return extentsOf(
-        PropertyRequest(connection_.raw(), window, connection_.atoms().netFrameExtents, XCB_ATOM_CARDINAL, 4).values32());
+        PropertyRequest(connection_.raw(), window, connection_.atoms().netFrameExtents, XCB_ATOM_CARDINAL, 4)
+            .values32());
 }
 
 std::optional<Rect> X11Clients::outerFrame(xcb_window_t window) {
@@ -244,9 +251,9 @@ std::optional<xcb_window_t> X11Clients::frameOf(xcb_window_t window) {
 }
 
 std::optional<xcb_window_t> X11Clients::activeWindow() {
-    const auto values = PropertyRequest(connection_.raw(), connection_.root(), connection_.atoms().netActiveWindow,
-                                        XCB_ATOM_WINDOW, 1)
-                            .values32();
+    const auto values =
+        PropertyRequest(connection_.raw(), connection_.root(), connection_.atoms().netActiveWindow, XCB_ATOM_WINDOW, 1)
+            .values32();
     if (!values || values->empty() || (*values)[0] == XCB_WINDOW_NONE) return std::nullopt;
     return (*values)[0];
 }
@@ -271,7 +278,8 @@ std::optional<std::string> X11Clients::title(xcb_window_t window) {
 }
 
 std::optional<std::string> X11Clients::windowRole(xcb_window_t window) {
-    const auto value = PropertyRequest(connection_.raw(), window, connection_.atoms().wmWindowRole, XCB_ATOM_STRING).get();
+    const auto value =
+        PropertyRequest(connection_.raw(), window, connection_.atoms().wmWindowRole, XCB_ATOM_STRING).get();
     if (!value || value->format != 8 || value->data.empty()) return std::nullopt;
     return latin1ToUtf8(value->data);
 }
@@ -310,8 +318,8 @@ std::optional<xcb_window_t> X11Clients::firstWindowOf(std::int32_t pid) {
     std::optional<xcb_window_t> first;
     for (std::size_t i = 0; i < clients->size(); ++i) {
         const auto fromResources = resourcePids[i] ? pidsOf(c, *resourcePids[i]) : std::vector<std::int32_t>{};
-        const auto owner = fromResources.empty() ? pidFromNetWmPid(netWmPids[i].values32())
-                                                 : std::optional(fromResources.front());
+        const auto owner =
+            fromResources.empty() ? pidFromNetWmPid(netWmPids[i].values32()) : std::optional(fromResources.front());
         if (!first && owner == pid) first = (*clients)[i];  // keep reading: no reply is left behind
     }
     return first;

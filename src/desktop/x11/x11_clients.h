@@ -21,11 +21,11 @@ enum class ClientType { normal, dialog, dock, desktop, other };
 struct ClientFacts {
     xcb_window_t window = XCB_WINDOW_NONE;
     std::optional<std::int32_t> pid;
-    std::optional<Rect> frame;  // outer frame in root coordinates
+    std::optional<Rect> frame;             // outer frame in root coordinates
     ClientType type = ClientType::normal;  // no type at all counts as normal
-    bool transient = false;   // has WM_TRANSIENT_FOR
-    bool viewable = false;    // map state Viewable
-    bool hidden = false;      // _NET_WM_STATE_HIDDEN
+    bool transient = false;                // has WM_TRANSIENT_FOR
+    bool viewable = false;                 // map state Viewable
+    bool hidden = false;                   // _NET_WM_STATE_HIDDEN
     bool fullscreen = false;
     bool above = false;
     bool below = false;

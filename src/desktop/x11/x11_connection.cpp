@@ -64,8 +64,7 @@ std::unique_ptr<X11Connection> X11Connection::open(const std::string& displayNam
     return std::unique_ptr<X11Connection>(new X11Connection(connection, root, *atoms, own));
 }
 
-X11Connection::X11Connection(xcb_connection_t* connection, xcb_window_t root, const X11Atoms& atoms,
-                             xcb_window_t own)
+X11Connection::X11Connection(xcb_connection_t* connection, xcb_window_t root, const X11Atoms& atoms, xcb_window_t own)
     : connection_(connection), root_(root), atoms_(atoms), ownWindow_(own) {}
 
 X11Connection::~X11Connection() {
@@ -79,7 +78,9 @@ bool X11Connection::hasEwmhWindowManager() {
     return checkWindow(connection_, *check, atoms_.netSupportingWmCheck) == check;
 }
 
-void X11Connection::addEventHandler(EventHandler handler) { handlers_.push_back(std::move(handler)); }
+void X11Connection::addEventHandler(EventHandler handler) {
+    handlers_.push_back(std::move(handler));
+}
 
 void X11Connection::startEvents() {
     if (!eventThread_.joinable()) eventThread_ = std::thread([this] { runEvents(); });
@@ -129,6 +130,7 @@ void X11Connection::account(const xcb_generic_event_t& event) {
             break;
         case XCB_PROPERTY_NOTIFY: {
             const auto& notify = reinterpret_cast<const xcb_property_notify_event_t&>(event);
+            if (notify.window == root_) ++rootPropertyCounts_[notify.atom];
             if (notify.window == ownWindow_ && notify.atom == atoms_.pivoraTimestamp) {
                 ++timestampsSeen_;
                 lastTimestamp_ = notify.time;
@@ -162,14 +164,20 @@ std::uint64_t X11Connection::configureCount(xcb_window_t window) {
     return found == configureCounts_.end() ? 0 : found->second;
 }
 
+std::uint64_t X11Connection::rootPropertyCount(xcb_atom_t atom) {
+    std::lock_guard lock(mutex_);
+    const auto found = rootPropertyCounts_.find(atom);
+    return found == rootPropertyCounts_.end() ? 0 : found->second;
+}
+
 xcb_timestamp_t X11Connection::serverTime(SteadyTime deadline) {
     std::uint64_t before = 0;
     {
         std::lock_guard lock(mutex_);
         before = timestampsSeen_;
     }
-    xcb_change_property(connection_, XCB_PROP_MODE_APPEND, ownWindow_, atoms_.pivoraTimestamp, XCB_ATOM_STRING, 8,
-                        0, nullptr);
+    xcb_change_property(connection_, XCB_PROP_MODE_APPEND, ownWindow_, atoms_.pivoraTimestamp, XCB_ATOM_STRING, 8, 0,
+                        nullptr);
     xcb_flush(connection_);
     std::unique_lock lock(mutex_);
     if (!changed_.wait_until(lock, deadline, [&] { return timestampsSeen_ != before || eventsEnded_; }) ||
@@ -197,7 +205,8 @@ bool X11Connection::sendToRoot(xcb_window_t window, xcb_atom_t type, const std::
 
 bool X11Connection::watchWindow(xcb_window_t window) {
     const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
-    const xcb_void_cookie_t selected = xcb_change_window_attributes_checked(connection_, window, XCB_CW_EVENT_MASK, &mask);
+    const xcb_void_cookie_t selected =
+        xcb_change_window_attributes_checked(connection_, window, XCB_CW_EVENT_MASK, &mask);
     Reply<xcb_generic_error_t> error(xcb_request_check(connection_, selected));
     return !error;
 }

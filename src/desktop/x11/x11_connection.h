@@ -57,6 +57,9 @@ public:
     // on root, or a watched client) have arrived so far.
     std::uint64_t configureCount(xcb_window_t window);
 
+    // How many PropertyNotify events for `atom` on root have arrived so far.
+    std::uint64_t rootPropertyCount(xcb_atom_t atom);
+
     // A current server time: ICCCM 2.1, a zero-length append to a property of our own
     // window and the time of its PropertyNotify. XCB_CURRENT_TIME when none came in time.
     xcb_timestamp_t serverTime(SteadyTime deadline);
@@ -87,6 +90,7 @@ private:
     std::uint64_t generation_ = 0;
     bool eventsEnded_ = false;
     std::unordered_map<xcb_window_t, std::uint64_t> configureCounts_;
+    std::unordered_map<xcb_atom_t, std::uint64_t> rootPropertyCounts_;
     std::uint64_t timestampsSeen_ = 0;
     xcb_timestamp_t lastTimestamp_ = XCB_CURRENT_TIME;
 };

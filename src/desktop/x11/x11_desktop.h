@@ -10,8 +10,8 @@
 namespace pivora {
 
 struct X11Options {
-    std::string displayName;             // empty: $DISPLAY
-    std::filesystem::path stateFolder;   // keeps the boot time cache; empty: no cache
+    std::string displayName;            // empty: $DISPLAY
+    std::filesystem::path stateFolder;  // keeps the boot time cache; empty: no cache
 };
 
 // Connects to the X display. nullptr and the reason in `error` when there is no display

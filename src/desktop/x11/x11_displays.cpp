@@ -21,21 +21,25 @@ Rect intersection(const Rect& a, const Rect& b) {
 }
 
 std::string atomName(xcb_connection_t* connection, xcb_atom_t atom) {
-    Reply<xcb_get_atom_name_reply_t> reply(xcb_get_atom_name_reply(connection, xcb_get_atom_name(connection, atom), nullptr));
+    Reply<xcb_get_atom_name_reply_t> reply(
+        xcb_get_atom_name_reply(connection, xcb_get_atom_name(connection, atom), nullptr));
     if (!reply) return {};
-    return sanitizeUtf8(std::string_view(xcb_get_atom_name_name(reply.get()), std::size_t(xcb_get_atom_name_name_length(reply.get()))));
+    return sanitizeUtf8(
+        std::string_view(xcb_get_atom_name_name(reply.get()), std::size_t(xcb_get_atom_name_name_length(reply.get()))));
 }
 
 void addOutputFacts(xcb_connection_t* connection, xcb_atom_t edidAtom, xcb_randr_output_t output, DisplayFacts& facts) {
     const auto infoCookie = xcb_randr_get_output_info(connection, output, XCB_CURRENT_TIME);
     // EDID base block: 128 bytes, 32 longs; extension blocks are not needed.
-    const auto edidCookie = xcb_randr_get_output_property(connection, output, edidAtom, XCB_GET_PROPERTY_TYPE_ANY, 0, 32, 0, 0);
+    const auto edidCookie =
+        xcb_randr_get_output_property(connection, output, edidAtom, XCB_GET_PROPERTY_TYPE_ANY, 0, 32, 0, 0);
     Reply<xcb_randr_get_output_info_reply_t> info(xcb_randr_get_output_info_reply(connection, infoCookie, nullptr));
     Reply<xcb_randr_get_output_property_reply_t> edid(
         xcb_randr_get_output_property_reply(connection, edidCookie, nullptr));
     if (info) {
-        facts.outputName = sanitizeUtf8(std::string_view(reinterpret_cast<const char*>(xcb_randr_get_output_info_name(info.get())),
-                                                          std::size_t(xcb_randr_get_output_info_name_length(info.get()))));
+        facts.outputName =
+            sanitizeUtf8(std::string_view(reinterpret_cast<const char*>(xcb_randr_get_output_info_name(info.get())),
+                                          std::size_t(xcb_randr_get_output_info_name_length(info.get()))));
     }
     if (!edid || edid->format != 8) return;
     const auto parsed = parseEdid(std::span(xcb_randr_get_output_property_data(edid.get()),
@@ -53,7 +57,8 @@ X11Displays::X11Displays(X11Connection& connection) : connection_(connection) {
     xcb_connection_t* c = connection_.raw();
     const xcb_query_extension_reply_t* extension = xcb_get_extension_data(c, &xcb_randr_id);
     if (!extension || !extension->present) return;
-    Reply<xcb_randr_query_version_reply_t> version(xcb_randr_query_version_reply(c, xcb_randr_query_version(c, 1, 5), nullptr));
+    Reply<xcb_randr_query_version_reply_t> version(
+        xcb_randr_query_version_reply(c, xcb_randr_query_version(c, 1, 5), nullptr));
     monitorsSupported_ = version && (version->major_version > 1 || version->minor_version >= 5);
 }
 
@@ -79,7 +84,8 @@ std::vector<DisplayFacts> X11Displays::connectedDisplays() {
         xcb_randr_get_monitors_reply(c, xcb_randr_get_monitors(c, connection_.root(), 1), nullptr));
     if (!monitors) return displays;
     const Rect desktopArea = workArea();
-    for (auto it = xcb_randr_get_monitors_monitors_iterator(monitors.get()); it.rem > 0; xcb_randr_monitor_info_next(&it)) {
+    for (auto it = xcb_randr_get_monitors_monitors_iterator(monitors.get()); it.rem > 0;
+         xcb_randr_monitor_info_next(&it)) {
         const xcb_randr_monitor_info_t& monitor = *it.data;
         DisplayFacts facts;
         facts.number = monitor.name;

@@ -108,6 +108,8 @@ std::int32_t X11Processes::activateFrontWindow(std::int32_t pid) {
     return actions_.activate(front->window, deadline) ? ProcessStatus::ok : ProcessStatus::timedOut;
 }
 
-std::int32_t X11Processes::ownPid() { return std::int32_t(::getpid()); }
+std::int32_t X11Processes::ownPid() {
+    return std::int32_t(::getpid());
+}
 
 }  // namespace pivora

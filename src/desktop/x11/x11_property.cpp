@@ -41,7 +41,8 @@ std::optional<PropertyValue> PropertyRequest::get() {
     value.type = reply->type;
     value.format = reply->format;
     const int length = xcb_get_property_value_length(reply.get());
-    if (length > 0) value.data.assign(static_cast<const char*>(xcb_get_property_value(reply.get())), std::size_t(length));
+    if (length > 0)
+        value.data.assign(static_cast<const char*>(xcb_get_property_value(reply.get())), std::size_t(length));
     return value;
 }
 

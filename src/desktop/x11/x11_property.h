@@ -23,8 +23,8 @@ struct PropertyValue {
 class PropertyRequest {
 public:
     // `type` XCB_GET_PROPERTY_TYPE_ANY takes any type; `maxLongs` bounds the value read.
-    PropertyRequest(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property,
-                    xcb_atom_t type, std::uint32_t maxLongs = 1 << 16);
+    PropertyRequest(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property, xcb_atom_t type,
+                    std::uint32_t maxLongs = 1 << 16);
     PropertyRequest(PropertyRequest&& other) noexcept;
     PropertyRequest(const PropertyRequest&) = delete;
     PropertyRequest& operator=(const PropertyRequest&) = delete;

@@ -15,7 +15,9 @@ constexpr std::uint32_t moveResizeX = 1 << 8, moveResizeY = 1 << 9, moveResizeWi
                         moveResizeHeight = 1 << 11;
 constexpr std::uint32_t sourceShift = 12;
 
-std::int32_t whole(double value) { return std::int32_t(std::lround(value)); }
+std::int32_t whole(double value) {
+    return std::int32_t(std::lround(value));
+}
 
 }  // namespace
 
@@ -34,13 +36,18 @@ bool X11WindowActions::raise(xcb_window_t window, SteadyTime deadline) {
     if (onTopOfItsLayer(window)) return true;
     const std::optional<xcb_window_t> frame = clients_.frameOf(window);
     if (!frame) return false;
+    const xcb_atom_t stacking = connection_.atoms().netClientListStacking;
     const std::uint64_t configuresBefore = connection_.configureCount(*frame);
+    const std::uint64_t stackingBefore = connection_.rootPropertyCount(stacking);
     if (!connection_.sendToRoot(window, connection_.atoms().netRestackWindow,
                                 {sourcePager, XCB_WINDOW_NONE, XCB_STACK_MODE_ABOVE, 0, 0})) {
         return false;
     }
+    // The frame moves first and the stacking list follows; readers of the list must see it.
     return connection_.waitFor(deadline, [&] {
-        return connection_.configureCount(*frame) != configuresBefore || onTopOfItsLayer(window);
+        return (connection_.configureCount(*frame) != configuresBefore &&
+                connection_.rootPropertyCount(stacking) != stackingBefore) ||
+               onTopOfItsLayer(window);
     });
 }
 
