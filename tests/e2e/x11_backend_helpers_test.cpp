@@ -128,8 +128,9 @@ TEST(TextEncoding, Latin1BecomesUtf8AndBadUtf8IsRepaired) {
         std::string repaired;
     };
     const std::string fffd = "\xEF\xBF\xBD";
+    const std::string valid = "Gr\xC3\xBC\xC3\x9F" "e \xE2\x98\x83 \xF0\x9F\x98\x80";  // Grüße ☃ 😀
     const Case cases[] = {
-        {"valid text stays", "Gr\xC3\xBC\xC3\x9F" "e \xE2\x98\x83 \xF0\x9F\x98\x80", "Gr\xC3\xBC\xC3\x9F" "e \xE2\x98\x83 \xF0\x9F\x98\x80"},
+        {"valid text stays", valid, valid},
         {"lone continuation byte", "a\x80" "b", "a" + fffd + "b"},
         {"overlong slash", "\xC0\xAF", fffd + fffd},
         {"surrogate", "\xED\xA0\x80", fffd + fffd + fffd},

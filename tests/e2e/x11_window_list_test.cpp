@@ -26,6 +26,15 @@ TEST_F(WindowListTest, ListsTheClientsWindowsFrontToBackWithOwnerAndOuterFrame) 
     EXPECT_EQ(windows[2], (CGWin{a.window, client_.pid(), outerFrame(100, 120, 400, 300)}));
 }
 
+TEST_F(WindowListTest, TheOwnerComesFromTheXServerNotFromWhatTheWindowClaims) {
+    // Many toolkits set no _NET_WM_PID, and a client may state a wrong one.
+    const Element silent = open("silent 100 120 400 300 net-wm-pid 0");
+    const Element claiming = open("claiming 300 200 400 300 net-wm-pid 1");
+    ASSERT_TRUE(eventually([&] {
+        return clientWindowNumbers() == std::vector<std::int64_t>{claiming.window, silent.window};
+    }));
+}
+
 TEST_F(WindowListTest, TheTrayHostIsADockInFrontAndNotOnScreenForTheEngine) {
     open("a 100 120 400 300");
     const auto all = desktop_->windowList().copyWindowInfo(WindowListOption::all);

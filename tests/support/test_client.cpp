@@ -159,12 +159,13 @@ struct TestClient::State {
         std::string name;
         int x = 0, y = 0, width = 0, height = 0;
         if (!(in >> name >> x >> y >> width >> height) || width <= 0 || height <= 0) {
-            return error("usage: open NAME x y w h [dialog] [transient-for NAME] [min WxH] [title TEXT...]");
+            return error("usage: open NAME x y w h [dialog] [transient-for NAME] [min WxH] [net-wm-pid N] [title ...]");
         }
         if (windows.count(name)) return error("window " + name + " exists");
         bool dialog = false;
         std::optional<xcb_window_t> transientFor;
         std::optional<std::pair<std::uint32_t, std::uint32_t>> minimum;
+        std::optional<std::uint32_t> netWmPid = std::uint32_t(::getpid());
         std::string title = name;
         std::string option;
         while (in >> option) {
@@ -181,6 +182,10 @@ struct TestClient::State {
                 unsigned w = 0, h = 0;
                 if (std::sscanf(size.c_str(), "%ux%u", &w, &h) != 2) return error("bad size " + size);
                 minimum = {{w, h}};
+            } else if (option == "net-wm-pid") {
+                std::uint32_t pid = 0;
+                if (!(in >> pid)) return error("usage: net-wm-pid N");
+                netWmPid = pid == 0 ? std::nullopt : std::optional(pid);
             } else if (option == "title") {
                 title = restOf(in);
                 break;
@@ -213,8 +218,7 @@ struct TestClient::State {
         setProperty(window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18, hints);
         static constexpr char wmClass[] = "pivora_test_client\0PivoraTestClient";
         setProperty(window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, sizeof wmClass, wmClass);
-        const std::uint32_t pid = std::uint32_t(::getpid());
-        setProperty(window, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1, &pid);
+        if (netWmPid) setProperty(window, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1, &*netWmPid);
         char host[256] = {};
         ::gethostname(host, sizeof host - 1);
         setProperty(window, XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING, 8, std::uint32_t(std::strlen(host)), host);

@@ -3,8 +3,9 @@
 // its own process, to own windows itself.
 //
 // Commands (sizes are client sizes, positions the frame's top-left; NAME is the caller's):
-//   open NAME x y w h [dialog] [transient-for NAME] [min WxH] [title TEXT...]
-//        answers once the window is mapped and managed (WM_STATE Normal, listed)
+//   open NAME x y w h [dialog] [transient-for NAME] [min WxH] [net-wm-pid N] [title TEXT...]
+//        answers once the window is mapped and managed (WM_STATE Normal, listed);
+//        net-wm-pid sets another _NET_WM_PID than our own (0: none)
 //   title NAME TEXT...          _NET_WM_NAME (UTF-8) and WM_NAME (Latin-1)
 //   legacy-title NAME TEXT...   WM_NAME only (Latin-1), _NET_WM_NAME removed
 //   move NAME x y | resize NAME w h | minimise NAME | opacity NAME FRACTION
