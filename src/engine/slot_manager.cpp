@@ -26,7 +26,8 @@ SlotManager::SlotManager(Services services)
       log_(services.log),
       redactor_(services.redactor),
       ax_(services.desktop.accessibility(), services.redactor),
-      postToMain_(std::move(services.postToMain)) {
+      postToMain_(std::move(services.postToMain)),
+      desktop_(services.desktop) {
     Processes& processes = services.desktop.processes();
     processPresence = [&processes](std::int32_t pid) { return ProcessPresence::probe(processes, pid); };
     startTimeOf = [&processes](std::int32_t pid) { return processStartTime(processes, pid); };

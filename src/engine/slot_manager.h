@@ -24,6 +24,7 @@
 #include "log/log.h"
 #include "log/log_redactor.h"
 #include "persistence/process_presence.h"
+#include "persistence/registration_matcher.h"
 #include "persistence/revalidation_verdict.h"
 #include "persistence/uuid.h"
 #include "persistence/window_proof.h"
@@ -133,6 +134,54 @@ public:
     std::vector<RegisteredWindow> registeredWindows() const;
     std::vector<UnregisterCandidate> registrationsForUnregister() const;
 
+    // ---- Registration and placement (slot_manager_registration.cpp) ----
+
+    // Registers the window into `to`, a slot present in `frames`, and places it on the
+    // slot's frame: it becomes the slot's last and shown window, with a new id. Then the
+    // identity: the proof in `proven` (RegistrationMatcher::prove's answer), else the one an
+    // earlier registration of the window had; two that disagree leave none. `source` names
+    // the way in for the log ("hotkey", "settings move", ...). A refused window changes no
+    // membership.
+    void registerWindow(const Element& window, std::int32_t pid, const std::string& appName, const SlotKey& to,
+                        const SlotFrames& frames, const std::string& source,
+                        const RegistrationMatcher::ProveResult& proven);
+
+    // Registers the focused window, else the main window, of the process into `side`,
+    // proving its identity against the desktop as it is now.
+    void registerFocusedWindow(std::int32_t pid, const std::string& appName, const SlotKey& side,
+                               const SlotFrames& frames);
+
+    // Logs the new layout (and the slots it hides that hold windows), then realignAll.
+    void layoutChanged(const SlotFrames& frames);
+
+    // The liveness pass, then every available window of every slot in `frames` back onto
+    // its slot's frame. Windows of other slots stay where they are; nothing is raised.
+    void realignAll(const SlotFrames& frames);
+
+    // ---- Membership edits (slot_manager_membership.cpp) ----
+    // Each addresses a registration by the id a snapshot gave; an id no longer registered
+    // changes nothing.
+
+    // Unregisters the window. Publishes also when the id is unknown.
+    void remove(const Uuid& id);
+
+    // Registers the window again into `to`, a visible slot, placed on its frame; its proof
+    // carries over. With `position`, the window then moves to that index of the slot (it
+    // stays last for a position at or after the end).
+    void move(const Uuid& id, const SlotKey& to, const SlotFrames& frames);
+    void move(const Uuid& id, const SlotKey& to, const SlotFrames& frames, std::int64_t position);
+
+    // Moves the registration, same id and proof, to index `position` (the end when none)
+    // of `to`, a slot that is not visible; the window itself is not touched. Refused with a
+    // log line for a visible slot.
+    void relocateToHidden(const Uuid& id, const SlotKey& to, std::optional<std::int64_t> position);
+
+    // Unregisters every window of every slot of the display, hidden slots included.
+    void unregisterAll(const std::string& display);
+
+    // Unregisters every window.
+    void clearAll();
+
 private:
     friend class SlotManagerTestPeer;
     using EntryList = std::vector<std::shared_ptr<Entry>>;
@@ -158,6 +207,37 @@ private:
     // The liveness pass without its publish; whether it changed the model.
     bool runPass(const std::string& trigger, const std::optional<Element>& destroyed);
 
+    // ---- Registration, placement and membership edits ----
+
+    // The membership and placement of a registration; false when the window was refused.
+    bool assignWindow(const Element& window, std::int32_t pid, const std::string& appName, const SlotKey& to,
+                      const SlotFrames& frames, const std::string& source);
+    // Gives the entry the chosen proof and logs the verdict; false when it is left without one.
+    bool attachProof(Entry& entry, std::int32_t pid, const std::string& appName,
+                     const std::optional<WindowProof>& oldProof, const RegistrationMatcher::ProveResult& proven);
+    // Moves a window registered again back to its rank among its neighbours, as the
+    // `originalPlace` hook tells it.
+    void returnToOriginalPlace(const std::shared_ptr<Entry>& entry, const SlotKey& side, std::int32_t pid,
+                               const std::string& appName);
+    // Moves and sizes the window onto `target`; the placement warnings joined by "; ", or
+    // nothing when the frame read back is right.
+    std::optional<std::string> applyFrame(const Entry& entry, const Rect& target);
+    // The recheck of a registration's placement, with at most one realign.
+    void verifyPlacement(const std::shared_ptr<Entry>& entry, const SlotKey& side, const Rect& target, bool retried);
+    void scheduleRecheck(const std::shared_ptr<Entry>& entry, const SlotKey& side, const Rect& target, bool retried);
+
+    struct EntryPosition {
+        SlotKey key;
+        std::size_t index = 0;
+    };
+    // Where the first entry with the id, or with the window, lies (SlotTable::allKeys
+    // order, each list from index 0).
+    std::optional<EntryPosition> find(const Uuid& id) const;
+    std::optional<EntryPosition> find(const Element& window) const;
+    std::shared_ptr<Entry> entryAt(const EntryPosition& position) const { return slots_[position.key][position.index]; }
+    // Removes every entry of the slot from index 0; how many there were.
+    std::size_t emptySlot(const SlotKey& side);
+
     AXThread& worker_;
     Accessibility& accessibility_;
     DisplayRegistry& displays_;
@@ -173,6 +253,8 @@ private:
     std::int64_t generation_ = 0;
     std::unordered_set<SlotKey> unknownCurrent_;  // slots whose shown window is undetermined
     std::unordered_map<SlotKey, int> unrestoredCounts_;
+    // The window list and processes, for the identity proof of a registration.
+    Desktop& desktop_;
 };
 
 }  // namespace pivora
