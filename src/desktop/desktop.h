@@ -7,6 +7,7 @@
 #include "desktop/displays.h"
 #include "desktop/processes.h"
 #include "desktop/window_list.h"
+#include "desktop/workspace.h"
 
 namespace pivora {
 
@@ -23,6 +24,7 @@ public:
     virtual Displays& displays() = 0;
     virtual Clock& clock() = 0;
     virtual Scheduler& scheduler() = 0;
+    virtual Workspace& workspace() = 0;
 };
 
 }  // namespace pivora

@@ -30,6 +30,7 @@
 #include "persistence/window_proof.h"
 #include "platform/ax.h"
 #include "platform/ax_thread.h"
+#include "platform/window_server.h"
 
 namespace pivora {
 
@@ -182,6 +183,24 @@ public:
     // Unregisters every window.
     void clearAll();
 
+    // ---- Switching (slot_manager_switching.cpp, slot_manager_front_window.cpp) ----
+    // `frontPID` is the application that was frontmost when the user asked, not when the
+    // worker gets to it. Each switch logs its "SWITCH #" lines and ends in one "RESULT #"
+    // line, written at once for a skipped switch, else by its verification.
+
+    // Shows the next (`forward`) or previous available window of the slot, counting from
+    // the one visible at the slot's centre now. Prunes first; a slot not in `frames` is
+    // left alone.
+    void cycle(const SlotKey& side, const SlotFrames& frames, std::optional<std::int32_t> frontPID, bool forward);
+
+    // Shows the registered window with this id; a window of a hidden slot only gets a log
+    // line, an unknown id nothing. Prunes first.
+    void show(const Uuid& id, const SlotFrames& frames, std::optional<std::int32_t> frontPID);
+
+    // Slots whose shown window became unknown: the one proven in front becomes the shown
+    // one again, an empty slot is known again. Publishes when anything changed.
+    void settleUnknownCurrent();
+
 private:
     friend class SlotManagerTestPeer;
     using EntryList = std::vector<std::shared_ptr<Entry>>;
@@ -238,6 +257,105 @@ private:
     // Removes every entry of the slot from index 0; how many there were.
     std::size_t emptySlot(const SlotKey& side);
 
+    // ---- Switching and its verification ----
+
+    // Another visible slot during a switch, and what it showed before.
+    struct SlotGuard {
+        SlotKey slot;
+        Point center;               // of the slot's frame
+        std::optional<CGWin> win;   // the front window at `center` before the switch
+    };
+
+    // One switch's verification state, shared by its raise steps, samples and result.
+    struct VerifyState {
+        struct Focus {
+            std::int32_t pid = 0;
+            Element element;
+        };
+        bool disturbedSeen = false;  // a guarded slot showed another window
+        bool guardUnknown = false;   // a guarded slot could not be judged
+        std::optional<bool> frontmostBefore;  // the target application's, before the raise
+        bool activationUsed = false;
+        std::string frontWindowOnly = "NOT_USED";
+        std::string mode = "ACTIVE_SIDE";
+        std::optional<Focus> expectedFocus;  // absent: the target must hold the focus
+
+        // "target app frontmost before=... | mode=...", used in most verification lines.
+        std::string summary() const;
+    };
+
+    // A verification chain's fixed facts.
+    struct Verification {
+        std::int64_t gen = 0;
+        std::shared_ptr<Entry> target;  // kept also after it left the model
+        Rect slotFrame;
+        std::vector<SlotGuard> guards;
+        std::shared_ptr<VerifyState> state;
+        SteadyTime start;
+    };
+
+    struct Probe {
+        bool ok = false;
+        std::string detail;
+    };
+
+    // The user's focused window when a switch starts.
+    struct WorkingWindow {
+        std::int32_t pid = 0;
+        Element element;
+        std::optional<SlotKey> side;  // the visible slot it counts in
+        std::string label;
+    };
+
+    // Takes a guard sample with the given phase, for the raise steps.
+    using Sample = std::function<void(const std::string& phase)>;
+    using Steps = std::vector<std::string>;
+
+    void switchTo(const SlotKey& side, std::size_t index, const SlotFrames& frames, const std::vector<CGWin>& before,
+                  std::optional<std::int32_t> frontPID);
+    bool isAvailable(const Entry& entry) const;
+    // The index of the registered window the user sees at the slot's centre.
+    std::optional<std::size_t> visibleIndex(const SlotKey& side, const Rect& frame,
+                                            const std::vector<CGWin>& windows) const;
+    std::optional<WorkingWindow> workingWindow(std::optional<std::int32_t> frontPID, const SlotFrames& frames);
+    // Logs when the guard's window matches no single accessibility window.
+    void checkGuardMatch(const CGWin& window);
+    // ACTIVE_SIDE: the target's application comes forward with the target only.
+    Steps bringToFront(Entry& target, const Rect& slotFrame, VerifyState& state, const std::optional<CGWin>& guardWin,
+                       Point otherCenter, const Sample& sample);
+    // INACTIVE_SIDE: the target is raised and the keyboard focus stays on `work`.
+    Steps showKeepingFocus(Entry& target, const Rect& slotFrame, const WorkingWindow& work, VerifyState& state,
+                           const Sample& sample);
+    // Puts the target back on its slot's frame when it is readably off it; whether it did.
+    bool realignTarget(Entry& target, const Rect& slotFrame);
+
+    // Schedules the next sample of the chain at start + delays[0].
+    void verify(std::shared_ptr<const Verification> run, std::vector<Duration> delays);
+    void takeSample(const std::shared_ptr<const Verification>& run, std::vector<Duration> delays);
+    void recheckOnTop(const Verification& run, bool kept, bool focusOK);
+    void finishIncomplete(const Verification& run);
+    void finish(const Verification& run, const std::string& verdict, const std::string& onTopText, bool focusOK);
+    // Whether every guarded slot still shows its window; `windows` absent: read them now.
+    bool sampleGuards(std::int64_t gen, const std::string& phase, const std::vector<SlotGuard>& guards,
+                      VerifyState& state, SteadyTime start, const std::vector<CGWin>* windows);
+    // Whether the target is the front window at its slot's centre; else what lies there.
+    Probe checkTargetOnTop(const Entry& target, const Rect& slotFrame, const std::vector<CGWin>& windows);
+    // Whether `element` holds the keyboard focus of its application, frontmost.
+    Probe probeFocus(std::int32_t pid, const Element& element);
+    // Counts the result for the slot that holds this very entry.
+    void record(const Entry& target, int category, bool disturbed, bool focusNG);
+
+    // The front index of a slot's windows from their numbers and frames, when exactly one
+    // of them is the front window at its own centre.
+    std::optional<std::size_t> frontIndex(const std::vector<std::optional<std::uint32_t>>& windowIDs,
+                                          const std::vector<std::optional<Rect>>& frames) const;
+
+    // An application element with the switch's messaging timeout.
+    Element applicationElement(std::int32_t pid);
+    WindowServer windowServer() const { return {desktop_.windowList(), desktop_.processes()}; }
+    // Whole milliseconds since `start`.
+    std::int64_t millisSince(SteadyTime start) const;
+
     AXThread& worker_;
     Accessibility& accessibility_;
     DisplayRegistry& displays_;
@@ -255,6 +373,8 @@ private:
     std::unordered_map<SlotKey, int> unrestoredCounts_;
     // The window list and processes, for the identity proof of a registration.
     Desktop& desktop_;
+    // Per slot: PASS, FAIL, OTHER, DISTURBED and focusNG switch results.
+    SlotTable<std::vector<std::int64_t>> tally_{std::vector<std::int64_t>(5, 0)};
 };
 
 }  // namespace pivora

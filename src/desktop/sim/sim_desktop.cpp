@@ -29,6 +29,7 @@ void SimDesktop::exitProcess(std::int32_t pid) {
         state_.processes.erase(pid);
     }
     notify(calls);
+    workspace_.processExited(pid);
 }
 
 void SimDesktop::setSignalZeroResult(std::int32_t pid, std::optional<int> errnoValue) {

@@ -20,6 +20,7 @@
 #include "desktop/sim/sim_state.h"
 #include "desktop/sim/sim_window_list.h"
 #include "desktop/sim/sim_window_spec.h"
+#include "desktop/sim/sim_workspace.h"
 #include "desktop/sim/virtual_clock.h"
 
 namespace pivora {
@@ -34,12 +35,14 @@ public:
     Displays& displays() override { return displays_; }
     Clock& clock() override { return clock_; }
     Scheduler& scheduler() override { return clock_; }
+    Workspace& workspace() override { return workspace_; }
     VirtualClock& virtualClock() { return clock_; }
 
     // Processes. A pid may be taken again after its process exited (pid reuse).
     // false when a live process has the pid.
     bool addProcess(SimProcessSpec spec);
-    // The process is gone (signal 0 gives ESRCH); its windows are destroyed.
+    // The process is gone (signal 0 gives ESRCH); its windows are destroyed, then a watched
+    // exit is reported.
     void exitProcess(std::int32_t pid);
     // Forces signalZero's answer for the pid (EPERM, say), whatever lives there; nullopt ends it.
     void setSignalZeroResult(std::int32_t pid, std::optional<int> errnoValue);
@@ -102,6 +105,7 @@ private:
     SimWindowList windowList_;
     SimProcesses processes_;
     SimDisplays displays_;
+    SimWorkspace workspace_;
 };
 
 }  // namespace pivora

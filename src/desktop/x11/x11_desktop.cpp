@@ -1,6 +1,7 @@
 // The X11 desktop: one connection, its event thread, and the parts built on them.
 #include "desktop/x11/x11_desktop.h"
 
+#include "desktop/pidfd_workspace.h"
 #include "desktop/steady_clock.h"
 #include "desktop/timer_thread.h"
 #include "desktop/x11/boot_time.h"
@@ -39,6 +40,7 @@ public:
     Displays& displays() override { return displays_; }
     Clock& clock() override { return clock_; }
     Scheduler& scheduler() override { return scheduler_; }
+    Workspace& workspace() override { return workspace_; }
 
 private:
     std::unique_ptr<X11Connection> connection_;
@@ -52,6 +54,7 @@ private:
     X11Processes processes_;
     X11Accessibility accessibility_;
     X11Displays displays_;
+    PidfdWorkspace workspace_;
 };
 
 }  // namespace

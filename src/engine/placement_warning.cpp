@@ -1,0 +1,50 @@
+// The placement warnings of a window's frame against its slot's frame.
+#include "engine/placement_warning.h"
+
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "platform/rect.h"
+
+namespace pivora {
+
+namespace {
+
+// Small enough for a toolkit to round a size to, large enough to count as a misfit.
+constexpr double sizeSlack = 2;
+constexpr double shortfallSlack = 20;
+constexpr double positionSlack = 2;
+
+// A dimension in whole points, truncated toward zero as rectangles are in the log. The
+// printf form stays defined for values no integer holds; adding 0 turns -0 into 0.
+std::string whole(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.0f", std::trunc(value) + 0.0);
+    return text;
+}
+
+}  // namespace
+
+std::optional<std::string> placementWarning(const Rect& target, const Rect& actual) {
+    std::vector<std::string> warnings;
+    if (actual.width > target.width + sizeSlack) {
+        warnings.push_back("min width " + whole(actual.width) + " > slot " + whole(target.width) +
+                           " — OVERLAPS OTHER SLOT");
+    }
+    if (actual.height > target.height + sizeSlack) {
+        warnings.push_back("min height " + whole(actual.height) + " > slot " + whole(target.height));
+    }
+    if (actual.width < target.width - shortfallSlack || actual.height < target.height - shortfallSlack) {
+        warnings.push_back("smaller than slot " + shortText(actual) + " (max size / size increments?)");
+    }
+    if (std::abs(actual.x - target.x) > positionSlack || std::abs(actual.y - target.y) > positionSlack) {
+        warnings.push_back("position off " + shortText(actual));
+    }
+    if (warnings.empty()) return std::nullopt;
+    std::string joined = warnings.front();
+    for (std::size_t i = 1; i < warnings.size(); ++i) joined += "; " + warnings[i];
+    return joined;
+}
+
+}  // namespace pivora

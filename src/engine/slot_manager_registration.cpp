@@ -1,0 +1,238 @@
+// Registering a window into a slot: its membership, its placement on the slot's frame and
+// the timed recheck of it, its identity proof, and realigning every window after the
+// layout changed.
+#include <algorithm>
+
+#include "engine/display_label.h"
+#include "engine/layout_line.h"
+#include "engine/placement_warning.h"
+#include "engine/slot_manager.h"
+#include "persistence/restore_environment.h"
+#include "platform/rect.h"
+
+namespace pivora {
+
+namespace {
+
+// After a registration, and once more after its one realign: long enough for the window
+// manager to have applied the frame, short enough to correct it before the user looks.
+constexpr double recheckDelay = 0.08;
+constexpr double placementTolerance = 3;
+// A hung application must not stall the worker on a register shortcut.
+constexpr double applicationTimeout = 0.5;
+
+std::string code(AXError error) { return std::to_string(static_cast<std::int32_t>(error)); }
+
+std::string cg(std::uint32_t number) { return "CG#" + std::to_string(number); }
+
+}  // namespace
+
+void SlotManager::registerWindow(const Element& window, std::int32_t pid, const std::string& appName,
+                                 const SlotKey& to, const SlotFrames& frames, const std::string& source,
+                                 const RegistrationMatcher::ProveResult& proven) {
+    std::optional<WindowProof> oldProof;
+    if (const auto before = find(window)) oldProof = entryAt(*before)->proof;
+
+    const bool assigned = assignWindow(window, pid, appName, to, frames, source);
+    // The new entry, or the one a refused window already had.
+    const auto position = find(window);
+    if (!position) return;
+    const std::shared_ptr<Entry> entry = entryAt(*position);
+    // Only a registration into the slot settles which window it shows.
+    if (assigned) unknownCurrent_.erase(to);
+
+    if (!attachProof(*entry, pid, appName, oldProof, proven)) return;
+    returnToOriginalPlace(entry, to, pid, appName);
+}
+
+bool SlotManager::attachProof(Entry& entry, std::int32_t pid, const std::string& appName,
+                              const std::optional<WindowProof>& oldProof,
+                              const RegistrationMatcher::ProveResult& proven) {
+    const std::string identity = "IDENTITY: " + appName + " pid=" + std::to_string(pid);
+    const auto notProven = [&] {
+        entry.proof.reset();
+        log_.write(identity + " not proven at registration — " + proven.reason);
+        return false;
+    };
+    if (proven.proof && oldProof && oldProof->windowID != proven.proof->windowID) {
+        log_.write(identity + " proofs disagree (" + cg(oldProof->windowID) + " / " + cg(proven.proof->windowID) +
+                   ") — none kept");
+        return notProven();
+    }
+    const std::optional<WindowProof>& chosen = proven.proof ? proven.proof : oldProof;
+    if (!chosen || chosen->pid != entry.pid) return notProven();
+
+    entry.proof = chosen;
+    if (proven.proof) {
+        log_.write(identity + " " + cg(chosen->windowID) + " proven (" + chosen->method + ")");
+    } else {
+        log_.write(identity + " " + cg(chosen->windowID) + " kept (" + proven.reason + ")");
+    }
+    return true;
+}
+
+void SlotManager::returnToOriginalPlace(const std::shared_ptr<Entry>& entry, const SlotKey& side, std::int32_t pid,
+                                        const std::string& appName) {
+    if (!originalPlace || !entry->proof) return;
+    const EntryList& list = slots_[side];
+    const auto at = std::find(list.begin(), list.end(), entry);
+    if (at == list.end()) return;
+    const auto own = static_cast<std::size_t>(at - list.begin());
+
+    std::vector<std::optional<std::uint32_t>> others;
+    for (const auto& other : list) {
+        if (other == entry) continue;
+        others.push_back(other->proof ? std::optional(other->proof->windowID) : std::nullopt);
+    }
+    const std::optional<std::size_t> place = originalPlace(*entry->proof, side, others);
+    if (!place || *place >= own) return;
+    log_.write("RESTORE: " + appName + " pid=" + std::to_string(pid) + " " + cg(entry->proof->windowID) +
+               " registered again — back to its original place [" + std::to_string(*place + 1) + "]");
+    reorder(side, {own}, *place);
+}
+
+bool SlotManager::assignWindow(const Element& window, std::int32_t pid, const std::string& appName,
+                               const SlotKey& to, const SlotFrames& frames, const std::string& source) {
+    ++generation_;
+    const std::string slot = displays_.name(to);
+    if (const auto reason = ax_.rejectReason(window)) {
+        log_.write("REGISTER " + slot + ": rejected " + appName + " window — " + *reason);
+        return false;
+    }
+    // Callers pass a visible slot; frames read before a display went away may lack it, and
+    // its zero rectangle would shrink the window to nothing.
+    if (!frames.has(to)) {
+        log_.write("REGISTER " + slot + ": rejected " + appName + " window — slot not visible");
+        return false;
+    }
+
+    for (const SlotKey& key : allKeys()) {
+        for (std::size_t i = slots_[key].size(); i-- > 0;) {
+            if (slots_[key][i]->element != window) continue;
+            removeEntry(key, i);
+            log_.write("REGISTER: window was in " + displays_.name(key) + " slot [" + std::to_string(i + 1) +
+                       "], removed before assigning to " + slot);
+        }
+    }
+
+    const auto entry = std::make_shared<Entry>(window, pid, appName, ax_.string(window, "AXTitle").value_or(""));
+    const Rect target = frames[to];
+    entry->warning = applyFrame(*entry, target);
+    EntryList list = slots_[to];
+    list.push_back(entry);
+    const auto count = list.size();
+    current_.set(to, static_cast<std::int64_t>(count) - 1);
+    slots_.set(to, std::move(list));
+    observe(*entry);
+
+    // Failures here leave the window where the placement put it; nothing to undo.
+    accessibility_.setAttribute(window, "AXMain", true);
+    accessibility_.performAction(window, "AXRaise");
+
+    std::string line = "REGISTER " + slot + " [" + std::to_string(count) + "] via " + source + ": " + entry->label();
+    if (entry->warning) line += "  ⚠ " + *entry->warning;
+    log_.write(line);
+    publish();
+    scheduleRecheck(entry, to, target, false);
+    return true;
+}
+
+std::optional<std::string> SlotManager::applyFrame(const Entry& entry, const Rect& target) {
+    // The position again after the size: a window manager may move a window it resizes.
+    const AXError e1 = accessibility_.setAttribute(entry.element, "AXPosition", target.origin());
+    const AXError e2 = accessibility_.setAttribute(entry.element, "AXSize", target.size());
+    const AXError e3 = accessibility_.setAttribute(entry.element, "AXPosition", target.origin());
+    const std::string codes = "AXPosition=" + code(e1) + "/" + code(e3) + " AXSize=" + code(e2);
+
+    // What the window did decides, not what the requests answered.
+    const std::optional<Rect> actual = ax_.frame(entry.element);
+    if (!actual) return "frame unreadable after resize (" + codes + ")";
+    log_.write("  frame " + entry.appName + ": target " + shortText(target) + " actual " + shortText(*actual) + " (" +
+               codes + ")");
+    return placementWarning(target, *actual);
+}
+
+void SlotManager::scheduleRecheck(const std::shared_ptr<Entry>& entry, const SlotKey& side, const Rect& target,
+                                  bool retried) {
+    worker_.after(recheckDelay, [weak = weak_from_this(), entry, side, target, retried] {
+        if (const auto self = weak.lock()) self->verifyPlacement(entry, side, target, retried);
+    });
+}
+
+void SlotManager::verifyPlacement(const std::shared_ptr<Entry>& entry, const SlotKey& side, const Rect& target,
+                                  bool retried) {
+    // Unregistered or moved meanwhile: its placement is no longer this slot's business.
+    const EntryList& list = slots_[side];
+    if (std::find(list.begin(), list.end(), entry) == list.end()) return;
+
+    const std::string head = "PLACEMENT " + entry->label() + ": ";
+    const std::optional<Rect> actual = ax_.frame(entry->element);
+    if (!actual) {
+        log_.write(head + "frame unreadable at recheck");
+        return;
+    }
+    if (approxEqual(*actual, target, placementTolerance)) {
+        log_.write(head + (retried ? "OK after one realign " : "OK ") + shortText(*actual));
+        return;
+    }
+    const std::string frames = "actual " + shortText(*actual) + " target " + shortText(target);
+    if (retried) {
+        log_.write(head + "STILL OFF after one realign — " + frames + " (no further retry)");
+        return;
+    }
+    log_.write(head + "OFF at +80ms — " + frames + " → realign once");
+    entry->warning = applyFrame(*entry, target);
+    publish();
+    scheduleRecheck(entry, side, target, true);
+}
+
+void SlotManager::registerFocusedWindow(std::int32_t pid, const std::string& appName, const SlotKey& side,
+                                        const SlotFrames& frames) {
+    const Element application = Element::application(pid);
+    accessibility_.setMessagingTimeout(application, applicationTimeout);
+    std::optional<Element> window = ax_.element(application, "AXFocusedWindow");
+    if (!window) window = ax_.element(application, "AXMainWindow");
+    if (!window) {
+        log_.write("REGISTER " + displays_.name(side) + ": " + appName +
+                   " has no focused window (or Accessibility denied)");
+        return;
+    }
+
+    const RestoreEnvironment facts =
+        RestoreEnvironment::live(accessibility_, desktop_.windowList(), desktop_.processes(), displays_, redactor_);
+    std::vector<RegistrationMatcher::Registered> registered;
+    for (const RegisteredProof& claimed : registeredProofs()) registered.push_back({claimed.element, claimed.proof});
+    const RegistrationMatcher::ProveResult proven =
+        RegistrationMatcher::prove(*window, pid, std::nullopt, false, registered, facts);
+    registerWindow(*window, pid, appName, side, frames, "hotkey", proven);
+}
+
+void SlotManager::layoutChanged(const SlotFrames& frames) {
+    std::vector<HiddenSlotCount> hidden;
+    for (const SlotKey& key : allKeys()) {
+        if (!frames.has(key) && !slots_[key].empty()) hidden.push_back({displays_.name(key), slots_[key].size()});
+    }
+    const DisplayRegistry::State state = displays_.state();
+    std::vector<LayoutLineSlot> slots;
+    for (const SlotFrames::Item& item : frames.items) {
+        slots.push_back({displayLabel(state, item.key.display),
+                         std::string(displays_.preset(item.key.display).rawValue()), item.rect});
+    }
+    log_.write(layoutLine(slots, hidden));
+    realignAll(frames);
+}
+
+void SlotManager::realignAll(const SlotFrames& frames) {
+    ++generation_;
+    // One snapshot for the whole realignment, whatever the pass removed.
+    runPass("realign / layout", std::nullopt);
+    for (const SlotFrames::Item& item : frames.items) {
+        for (const auto& entry : slots_[item.key]) {
+            // A held window's reference is stale: there is nothing to move.
+            if (!entry->unavailable) entry->warning = applyFrame(*entry, item.rect);
+        }
+    }
+    publish();
+}
+
+}  // namespace pivora
