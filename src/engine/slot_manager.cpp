@@ -16,7 +16,17 @@ std::string SlotManager::Entry::label() const {
 }
 
 std::shared_ptr<SlotManager> SlotManager::create(Services services) {
-    return std::shared_ptr<SlotManager>(new SlotManager(std::move(services)));
+    std::shared_ptr<SlotManager> manager(new SlotManager(std::move(services)));
+    // Exits are reported on a backend thread; the model lives on the worker, which outlives
+    // the manager.
+    manager->desktop_.workspace().setTerminationHandler([weak = std::weak_ptr(manager)](std::int32_t pid) {
+        const auto self = weak.lock();
+        if (!self) return;
+        self->worker_.async([weak, pid] {
+            if (const auto manager = weak.lock()) manager->appTerminated(pid);
+        });
+    });
+    return manager;
 }
 
 SlotManager::SlotManager(Services services)

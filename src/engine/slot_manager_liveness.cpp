@@ -9,7 +9,9 @@
 namespace pivora {
 
 void SlotManager::observe(const Entry& entry) {
-    auto& watches = observers_[entry.pid];
+    const auto [process, firstOfProcess] = observers_.try_emplace(entry.pid);
+    auto& watches = process->second;
+    if (firstOfProcess) desktop_.workspace().watchTermination(entry.pid);
     if (watches.contains(entry.element)) return;  // watched for another registration already
     AXThread& worker = worker_;
     const auto observer = accessibility_.observeDestroyed(

@@ -168,8 +168,9 @@ protected:
 };
 
 TEST_F(QuitTest, WindowsOfAQuitApplicationGoWithTheirNotifications) {
+    // The workspace reports the exit by itself: the registration watched the process.
     desktop.exitProcess(mailPid);
-    onWorker([&] { manager->appTerminated(mailPid); });
+    onWorker([] {});
 
     // The first notification's pass finds the process gone and takes both windows; the
     // second finds nothing left but still publishes; the termination changes nothing.
@@ -195,6 +196,19 @@ TEST_F(QuitTest, TerminationReportedFirstPrunesWithItsTrigger) {
                      "100))",
                      "MODEL Left=[▶Notes] | Right=[] | invariant=OK"}));
     EXPECT_EQ(takeSnapshots().size(), 1u);
+}
+
+TEST_F(QuitTest, ExitWithoutWindowNotificationsStillReachesTheWorker) {
+    // Window notifications can be lost (a stale element has none); the process exit alone
+    // must still prune its windows.
+    for (std::uint32_t number : desktop.stacking()) desktop.renewElement(number);
+
+    desktop.exitProcess(mailPid);
+    onWorker([] {});
+
+    const Lines lines = takeLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines.front().find("trigger=app terminated (pid 100)"), std::string::npos) << lines.front();
 }
 
 TEST_F(LivenessTest, PassWalksEachSlotFromTheEndAndKeepsTheShownWindow) {

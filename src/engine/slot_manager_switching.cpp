@@ -1,0 +1,309 @@
+// Switching: which registered window a slot shows next, and raising it without disturbing
+// the other slots and, while the user works elsewhere, without taking the keyboard focus.
+#include <chrono>
+
+#include "engine/slot_manager.h"
+#include "engine/switch_support.h"
+#include "platform/front_window.h"
+#include "platform/rect.h"
+
+namespace pivora {
+namespace {
+
+using std::chrono::milliseconds;
+
+constexpr double frameTolerance = 3;
+
+// When the samples are taken, from the switch's start.
+const std::vector<Duration> verificationDelays = {milliseconds(0), milliseconds(50), milliseconds(150),
+                                                  milliseconds(600), milliseconds(750)};
+
+std::string skippedLine(std::int64_t gen, const std::string& reason) {
+    return "RESULT #" + std::to_string(gen) + ": SKIPPED — " + reason +
+           "; target app frontmost before=UNKNOWN | activation used=NO | guard disturbed=UNKNOWN | immediate "
+           "restore used=NO | delayed restore used=NO | target_on_top=UNKNOWN | focus=UNKNOWN";
+}
+
+std::string joined(const std::vector<std::string>& parts, const std::string& separator) {
+    std::string text;
+    for (const std::string& part : parts) {
+        if (!text.empty()) text += separator;
+        text += part;
+    }
+    return text;
+}
+
+}  // namespace
+
+void SlotManager::cycle(const SlotKey& side, const SlotFrames& frames, std::optional<std::int32_t> frontPID,
+                        bool forward) {
+    prune("switch");
+    if (!frames.has(side)) return;
+    const EntryList list = slots_[side];
+    if (list.empty()) {
+        log_.write("CYCLE " + displays_.name(side) + ": slot is empty");
+        return;
+    }
+    const std::size_t count = list.size();
+    // One list serves the visibility test and, as the state before the switch, the guards.
+    const std::vector<CGWin> before = windowServer().onScreen();
+    const std::size_t from = visibleIndex(side, frames[side], before)
+                                 .value_or(static_cast<std::size_t>(std::max<std::int64_t>(current_[side], 0)));
+    const std::size_t step = forward ? 1 : count - 1;
+    const std::size_t first = (from + step) % count;
+    std::optional<std::size_t> chosen;
+    for (std::size_t tried = 0, candidate = first; tried < count; ++tried, candidate = (candidate + step) % count) {
+        if (isAvailable(*list[candidate])) {
+            chosen = candidate;
+            break;
+        }
+        log_.write("CYCLE " + displays_.name(side) + ": skip unavailable [" + std::to_string(candidate + 1) + "] " +
+                   list[candidate]->label());
+    }
+    // None available: the walk is back at the first candidate, which the switch skips.
+    switchTo(side, chosen.value_or(first), frames, before, frontPID);
+}
+
+void SlotManager::show(const Uuid& id, const SlotFrames& frames, std::optional<std::int32_t> frontPID) {
+    prune("show");
+    const auto position = find(id);
+    if (!position) return;
+    if (!frames.has(position->key)) {
+        log_.write("SHOW: " + entryAt(*position)->label() + " is in hidden " + displays_.name(position->key) +
+                   "; move it to a visible slot first");
+        return;
+    }
+    switchTo(position->key, position->index, frames, windowServer().onScreen(), frontPID);
+}
+
+bool SlotManager::isAvailable(const Entry& entry) const {
+    return desktop_.processes().application(entry.pid) && !ax_.rejectReason(entry.element);
+}
+
+std::optional<std::size_t> SlotManager::visibleIndex(const SlotKey& side, const Rect& frame,
+                                                     const std::vector<CGWin>& windows) const {
+    const std::optional<CGWin> visible = frontWindowAt(windows, frame.center());
+    if (!visible) return std::nullopt;
+    const EntryList& list = slots_[side];
+    std::vector<std::size_t> matches;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (list[i]->pid != visible->pid) continue;
+        const auto windowFrame = ax_.frame(list[i]->element);
+        if (windowFrame && approxEqual(*windowFrame, visible->bounds, frameTolerance)) matches.push_back(i);
+    }
+    if (matches.empty()) return std::nullopt;
+    if (matches.size() == 1) return matches.front();
+    // Windows of one application stacked on the slot: the shown one, if it is among them.
+    const std::int64_t shown = current_[side];
+    for (const std::size_t match : matches) {
+        if (static_cast<std::int64_t>(match) == shown) return match;
+    }
+    return matches.front();
+}
+
+void SlotManager::switchTo(const SlotKey& side, std::size_t index, const SlotFrames& frames,
+                           const std::vector<CGWin>& before, std::optional<std::int32_t> frontPID) {
+    const std::int64_t gen = ++generation_;
+    const EntryList& list = slots_[side];
+    const std::shared_ptr<Entry> target = list[index];
+    const Rect slotFrame = frames[side];
+
+    std::vector<SlotGuard> guards;
+    for (const SlotFrames::Item& item : frames.items) {
+        if (item.key == side) continue;
+        guards.push_back({item.key, item.rect.center(), frontWindowAt(before, item.rect.center())});
+    }
+    const std::optional<CGWin> guardWin = guards.empty() ? std::nullopt : guards.front().win;
+    const Point otherCenter = guards.empty() ? slotFrame.center() : guards.front().center;
+
+    const WindowServer server = windowServer();
+    log_.write("SWITCH #" + std::to_string(gen) + " " + displays_.name(side) + " → [" + std::to_string(index + 1) +
+               "/" + std::to_string(list.size()) + "] " + target->label());
+    log_.write("  strategy=FRONT_WINDOW_ONLY_V1");
+    for (const SlotGuard& guard : guards) {
+        log_.write("  guard(" + displays_.name(guard.slot) + ") = " + server.describe(guard.win));
+    }
+
+    if (const auto reason = ax_.rejectReason(target->element)) {
+        log_.write(skippedLine(gen, *reason));
+        return;
+    }
+    if (!desktop_.processes().application(target->pid)) {
+        log_.write(skippedLine(gen, "app hidden/unavailable"));
+        return;
+    }
+
+    const SteadyTime start = desktop_.clock().now();
+    const auto state = std::make_shared<VerifyState>();
+    state->frontmostBefore = ax_.boolean(applicationElement(target->pid), "AXFrontmost");
+    if (guardWin) checkGuardMatch(*guardWin);
+
+    const std::optional<WorkingWindow> work = workingWindow(frontPID, frames);
+    if (!work) {
+        log_.write("  working window: none");
+    } else {
+        log_.write("  working window: " + work->label + " side=" + (work->side ? displays_.name(*work->side) : "none"));
+    }
+
+    const Sample sample = [&](const std::string& phase) {
+        sampleGuards(gen, phase, guards, *state, start, nullptr);
+    };
+    Steps steps;
+    if (!work || work->side == side) {
+        log_.write("  " + state->summary());
+        steps = bringToFront(*target, slotFrame, *state, guardWin, otherCenter, sample);
+    } else {
+        state->mode = "INACTIVE_SIDE keep focus on " + work->label;
+        state->expectedFocus = VerifyState::Focus{work->pid, work->element};
+        log_.write("  " + state->summary());
+        steps = showKeepingFocus(*target, slotFrame, *work, *state, sample);
+    }
+    // Whatever the steps achieved: the verification judges that.
+    current_.set(side, static_cast<std::int64_t>(index));
+    log_.write("  steps: " + joined(steps, " → ") + " [" + std::to_string(millisSince(start)) + "ms]");
+
+    verify(std::make_shared<const Verification>(Verification{gen, target, slotFrame, std::move(guards), state, start}),
+           verificationDelays);
+    publish();
+}
+
+std::optional<SlotManager::WorkingWindow> SlotManager::workingWindow(std::optional<std::int32_t> frontPID,
+                                                                     const SlotFrames& frames) {
+    if (!frontPID || *frontPID == desktop_.processes().ownPid()) return std::nullopt;
+    const std::optional<Element> focused = ax_.element(applicationElement(*frontPID), "AXFocusedWindow");
+    if (!focused) return std::nullopt;
+
+    const auto app = desktop_.processes().application(*frontPID);
+    const std::string name =
+        app && !app->localizedName.empty() ? app->localizedName : "pid " + std::to_string(*frontPID);
+    WorkingWindow work{*frontPID, *focused, std::nullopt, name + " — " + ax_.string(*focused, "AXTitle").value_or("")};
+
+    std::optional<SlotKey> assigned;
+    if (const auto position = find(*focused); position && frames.has(position->key)) assigned = position->key;
+    const std::optional<Rect> frame = ax_.frame(*focused);
+    if (!frame) {
+        work.side = assigned;
+        return work;
+    }
+    // A registered window dragged elsewhere counts where it lies now; an unregistered one
+    // lying on a slot counts as working in that slot.
+    const std::optional<SlotKey> actual = frames.keyAt(frame->center());
+    if (assigned && actual && *assigned != *actual) {
+        log_.write("  working window position mismatch: assigned=" + displays_.name(*assigned) +
+                   " actual=" + displays_.name(*actual) + " → working side=" + displays_.name(*actual));
+    }
+    work.side = actual ? actual : assigned;
+    return work;
+}
+
+void SlotManager::checkGuardMatch(const CGWin& window) {
+    std::size_t matches = 0;
+    for (const Element& candidate : ax_.elements(applicationElement(window.pid), "AXWindows")) {
+        const auto frame = ax_.frame(candidate);
+        if (frame && approxEqual(*frame, window.bounds, frameTolerance) && !ax_.rejectReason(candidate)) ++matches;
+    }
+    if (matches != 1) {
+        log_.write("  guard AX match unavailable/ambiguous (matches=" + std::to_string(matches) +
+                   "); restoration disabled");
+    }
+}
+
+bool SlotManager::realignTarget(Entry& target, const Rect& slotFrame) {
+    // An unreadable frame is left alone.
+    const std::optional<Rect> frame = ax_.frame(target.element);
+    if (!frame || approxEqual(*frame, slotFrame, frameTolerance)) return false;
+    target.warning = applyFrame(target, slotFrame);
+    return true;
+}
+
+SlotManager::Steps SlotManager::bringToFront(Entry& target, const Rect& slotFrame, VerifyState& state,
+                                             const std::optional<CGWin>& guardWin, Point otherCenter,
+                                             const Sample& sample) {
+    Steps steps;
+    if (realignTarget(target, slotFrame)) {
+        steps.push_back("realign target only");
+        sample("after realign");
+    }
+    steps.push_back("AXMain=" + codeText(accessibility_.setAttribute(target.element, "AXMain", true)));
+    sample("after AXMain");
+    // The desktop layer lists the focused window as settable, so there is nothing to ask first.
+    const Element app = applicationElement(target.pid);
+    steps.push_back("AXFocusedWindow=" + codeText(accessibility_.setAttribute(app, "AXFocusedWindow", target.element)));
+    sample("after AXFocusedWindow");
+    steps.push_back("target AXRaise=" + codeText(accessibility_.performAction(target.element, "AXRaise")));
+    sample("after target AXRaise");
+
+    const std::optional<bool> frontNow = ax_.boolean(app, "AXFrontmost");
+    if (state.frontmostBefore == true || frontNow != false) {
+        steps.push_back("activation skipped (before=" + optionalText(state.frontmostBefore) +
+                        ", now=" + optionalText(frontNow) + ")");
+        return steps;
+    }
+
+    const std::optional<CGWin> nowWin = frontWindowAt(windowServer().onScreen(), otherCenter);
+    steps.push_back("guard immediately before activation=" + windowServer().describe(nowWin));
+    if (!nowWin || !guardWin) {
+        state.guardUnknown = true;
+    } else if (nowWin->number != guardWin->number || !approxEqual(nowWin->bounds, guardWin->bounds, frameTolerance)) {
+        state.disturbedSeen = true;
+    }
+    state.activationUsed = true;
+    std::int32_t lookup = 0;
+    const std::int32_t activation = setFrontProcessFrontWindowOnly(desktop_.processes(), target.pid, &lookup);
+    accessibility_.setAttribute(target.element, "AXMain", true);
+    const AXError raised = accessibility_.performAction(target.element, "AXRaise");
+    state.frontWindowOnly = activation == 0 ? "OK(OSStatus=0)" : "ERROR(OSStatus=" + codeText(activation) + ")";
+    steps.push_back("GetProcessForPID OSStatus=" + codeText(lookup));
+    steps.push_back("SetFrontProcessWithOptions(kSetFrontProcessFrontWindowOnly) OSStatus=" + codeText(activation));
+    steps.push_back("target AXMain+AXRaise=" + codeText(raised) + " (guard raise disabled)");
+    sample("after frontWindowOnly+target");
+    return steps;
+}
+
+SlotManager::Steps SlotManager::showKeepingFocus(Entry& target, const Rect& slotFrame, const WorkingWindow& work,
+                                                 VerifyState& state, const Sample& sample) {
+    Steps steps;
+    if (realignTarget(target, slotFrame)) steps.push_back("realign target only");
+    // The raise itself waits, bounded by the messaging timeout, until the window manager
+    // has restacked, so the on-top check below needs no pause before it.
+    steps.push_back("target AXRaise (no activation)=" +
+                    codeText(accessibility_.performAction(target.element, "AXRaise")));
+    sample("after target AXRaise (no activation)");
+
+    Processes& processes = desktop_.processes();
+    if (checkTargetOnTop(target, slotFrame, windowServer().onScreen()).ok || target.pid == work.pid) {
+        steps.push_back("on top without activation");
+    } else {
+        // Only an activation brings it up: the target's application with that window only,
+        // then the user's application back in front.
+        state.activationUsed = true;
+        const std::int32_t toTarget = setFrontProcessFrontWindowOnly(processes, target.pid);
+        accessibility_.performAction(target.element, "AXRaise");
+        const std::int32_t back = setFrontProcessFrontWindowOnly(processes, work.pid);
+        state.frontWindowOnly = "fallback target=" + codeText(toTarget) + " back=" + codeText(back);
+        steps.push_back("not on top → fallback FrontWindowOnly(target) OSStatus=" + codeText(toTarget) +
+                        " → AXRaise target → FrontWindowOnly(working app) OSStatus=" + codeText(back));
+        sample("after fallback activate→return");
+    }
+
+    const Probe focus = probeFocus(work.pid, work.element);
+    if (focus.ok) {
+        steps.push_back("working focus kept");
+        return steps;
+    }
+    std::string restore = "working focus lost (" + focus.detail + ") → restore:";
+    if (ax_.boolean(applicationElement(work.pid), "AXFrontmost") != true) {
+        const std::int32_t status = setFrontProcessFrontWindowOnly(processes, work.pid);
+        state.activationUsed = true;
+        state.frontWindowOnly = "restore working app=" + codeText(status);
+        restore += " FrontWindowOnly(working app) OSStatus=" + codeText(status);
+    }
+    accessibility_.setAttribute(work.element, "AXMain", true);
+    accessibility_.performAction(work.element, "AXRaise");
+    accessibility_.setAttribute(work.element, "AXFocused", true);
+    steps.push_back(restore + " AXMain+AXRaise+AXFocused(working)");
+    sample("after working focus restore");
+    return steps;
+}
+
+}  // namespace pivora

@@ -1,0 +1,270 @@
+// Switch verification: timed samples judge each switch from the outside (is the target in
+// front at its slot, do the other slots still show their windows, who holds the keyboard
+// focus), end it in one "RESULT #" line and count it in the per-slot tally. Observes only.
+#include <algorithm>
+#include <chrono>
+
+#include "engine/slot_manager.h"
+#include "engine/switch_support.h"
+#include "platform/rect.h"
+
+namespace pivora {
+namespace {
+
+using std::chrono::milliseconds;
+
+// After the last sample found the target behind, one more look: a window manager may
+// still be restacking.
+constexpr Duration onTopRecheckDelay = milliseconds(75);
+constexpr double frameTolerance = 3;
+
+std::string boolText(bool value) { return value ? "true" : "false"; }
+std::string focusText(bool ok) { return ok ? "OK" : "NG"; }
+
+// PASS for a verdict that begins "PASS", FAIL for "FAIL", OTHER for the rest.
+int categoryOf(const std::string& verdict) {
+    if (verdict.rfind("PASS", 0) == 0) return 0;
+    return verdict == "FAIL" ? 1 : 2;
+}
+
+}  // namespace
+
+std::string SlotManager::VerifyState::summary() const {
+    const std::string before = frontmostBefore ? (*frontmostBefore ? "YES" : "NO") : "UNKNOWN";
+    const std::string disturbed = disturbedSeen ? "YES" : guardUnknown ? "UNKNOWN" : "NO";
+    // No guard window is ever put back: both restore fields stay NO.
+    return "target app frontmost before=" + before + " | activation used=" + (activationUsed ? "YES" : "NO") +
+           " | guard disturbed=" + disturbed +
+           " (sampled only) | immediate restore used=NO | delayed restore used=NO | frontWindowOnly=" +
+           frontWindowOnly + " | mode=" + mode;
+}
+
+std::int64_t SlotManager::millisSince(SteadyTime start) const {
+    return std::chrono::duration_cast<milliseconds>(desktop_.clock().now() - start).count();
+}
+
+Element SlotManager::applicationElement(std::int32_t pid) {
+    const Element app = Element::application(pid);
+    // An application that does not answer must not hold the worker for long.
+    accessibility_.setMessagingTimeout(app, 0.5);
+    return app;
+}
+
+void SlotManager::verify(std::shared_ptr<const Verification> run, std::vector<Duration> delays) {
+    if (delays.empty()) return;
+    // Measured from the switch's start, so a late sample does not shift the later ones.
+    const Duration elapsed = desktop_.clock().now() - run->start;
+    const Duration wait = std::max(Duration::zero(), delays.front() - elapsed);
+    worker_.after(wait, [weak = weak_from_this(), run = std::move(run), delays = std::move(delays)]() mutable {
+        if (const auto self = weak.lock()) self->takeSample(run, std::move(delays));
+    });
+}
+
+void SlotManager::takeSample(const std::shared_ptr<const Verification>& run, std::vector<Duration> delays) {
+    if (generation_ != run->gen) {
+        finishIncomplete(*run);
+        return;
+    }
+    VerifyState& state = *run->state;
+    const std::vector<CGWin> windows = windowServer().onScreen();
+    const bool kept = sampleGuards(run->gen, "verify", run->guards, state, run->start, &windows);
+    const Probe onTop = checkTargetOnTop(*run->target, run->slotFrame, windows);
+    const Probe focus = state.expectedFocus ? probeFocus(state.expectedFocus->pid, state.expectedFocus->element)
+                                            : probeFocus(run->target->pid, run->target->element);
+    const std::string prefix = "#" + std::to_string(run->gen) + " +" + std::to_string(millisSince(run->start)) + "ms: ";
+    log_.write("  verify " + prefix + "target_on_top=" + boolText(onTop.ok) + " | focus=" + focusText(focus.ok) +
+               " (frontmost_before=" + optionalText(state.frontmostBefore) + ", " + focus.detail + ") | " +
+               state.summary());
+    if (!onTop.ok) log_.write("  on_top detail " + prefix + onTop.detail);
+
+    if (delays.size() > 1) {
+        delays.erase(delays.begin());
+        verify(run, std::move(delays));
+        return;
+    }
+    if (!onTop.ok) {
+        worker_.after(onTopRecheckDelay, [weak = weak_from_this(), run, kept, focusOK = focus.ok] {
+            if (const auto self = weak.lock()) self->recheckOnTop(*run, kept, focusOK);
+        });
+        return;
+    }
+    std::string verdict = "PASS_SAMPLED (visual flicker unverified)";
+    if (state.disturbedSeen || !focus.ok) {
+        verdict = "FAIL";
+    } else if (state.guardUnknown || !kept) {
+        verdict = "INCONCLUSIVE";
+    }
+    finish(*run, verdict, "true", focus.ok);
+}
+
+void SlotManager::recheckOnTop(const Verification& run, bool kept, bool focusOK) {
+    if (generation_ != run.gen) {
+        finishIncomplete(run);
+        return;
+    }
+    // The last sample's guards and focus stand; only the target is looked at again.
+    const Probe onTop = checkTargetOnTop(*run.target, run.slotFrame, windowServer().onScreen());
+    log_.write("  on_top recheck #" + std::to_string(run.gen) + " +" + std::to_string(millisSince(run.start)) +
+               "ms: target_on_top=" + boolText(onTop.ok) + (onTop.ok ? "" : " | " + onTop.detail));
+    const VerifyState& state = *run.state;
+    std::string verdict = "FAIL";
+    if (!state.disturbedSeen && onTop.ok && focusOK) {
+        verdict = state.guardUnknown || !kept ? "INCONCLUSIVE" : "PASS_SAMPLED (visual flicker unverified)";
+    }
+    finish(run, verdict, onTop.ok ? "true (recheck)" : "false (target_on_top failure, rechecked)", focusOK);
+}
+
+void SlotManager::finish(const Verification& run, const std::string& verdict, const std::string& onTopText,
+                         bool focusOK) {
+    log_.write("RESULT #" + std::to_string(run.gen) + ": " + verdict + " — " + run.target->label() + " | " +
+               run.state->summary() + " | target_on_top=" + onTopText + " | focus=" + focusText(focusOK));
+    record(*run.target, categoryOf(verdict), run.state->disturbedSeen, !focusOK);
+}
+
+void SlotManager::finishIncomplete(const Verification& run) {
+    log_.write("RESULT #" + std::to_string(run.gen) + ": INCOMPLETE (superseded) | " + run.state->summary() +
+               " | target_on_top=UNKNOWN | focus=UNKNOWN");
+    record(*run.target, 2, run.state->disturbedSeen, false);
+}
+
+bool SlotManager::sampleGuards(std::int64_t gen, const std::string& phase, const std::vector<SlotGuard>& guards,
+                               VerifyState& state, SteadyTime start, const std::vector<CGWin>* windows) {
+    std::vector<CGWin> fresh;
+    if (!windows) {
+        fresh = windowServer().onScreen();
+        windows = &fresh;
+    }
+    const WindowServer server = windowServer();
+    // With one guard an empty slot cannot be told from an unreadable one; with several
+    // an empty slot that stays empty counts as kept.
+    const bool several = guards.size() >= 2;
+    bool allKept = true;
+    std::string texts;
+    for (const SlotGuard& guard : guards) {
+        const std::optional<CGWin> now = frontWindowAt(*windows, guard.center);
+        std::string text;
+        if (guard.win && now) {
+            if (guard.win->number == now->number && approxEqual(guard.win->bounds, now->bounds, frameTolerance)) {
+                text = "KEPT";
+            } else {
+                text = "DISTURBED (now " + server.describe(now) + ")";
+                state.disturbedSeen = true;
+            }
+        } else if (several && !guard.win && !now) {
+            text = "KEPT (empty)";
+        } else if (several && !guard.win) {
+            text = "DISTURBED (now " + server.describe(now) + ")";
+            state.disturbedSeen = true;
+        } else {
+            text = "UNKNOWN (guard or current window unavailable)";
+            state.guardUnknown = true;
+        }
+        if (text != "KEPT" && text != "KEPT (empty)") allKept = false;
+        if (several) {
+            if (!texts.empty()) texts += ", ";
+            texts += displays_.name(guard.slot) + ":" + text;
+        } else {
+            texts = text;
+        }
+    }
+    const std::string shown = guards.size() == 1 ? "other=" + texts : "others=[" + texts + "]";
+    log_.write("  sample #" + std::to_string(gen) + " +" + std::to_string(millisSince(start)) + "ms [" + phase +
+               "]: " + shown + " | " + state.summary());
+    return allKept;
+}
+
+SlotManager::Probe SlotManager::checkTargetOnTop(const Entry& target, const Rect& slotFrame,
+                                                 const std::vector<CGWin>& windows) {
+    const std::optional<CGWin> found = frontWindowAt(windows, slotFrame.center());
+    const std::optional<Rect> targetFrame = ax_.frame(target.element);
+    const std::string frameText = targetFrame ? shortText(*targetFrame) : "unreadable";
+    if (!found) return {false, "found=none at slot centre | target AX frame=" + frameText};
+    if (found->pid == target.pid && targetFrame && approxEqual(*targetFrame, found->bounds, frameTolerance)) {
+        return {true, ""};
+    }
+
+    // Name what lies on top instead.
+    const auto app = desktop_.processes().application(found->pid);
+    const std::string appName = app && !app->localizedName.empty() ? app->localizedName : "?";
+    std::vector<Element> matches;
+    for (const Element& window : ax_.elements(applicationElement(found->pid), "AXWindows")) {
+        const auto frame = ax_.frame(window);
+        if (frame && approxEqual(*frame, found->bounds, frameTolerance)) matches.push_back(window);
+    }
+    std::string title = "unknown (no AX window with this frame)";
+    if (matches.size() == 1) {
+        // The read registers the title with the redactor, so the log masks it.
+        title = "\"" + ax_.string(matches.front(), "AXTitle").value_or("") + "\"" +
+                (matches.front() == target.element ? " (= target element)" : "");
+    } else if (matches.size() > 1) {
+        title = "ambiguous (" + std::to_string(matches.size()) + " AX windows with this frame)";
+    }
+    const std::string reason = found->pid != target.pid ? "pid mismatch"
+                               : !targetFrame           ? "target frame unreadable"
+                                                        : "frame mismatch";
+    return {false, "reason=" + reason + " | found pid=" + std::to_string(found->pid) + " app=" + appName +
+                       " title=" + title + " CG#" + std::to_string(found->number) +
+                       " frame=" + shortText(found->bounds) + " | target pid=" + std::to_string(target.pid) +
+                       " AX frame=" + frameText};
+}
+
+SlotManager::Probe SlotManager::probeFocus(std::int32_t pid, const Element& element) {
+    const Element app = applicationElement(pid);
+    const std::optional<bool> frontmost = ax_.boolean(app, "AXFrontmost");
+    // The application's focused window stands for its focused element's window: the
+    // desktop layer knows no finer focus than the window.
+    const std::optional<Element> focused = ax_.element(app, "AXFocusedWindow");
+    const bool focusedWindow = focused == element;
+    std::string elementText = "none";
+    bool elementRight = true;
+    if (focused && !focused->isWindow()) {
+        elementText = "no_window_attr";
+    } else if (focused) {
+        elementRight = *focused == element;
+        elementText = elementRight ? "target" : "OTHER_WINDOW";
+    }
+
+    // What the whole desktop says has the focus; diagnostic only.
+    AttributeValue value;
+    const AXError appError = accessibility_.copyAttribute(Element::systemWide(), "AXFocusedApplication", value);
+    std::int32_t focusedPid = 0;
+    std::string windowText = "n/a";
+    if (const Element* focusedApp = std::get_if<Element>(&value); appError == AXError::success && focusedApp) {
+        focusedPid = focusedApp->pid;
+        AttributeValue window;
+        const AXError windowError = accessibility_.copyAttribute(*focusedApp, "AXFocusedWindow", window);
+        if (const Element* focusedWin = std::get_if<Element>(&window); windowError == AXError::success && focusedWin) {
+            windowText = *focusedWin == element ? "target" : "other";
+        } else {
+            windowText = "err=" + codeText(windowError);
+        }
+    }
+    const auto focusedApplication = desktop_.processes().application(focusedPid);
+    const std::string name =
+        focusedApplication && !focusedApplication->localizedName.empty() ? focusedApplication->localizedName : "?";
+
+    return {frontmost == true && focusedWindow && elementRight,
+            "frontmost_now=" + optionalText(frontmost) + ", focusedWindow=" + boolText(focusedWindow) +
+                ", focusedElementWindow=" + elementText + ", diag_systemWide[err=" + codeText(appError) +
+                " app=" + name + "(" + std::to_string(focusedPid) + ") window=" + windowText + "]"};
+}
+
+void SlotManager::record(const Entry& target, int category, bool disturbed, bool focusNG) {
+    for (const SlotKey& key : allKeys()) {
+        for (const auto& entry : slots_[key]) {
+            if (entry.get() != &target) continue;
+            std::vector<std::int64_t> counters = tally_[key];
+            ++counters[category];
+            if (disturbed) ++counters[3];
+            if (focusNG) ++counters[4];
+            log_.write("TALLY " + displays_.name(key) + ": PASS=" + std::to_string(counters[0]) +
+                       " FAIL=" + std::to_string(counters[1]) + " OTHER=" + std::to_string(counters[2]) +
+                       " | DISTURBED=" + std::to_string(counters[3]) + " focusNG=" + std::to_string(counters[4]));
+            tally_.set(key, std::move(counters));
+            return;
+        }
+    }
+    log_.write("TALLY: target no longer registered; result not counted");
+}
+
+}  // namespace pivora
