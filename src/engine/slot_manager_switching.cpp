@@ -88,6 +88,12 @@ std::optional<std::size_t> SlotManager::visibleIndex(const SlotKey& side, const 
     std::vector<std::size_t> matches;
     for (std::size_t i = 0; i < list.size(); ++i) {
         if (list[i]->pid != visible->pid) continue;
+        // The window's number, where the desktop names it, tells windows of one
+        // application on one frame apart; else the frame has to do.
+        if (const auto number = accessibility_.windowNumber(list[i]->element)) {
+            if (static_cast<std::int64_t>(*number) == visible->number) matches.push_back(i);
+            continue;
+        }
         const auto windowFrame = ax_.frame(list[i]->element);
         if (windowFrame && approxEqual(*windowFrame, visible->bounds, frameTolerance)) matches.push_back(i);
     }

@@ -179,9 +179,12 @@ SlotManager::Probe SlotManager::checkTargetOnTop(const Entry& target, const Rect
     const std::optional<Rect> targetFrame = ax_.frame(target.element);
     const std::string frameText = targetFrame ? shortText(*targetFrame) : "unreadable";
     if (!found) return {false, "found=none at slot centre | target AX frame=" + frameText};
-    if (found->pid == target.pid && targetFrame && approxEqual(*targetFrame, found->bounds, frameTolerance)) {
-        return {true, ""};
-    }
+    // Where the desktop names the target's window, the number decides: another window of
+    // the same application on the same frame is not the target. Else pid and frame do.
+    const std::optional<std::uint32_t> number = accessibility_.windowNumber(target.element);
+    const bool sameWindow = number ? found->number == static_cast<std::int64_t>(*number)
+                                   : targetFrame && approxEqual(*targetFrame, found->bounds, frameTolerance);
+    if (found->pid == target.pid && sameWindow) return {true, ""};
 
     // Name what lies on top instead.
     const auto app = desktop_.processes().application(found->pid);
@@ -200,6 +203,7 @@ SlotManager::Probe SlotManager::checkTargetOnTop(const Entry& target, const Rect
         title = "ambiguous (" + std::to_string(matches.size()) + " AX windows with this frame)";
     }
     const std::string reason = found->pid != target.pid ? "pid mismatch"
+                               : number                 ? "window mismatch"
                                : !targetFrame           ? "target frame unreadable"
                                                         : "frame mismatch";
     return {false, "reason=" + reason + " | found pid=" + std::to_string(found->pid) + " app=" + appName +
