@@ -228,8 +228,8 @@ private:
 
     // ---- Registration, placement and membership edits ----
 
-    // The membership and placement of a registration; false when the window was refused.
-    bool assignWindow(const Element& window, std::int32_t pid, const std::string& appName, const SlotKey& to,
+    // The membership and placement of a registration. A refused window changes nothing.
+    void assignWindow(const Element& window, std::int32_t pid, const std::string& appName, const SlotKey& to,
                       const SlotFrames& frames, const std::string& source);
     // Gives the entry the chosen proof and logs the verdict; false when it is left without one.
     bool attachProof(Entry& entry, std::int32_t pid, const std::string& appName,
@@ -371,7 +371,7 @@ private:
     std::int64_t generation_ = 0;
     std::unordered_set<SlotKey> unknownCurrent_;  // slots whose shown window is undetermined
     std::unordered_map<SlotKey, int> unrestoredCounts_;
-    // The window list and processes, for the identity proof of a registration.
+    // Its window list, processes and workspace, beyond accessibility.
     Desktop& desktop_;
     // Per slot: PASS, FAIL, OTHER, DISTURBED and focusNG switch results.
     SlotTable<std::vector<std::int64_t>> tally_{std::vector<std::int64_t>(5, 0)};

@@ -1,5 +1,5 @@
 // The user's membership edits: unregistering windows and moving registrations between
-// slots, visible or hidden.
+// slots, visible or hidden; and finding a registration, which registering shares.
 #include <algorithm>
 
 #include "engine/display_label.h"

@@ -33,13 +33,11 @@ void SlotManager::registerWindow(const Element& window, std::int32_t pid, const 
     std::optional<WindowProof> oldProof;
     if (const auto before = find(window)) oldProof = entryAt(*before)->proof;
 
-    const bool assigned = assignWindow(window, pid, appName, to, frames, source);
+    assignWindow(window, pid, appName, to, frames, source);
     // The new entry, or the one a refused window already had.
     const auto position = find(window);
     if (!position) return;
     const std::shared_ptr<Entry> entry = entryAt(*position);
-    // Only a registration into the slot settles which window it shows.
-    if (assigned) unknownCurrent_.erase(to);
 
     if (!attachProof(*entry, pid, appName, oldProof, proven)) return;
     returnToOriginalPlace(entry, to, pid, appName);
@@ -91,19 +89,19 @@ void SlotManager::returnToOriginalPlace(const std::shared_ptr<Entry>& entry, con
     reorder(side, {own}, *place);
 }
 
-bool SlotManager::assignWindow(const Element& window, std::int32_t pid, const std::string& appName,
+void SlotManager::assignWindow(const Element& window, std::int32_t pid, const std::string& appName,
                                const SlotKey& to, const SlotFrames& frames, const std::string& source) {
     ++generation_;
     const std::string slot = displays_.name(to);
     if (const auto reason = ax_.rejectReason(window)) {
         log_.write("REGISTER " + slot + ": rejected " + appName + " window — " + *reason);
-        return false;
+        return;
     }
     // Callers pass a visible slot; frames read before a display went away may lack it, and
     // its zero rectangle would shrink the window to nothing.
     if (!frames.has(to)) {
         log_.write("REGISTER " + slot + ": rejected " + appName + " window — slot not visible");
-        return false;
+        return;
     }
 
     for (const SlotKey& key : allKeys()) {
@@ -123,6 +121,8 @@ bool SlotManager::assignWindow(const Element& window, std::int32_t pid, const st
     const auto count = list.size();
     current_.set(to, static_cast<std::int64_t>(count) - 1);
     slots_.set(to, std::move(list));
+    // The slot shows the new window now, and this registration's snapshot says so.
+    unknownCurrent_.erase(to);
     observe(*entry);
 
     // Failures here leave the window where the placement put it; nothing to undo.
@@ -134,7 +134,6 @@ bool SlotManager::assignWindow(const Element& window, std::int32_t pid, const st
     log_.write(line);
     publish();
     scheduleRecheck(entry, to, target, false);
-    return true;
 }
 
 std::optional<std::string> SlotManager::applyFrame(const Entry& entry, const Rect& target) {

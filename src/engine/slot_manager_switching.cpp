@@ -1,6 +1,9 @@
 // Switching: which registered window a slot shows next, and raising it without disturbing
 // the other slots and, while the user works elsewhere, without taking the keyboard focus.
 #include <chrono>
+#include <cstdio>
+static std::chrono::steady_clock::time_point tT0;
+#define TMARK(n) std::fprintf(stderr, "T %s %lld\n", n, (long long)std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now()-tT0).count())
 
 #include "engine/slot_manager.h"
 #include "engine/switch_support.h"
@@ -37,7 +40,9 @@ std::string joined(const std::vector<std::string>& parts, const std::string& sep
 
 void SlotManager::cycle(const SlotKey& side, const SlotFrames& frames, std::optional<std::int32_t> frontPID,
                         bool forward) {
+    tT0 = std::chrono::steady_clock::now();
     prune("switch");
+    TMARK("prune");
     if (!frames.has(side)) return;
     const EntryList list = slots_[side];
     if (list.empty()) {
@@ -47,8 +52,10 @@ void SlotManager::cycle(const SlotKey& side, const SlotFrames& frames, std::opti
     const std::size_t count = list.size();
     // One list serves the visibility test and, as the state before the switch, the guards.
     const std::vector<CGWin> before = windowServer().onScreen();
+    TMARK("onScreen");
     const std::size_t from = visibleIndex(side, frames[side], before)
                                  .value_or(static_cast<std::size_t>(std::max<std::int64_t>(current_[side], 0)));
+    TMARK("visibleIndex");
     const std::size_t step = forward ? 1 : count - 1;
     const std::size_t first = (from + step) % count;
     std::optional<std::size_t> chosen;
@@ -60,6 +67,7 @@ void SlotManager::cycle(const SlotKey& side, const SlotFrames& frames, std::opti
         log_.write("CYCLE " + displays_.name(side) + ": skip unavailable [" + std::to_string(candidate + 1) + "] " +
                    list[candidate]->label());
     }
+    TMARK("available");
     // None available: the walk is back at the first candidate, which the switch skips.
     switchTo(side, chosen.value_or(first), frames, before, frontPID);
 }
@@ -130,6 +138,7 @@ void SlotManager::switchTo(const SlotKey& side, std::size_t index, const SlotFra
         log_.write("  guard(" + displays_.name(guard.slot) + ") = " + server.describe(guard.win));
     }
 
+    TMARK("logs");
     if (const auto reason = ax_.rejectReason(target->element)) {
         log_.write(skippedLine(gen, *reason));
         return;
@@ -139,12 +148,16 @@ void SlotManager::switchTo(const SlotKey& side, std::size_t index, const SlotFra
         return;
     }
 
+    TMARK("recheck");
     const SteadyTime start = desktop_.clock().now();
     const auto state = std::make_shared<VerifyState>();
     state->frontmostBefore = ax_.boolean(applicationElement(target->pid), "AXFrontmost");
+    TMARK("frontmostBefore");
     if (guardWin) checkGuardMatch(*guardWin);
+    TMARK("guardMatch");
 
     const std::optional<WorkingWindow> work = workingWindow(frontPID, frames);
+    TMARK("working");
     if (!work) {
         log_.write("  working window: none");
     } else {
@@ -270,10 +283,12 @@ SlotManager::Steps SlotManager::showKeepingFocus(Entry& target, const Rect& slot
                                                  VerifyState& state, const Sample& sample) {
     Steps steps;
     if (realignTarget(target, slotFrame)) steps.push_back("realign target only");
+    TMARK("realign");
     // The raise itself waits, bounded by the messaging timeout, until the window manager
     // has restacked, so the on-top check below needs no pause before it.
     steps.push_back("target AXRaise (no activation)=" +
                     codeText(accessibility_.performAction(target.element, "AXRaise")));
+    TMARK("raised");
     sample("after target AXRaise (no activation)");
 
     Processes& processes = desktop_.processes();

@@ -10,12 +10,18 @@
 
 namespace pivora {
 
+inline constexpr std::int32_t mailPid = 100;
+inline constexpr std::int32_t notesPid = 200;
+
+// A proof as RegistrationMatcher::prove gives one for the window.
+inline RegistrationMatcher::ProveResult proofOf(std::uint32_t number, std::int32_t pid,
+                                                const std::string& method = "window number") {
+    return {WindowProof{number, pid, 1'700'000'000.0, method}, method};
+}
+
 class RegistrationFixture : public SlotEngineFixture {
 protected:
     using Lines = std::vector<std::string>;
-
-    static constexpr std::int32_t mailPid = 100;
-    static constexpr std::int32_t notesPid = 200;
 
     const Rect leftFrame{0, 0, 960, 1080};
     const Rect rightFrame{960, 0, 960, 1080};
@@ -33,12 +39,6 @@ protected:
                       const std::string& source = "drag+Option") {
         const Element element = desktop.windowElement(number);
         onWorker([&] { manager->registerWindow(element, element.pid, appName, key, frames, source, proven); });
-    }
-
-    // A proof as RegistrationMatcher::prove gives one for the window.
-    static RegistrationMatcher::ProveResult proofOf(std::uint32_t number, std::int32_t pid,
-                                                    const std::string& method = "window number") {
-        return {WindowProof{number, pid, 1'700'000'000.0, method}, method};
     }
 
     std::vector<std::string> appNames(const SlotKey& key) {

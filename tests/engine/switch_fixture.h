@@ -50,8 +50,10 @@ protected:
     }
 
     // Plays the verification out: the samples until 750 ms and the recheck 75 ms later.
-    // One millisecond at a time, so that every delayed block runs at its own moment.
+    // What is due now first, then one millisecond at a time, so that every delayed block
+    // runs at its own moment.
     void runVerification(std::chrono::milliseconds span = std::chrono::milliseconds(900)) {
+        advance(Duration::zero());
         for (auto ms = std::chrono::milliseconds(0); ms < span; ++ms) advance(std::chrono::milliseconds(1));
     }
 

@@ -10,6 +10,7 @@
 #include "desktop/x11/x11_clients.h"
 #include "desktop/x11/x11_connection.h"
 #include "desktop/x11/x11_displays.h"
+#include "desktop/x11/x11_hot_keys.h"
 #include "desktop/x11/x11_processes.h"
 #include "desktop/x11/x11_window_actions.h"
 #include "desktop/x11/x11_window_list.h"
@@ -67,6 +68,10 @@ std::unique_ptr<Desktop> connectX11Desktop(const X11Options& options, std::strin
         return nullptr;
     }
     return std::make_unique<X11Desktop>(std::move(connection), options);
+}
+
+std::unique_ptr<HotKeys> connectX11HotKeys(const X11Options& options, std::string& error) {
+    return X11HotKeys::connect(options.displayName, error);
 }
 
 }  // namespace pivora

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "desktop/desktop.h"
+#include "desktop/hot_keys.h"
 
 namespace pivora {
 
@@ -17,5 +18,9 @@ struct X11Options {
 // Connects to the X display. nullptr and the reason in `error` when there is no display
 // or no EWMH window manager runs on it.
 std::unique_ptr<Desktop> connectX11Desktop(const X11Options& options, std::string& error);
+
+// Global shortcuts on the X display, over a connection and a thread of their own. nullptr
+// and the reason in `error` when there is no display or its XKB cannot tell auto-repeats.
+std::unique_ptr<HotKeys> connectX11HotKeys(const X11Options& options, std::string& error);
 
 }  // namespace pivora

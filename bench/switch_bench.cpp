@@ -1,0 +1,312 @@
+// How long a switch takes to put its target on top of the X server's stacking order,
+// against the bare minimum measured in the same run: the bench's own _NET_RESTACK_WINDOW
+// (EWMH source indication 2, detail Above) and the same event, the target frame's
+// ConfigureNotify, seen on a connection of the bench's own.
+//
+// It needs a desktop with an EWMH window manager. Run it as
+//   scripts/xsession run -- build/bench/switch_bench
+//
+// The scene: three windows of one test client registered to the left slot of a leftRight
+// layout, one window of a second client to the right slot, which holds the focus. Each
+// round switches the left slot once (raised without activating) and raises the next left
+// window once itself. Counters: the medians of both times and of their ratio, and how long
+// the worker was held by the switch (its verification samples run later, as delayed blocks).
+#include <benchmark/benchmark.h>
+#include <poll.h>
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <future>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "desktop/x11/x11_desktop.h"
+#include "display/display_registry.h"
+#include "display/monitor_info.h"
+#include "engine/slot_manager.h"
+#include "log/log.h"
+#include "log/log_redactor.h"
+#include "platform/ax_thread.h"
+#include "test_client_process.h"
+
+namespace pivora {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr auto effectDeadline = std::chrono::seconds(5);
+
+double median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t mid = values.size() / 2;
+    return values.size() % 2 == 1 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+// The bench's own X connection: it watches root's children (the window manager's frames)
+// and sends the bare restack.
+class Observer {
+public:
+    Observer() : connection_(xcb_connect(nullptr, nullptr)) {
+        if (xcb_connection_has_error(connection_)) return;
+        root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+        const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(connection_, root_, XCB_CW_EVENT_MASK, &mask);
+        const char name[] = "_NET_RESTACK_WINDOW";
+        xcb_intern_atom_reply_t* atom =
+            xcb_intern_atom_reply(connection_, xcb_intern_atom(connection_, 0, sizeof name - 1, name), nullptr);
+        if (atom) restack_ = atom->atom;
+        std::free(atom);
+        xcb_flush(connection_);
+    }
+    ~Observer() { xcb_disconnect(connection_); }
+    Observer(const Observer&) = delete;
+    Observer& operator=(const Observer&) = delete;
+
+    bool ok() const { return !xcb_connection_has_error(connection_) && restack_ != XCB_ATOM_NONE; }
+
+    // The window manager's frame around a client: its ancestor that is a child of root.
+    std::optional<xcb_window_t> frameOf(xcb_window_t window) {
+        for (int depth = 0; depth < 16; ++depth) {
+            xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection_, xcb_query_tree(connection_, window), nullptr);
+            if (!tree) return std::nullopt;
+            const xcb_window_t parent = tree->parent;
+            std::free(tree);
+            if (parent == root_) return window;
+            window = parent;
+        }
+        return std::nullopt;
+    }
+
+    // Forgets what came in so far, so that only later events count.
+    void drain() {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) std::free(event);
+    }
+
+    // EWMH 4.3 (_NET_RESTACK_WINDOW): source 2, no sibling, Above.
+    void restack(xcb_window_t client) {
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = client;
+        message.type = restack_;
+        message.data.data32[0] = 2;
+        message.data.data32[1] = XCB_WINDOW_NONE;
+        message.data.data32[2] = XCB_STACK_MODE_ABOVE;
+        xcb_send_event(connection_, 0, root_,
+                       XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                       reinterpret_cast<const char*>(&message));
+        xcb_flush(connection_);
+    }
+
+    // When the frame's next ConfigureNotify arrived; nothing when none came in time.
+    std::optional<Clock::time_point> configured(xcb_window_t frame) {
+        const auto deadline = Clock::now() + effectDeadline;
+        for (;;) {
+            while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+                const bool hit = (event->response_type & 0x7F) == XCB_CONFIGURE_NOTIFY &&
+                                 reinterpret_cast<xcb_configure_notify_event_t*>(event)->window == frame;
+                std::free(event);
+                if (hit) return Clock::now();
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            if (left.count() <= 0 || xcb_connection_has_error(connection_)) return std::nullopt;
+            pollfd descriptor{xcb_get_file_descriptor(connection_), POLLIN, 0};
+            ::poll(&descriptor, 1, static_cast<int>(left.count()));
+        }
+    }
+
+private:
+    xcb_connection_t* connection_;
+    xcb_window_t root_ = XCB_WINDOW_NONE;
+    xcb_atom_t restack_ = XCB_ATOM_NONE;
+};
+
+// The program's slot engine on the desktop, with the scene registered.
+struct Scene {
+    bool build(std::string& error) {
+        folder = std::filesystem::temp_directory_path() / ("pivora-switch-bench-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder);
+        desktop = connectX11Desktop({"", folder}, error);
+        if (!desktop) return false;
+        if (left.pid() == 0 || right.pid() == 0) {
+            error = "pivora_test_client did not start";
+            return false;
+        }
+        log = std::make_unique<Log>(folder / "switch_bench.log", Log::defaultMaxFileBytes, Log::defaultRotatedFiles,
+                                    redactor, false);
+        const auto monitors = MonitorInfo::connected(desktop->displays(), *log);
+        if (monitors.empty()) {
+            error = "no display";
+            return false;
+        }
+        DisplayRegistry::Choices choices;
+        for (const MonitorInfo& monitor : monitors) choices.enabled.insert(monitor.id);
+        choices.layoutFor = [](const std::string&) { return LayoutPreset::leftRight; };
+        registry.configure(monitors, choices);
+        leftSlot = {monitors.front().id, SlotID{0}};
+        frames = registry.slotFrameMap();
+
+        worker = std::make_unique<AXThread>("PivoraPoC.AX", desktop->scheduler());
+        worker->start();
+        manager = SlotManager::create({*worker, *desktop, registry, *log, redactor, [](std::function<void()>) {}});
+
+        for (const char* name : {"one", "two", "three"}) {
+            const auto window = left.window("open " + std::string(name) + " 40 60 400 300 title Left " + name);
+            if (!window) {
+                error = "the test client opened no window";
+                return false;
+            }
+            leftWindows.push_back(Element::forWindow(left.pid(), *window));
+        }
+        const auto working = right.window("open four 1000 60 400 300 title Right four");
+        if (!working) {
+            error = "the test client opened no window";
+            return false;
+        }
+        const Element workingWindow = Element::forWindow(right.pid(), *working);
+        onWorker([&] {
+            for (const Element& window : leftWindows) {
+                manager->registerWindow(window, window.pid, "Left app", leftSlot, frames, "bench", {std::nullopt, ""});
+            }
+            manager->registerWindow(workingWindow, workingWindow.pid, "Right app", SlotKey{leftSlot.display, SlotID{1}},
+                                    frames, "bench", {std::nullopt, ""});
+        });
+        if (desktop->accessibility().setAttribute(workingWindow, "AXFocused", true) != AXError::success) {
+            error = "the right window did not take the focus";
+            return false;
+        }
+        shown = leftWindows.size() - 1;  // the last registered one is in front
+        return true;
+    }
+
+    ~Scene() {
+        if (worker) onWorker([] {});
+        manager.reset();
+        worker.reset();
+        log.reset();
+        desktop.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+
+    void onWorker(const std::function<void()>& work) {
+        std::promise<void> done;
+        worker->async([&] {
+            work();
+            done.set_value();
+        });
+        done.get_future().wait();
+    }
+
+    // Waits until the switch's verification has written its result, so that its samples
+    // do not run during the next measurement.
+    void awaitResult(std::int64_t gen) {
+        const std::string prefix = "RESULT #" + std::to_string(gen) + ": ";
+        const auto deadline = Clock::now() + effectDeadline;
+        while (Clock::now() < deadline) {
+            for (const std::string& line : log->recent()) {
+                if (line.find(prefix) != std::string::npos) return;
+            }
+        }
+    }
+
+    std::filesystem::path folder;
+    std::unique_ptr<Desktop> desktop;
+    TestClientProcess left;
+    TestClientProcess right;
+    LogRedactor redactor;
+    std::unique_ptr<Log> log;
+    DisplayRegistry registry;
+    SlotKey leftSlot;
+    SlotFrames frames;
+    std::unique_ptr<AXThread> worker;
+    std::shared_ptr<SlotManager> manager;
+    std::vector<Element> leftWindows;
+    std::size_t shown = 0;  // which left window is in front
+};
+
+void switchAgainstBareRaise(benchmark::State& state) {
+    Observer observer;
+    if (!observer.ok()) {
+        state.SkipWithError("no X display: run under scripts/xsession run --");
+        return;
+    }
+    std::string error;
+    Scene scene;
+    if (!scene.build(error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    std::vector<xcb_window_t> frames;
+    for (const Element& window : scene.leftWindows) {
+        const auto frame = observer.frameOf(window.window);
+        if (!frame) {
+            state.SkipWithError("a left window has no frame");
+            return;
+        }
+        frames.push_back(*frame);
+    }
+    const auto frontPID = scene.desktop->processes().frontmostApplication();
+
+    std::vector<double> engine, bare, ratios, held;
+    for (auto _ : state) {
+        // The switch: from the call to the target's restack.
+        std::size_t target = (scene.shown + 1) % frames.size();
+        observer.drain();
+        std::promise<std::int64_t> switched;
+        const Clock::time_point start = Clock::now();
+        Clock::time_point released;
+        scene.worker->async([&] {
+            scene.manager->cycle(scene.leftSlot, scene.frames, frontPID, true);
+            scene.manager->settleUnknownCurrent();
+            released = Clock::now();
+            switched.set_value(scene.manager->generation());
+        });
+        const auto switchedOnTop = observer.configured(frames[target]);
+        const std::int64_t gen = switched.get_future().get();
+        if (!switchedOnTop) {
+            state.SkipWithError("the switch did not restack its target");
+            return;
+        }
+        scene.shown = target;
+        scene.awaitResult(gen);
+
+        // The bare raise of the next window.
+        target = (scene.shown + 1) % frames.size();
+        observer.drain();
+        const Clock::time_point bareStart = Clock::now();
+        observer.restack(scene.leftWindows[target].window);
+        const auto bareOnTop = observer.configured(frames[target]);
+        if (!bareOnTop) {
+            state.SkipWithError("the bare restack did not arrive");
+            return;
+        }
+        scene.shown = target;
+
+        const double engineMicros = std::chrono::duration<double, std::micro>(*switchedOnTop - start).count();
+        const double bareMicros = std::chrono::duration<double, std::micro>(*bareOnTop - bareStart).count();
+        engine.push_back(engineMicros);
+        bare.push_back(bareMicros);
+        ratios.push_back(engineMicros / bareMicros);
+        held.push_back(std::chrono::duration<double, std::micro>(released - start).count());
+        state.SetIterationTime(engineMicros / 1e6);
+    }
+    state.counters["switch_us"] = median(engine);
+    state.counters["bare_raise_us"] = median(bare);
+    state.counters["ratio"] = median(ratios);
+    state.counters["worker_held_us"] = median(held);
+}
+
+BENCHMARK(switchAgainstBareRaise)->Iterations(30)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace pivora
+
+BENCHMARK_MAIN();

@@ -1,0 +1,139 @@
+// The autostart entry: reading, writing and removing it, and the log lines about it.
+#include "app/login_item.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+#include <utility>
+
+#include "app/desktop_entry.h"
+#include "app_info.h"
+#include "log/log.h"
+
+namespace pivora {
+namespace {
+
+std::filesystem::path homeFolder() {
+    if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') return home;
+    const passwd* entry = ::getpwuid(::getuid());
+    return entry != nullptr ? entry->pw_dir : "/";
+}
+
+std::string lastErrorText() { return std::generic_category().message(errno); }
+
+// The whole text or nothing, with errno telling why: a half-written entry would start
+// nothing, or something else.
+bool writeWhole(const std::filesystem::path& path, const std::string& text) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    bool ok = true;
+    for (std::size_t written = 0; ok && written < text.size();) {
+        const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+        if (n >= 0) {
+            written += static_cast<std::size_t>(n);
+        } else {
+            ok = errno == EINTR;
+        }
+    }
+    ok = ok && ::fsync(fd) == 0;
+    const int saved = errno;
+    const bool closed = ::close(fd) == 0;
+    if (!ok) errno = saved;
+    return ok && closed;
+}
+
+}  // namespace
+
+LoginItem::Place LoginItem::defaultPlace() {
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    // The XDG Base Directory rules ignore a relative value.
+    const std::filesystem::path base =
+        config != nullptr && *config == '/' ? std::filesystem::path(config) : homeFolder() / ".config";
+    std::error_code error;
+    const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
+    return {base / "autostart" / (std::string(AppInfo::executable) + ".desktop"), error ? "" : executable.string()};
+}
+
+LoginItem::LoginItem(Place place, Log& log) : place_(std::move(place)), log_(log) {}
+
+LoginItem::Status LoginItem::status() const {
+    std::ifstream in(place_.file, std::ios::binary);
+    if (!in) return Status::notRegistered;
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return DesktopEntry::isHidden(text) ? Status::notRegistered : Status::enabled;
+}
+
+void LoginItem::refresh() {
+    const Status now = status();
+    const State next = now == Status::enabled ? State::on : State::off;
+    if (next != state_) log_.write("LOGIN ITEM: status=" + std::string(describe(now)));
+    state_ = next;
+}
+
+void LoginItem::setEnabled(bool enable) {
+    lastError_.reset();
+    const std::string operation = enable ? "register" : "unregister";
+    // Removing an entry that does not count changes nothing and succeeds.
+    const std::optional<Failure> failure =
+        enable ? writeEntry() : (status() == Status::enabled ? removeEntry() : std::nullopt);
+    if (failure) {
+        log_.write("LOGIN ITEM: " + operation + " FAILED — " + failure->detail);
+        lastError_ = (enable ? "自動起動を登録できませんでした：" : "自動起動を解除できませんでした：") + failure->summary;
+    } else {
+        log_.write("LOGIN ITEM: " + operation + " requested → status=" + std::string(describe(status())));
+    }
+    refresh();
+}
+
+void LoginItem::logLaunchStatus() {
+    log_.write("LOGIN ITEM: launch status=" + std::string(describe(status())) +
+               " (read only, nothing registered by launch)");
+}
+
+std::string_view LoginItem::describe(Status status) {
+    switch (status) {
+        case Status::notRegistered: return "notRegistered";
+        case Status::enabled: return "enabled";
+    }
+    return "notRegistered";
+}
+
+std::optional<LoginItem::Failure> LoginItem::writeEntry() const {
+    std::string why;
+    const std::optional<std::string> exec = DesktopEntry::execValue(place_.executable, why);
+    if (!exec) return Failure{why, why + " (" + place_.executable + ")"};
+
+    const std::filesystem::path folder = place_.file.parent_path();
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) return Failure{error.message(), "cannot create " + folder.string() + ": " + error.message()};
+
+    // Replaced in one step, so that the session never reads a partial entry.
+    const std::filesystem::path temporary = place_.file.string() + ".tmp";
+    if (!writeWhole(temporary, DesktopEntry::autostartText(*exec))) {
+        const std::string reason = lastErrorText();
+        ::unlink(temporary.c_str());
+        return Failure{reason, "cannot write " + temporary.string() + ": " + reason};
+    }
+    std::filesystem::rename(temporary, place_.file, error);
+    if (error) {
+        ::unlink(temporary.c_str());
+        return Failure{error.message(), "cannot replace " + place_.file.string() + ": " + error.message()};
+    }
+    return std::nullopt;
+}
+
+std::optional<LoginItem::Failure> LoginItem::removeEntry() const {
+    std::error_code error;
+    std::filesystem::remove(place_.file, error);
+    if (error) return Failure{error.message(), "cannot remove " + place_.file.string() + ": " + error.message()};
+    return std::nullopt;
+}
+
+}  // namespace pivora

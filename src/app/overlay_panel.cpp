@@ -1,0 +1,140 @@
+// The overlay window shared by the display flash and the switch highlight.
+#include "app/overlay_panel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPolygon>
+#include <QRegion>
+#include <QTimer>
+#include <QWindow>
+
+#include "engine/decorative_panels.h"
+
+namespace pivora {
+namespace {
+
+// Override-redirect (bypassing the window manager), above everything, never focused and
+// never hit by the pointer. Qt's xcb backend adds the stays-on-top hint to every tool tip and
+// recreates the native window at its first show when the hint was missing, which would leave
+// QWidget::winId() naming a destroyed window; asking for it up front avoids that.
+constexpr Qt::WindowFlags panelFlags = Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                                       Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput |
+                                       Qt::X11BypassWindowManagerHint;
+
+QPainterPath roundedRect(const QRectF& rect, qreal radius) {
+    QPainterPath path;
+    path.addRoundedRect(rect, radius, radius);
+    return path;
+}
+
+qreal innerRadius(const OverlayLook& look) { return std::max<qreal>(0, look.cornerRadius - look.borderWidth); }
+
+QRectF inset(const QRectF& rect, qreal by) { return rect.adjusted(by, by, -by, -by); }
+
+// The border lies inside the outline, its inner edge rounded by what is left of the radius.
+QPainterPath borderPath(const QRectF& bounds, const OverlayLook& look) {
+    QPainterPath path = roundedRect(bounds, look.cornerRadius);
+    path.addPath(roundedRect(inset(bounds, look.borderWidth), innerRadius(look)));
+    path.setFillRule(Qt::OddEvenFill);
+    return path;
+}
+
+QRegion regionOf(const QPainterPath& path) { return QRegion(path.toFillPolygon().toPolygon()); }
+
+QRegion borderRegion(const QRectF& bounds, const OverlayLook& look) {
+    return regionOf(roundedRect(bounds, look.cornerRadius))
+        .subtracted(regionOf(roundedRect(inset(bounds, look.borderWidth), innerRadius(look))));
+}
+
+// A blurred edge seen from inside: concentric outlines whose opacity falls off as a
+// Gaussian blur of the edge does, out to three standard deviations.
+void paintGlow(QPainter& painter, const QRectF& bounds, const OverlayLook& look) {
+    const int reach = static_cast<int>(std::ceil(3 * look.glowRadius));
+    for (int step = 0; step < reach; ++step) {
+        const qreal distance = step + 0.5;
+        const qreal alpha = look.glowOpacity * 0.5 * std::erfc(distance / (look.glowRadius * std::sqrt(2.0)));
+        QColor colour = look.colour;
+        colour.setAlphaF(static_cast<float>(alpha));
+        painter.setPen(QPen(colour, 1));
+        const qreal radius = std::max<qreal>(0, look.glowCornerRadius - distance);
+        painter.drawRoundedRect(inset(bounds, look.glowInset + distance), radius, radius);
+    }
+}
+
+}  // namespace
+
+OverlayPanel::OverlayPanel(const QString& objectName, const OverlayLook& look, const OverlayTiming& timing)
+    : QWidget(nullptr, panelFlags), look_(look), timing_(timing) {
+    setObjectName(objectName);
+    // Before the native window exists: it needs a visual with alpha.
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    // The platform's ease-out curve.
+    easeOut_.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
+
+    fade_.setStartValue(0.0);
+    fade_.setEndValue(1.0);
+    fade_.setDuration(timing.fadeMs);
+    connect(&fade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        progress_ = value.toReal();
+        if (composited_) update();
+    });
+    // A newer flash restarts the fade, and a stopped fade does not finish: a fade that
+    // finishes belongs to the newest flash.
+    connect(&fade_, &QVariantAnimation::finished, this, &OverlayPanel::orderOut);
+}
+
+void OverlayPanel::flash(const QRect& geometry, bool composited) {
+    const unsigned token = ++token_;
+    composited_ = composited;
+    setGeometry(geometry);
+    if (composited) {
+        clearMask();
+    } else {
+        // Without a compositor nothing blends: keep only the solid border.
+        setMask(borderRegion(QRectF(QPointF(0, 0), geometry.size()), look_));
+    }
+    show();
+    raise();
+    // The window handle's number: it is the native window as it is now.
+    const QWindow* window = windowHandle();
+    DecorativePanels::registerPanel(window->flags().testFlag(Qt::WindowTransparentForInput),
+                                    static_cast<std::int64_t>(window->winId()));
+
+    fade_.stop();
+    progress_ = 0;
+    fade_.start();
+    update();
+    QTimer::singleShot(timing_.deadlineMs, this, [this, token] {
+        if (token == token_) orderOut();
+    });
+}
+
+qreal OverlayPanel::strength() const {
+    if (progress_ < timing_.holdFraction) return 1;
+    return 1 - easeOut_.valueForProgress((progress_ - timing_.holdFraction) / (1 - timing_.holdFraction));
+}
+
+void OverlayPanel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const QRectF bounds = rect();
+    // Half-covered edge pixels would show dark where nothing blends them.
+    painter.setRenderHint(QPainter::Antialiasing, composited_);
+    if (composited_) {
+        painter.setOpacity(strength());
+        paintGlow(painter, bounds, look_);
+    }
+    painter.fillPath(borderPath(bounds, look_), look_.colour);
+}
+
+void OverlayPanel::orderOut() {
+    fade_.stop();
+    hide();
+}
+
+}  // namespace pivora

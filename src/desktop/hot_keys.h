@@ -1,0 +1,56 @@
+// Global keyboard shortcuts: key combinations that reach us wherever the keyboard focus is.
+// Keys are named by macOS-style virtual key codes (positional: the same physical key on
+// every layout) and modifiers by the HotKeyModifier bits of the settings.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace pivora {
+
+enum class HotKeyResult {
+    registered,
+    heldByAnotherClient,  // another program holds the combination
+    sameAsAnother,        // another of our ids is registered with the same combination
+    keyNotInTable,        // no physical key has that code, or this keyboard lacks the key
+    notAvailable,         // the connection to the desktop is lost
+};
+
+// Every method may be called from any thread but the backend's own (the pressed handler
+// must not call back in).
+class HotKeys {
+public:
+    using PressedHandler = std::function<void(std::uint32_t id)>;
+
+    HotKeys() = default;
+    HotKeys(const HotKeys&) = delete;
+    HotKeys& operator=(const HotKeys&) = delete;
+    virtual ~HotKeys() = default;
+
+    // Sets the one receiver of presses, replacing the previous one; nullptr removes it. The
+    // handler runs on the backend's thread, once per press of a registered combination
+    // (auto-repeats of a held key are not presses), with the id it was registered under;
+    // post from it to your own thread. Once this returns, the previous handler neither
+    // runs nor will run again. False, keeping no handler, when no press can arrive any
+    // more (the connection to the desktop is lost).
+    virtual bool setPressedHandler(PressedHandler handler) = 0;
+
+    // Registers the key with exactly these modifiers (lock keys such as Caps Lock and Num
+    // Lock do not matter) under `id`, first releasing any registration under the same id.
+    // Waits for the desktop's answer. On failure nothing is held for the combination and
+    // the result says why.
+    virtual HotKeyResult registerHotKey(std::uint32_t keyCode, std::uint32_t modifiers, std::uint32_t id) = 0;
+
+    // Releases the registration under `id`; false when there is none.
+    virtual bool unregisterHotKey(std::uint32_t id) = 0;
+    // Releases every registration.
+    virtual void unregisterAll() = 0;
+
+    // The text the key types on the current keyboard layout without modifiers, for display
+    // texts; none when it types no printable text or is not a key the backend knows.
+    virtual std::optional<std::string> keyText(std::uint32_t keyCode) = 0;
+};
+
+}  // namespace pivora

@@ -1,0 +1,223 @@
+// Grabbing shortcuts, renewing the grabs when the keyboard mapping changes, and telling
+// presses from auto-repeats.
+#include "desktop/x11/x11_hot_keys.h"
+
+#include <xkbcommon/xkbcommon-x11.h>
+
+#include <vector>
+
+#include "desktop/x11/key_table.h"
+#include "desktop/x11/x11_modifiers.h"
+#include "desktop/x11/x11_reply.h"
+#include "desktop/x11/xkb_include.h"
+
+namespace pivora {
+namespace {
+
+constexpr std::uint16_t keymapParts = XCB_XKB_MAP_PART_KEY_TYPES | XCB_XKB_MAP_PART_KEY_SYMS |
+                                      XCB_XKB_MAP_PART_MODIFIER_MAP | XCB_XKB_MAP_PART_EXPLICIT_COMPONENTS |
+                                      XCB_XKB_MAP_PART_KEY_ACTIONS | XCB_XKB_MAP_PART_VIRTUAL_MODS |
+                                      XCB_XKB_MAP_PART_VIRTUAL_MOD_MAP;
+constexpr std::uint16_t newKeyboardDetails =
+    XCB_XKB_NKN_DETAIL_KEYCODES | XCB_XKB_NKN_DETAIL_GEOMETRY | XCB_XKB_NKN_DETAIL_DEVICE_ID;
+
+}  // namespace
+
+std::unique_ptr<X11HotKeys> X11HotKeys::connect(const std::string& displayName, std::string& error) {
+    std::unique_ptr<X11Connection> connection = X11Connection::open(displayName, error);
+    if (!connection) return nullptr;
+    xcb_connection_t* raw = connection->raw();
+    std::uint8_t xkbEventBase = 0;
+    if (!xkb_x11_setup_xkb_extension(raw, XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
+                                     XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, &xkbEventBase,
+                                     nullptr)) {
+        error = "the X display has no XKB extension";
+        return nullptr;
+    }
+    const std::int32_t device = xkb_x11_get_core_keyboard_device_id(raw);
+    Context context(xkb_context_new(XKB_CONTEXT_NO_FLAGS));
+    if (device < 0 || !context) {
+        error = "cannot find the X display's core keyboard";
+        return nullptr;
+    }
+    const auto spec = xcb_xkb_device_spec_t(device);
+    // Without detectable auto-repeat a held key arrives as release and press pairs, which
+    // look like new presses; with it, only as presses.
+    const xcb_xkb_per_client_flags_cookie_t flagsCookie =
+        xcb_xkb_per_client_flags(raw, spec, XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT,
+                                 XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT, 0, 0, 0);
+    // An XKB client gets no core MappingNotify for a new keyboard (the keymap changes when
+    // another device starts typing): ask for XKB's own notifications.
+    xcb_xkb_select_events_details_t details{};
+    details.affectNewKeyboard = newKeyboardDetails;
+    details.newKeyboardDetails = newKeyboardDetails;
+    const xcb_void_cookie_t selected = xcb_xkb_select_events_aux_checked(
+        raw, spec, XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY, 0, 0, keymapParts,
+        keymapParts, &details);
+    std::optional<X11Keymap> keymap = X11Keymap::read(raw, context.get(), device);
+    const Reply<xcb_xkb_per_client_flags_reply_t> flags(xcb_xkb_per_client_flags_reply(raw, flagsCookie, nullptr));
+    const Reply<xcb_generic_error_t> selectError(xcb_request_check(raw, selected));
+    if (!flags || (flags->value & XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT) == 0) {
+        error = "the X display cannot tell auto-repeated keys";
+        return nullptr;
+    }
+    if (!keymap || selectError) {
+        error = "cannot read the X display's keyboard mapping";
+        return nullptr;
+    }
+    return std::unique_ptr<X11HotKeys>(
+        new X11HotKeys(std::move(connection), std::move(context), device, xkbEventBase, std::move(*keymap)));
+}
+
+X11HotKeys::X11HotKeys(std::unique_ptr<X11Connection> connection, Context context, std::int32_t device,
+                       std::uint8_t xkbEventBase, X11Keymap keymap)
+    : connection_(std::move(connection)),
+      context_(std::move(context)),
+      device_(device),
+      xkbEventBase_(xkbEventBase),
+      keymap_(std::move(keymap)) {
+    connection_->addEventHandler([this](const xcb_generic_event_t& event) { handle(event); });
+    connection_->startEvents();
+}
+
+// The event thread calls into the members: stop it before they go. Closing the connection
+// releases the grabs.
+X11HotKeys::~X11HotKeys() { connection_->stopEvents(); }
+
+bool X11HotKeys::setPressedHandler(PressedHandler handler) {
+    const bool live = !connection_->broken();
+    std::lock_guard lock(handlerMutex_);
+    handler_ = live ? std::move(handler) : nullptr;
+    return live;
+}
+
+HotKeyResult X11HotKeys::registerHotKey(std::uint32_t keyCode, std::uint32_t modifiers, std::uint32_t id) {
+    std::lock_guard lock(mutex_);
+    release(id);
+    if (connection_->broken()) return HotKeyResult::notAvailable;
+    const std::optional<KeyGrab> grab = grabFor(keyCode, modifiers);
+    if (!grab) return HotKeyResult::keyNotInTable;
+    // The server lets a client grab a combination twice (the second replaces the first), so
+    // two ids would share one grab and lose it together.
+    for (const auto& [otherID, other] : registrations_) {
+        if (other.keyCode == keyCode && xModifierMask(other.modifiers) == grab->modifiers) {
+            return HotKeyResult::sameAsAnother;
+        }
+    }
+    const HotKeyResult result = grabKey(connection_->raw(), connection_->root(), *grab);
+    if (result == HotKeyResult::registered) registrations_.insert_or_assign(id, Registration{keyCode, modifiers, grab});
+    return result;
+}
+
+bool X11HotKeys::unregisterHotKey(std::uint32_t id) {
+    std::lock_guard lock(mutex_);
+    return release(id);
+}
+
+void X11HotKeys::unregisterAll() {
+    std::lock_guard lock(mutex_);
+    for (const auto& [id, registration] : registrations_) {
+        if (registration.grab) ungrabKey(connection_->raw(), connection_->root(), *registration.grab);
+    }
+    registrations_.clear();
+}
+
+std::optional<std::string> X11HotKeys::keyText(std::uint32_t keyCode) {
+    std::lock_guard lock(mutex_);
+    const std::optional<PhysicalKey> key = physicalKeyOfVirtual(keyCode);
+    if (!key) return std::nullopt;
+    const std::optional<xcb_keycode_t> keycode = keymap_.keycode(*key);
+    if (!keycode) return std::nullopt;
+    return keymap_.text(*keycode, connection_->raw(), device_);
+}
+
+std::optional<KeyGrab> X11HotKeys::grabFor(std::uint32_t keyCode, std::uint32_t modifiers) const {
+    const std::optional<PhysicalKey> key = physicalKeyOfVirtual(keyCode);
+    if (!key) return std::nullopt;
+    const std::optional<xcb_keycode_t> keycode = keymap_.keycode(*key);
+    if (!keycode) return std::nullopt;
+    return KeyGrab{*keycode, xModifierMask(modifiers), keymap_.numLockMask()};
+}
+
+bool X11HotKeys::release(std::uint32_t id) {
+    const auto found = registrations_.find(id);
+    if (found == registrations_.end()) return false;
+    if (found->second.grab) ungrabKey(connection_->raw(), connection_->root(), *found->second.grab);
+    registrations_.erase(found);
+    return true;
+}
+
+void X11HotKeys::handle(const xcb_generic_event_t& event) {
+    // The top bit marks events sent with SendEvent; they mean the same.
+    const std::uint8_t type = event.response_type & 0x7F;
+    if (type == XCB_KEY_PRESS || type == XCB_KEY_RELEASE) {
+        const auto& key = reinterpret_cast<const xcb_key_press_event_t&>(event);
+        keyEvent(type == XCB_KEY_PRESS, key.detail, key.state);
+    } else if (type == XCB_MAPPING_NOTIFY) {
+        if (reinterpret_cast<const xcb_mapping_notify_event_t&>(event).request != XCB_MAPPING_POINTER) {
+            mappingChanged();
+        }
+    } else if (type == xkbEventBase_) {
+        // Every XKB event has the XKB base code; the second byte says which it is.
+        const std::uint8_t xkbType = reinterpret_cast<const xcb_xkb_new_keyboard_notify_event_t&>(event).xkbType;
+        if (xkbType == XCB_XKB_NEW_KEYBOARD_NOTIFY || xkbType == XCB_XKB_MAP_NOTIFY) mappingChanged();
+    }
+}
+
+void X11HotKeys::keyEvent(bool press, xcb_keycode_t keycode, std::uint16_t state) {
+    std::optional<std::uint32_t> pressed;
+    {
+        std::lock_guard lock(mutex_);
+        if (!press) {
+            // Matched by keycode: the state of the last release may have no modifiers left.
+            // The keyboard grab a press of ours started ends with that key's release, and
+            // the releases of keys still down then go to the focused window: forget them.
+            if (keycode == grabKey_) {
+                grabKey_.reset();
+                down_.clear();
+            } else {
+                down_.erase(keycode);
+            }
+            return;
+        }
+        // We get key events only while a grab of ours holds the keyboard: the first press
+        // is the one that started it.
+        if (!grabKey_) grabKey_ = keycode;
+        // Detectable auto-repeat: a held key repeats as further presses without releases.
+        if (!down_.insert(keycode).second) return;
+        for (const auto& [id, registration] : registrations_) {
+            const std::optional<KeyGrab>& grab = registration.grab;
+            if (grab && grab->keycode == keycode && shortcutModifiers(state, grab->numLockMask) == grab->modifiers) {
+                pressed = id;
+                break;
+            }
+        }
+    }
+    if (!pressed) return;
+    std::lock_guard lock(handlerMutex_);
+    if (handler_) handler_(*pressed);
+}
+
+void X11HotKeys::mappingChanged() {
+    std::lock_guard lock(mutex_);
+    std::optional<X11Keymap> keymap = X11Keymap::read(connection_->raw(), context_.get(), device_);
+    if (!keymap) return;
+    keymap_ = std::move(*keymap);
+    // Keycodes and the Num Lock bit may have moved. Release every grab that no longer fits
+    // before grabbing anew, so that shortcuts trading keys do not collide with each other.
+    std::vector<std::pair<Registration*, KeyGrab>> renewed;
+    for (auto& [id, registration] : registrations_) {
+        const std::optional<KeyGrab> wanted = grabFor(registration.keyCode, registration.modifiers);
+        if (wanted == registration.grab) continue;
+        if (registration.grab) ungrabKey(connection_->raw(), connection_->root(), *registration.grab);
+        registration.grab.reset();
+        if (wanted) renewed.emplace_back(&registration, *wanted);
+    }
+    for (const auto& [registration, grab] : renewed) {
+        if (grabKey(connection_->raw(), connection_->root(), grab) == HotKeyResult::registered) {
+            registration->grab = grab;
+        }
+    }
+}
+
+}  // namespace pivora

@@ -1,0 +1,76 @@
+// Global shortcuts on X11: passive key grabs on root, over a connection and an event thread
+// of their own (each thread that talks to X has its own connection).
+#pragma once
+
+#include <xcb/xcb.h>
+#include <xkbcommon/xkbcommon.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "desktop/hot_keys.h"
+#include "desktop/x11/x11_connection.h"
+#include "desktop/x11/x11_key_grab.h"
+#include "desktop/x11/x11_keymap.h"
+
+namespace pivora {
+
+class X11HotKeys final : public HotKeys {
+public:
+    // Connects to `displayName` ($DISPLAY when empty), turns on XKB's detectable auto-repeat
+    // and reads the keymap. nullptr and the reason on failure.
+    static std::unique_ptr<X11HotKeys> connect(const std::string& displayName, std::string& error);
+    ~X11HotKeys() override;
+
+    bool setPressedHandler(PressedHandler handler) override;
+    HotKeyResult registerHotKey(std::uint32_t keyCode, std::uint32_t modifiers, std::uint32_t id) override;
+    bool unregisterHotKey(std::uint32_t id) override;
+    void unregisterAll() override;
+    std::optional<std::string> keyText(std::uint32_t keyCode) override;
+
+private:
+    struct ContextUnref {
+        void operator()(xkb_context* context) const { xkb_context_unref(context); }
+    };
+    using Context = std::unique_ptr<xkb_context, ContextUnref>;
+
+    struct Registration {
+        std::uint32_t keyCode;    // virtual key code
+        std::uint32_t modifiers;  // HotKeyModifier bits
+        std::optional<KeyGrab> grab;  // none while a mapping change left it without its grabs
+    };
+
+    X11HotKeys(std::unique_ptr<X11Connection> connection, Context context, std::int32_t device,
+               std::uint8_t xkbEventBase, X11Keymap keymap);
+
+    // On the event thread.
+    void handle(const xcb_generic_event_t& event);
+    void keyEvent(bool press, xcb_keycode_t keycode, std::uint16_t state);
+    void mappingChanged();
+
+    // Callers hold mutex_.
+    std::optional<KeyGrab> grabFor(std::uint32_t keyCode, std::uint32_t modifiers) const;
+    bool release(std::uint32_t id);
+
+    std::unique_ptr<X11Connection> connection_;
+    const Context context_;
+    const std::int32_t device_;  // the XKB core keyboard
+    const std::uint8_t xkbEventBase_;
+
+    std::mutex mutex_;  // guards the keymap, the registrations and the key state
+    X11Keymap keymap_;
+    std::map<std::uint32_t, Registration> registrations_;
+    // The key whose press started the keyboard grab we are in, and the keys pressed since.
+    std::optional<xcb_keycode_t> grabKey_;
+    std::set<xcb_keycode_t> down_;
+
+    std::mutex handlerMutex_;  // held while the handler runs
+    PressedHandler handler_;
+};
+
+}  // namespace pivora

@@ -1,0 +1,47 @@
+// The core keyboard's keymap as the server has it: the X keycodes of the physical-key
+// table's keys, the modifier bit Num Lock sets, and the symbols the keys type.
+#pragma once
+
+#include <xcb/xcb.h>
+#include <xkbcommon/xkbcommon.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "desktop/x11/key_table.h"
+
+namespace pivora {
+
+class X11Keymap {
+public:
+    // Reads the keymap of the XKB keyboard `device` now; none when the server does not
+    // give it.
+    static std::optional<X11Keymap> read(xcb_connection_t* connection, xkb_context* context, std::int32_t device);
+
+    // The key's X keycode: evdev code + 8 where the server's keycodes are evdev's, else the
+    // keycode the keymap gives the key's XKB name. None when this keyboard lacks the key.
+    std::optional<xcb_keycode_t> keycode(const PhysicalKey& key) const;
+
+    // The modifier bit a key with the Num_Lock symbol sets in the modifier mapping; 0 when
+    // no key does.
+    std::uint16_t numLockMask() const { return numLockMask_; }
+
+    // The printable text of the key's first level in the keyboard's current layout (a
+    // round trip for the layout); none for a key that types no printable text.
+    std::optional<std::string> text(xcb_keycode_t keycode, xcb_connection_t* connection, std::int32_t device) const;
+
+private:
+    struct KeymapUnref {
+        void operator()(xkb_keymap* keymap) const { xkb_keymap_unref(keymap); }
+    };
+
+    X11Keymap(xkb_keymap* keymap, bool evdevKeycodes, std::uint16_t numLockMask);
+
+    std::unique_ptr<xkb_keymap, KeymapUnref> keymap_;
+    bool evdevKeycodes_;
+    std::uint16_t numLockMask_;
+};
+
+}  // namespace pivora

@@ -1,0 +1,129 @@
+// Registering the shortcuts and receiving their presses.
+#include "input/hot_key_center.h"
+
+#include <cstdio>
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "log/log.h"
+
+namespace pivora {
+namespace {
+
+// The slot a switch action acts on; none for the register and display actions.
+std::optional<SlotID> switchedSlot(HotKeyAction action) {
+    switch (action.kind()) {
+        case HotKeyAction::leftNext:
+        case HotKeyAction::leftPrev:
+            return SlotID{0};
+        case HotKeyAction::rightNext:
+        case HotKeyAction::rightPrev:
+            return SlotID{1};
+        case HotKeyAction::slot3Next:
+        case HotKeyAction::slot3Prev:
+            return SlotID{2};
+        case HotKeyAction::slot4Next:
+        case HotKeyAction::slot4Prev:
+            return SlotID{3};
+        default:
+            return std::nullopt;
+    }
+}
+
+std::string_view outcome(HotKeyResult result) {
+    switch (result) {
+        case HotKeyResult::registered:
+            return "REGISTERED";
+        case HotKeyResult::heldByAnotherClient:
+            return "FAILED (held by another client)";
+        case HotKeyResult::sameAsAnother:
+            return "FAILED (same keys as another shortcut)";
+        case HotKeyResult::keyNotInTable:
+            return "FAILED (key not in table)";
+        case HotKeyResult::notAvailable:
+            break;
+    }
+    return "FAILED (not available)";
+}
+
+// "18 (0x12)"
+std::string decimalAndHex(std::uint32_t value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%u (0x%X)", static_cast<unsigned>(value), static_cast<unsigned>(value));
+    return text;
+}
+
+std::string registrationLine(HotKeyAction action, std::string_view what) {
+    return "HOTKEY REGISTRATION: " + std::string(action.logName()) + " " + std::string(what);
+}
+
+}  // namespace
+
+HotKeyCenter::HotKeyCenter(HotKeys& hotKeys, Log& log, PostToMain postToMain)
+    : hotKeys_(hotKeys), log_(log), postToMain_(std::move(postToMain)) {}
+
+HotKeyCenter::~HotKeyCenter() { hotKeys_.setPressedHandler(nullptr); }
+
+std::vector<HotKeyCenter::Attempt> HotKeyCenter::registerAll(const HotKeyTable& table, const SlotExists& slotExists,
+                                                             const Perform& perform) {
+    unregisterAll();
+    std::vector<Attempt> attempts;
+    for (const HotKeyAction action : HotKeyAction::allCases()) {
+        const auto found = table.find(action);
+        if (found == table.end()) {
+            log_.write(registrationLine(action, "UNASSIGNED"));
+            continue;
+        }
+        const HotKeySpec& spec = found->second;
+        if (const std::optional<SlotID> slot = switchedSlot(action); slot && !slotExists(*slot)) {
+            log_.write(registrationLine(action, "INACTIVE (slot " + std::to_string(slot->rawValue + 1) +
+                                                    " not in layout) | " + spec.display));
+            continue;
+        }
+        installHandlerIfNeeded();
+        const auto id = static_cast<std::uint32_t>(action.rawValue());
+        const HotKeyResult result = hotKeys_.registerHotKey(spec.keyCode, spec.modifiers, id);
+        if (result == HotKeyResult::registered) {
+            (*handlers_)[id] = [perform, action] { perform(action); };
+        }
+        log_.write(registrationLine(action, std::string(outcome(result)) + " keyCode=" + decimalAndHex(spec.keyCode) +
+                                                " modifiers=" + decimalAndHex(spec.modifiers) + " | " +
+                                                spec.display));
+        attempts.push_back({action, spec, result});
+    }
+    return attempts;
+}
+
+void HotKeyCenter::unregisterAll() {
+    hotKeys_.unregisterAll();
+    handlers_->clear();
+}
+
+// Installed once; a failure is tried again at the next registration.
+void HotKeyCenter::installHandlerIfNeeded() {
+    if (installed_) return;
+    installed_ = hotKeys_.setPressedHandler([this](std::uint32_t id) { received(id); });
+    log_.write(installed_ ? "HOTKEY EVENT HANDLER: INSTALLED" : "HOTKEY EVENT HANDLER: FAILED");
+}
+
+void HotKeyCenter::received(std::uint32_t id) {
+    const std::optional<HotKeyAction> action =
+        id <= std::uint32_t(std::numeric_limits<int>::max()) ? HotKeyAction::fromRawValue(int(id)) : std::nullopt;
+    if (!action) return;
+    log_.write("HOTKEY RECEIVED: " + std::string(action->logName()));
+    // The handler is looked up when the block runs: shortcuts unregistered in between do
+    // nothing.
+    postToMain_([handlers = std::weak_ptr<Handlers>(handlers_), id] {
+        const std::shared_ptr<Handlers> current = handlers.lock();
+        if (!current) return;
+        const auto found = current->find(id);
+        if (found == current->end()) return;
+        // A copy: the handler may register the shortcuts afresh, which replaces the entries.
+        const std::function<void()> handler = found->second;
+        handler();
+    });
+}
+
+}  // namespace pivora

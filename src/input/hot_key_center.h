@@ -1,0 +1,70 @@
+// The shortcut centre: registers one global shortcut per action that has a recorded shortcut,
+// and turns a press into the action's handler on the main thread.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "desktop/hot_keys.h"
+#include "display/slot_id.h"
+#include "settings/hot_key_action.h"
+#include "settings/hot_key_spec.h"
+#include "settings/hot_key_table.h"
+
+namespace pivora {
+
+class Log;
+
+class HotKeyCenter {
+public:
+    // Runs a block on the main thread later; callable from any thread.
+    using PostToMain = std::function<void(std::function<void()>)>;
+    // Whether the keyboard-target display's layout has the slot.
+    using SlotExists = std::function<bool(SlotID)>;
+    using Perform = std::function<void(HotKeyAction)>;
+
+    // One registration that was tried, with the desktop's answer.
+    struct Attempt {
+        HotKeyAction action;
+        HotKeySpec spec;
+        HotKeyResult result;
+    };
+
+    // `hotKeys` must outlive the centre, which is its only user.
+    HotKeyCenter(HotKeys& hotKeys, Log& log, PostToMain postToMain);
+    // Takes its press handler back from `hotKeys`: no press reaches a destroyed centre.
+    ~HotKeyCenter();
+    HotKeyCenter(const HotKeyCenter&) = delete;
+    HotKeyCenter& operator=(const HotKeyCenter&) = delete;
+
+    // Main thread. Replaces every shortcut: unregisterAll(), then, for each action in
+    // declaration order that has a shortcut in `table`, registers it with a handler that
+    // calls `perform` with the action; a switch action whose slot `slotExists` denies is
+    // left out (the register and display actions never are). Logs a line per action. A
+    // shortcut that fails leaves the others as they are. Returns the registrations tried,
+    // in order; the actions left out or without a shortcut have none.
+    std::vector<Attempt> registerAll(const HotKeyTable& table, const SlotExists& slotExists, const Perform& perform);
+
+    // Main thread. Releases every shortcut and forgets every handler, so that a press
+    // already on its way to the main thread does nothing. Logs nothing.
+    void unregisterAll();
+
+private:
+    using Handlers = std::map<std::uint32_t, std::function<void()>>;
+
+    void installHandlerIfNeeded();
+    // On the desktop's thread.
+    void received(std::uint32_t id);
+
+    HotKeys& hotKeys_;
+    Log& log_;
+    const PostToMain postToMain_;
+    // Main thread only; the posted blocks hold it weakly, so they may outlive the centre.
+    const std::shared_ptr<Handlers> handlers_ = std::make_shared<Handlers>();
+    bool installed_ = false;
+};
+
+}  // namespace pivora

@@ -1,0 +1,15 @@
+// The interface colours of the settings window, its drop overlay, the display palette and
+// the switch highlight, in sRGB.
+#pragma once
+
+#include <QColor>
+
+namespace pivora {
+
+struct Palette {
+    static constexpr QColor navy{24, 32, 46};         // drop overlay cells, the display palette
+    static constexpr QColor navyActive{38, 61, 102};  // the highlighted drop overlay cell
+    static constexpr QColor accent{127, 162, 230};    // selections, outlines, the switch highlight
+};
+
+}  // namespace pivora

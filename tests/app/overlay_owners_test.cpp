@@ -1,0 +1,73 @@
+// The switch highlight and the display flash, offscreen: one panel per slot or display,
+// reused for every later flash, placed where it belongs and ordered out after its time.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include <QTest>
+#include <QWidget>
+
+#include "app/monitor_flash.h"
+#include "engine/switch_highlight.h"
+#include "qt_test_application.h"
+
+namespace pivora {
+namespace {
+
+constexpr int waitMs = 10000;  // a bound for a loaded machine, not an expected duration
+
+// Flashes the first key twice and the second once; `flash` takes the key's index.
+::testing::AssertionResult usesOnePanelPerKey(const QString& panelName, const std::function<void(int)>& flash) {
+    flash(0);
+    const QList<QWidget*> first = topLevelWidgetsNamed(panelName);
+    if (first.size() != 1) return ::testing::AssertionFailure() << first.size() << " panels after one flash";
+    flash(0);
+    if (topLevelWidgetsNamed(panelName) != first) return ::testing::AssertionFailure() << "the key's panel was not reused";
+    flash(1);
+    const QList<QWidget*> both = topLevelWidgetsNamed(panelName);
+    if (both.size() != 2) return ::testing::AssertionFailure() << both.size() << " panels for two keys";
+    for (const QWidget* panel : both) {
+        if (!panel->isVisible()) return ::testing::AssertionFailure() << "a flashed panel is not shown";
+    }
+    const bool allOut = QTest::qWaitFor(
+        [&] { return std::ranges::none_of(both, [](const QWidget* panel) { return panel->isVisible(); }); }, waitMs);
+    if (!allOut) return ::testing::AssertionFailure() << "a panel stayed up";
+    return ::testing::AssertionSuccess();
+}
+
+class OverlayOwnersTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { testApplication(); }
+};
+
+TEST_F(OverlayOwnersTest, SwitchHighlightKeepsOnePanelPerSlotJustInsideIt) {
+    SwitchHighlight highlight;
+    const SlotKey slots[] = {{"display-a", SlotID{0}}, {"display-a", SlotID{1}}};
+    const Rect frames[] = {{100, 50, 800, 600}, {900, 50, 800, 600}};
+    EXPECT_TRUE(usesOnePanelPerKey(QStringLiteral("switchHighlightPanel"),
+                                   [&](int i) { highlight.flash(slots[i], frames[i]); }));
+
+    highlight.flash(slots[0], frames[0]);
+    const QList<QWidget*> panels = topLevelWidgetsNamed(QStringLiteral("switchHighlightPanel"));
+    const bool placed = std::ranges::any_of(
+        panels, [](const QWidget* panel) { return panel->isVisible() && panel->geometry() == QRect(101, 51, 798, 598); });
+    EXPECT_TRUE(placed);
+}
+
+TEST_F(OverlayOwnersTest, MonitorFlashKeepsOnePanelPerDisplayOverItsWholeFrame) {
+    MonitorFlash flash;
+    const std::string displays[] = {"display-a", "display-b"};
+    const Rect frames[] = {{0, 0, 800, 600}, {800, 0, 1024, 768}};
+    EXPECT_TRUE(usesOnePanelPerKey(QStringLiteral("monitorFlashPanel"),
+                                   [&](int i) { flash.flash(displays[i], frames[i]); }));
+
+    flash.flash(displays[0], frames[0]);
+    const QList<QWidget*> panels = topLevelWidgetsNamed(QStringLiteral("monitorFlashPanel"));
+    const bool placed = std::ranges::any_of(
+        panels, [](const QWidget* panel) { return panel->isVisible() && panel->geometry() == QRect(0, 0, 800, 600); });
+    EXPECT_TRUE(placed);
+}
+
+}  // namespace
+}  // namespace pivora
