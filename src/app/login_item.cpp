@@ -63,6 +63,9 @@ LoginItem::Place LoginItem::defaultPlace() {
 LoginItem::LoginItem(Place place, Log& log) : place_(std::move(place)), log_(log) {}
 
 LoginItem::Status LoginItem::status() const {
+    // The session reads files only (a link to one included).
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(place_.file, error)) return Status::notRegistered;
     std::ifstream in(place_.file, std::ios::binary);
     if (!in) return Status::notRegistered;
     const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

@@ -35,7 +35,7 @@ public:
     // Why the last setEnabled() failed, for the user; none when it succeeded.
     const std::optional<std::string>& lastError() const { return lastError_; }
 
-    // Read now: enabled while the entry exists and is not marked Hidden.
+    // Read now: enabled while the entry is a file and not marked Hidden.
     Status status() const;
     // Reads the status into state(), logging "LOGIN ITEM: status=<name>" when that changes.
     void refresh();

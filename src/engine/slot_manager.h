@@ -311,8 +311,9 @@ private:
     using Sample = std::function<void(const std::string& phase)>;
     using Steps = std::vector<std::string>;
 
+    // `knownAvailable`: the caller has just found the target available.
     void switchTo(const SlotKey& side, std::size_t index, const SlotFrames& frames, const std::vector<CGWin>& before,
-                  std::optional<std::int32_t> frontPID);
+                  std::optional<std::int32_t> frontPID, bool knownAvailable);
     bool isAvailable(const Entry& entry) const;
     // The index of the registered window the user sees at the slot's centre.
     std::optional<std::size_t> visibleIndex(const SlotKey& side, const Rect& frame,

@@ -1,9 +1,6 @@
 // Switching: which registered window a slot shows next, and raising it without disturbing
 // the other slots and, while the user works elsewhere, without taking the keyboard focus.
 #include <chrono>
-#include <cstdio>
-static std::chrono::steady_clock::time_point tT0;
-#define TMARK(n) std::fprintf(stderr, "T %s %lld\n", n, (long long)std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now()-tT0).count())
 
 #include "engine/slot_manager.h"
 #include "engine/switch_support.h"
@@ -40,9 +37,7 @@ std::string joined(const std::vector<std::string>& parts, const std::string& sep
 
 void SlotManager::cycle(const SlotKey& side, const SlotFrames& frames, std::optional<std::int32_t> frontPID,
                         bool forward) {
-    tT0 = std::chrono::steady_clock::now();
     prune("switch");
-    TMARK("prune");
     if (!frames.has(side)) return;
     const EntryList list = slots_[side];
     if (list.empty()) {
@@ -52,10 +47,8 @@ void SlotManager::cycle(const SlotKey& side, const SlotFrames& frames, std::opti
     const std::size_t count = list.size();
     // One list serves the visibility test and, as the state before the switch, the guards.
     const std::vector<CGWin> before = windowServer().onScreen();
-    TMARK("onScreen");
     const std::size_t from = visibleIndex(side, frames[side], before)
                                  .value_or(static_cast<std::size_t>(std::max<std::int64_t>(current_[side], 0)));
-    TMARK("visibleIndex");
     const std::size_t step = forward ? 1 : count - 1;
     const std::size_t first = (from + step) % count;
     std::optional<std::size_t> chosen;
@@ -67,9 +60,8 @@ void SlotManager::cycle(const SlotKey& side, const SlotFrames& frames, std::opti
         log_.write("CYCLE " + displays_.name(side) + ": skip unavailable [" + std::to_string(candidate + 1) + "] " +
                    list[candidate]->label());
     }
-    TMARK("available");
     // None available: the walk is back at the first candidate, which the switch skips.
-    switchTo(side, chosen.value_or(first), frames, before, frontPID);
+    switchTo(side, chosen.value_or(first), frames, before, frontPID, chosen.has_value());
 }
 
 void SlotManager::show(const Uuid& id, const SlotFrames& frames, std::optional<std::int32_t> frontPID) {
@@ -81,7 +73,7 @@ void SlotManager::show(const Uuid& id, const SlotFrames& frames, std::optional<s
                    "; move it to a visible slot first");
         return;
     }
-    switchTo(position->key, position->index, frames, windowServer().onScreen(), frontPID);
+    switchTo(position->key, position->index, frames, windowServer().onScreen(), frontPID, false);
 }
 
 bool SlotManager::isAvailable(const Entry& entry) const {
@@ -116,7 +108,8 @@ std::optional<std::size_t> SlotManager::visibleIndex(const SlotKey& side, const 
 }
 
 void SlotManager::switchTo(const SlotKey& side, std::size_t index, const SlotFrames& frames,
-                           const std::vector<CGWin>& before, std::optional<std::int32_t> frontPID) {
+                           const std::vector<CGWin>& before, std::optional<std::int32_t> frontPID,
+                           bool knownAvailable) {
     const std::int64_t gen = ++generation_;
     const EntryList& list = slots_[side];
     const std::shared_ptr<Entry> target = list[index];
@@ -138,26 +131,24 @@ void SlotManager::switchTo(const SlotKey& side, std::size_t index, const SlotFra
         log_.write("  guard(" + displays_.name(guard.slot) + ") = " + server.describe(guard.win));
     }
 
-    TMARK("logs");
-    if (const auto reason = ax_.rejectReason(target->element)) {
-        log_.write(skippedLine(gen, *reason));
-        return;
-    }
-    if (!desktop_.processes().application(target->pid)) {
-        log_.write(skippedLine(gen, "app hidden/unavailable"));
-        return;
+    // Every check costs the desktop round trips before the raise: what the walk over the
+    // candidates has just found is not asked again.
+    if (!knownAvailable) {
+        if (const auto reason = ax_.rejectReason(target->element)) {
+            log_.write(skippedLine(gen, *reason));
+            return;
+        }
+        if (!desktop_.processes().application(target->pid)) {
+            log_.write(skippedLine(gen, "app hidden/unavailable"));
+            return;
+        }
     }
 
-    TMARK("recheck");
     const SteadyTime start = desktop_.clock().now();
     const auto state = std::make_shared<VerifyState>();
     state->frontmostBefore = ax_.boolean(applicationElement(target->pid), "AXFrontmost");
-    TMARK("frontmostBefore");
-    if (guardWin) checkGuardMatch(*guardWin);
-    TMARK("guardMatch");
 
     const std::optional<WorkingWindow> work = workingWindow(frontPID, frames);
-    TMARK("working");
     if (!work) {
         log_.write("  working window: none");
     } else {
@@ -180,6 +171,8 @@ void SlotManager::switchTo(const SlotKey& side, std::size_t index, const SlotFra
     // Whatever the steps achieved: the verification judges that.
     current_.set(side, static_cast<std::int64_t>(index));
     log_.write("  steps: " + joined(steps, " → ") + " [" + std::to_string(millisSince(start)) + "ms]");
+    // Only a diagnostic, so it waits until the target is up.
+    if (guardWin) checkGuardMatch(*guardWin);
 
     verify(std::make_shared<const Verification>(Verification{gen, target, slotFrame, std::move(guards), state, start}),
            verificationDelays);
@@ -283,12 +276,10 @@ SlotManager::Steps SlotManager::showKeepingFocus(Entry& target, const Rect& slot
                                                  VerifyState& state, const Sample& sample) {
     Steps steps;
     if (realignTarget(target, slotFrame)) steps.push_back("realign target only");
-    TMARK("realign");
     // The raise itself waits, bounded by the messaging timeout, until the window manager
     // has restacked, so the on-top check below needs no pause before it.
     steps.push_back("target AXRaise (no activation)=" +
                     codeText(accessibility_.performAction(target.element, "AXRaise")));
-    TMARK("raised");
     sample("after target AXRaise (no activation)");
 
     Processes& processes = desktop_.processes();

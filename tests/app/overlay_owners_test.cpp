@@ -43,12 +43,12 @@ protected:
 
 TEST_F(OverlayOwnersTest, SwitchHighlightKeepsOnePanelPerSlotJustInsideIt) {
     SwitchHighlight highlight;
-    const SlotKey slots[] = {{"display-a", SlotID{0}}, {"display-a", SlotID{1}}};
+    const SlotKey keys[] = {{"display-a", SlotID{0}}, {"display-a", SlotID{1}}};
     const Rect frames[] = {{100, 50, 800, 600}, {900, 50, 800, 600}};
     EXPECT_TRUE(usesOnePanelPerKey(QStringLiteral("switchHighlightPanel"),
-                                   [&](int i) { highlight.flash(slots[i], frames[i]); }));
+                                   [&](int i) { highlight.flash(keys[i], frames[i]); }));
 
-    highlight.flash(slots[0], frames[0]);
+    highlight.flash(keys[0], frames[0]);
     const QList<QWidget*> panels = topLevelWidgetsNamed(QStringLiteral("switchHighlightPanel"));
     const bool placed = std::ranges::any_of(
         panels, [](const QWidget* panel) { return panel->isVisible() && panel->geometry() == QRect(101, 51, 798, 598); });

@@ -1,0 +1,275 @@
+// Start at login: the autostart entry's text and Exec quoting, and turning it on and off in
+// a temporary configuration folder.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/desktop_entry.h"
+#include "app/login_item.h"
+#include "log/log.h"
+#include "log/log_redactor.h"
+
+namespace pivora {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Undoes an Exec value as a launcher does (Desktop Entry Specification, "The Exec key"):
+// the string escapes first, then "%%", then the quoting of the one argument.
+std::string decodedExec(const std::string& value) {
+    std::string unescaped;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (value[i] == '\\' && i + 1 < value.size()) {
+            const char next = value[++i];
+            unescaped += next == 'n' ? '\n' : next == 't' ? '\t' : next == 'r' ? '\r' : next == 's' ? ' ' : next;
+        } else {
+            unescaped += value[i];
+        }
+    }
+    std::string percents;
+    for (std::size_t i = 0; i < unescaped.size(); ++i) {
+        percents += unescaped[i];
+        if (unescaped[i] == '%' && i + 1 < unescaped.size() && unescaped[i + 1] == '%') ++i;
+    }
+    if (percents.size() < 2 || percents.front() != '"' || percents.back() != '"') return percents;
+    std::string argument;
+    for (std::size_t i = 1; i + 1 < percents.size(); ++i) {
+        if (percents[i] == '\\') ++i;
+        argument += percents[i];
+    }
+    return argument;
+}
+
+struct ExecCase {
+    const char* name;
+    std::string executable;
+    std::string expected;  // the Exec value as the file holds it
+};
+
+class DesktopEntryExecTest : public ::testing::TestWithParam<ExecCase> {};
+
+TEST_P(DesktopEntryExecTest, QuotesAndEscapesThePathSoALauncherGetsItBack) {
+    std::string why;
+    const std::optional<std::string> value = DesktopEntry::execValue(GetParam().executable, why);
+    ASSERT_TRUE(value) << why;
+    EXPECT_EQ(*value, GetParam().expected);
+    EXPECT_EQ(decodedExec(*value), GetParam().executable);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, DesktopEntryExecTest,
+    ::testing::Values(ExecCase{"Plain", "/usr/bin/ostrel", "/usr/bin/ostrel"},
+                      ExecCase{"Space", "/opt/My Apps/ostrel", "\"/opt/My Apps/ostrel\""},
+                      ExecCase{"DoubleQuote", "/opt/say \"hi\"/ostrel", "\"/opt/say \\\\\"hi\\\\\"/ostrel\""},
+                      ExecCase{"SingleQuote", "/opt/it's/ostrel", "\"/opt/it's/ostrel\""},
+                      // Four backslashes stand for one: quoting doubles it, the string escape again.
+                      ExecCase{"Backslash", "/opt/back\\slash/ostrel", "\"/opt/back\\\\\\\\slash/ostrel\""},
+                      ExecCase{"Dollar", "/opt/$HOME/ostrel", "\"/opt/\\\\$HOME/ostrel\""},
+                      ExecCase{"Backtick", "/opt/`x`/ostrel", "\"/opt/\\\\`x\\\\`/ostrel\""},
+                      ExecCase{"Percent", "/opt/100%/ostrel", "/opt/100%%/ostrel"},
+                      ExecCase{"PercentAndSpace", "/opt/100 %d/ostrel", "\"/opt/100 %%d/ostrel\""},
+                      ExecCase{"Newline", "/opt/a\nb/ostrel", "\"/opt/a\\nb/ostrel\""},
+                      ExecCase{"Tab", "/opt/a\tb/ostrel", "\"/opt/a\\tb/ostrel\""},
+                      ExecCase{"Japanese", "/opt/オストレル/ostrel", "/opt/オストレル/ostrel"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct RefusedCase {
+    const char* name;
+    std::string executable;
+};
+
+class DesktopEntryRefusedTest : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST_P(DesktopEntryRefusedTest, RefusesAPathAnExecLineCannotHold) {
+    std::string why;
+    EXPECT_FALSE(DesktopEntry::execValue(GetParam().executable, why));
+    EXPECT_FALSE(why.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, DesktopEntryRefusedTest,
+                         ::testing::Values(RefusedCase{"Empty", ""}, RefusedCase{"Relative", "bin/ostrel"},
+                                           RefusedCase{"EqualsSign", "/opt/a=b/ostrel"},
+                                           RefusedCase{"ControlCharacter", "/opt/a\x01" "b/ostrel"},
+                                           RefusedCase{"NotUtf8", "/opt/\xff/ostrel"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DesktopEntryTest, CountsAsDeletedOnlyWhenItsMainGroupSaysHidden) {
+    EXPECT_FALSE(DesktopEntry::isHidden(DesktopEntry::autostartText("/usr/bin/ostrel")));
+    EXPECT_TRUE(DesktopEntry::isHidden("[Desktop Entry]\nType=Application\nHidden = true\n"));
+    EXPECT_FALSE(DesktopEntry::isHidden("[Desktop Entry]\nHidden=false\n"));
+    EXPECT_FALSE(DesktopEntry::isHidden("[Desktop Entry]\n[Desktop Action x]\nHidden=true\n"));
+    EXPECT_FALSE(DesktopEntry::isHidden("# Hidden=true\n[Desktop Entry]\nName=Hidden=true\n"));
+}
+
+std::string read(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void write(const fs::path& path, const std::string& text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+class LoginItemTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char folderTemplate[] = "/tmp/pivora-login-XXXXXX";
+        ASSERT_NE(::mkdtemp(folderTemplate), nullptr);
+        folder_ = folderTemplate;
+        log_ = std::make_unique<Log>(folder_ / "test.log", Log::defaultMaxFileBytes, 0, redactor_, false);
+    }
+
+    void TearDown() override {
+        log_.reset();
+        std::error_code ignored;
+        fs::remove_all(folder_, ignored);
+    }
+
+    LoginItem::Place place(const std::string& executable = "/opt/My Apps/ostrel") const {
+        return {folder_ / "config" / "autostart" / "ostrel.desktop", executable};
+    }
+
+    // The messages logged since the last call, without their times.
+    std::vector<std::string> newLines() {
+        std::vector<std::string> lines;
+        const std::vector<std::string> recent = log_->recent();
+        for (std::size_t i = seen_; i < recent.size(); ++i) lines.push_back(recent[i].substr(13));
+        seen_ = recent.size();
+        return lines;
+    }
+
+    fs::path folder_;
+    LogRedactor redactor_;
+    std::unique_ptr<Log> log_;
+    std::size_t seen_ = 0;
+};
+
+TEST_F(LoginItemTest, WritesAnAutostartEntryThatRunsTheProgram) {
+    LoginItem item(place(), *log_);
+    item.setEnabled(true);
+    EXPECT_EQ(read(place().file),
+              "[Desktop Entry]\n"
+              "Type=Application\n"
+              "Name=Ostrel\n"
+              "Exec=\"/opt/My Apps/ostrel\"\n"
+              "Terminal=false\n");
+    EXPECT_FALSE(fs::exists(place().file.string() + ".tmp"));
+}
+
+TEST_F(LoginItemTest, TurnsOnAndOffThroughTheConfigFolderAndLogsEachStep) {
+    ASSERT_EQ(::setenv("XDG_CONFIG_HOME", (folder_ / "config").c_str(), 1), 0);
+    const LoginItem::Place defaults = LoginItem::defaultPlace();
+    ::unsetenv("XDG_CONFIG_HOME");
+    ASSERT_EQ(defaults.file, folder_ / "config" / "autostart" / "ostrel.desktop");
+    ASSERT_EQ(defaults.executable, fs::read_symlink("/proc/self/exe").string());
+
+    LoginItem item(defaults, *log_);
+    item.refresh();
+    EXPECT_EQ(item.state(), LoginItem::State::off);
+    EXPECT_EQ(newLines(), std::vector<std::string>{});
+
+    item.setEnabled(true);
+    EXPECT_EQ(item.state(), LoginItem::State::on);
+    EXPECT_EQ(item.lastError(), std::nullopt);
+    EXPECT_TRUE(fs::exists(defaults.file));
+    EXPECT_EQ(newLines(), (std::vector<std::string>{"LOGIN ITEM: register requested → status=enabled",
+                                                    "LOGIN ITEM: status=enabled"}));
+
+    item.refresh();
+    EXPECT_EQ(newLines(), std::vector<std::string>{});
+
+    item.setEnabled(false);
+    EXPECT_EQ(item.state(), LoginItem::State::off);
+    EXPECT_FALSE(fs::exists(defaults.file));
+    EXPECT_EQ(newLines(), (std::vector<std::string>{"LOGIN ITEM: unregister requested → status=notRegistered",
+                                                    "LOGIN ITEM: status=notRegistered"}));
+
+    // Nothing to remove: a success that changes nothing.
+    item.setEnabled(false);
+    EXPECT_EQ(item.lastError(), std::nullopt);
+    EXPECT_EQ(newLines(), std::vector<std::string>{"LOGIN ITEM: unregister requested → status=notRegistered"});
+}
+
+TEST_F(LoginItemTest, LaunchReadsAnExistingEntryAndChangesNothing) {
+    const std::string text = "[Desktop Entry]\nType=Application\nName=Mine\nExec=/usr/local/bin/ostrel --x\n";
+    write(place().file, text);
+    LoginItem item(place(), *log_);
+    item.refresh();
+    item.logLaunchStatus();
+    EXPECT_EQ(item.state(), LoginItem::State::on);
+    EXPECT_EQ(newLines(),
+              (std::vector<std::string>{"LOGIN ITEM: status=enabled",
+                                        "LOGIN ITEM: launch status=enabled (read only, nothing registered by launch)"}));
+    EXPECT_EQ(read(place().file), text);
+}
+
+TEST_F(LoginItemTest, AHiddenEntryIsOffAndTurningOnReplacesIt) {
+    write(place().file, "[Desktop Entry]\nType=Application\nExec=/old/ostrel\nHidden=true\n");
+    LoginItem item(place(), *log_);
+    item.refresh();
+    EXPECT_EQ(item.state(), LoginItem::State::off);
+    item.setEnabled(false);
+    EXPECT_TRUE(fs::exists(place().file));  // not ours to remove: it counts as deleted already
+
+    item.setEnabled(true);
+    EXPECT_EQ(item.state(), LoginItem::State::on);
+    EXPECT_FALSE(DesktopEntry::isHidden(read(place().file)));
+}
+
+TEST_F(LoginItemTest, DefaultFolderFollowsTheXdgRules) {
+    const char* savedHome = std::getenv("HOME");
+    const std::string home = savedHome != nullptr ? savedHome : "";
+    ASSERT_EQ(::setenv("HOME", "/home/someone", 1), 0);
+    ::unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(LoginItem::defaultPlace().file, fs::path("/home/someone/.config/autostart/ostrel.desktop"));
+    ASSERT_EQ(::setenv("XDG_CONFIG_HOME", "relative/config", 1), 0);  // ignored: not absolute
+    EXPECT_EQ(LoginItem::defaultPlace().file, fs::path("/home/someone/.config/autostart/ostrel.desktop"));
+    ::unsetenv("XDG_CONFIG_HOME");
+    ::setenv("HOME", home.c_str(), 1);
+}
+
+struct FailureCase {
+    const char* name;
+    std::string executable;
+    std::function<void(const LoginItem::Place&)> arrange;
+};
+
+class LoginItemFailureTest : public LoginItemTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(LoginItemFailureTest, KeepsTheReasonForTheUserAndLogsIt) {
+    const LoginItem::Place target = place(GetParam().executable);
+    GetParam().arrange(target);
+    LoginItem item(target, *log_);
+
+    item.setEnabled(true);
+    const std::string prefix = "自動起動を登録できませんでした：";
+    ASSERT_TRUE(item.lastError());
+    EXPECT_TRUE(item.lastError()->starts_with(prefix)) << *item.lastError();
+    EXPECT_GT(item.lastError()->size(), prefix.size());
+    const std::vector<std::string> lines = newLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(lines.front().starts_with("LOGIN ITEM: register FAILED — ")) << lines.front();
+    EXPECT_EQ(item.state(), LoginItem::State::off);
+
+    item.setEnabled(false);  // succeeds: nothing to remove
+    EXPECT_EQ(item.lastError(), std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, LoginItemFailureTest,
+    ::testing::Values(FailureCase{"PathAnExecLineCannotHold", "/opt/a=b/ostrel", [](const LoginItem::Place&) {}},
+                      FailureCase{"FileWhereTheFolderGoes", "/usr/bin/ostrel",
+                                  [](const LoginItem::Place& p) { write(p.file.parent_path(), "not a folder"); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace pivora

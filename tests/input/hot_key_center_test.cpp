@@ -1,0 +1,251 @@
+// The shortcut centre over a recorded desktop: which shortcuts a pass registers, the lines it
+// logs, and how a press reaches its action on the main thread.
+#include "input/hot_key_center.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "log/log.h"
+#include "log/log_redactor.h"
+
+namespace pivora {
+namespace {
+
+using A = HotKeyAction;
+namespace M = HotKeyModifier;
+
+// Registers whatever it is asked to, except the key codes a test makes fail.
+class RecordingHotKeys final : public HotKeys {
+public:
+    bool setPressedHandler(PressedHandler handler) override {
+        handler_ = live ? std::move(handler) : nullptr;
+        return live;
+    }
+    HotKeyResult registerHotKey(std::uint32_t keyCode, std::uint32_t modifiers, std::uint32_t id) override {
+        const auto failure = failures.find(keyCode);
+        if (failure != failures.end()) return failure->second;
+        registered[id] = {keyCode, modifiers};
+        return HotKeyResult::registered;
+    }
+    bool unregisterHotKey(std::uint32_t id) override { return registered.erase(id) > 0; }
+    void unregisterAll() override { registered.clear(); }
+    std::optional<std::string> keyText(std::uint32_t) override { return std::nullopt; }
+
+    // A press as the desktop's thread reports it.
+    void press(std::uint32_t id) const {
+        if (handler_) handler_(id);
+    }
+    bool hasHandler() const { return static_cast<bool>(handler_); }
+
+    bool live = true;  // whether presses can arrive
+    std::map<std::uint32_t, HotKeyResult> failures;  // by key code
+    std::map<std::uint32_t, std::pair<std::uint32_t, std::uint32_t>> registered;  // id → key code, modifiers
+
+private:
+    PressedHandler handler_;
+};
+
+class HotKeyCenterTest : public ::testing::Test {
+protected:
+    HotKeyCenterTest() : log_({}, Log::defaultMaxFileBytes, 0, redactor_, false) {}
+
+    HotKeyCenter& center() {
+        if (!center_) center_.emplace(hotKeys, log_, [this](std::function<void()> block) {
+            mainQueue.push_back(std::move(block));
+        });
+        return *center_;
+    }
+
+    std::vector<HotKeyCenter::Attempt> registerAll(const HotKeyTable& table,
+                                                   HotKeyCenter::SlotExists slotExists = [](SlotID) { return true; }) {
+        return center().registerAll(table, slotExists, [this](HotKeyAction action) { performed.push_back(action); });
+    }
+
+    // Runs the blocks posted to the main thread so far, and those they post.
+    void drainMainQueue() {
+        while (!mainQueue.empty()) {
+            std::function<void()> block = std::move(mainQueue.front());
+            mainQueue.erase(mainQueue.begin());
+            block();
+        }
+    }
+
+    // Log messages without their time stamps, oldest first.
+    std::vector<std::string> lines() {
+        std::vector<std::string> result;
+        for (const std::string& line : log_.recent()) result.push_back(line.substr(line.find(' ') + 1));
+        return result;
+    }
+
+    // The lines of the last pass: from its line about the first action on.
+    std::vector<std::string> lastPass() {
+        const std::vector<std::string> all = lines();
+        auto start = all.end();
+        while (start != all.begin() && !(--start)->starts_with("HOTKEY REGISTRATION: REGISTER_LEFT ")) {
+        }
+        return {start, all.end()};
+    }
+
+    RecordingHotKeys hotKeys;
+    std::vector<std::function<void()>> mainQueue;
+    std::vector<HotKeyAction> performed;
+    std::optional<HotKeyCenter> center_;
+
+private:
+    LogRedactor redactor_;
+    Log log_;
+};
+
+const HotKeySpec commandOne{0x12, M::command, "⌘1"};
+const HotKeySpec optionF5{0x60, M::option, "⌥F5"};
+const HotKeySpec controlRight{0x7C, M::control, "⌃→"};
+const HotKeySpec shiftCommandLeft{0x7B, M::shift | M::command, "⇧⌘←"};
+
+TEST_F(HotKeyCenterTest, APassRegistersEachActionWithAShortcutAndLogsEveryOutcome) {
+    hotKeys.failures[optionF5.keyCode] = HotKeyResult::heldByAnotherClient;
+    // A one-slot layout: the register and display actions stay, the switches beyond slot 1 go.
+    const auto attempts = registerAll(
+        {{A::registerRight, commandOne}, {A::leftNext, optionF5}, {A::rightNext, controlRight},
+         {A::monitorPrev, shiftCommandLeft}},
+        [](SlotID slot) { return slot.rawValue < 1; });
+
+    EXPECT_EQ(lines(), (std::vector<std::string>{
+                           "HOTKEY REGISTRATION: REGISTER_LEFT UNASSIGNED",
+                           "HOTKEY EVENT HANDLER: INSTALLED",
+                           "HOTKEY REGISTRATION: REGISTER_RIGHT REGISTERED keyCode=18 (0x12) modifiers=256 (0x100) | ⌘1",
+                           "HOTKEY REGISTRATION: SWITCH_LEFT FAILED (held by another client) keyCode=96 (0x60) "
+                           "modifiers=2048 (0x800) | ⌥F5",
+                           "HOTKEY REGISTRATION: SWITCH_RIGHT INACTIVE (slot 2 not in layout) | ⌃→",
+                           "HOTKEY REGISTRATION: SWITCH_LEFT_PREV UNASSIGNED",
+                           "HOTKEY REGISTRATION: SWITCH_RIGHT_PREV UNASSIGNED",
+                           "HOTKEY REGISTRATION: SWITCH_SLOT3 UNASSIGNED",
+                           "HOTKEY REGISTRATION: SWITCH_SLOT3_PREV UNASSIGNED",
+                           "HOTKEY REGISTRATION: SWITCH_SLOT4 UNASSIGNED",
+                           "HOTKEY REGISTRATION: SWITCH_SLOT4_PREV UNASSIGNED",
+                           "HOTKEY REGISTRATION: MONITOR_NEXT UNASSIGNED",
+                           "HOTKEY REGISTRATION: MONITOR_PREV REGISTERED keyCode=123 (0x7B) modifiers=768 (0x300) | "
+                           "⇧⌘←",
+                       }));
+    ASSERT_EQ(attempts.size(), 3u);
+    EXPECT_EQ(attempts[0].action, A::registerRight);
+    EXPECT_EQ(attempts[0].result, HotKeyResult::registered);
+    EXPECT_EQ(attempts[1].action, A::leftNext);
+    EXPECT_EQ(attempts[1].spec, optionF5);
+    EXPECT_EQ(attempts[1].result, HotKeyResult::heldByAnotherClient);
+    EXPECT_EQ(attempts[2].action, A::monitorPrev);
+    // The identifiers are the actions' numbers; the failed one holds nothing.
+    EXPECT_EQ(hotKeys.registered, (std::map<std::uint32_t, std::pair<std::uint32_t, std::uint32_t>>{
+                                      {2, {0x12, M::command}}, {12, {0x7B, M::shift | M::command}}}));
+}
+
+TEST_F(HotKeyCenterTest, EveryFailureIsLoggedWithItsReason) {
+    const std::vector<std::pair<HotKeyResult, std::string>> cases{
+        {HotKeyResult::heldByAnotherClient, "FAILED (held by another client)"},
+        {HotKeyResult::sameAsAnother, "FAILED (same keys as another shortcut)"},
+        {HotKeyResult::keyNotInTable, "FAILED (key not in table)"},
+        {HotKeyResult::notAvailable, "FAILED (not available)"},
+    };
+    for (const auto& [result, words] : cases) {
+        SCOPED_TRACE(words);
+        hotKeys.failures[commandOne.keyCode] = result;
+        registerAll({{A::monitorPrev, commandOne}});
+        EXPECT_EQ(lines().back(), "HOTKEY REGISTRATION: MONITOR_PREV " + words +
+                                      " keyCode=18 (0x12) modifiers=256 (0x100) | ⌘1");
+    }
+}
+
+TEST_F(HotKeyCenterTest, APressIsLoggedAndItsActionRunsLaterOnTheMainThread) {
+    registerAll({{A::leftNext, commandOne}, {A::rightPrev, optionF5}});
+    hotKeys.press(A(A::rightPrev).rawValue());
+    EXPECT_EQ(lines().back(), "HOTKEY RECEIVED: SWITCH_RIGHT_PREV");
+    EXPECT_TRUE(performed.empty());
+    drainMainQueue();
+    EXPECT_EQ(performed, (std::vector<HotKeyAction>{A::rightPrev}));
+}
+
+TEST_F(HotKeyCenterTest, PressesOfIdentifiersThatAreNoActionLeaveNoTrace) {
+    registerAll({{A::leftNext, commandOne}});
+    const std::size_t before = lines().size();
+    for (const std::uint32_t id : {0u, 13u, 0x80000003u, 0xFFFFFFFFu}) hotKeys.press(id);
+    EXPECT_EQ(lines().size(), before);
+    EXPECT_TRUE(mainQueue.empty());
+}
+
+TEST_F(HotKeyCenterTest, APressJustBeforeUnregisteringIsLoggedButItsActionDoesNotRun) {
+    registerAll({{A::leftNext, commandOne}});
+    hotKeys.press(A(A::leftNext).rawValue());
+    center().unregisterAll();
+    drainMainQueue();
+    EXPECT_EQ(lines().back(), "HOTKEY RECEIVED: SWITCH_LEFT");
+    EXPECT_TRUE(performed.empty());
+    EXPECT_TRUE(hotKeys.registered.empty());
+}
+
+TEST_F(HotKeyCenterTest, ANewPassReplacesTheWholeSet) {
+    registerAll({{A::leftNext, commandOne}, {A::rightNext, optionF5}});
+    registerAll({{A::rightNext, controlRight}});
+    EXPECT_EQ(hotKeys.registered, (std::map<std::uint32_t, std::pair<std::uint32_t, std::uint32_t>>{
+                                      {4, {0x7C, M::control}}}));
+    hotKeys.press(A(A::leftNext).rawValue());
+    hotKeys.press(A(A::rightNext).rawValue());
+    drainMainQueue();
+    EXPECT_EQ(performed, (std::vector<HotKeyAction>{A::rightNext}));
+}
+
+// Stepping the keyboard-target display registers the shortcuts afresh from inside the
+// action: the running handler must not be the one the new pass replaces.
+TEST_F(HotKeyCenterTest, AnActionThatRegistersTheShortcutsAfreshRunsToItsEnd) {
+    const HotKeyTable table{{A::monitorNext, commandOne}};
+    int passes = 0;
+    const HotKeyCenter::Perform perform = [&](HotKeyAction action) {
+        center().registerAll(table, [](SlotID) { return true; }, [&](HotKeyAction) { ++passes; });
+        performed.push_back(action);
+    };
+    center().registerAll(table, [](SlotID) { return true; }, perform);
+    hotKeys.press(A(A::monitorNext).rawValue());
+    drainMainQueue();
+    EXPECT_EQ(performed, (std::vector<HotKeyAction>{A::monitorNext}));
+    hotKeys.press(A(A::monitorNext).rawValue());
+    drainMainQueue();
+    EXPECT_EQ(passes, 1);
+}
+
+TEST_F(HotKeyCenterTest, TheEventHandlerIsInstalledOnceAndAFailedInstallIsTriedAgain) {
+    const auto handlerLinesOfPass = [this](bool live) {
+        hotKeys.live = live;
+        registerAll({{A::leftNext, commandOne}, {A::rightNext, optionF5}});
+        std::vector<std::string> found;
+        for (const std::string& line : lastPass()) {
+            if (line.starts_with("HOTKEY EVENT HANDLER")) found.push_back(line);
+        }
+        return found;
+    };
+    using Lines = std::vector<std::string>;
+    EXPECT_EQ(handlerLinesOfPass(false), Lines{"HOTKEY EVENT HANDLER: FAILED"});
+    EXPECT_EQ(handlerLinesOfPass(false), Lines{"HOTKEY EVENT HANDLER: FAILED"});
+    EXPECT_EQ(handlerLinesOfPass(true), Lines{"HOTKEY EVENT HANDLER: INSTALLED"});
+    EXPECT_EQ(handlerLinesOfPass(true), Lines{});
+    EXPECT_TRUE(hotKeys.hasHandler());
+}
+
+TEST_F(HotKeyCenterTest, NoPassWithoutShortcutsInstallsTheHandler) {
+    registerAll({});
+    EXPECT_FALSE(hotKeys.hasHandler());
+}
+
+TEST_F(HotKeyCenterTest, APressPostedBeforeTheCentreWentDoesNothing) {
+    registerAll({{A::leftNext, commandOne}});
+    hotKeys.press(A(A::leftNext).rawValue());
+    center_.reset();
+    EXPECT_FALSE(hotKeys.hasHandler());
+    drainMainQueue();
+    EXPECT_TRUE(performed.empty());
+}
+
+}  // namespace
+}  // namespace pivora
