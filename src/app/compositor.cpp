@@ -32,9 +32,10 @@ int defaultScreen() {
 }  // namespace
 
 bool compositorRunning() {
+    // The offscreen platform answers as an X11 one too, with no connection.
     const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (x11 == nullptr) return true;
-    xcb_connection_t* connection = x11->connection();
+    xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
+    if (connection == nullptr) return true;
     const std::string name = "_NET_WM_CM_S" + std::to_string(defaultScreen());
     // Only if the atom exists: no atom, no owner.
     const ReplyPtr<xcb_intern_atom_reply_t> atom(xcb_intern_atom_reply(

@@ -41,20 +41,11 @@ std::string_view leadingCharacters(std::string_view text, std::size_t count) {
     return text.substr(0, end);
 }
 
-// A display the registry has no name for is told apart by its identifier; every identifier
-// starts "display-", so the part after it is what differs.
-std::string displayLabel(const State& s, std::string_view id) {
-    if (const auto it = s.names.find(id); it != s.names.end()) return it->second;
-    std::string_view distinct = id;
-    if (distinct.starts_with("display-")) distinct.remove_prefix(std::string_view("display-").size());
-    return std::string(leadingCharacters(distinct, 8));
-}
-
 std::string keyName(const State& s, const SlotKey& key, Language language) {
     std::string slot = slotName(s, key.display, key.slot, language);
     const bool mainAlone = s.activeIDs.size() == 1 && s.activeIDs.front() == s.mainID && key.display == s.mainID;
     if (mainAlone) return slot;
-    return displayLabel(s, key.display) + (language == Language::english ? ":" : " ") + slot;
+    return s.displayLabel(key.display) + (language == Language::english ? ":" : " ") + slot;
 }
 
 std::vector<SlotID> slotsOf(LayoutPreset preset) {
@@ -72,6 +63,15 @@ std::vector<SlotKey> keysOfActiveDisplays(const State& s) {
 }
 
 }  // namespace
+
+// A display the registry has no name for is told apart by its identifier; every identifier
+// starts "display-", so the part after it is what differs.
+std::string DisplayRegistry::State::displayLabel(std::string_view id) const {
+    if (const auto it = names.find(id); it != names.end()) return it->second;
+    std::string_view distinct = id;
+    if (distinct.starts_with("display-")) distinct.remove_prefix(std::string_view("display-").size());
+    return std::string(leadingCharacters(distinct, 8));
+}
 
 DisplayRegistry& DisplayRegistry::shared() {
     static DisplayRegistry registry;

@@ -43,6 +43,10 @@ public:
         std::string keyboardID{placeholderID};  // the display the keyboard shortcuts act on
         bool temporaryMain = false;  // no enabled display has an area; the main one stands in
 
+        // The display's name; for one never named (known only from saved registrations),
+        // the first 8 characters of its identifier after "display-", as slot names say it.
+        std::string displayLabel(std::string_view id) const;
+
         friend bool operator==(const State&, const State&) = default;
     };
 

@@ -12,7 +12,6 @@ target_link_libraries(pivora_slot_engine PUBLIC
 
 # Registration and placement, and the user's membership edits.
 target_sources(pivora_slot_engine PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/display_label.cpp
   ${CMAKE_CURRENT_LIST_DIR}/layout_line.cpp
   ${CMAKE_CURRENT_LIST_DIR}/placement_warning.cpp
   ${CMAKE_CURRENT_LIST_DIR}/slot_manager_membership.cpp

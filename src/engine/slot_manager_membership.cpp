@@ -2,7 +2,6 @@
 // slots, visible or hidden; and finding a registration, which registering shares.
 #include <algorithm>
 
-#include "engine/display_label.h"
 #include "engine/slot_manager.h"
 
 namespace pivora {
@@ -97,7 +96,7 @@ void SlotManager::unregisterAll(const std::string& display) {
     for (const SlotKey& key : allKeys()) {
         if (key.display == display) removed += emptySlot(key);
     }
-    log_.write("UNREGISTER ALL (display " + displayLabel(displays_.state(), display) + "): " + std::to_string(removed) +
+    log_.write("UNREGISTER ALL (display " + displays_.state().displayLabel(display) + "): " + std::to_string(removed) +
                " window(s)");
     publish();
 }

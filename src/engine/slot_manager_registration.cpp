@@ -3,7 +3,6 @@
 // layout changed.
 #include <algorithm>
 
-#include "engine/display_label.h"
 #include "engine/layout_line.h"
 #include "engine/placement_warning.h"
 #include "engine/slot_manager.h"
@@ -214,7 +213,7 @@ void SlotManager::layoutChanged(const SlotFrames& frames) {
     const DisplayRegistry::State state = displays_.state();
     std::vector<LayoutLineSlot> slots;
     for (const SlotFrames::Item& item : frames.items) {
-        slots.push_back({displayLabel(state, item.key.display),
+        slots.push_back({state.displayLabel(item.key.display),
                          std::string(displays_.preset(item.key.display).rawValue()), item.rect});
     }
     log_.write(layoutLine(slots, hidden));

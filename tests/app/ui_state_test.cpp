@@ -60,6 +60,13 @@ TEST_P(UIStateFieldTest, SignalsEachChangeOnceWithTheNewValueInPlace) {
 
 const SlotKey someSlot{"display-a", SlotID{1}};
 
+MonitorInfo someMonitor() {
+    MonitorInfo monitor;
+    monitor.id = "display-a";
+    monitor.name = "A";
+    return monitor;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Fields, UIStateFieldTest,
     ::testing::Values(
@@ -80,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
         FieldCase{"TapRunning", &UIState::tapRunningChanged, [](UIState& s) { s.setTapRunning(false); },
                   [](UIState& s) { s.setTapRunning(true); }, [](const UIState& s) { return s.tapRunning(); }},
         FieldCase{"Monitors", &UIState::monitorsChanged, [](UIState& s) { s.setMonitors({}); },
-                  [](UIState& s) { s.setMonitors({MonitorInfo{.id = "display-a", .name = "A"}}); },
+                  [](UIState& s) { s.setMonitors({someMonitor()}); },
                   [](const UIState& s) { return s.monitors().size() == 1; }},
         FieldCase{"TemporaryMainID", &UIState::temporaryMainIDChanged,
                   [](UIState& s) { s.setTemporaryMainID(std::nullopt); },

@@ -226,8 +226,10 @@ TEST_F(HotKeyCenterTest, TheEventHandlerIsInstalledOnceAndAFailedInstallIsTriedA
         return found;
     };
     using Lines = std::vector<std::string>;
-    EXPECT_EQ(handlerLinesOfPass(false), Lines{"HOTKEY EVENT HANDLER: FAILED"});
-    EXPECT_EQ(handlerLinesOfPass(false), Lines{"HOTKEY EVENT HANDLER: FAILED"});
+    // Each registration tries again while presses cannot arrive.
+    const Lines twoFailures{"HOTKEY EVENT HANDLER: FAILED", "HOTKEY EVENT HANDLER: FAILED"};
+    EXPECT_EQ(handlerLinesOfPass(false), twoFailures);
+    EXPECT_EQ(handlerLinesOfPass(false), twoFailures);
     EXPECT_EQ(handlerLinesOfPass(true), Lines{"HOTKEY EVENT HANDLER: INSTALLED"});
     EXPECT_EQ(handlerLinesOfPass(true), Lines{});
     EXPECT_TRUE(hotKeys.hasHandler());

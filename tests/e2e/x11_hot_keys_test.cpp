@@ -1,0 +1,366 @@
+// Global shortcuts on the virtual desktop: shortcuts loaded from a defaults file, pressed with
+// XTEST, reach the main thread as their actions, whatever the lock keys; grabs of other
+// clients, changed shortcuts, auto-repeat and keyboard mapping changes.
+#include <linux/input-event-codes.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <xkbcommon/xkbcommon-x11.h>
+
+#include <chrono>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "desktop/json_file_defaults.h"
+#include "desktop/x11/key_table.h"
+#include "desktop/x11/x11_desktop.h"
+#include "display/display_registry.h"
+#include "input/hot_key_center.h"
+#include "keyboard_driver.h"
+#include "log/log.h"
+#include "log/log_redactor.h"
+#include "settings/settings_store.h"
+
+namespace pivora {
+namespace {
+
+using A = HotKeyAction;
+using K = KeyboardDriver;
+using Clock = std::chrono::steady_clock;
+
+constexpr xcb_keycode_t xKey(int evdevCode) { return xcb_keycode_t(evdevCode + 8); }
+
+constexpr std::uint16_t controlSuper = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_4;
+
+Clock::time_point deadline() { return Clock::now() + std::chrono::seconds(10); }
+
+// The main thread's queue, drained by the test; posting wakes a poll on its descriptor.
+class MainQueue {
+public:
+    MainQueue() : signal_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+    ~MainQueue() { ::close(signal_); }
+    MainQueue(const MainQueue&) = delete;
+    MainQueue& operator=(const MainQueue&) = delete;
+
+    int fileDescriptor() const { return signal_; }
+
+    void post(std::function<void()> block) {
+        {
+            std::lock_guard lock(mutex_);
+            blocks_.push_back(std::move(block));
+        }
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const auto written = ::write(signal_, &one, sizeof one);
+    }
+
+    // Runs the blocks posted so far. The signal is taken before the blocks, so that a block
+    // posted meanwhile leaves it set.
+    void drain() {
+        std::uint64_t count = 0;
+        [[maybe_unused]] const auto read = ::read(signal_, &count, sizeof count);
+        std::vector<std::function<void()>> blocks;
+        {
+            std::lock_guard lock(mutex_);
+            blocks.swap(blocks_);
+        }
+        for (const auto& block : blocks) block();
+    }
+
+private:
+    const int signal_;
+    std::mutex mutex_;
+    std::vector<std::function<void()>> blocks_;
+};
+
+class HotKeysTest : public ::testing::Test {
+protected:
+    HotKeysTest() : log_({}, Log::defaultMaxFileBytes, 0, redactor_, false) {}
+
+    void SetUp() override {
+        ASSERT_TRUE(keyboard_.connected());
+        ASSERT_TRUE(keyboard_.openWitness(deadline())) << "the witness window got no focus";
+        std::string error;
+        hotKeys_ = connectX11HotKeys({}, error);
+        ASSERT_NE(hotKeys_, nullptr) << error;
+        center_.emplace(*hotKeys_, log_, [this](std::function<void()> block) { mainQueue_.post(std::move(block)); });
+        char folder[] = "/tmp/pivora-hotkeys-XXXXXX";
+        ASSERT_NE(::mkdtemp(folder), nullptr);
+        folder_ = folder;
+    }
+
+    void TearDown() override {
+        EXPECT_TRUE(keyboard_.setLocks(false, false, numLockMask_, deadline()));
+        center_.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+
+    // Writes a defaults file whose "hotkeys" document is `hotkeys`, loads it through the
+    // settings store and registers its shortcuts as the application shell does, again
+    // whenever they change.
+    void loadShortcuts(const std::string& hotkeys) {
+        nlohmann::json document;
+        document["hotkeys"] = hotkeys;
+        std::ofstream(folder_ / "defaults.json") << document.dump();
+        defaults_.emplace(folder_ / "defaults.json", log_);
+        store_.emplace(*defaults_, log_, registry_);
+        store_->onHotkeysChanged = [this] { registerShortcuts(); };
+        registerShortcuts();
+    }
+
+    void registerShortcuts() {
+        attempts_ = center_->registerAll(store_->hotkeys(), [](SlotID) { return true; },
+                                         [this](HotKeyAction action) { performed_.push_back(action); });
+    }
+
+    std::vector<HotKeyResult> results() const {
+        std::vector<HotKeyResult> found;
+        for (const auto& attempt : attempts_) found.push_back(attempt.result);
+        return found;
+    }
+
+    // What the last key press came to: the log name of the action that reached the main
+    // thread, "witness" when no grab took it and the focused window got it, or "nothing"
+    // when neither happened in time.
+    std::string next() {
+        const auto end = deadline();
+        while (true) {
+            mainQueue_.drain();
+            if (!performed_.empty()) {
+                const HotKeyAction action = performed_.front();
+                performed_.pop_front();
+                return std::string(action.logName());
+            }
+            if (keyboard_.witnessPress()) return "witness";
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
+            if (left.count() <= 0) return "nothing";
+            pollfd descriptors[] = {{keyboard_.fileDescriptor(), POLLIN, 0}, {mainQueue_.fileDescriptor(), POLLIN, 0}};
+            ::poll(descriptors, 2, int(left.count()));
+        }
+    }
+
+    bool logged(const std::string& message) {
+        for (const std::string& line : log_.recent()) {
+            if (line.substr(line.find(' ') + 1) == message) return true;
+        }
+        return false;
+    }
+
+    LogRedactor redactor_;
+    Log log_;
+    KeyboardDriver keyboard_;
+    MainQueue mainQueue_;
+    std::unique_ptr<HotKeys> hotKeys_;
+    std::optional<HotKeyCenter> center_;
+    std::filesystem::path folder_;
+    DisplayRegistry registry_;
+    std::optional<JsonFileDefaults> defaults_;
+    std::optional<SettingsStore> store_;
+    std::vector<HotKeyCenter::Attempt> attempts_;
+    std::deque<HotKeyAction> performed_;
+    std::uint16_t numLockMask_ = XCB_MOD_MASK_2;  // where the default keymap has Num Lock
+};
+
+// ⌃⌘1 for the left slot's next window, ⌥F5 for the right slot's.
+const std::string twoShortcuts = R"({"3":{"keyCode":18,"modifiers":4352,"display":"⌃⌘1"},
+                                     "4":{"keyCode":96,"modifiers":2048,"display":"⌥F5"}})";
+
+TEST_F(HotKeysTest, ShortcutsFromTheDefaultsFileArriveAsTheirActionsWhateverTheLockKeys) {
+    loadShortcuts(R"({"1":{"keyCode":49,"modifiers":6912,"display":"⌃⌥⇧⌘Space"},
+                      "3":{"keyCode":18,"modifiers":4352,"display":"⌃⌘1"},
+                      "4":{"keyCode":96,"modifiers":2048,"display":"⌥F5"},
+                      "5":{"keyCode":123,"modifiers":768,"display":"⇧⌘←"},
+                      "11":{"keyCode":87,"modifiers":256,"display":"⌘5"},
+                      "12":{"keyCode":111,"modifiers":0,"display":"F12"}})");
+    ASSERT_EQ(results(), std::vector<HotKeyResult>(6, HotKeyResult::registered));
+    EXPECT_TRUE(logged("HOTKEY REGISTRATION: SWITCH_LEFT REGISTERED keyCode=18 (0x12) modifiers=4352 (0x1100) | ⌃⌘1"));
+
+    struct Press {
+        HotKeyAction action;
+        xcb_keycode_t key;
+        std::vector<xcb_keycode_t> modifiers;
+    };
+    const std::vector<Press> presses{
+        {A::registerLeft, xKey(KEY_SPACE), {K::controlKey, K::altKey, K::shiftKey, K::superKey}},
+        {A::leftNext, xKey(KEY_1), {K::controlKey, K::superKey}},
+        {A::rightNext, xKey(KEY_F5), {K::altKey}},
+        {A::leftPrev, xKey(KEY_LEFT), {K::shiftKey, K::superKey}},
+        {A::monitorNext, xKey(KEY_KP5), {K::superKey}},
+        {A::monitorPrev, xKey(KEY_F12), {}},
+    };
+    struct Locks {
+        const char* name;
+        bool caps;
+        bool num;
+    };
+    for (const Locks& locks : {Locks{"no lock", false, false}, Locks{"Caps Lock", true, false},
+                               Locks{"Num Lock", false, true}, Locks{"both locks", true, true}}) {
+        SCOPED_TRACE(locks.name);
+        ASSERT_TRUE(keyboard_.setLocks(locks.caps, locks.num, numLockMask_, deadline()));
+        for (const Press& press : presses) {
+            SCOPED_TRACE(std::string(press.action.logName()));
+            keyboard_.type(press.key, press.modifiers);
+            EXPECT_EQ(next(), press.action.logName());
+        }
+    }
+    EXPECT_TRUE(logged("HOTKEY RECEIVED: MONITOR_PREV"));
+}
+
+TEST_F(HotKeysTest, AShortcutThatCannotBeHadIsReportedAndTheOthersStillWork) {
+    // Another client holds ⌃⌘1 with Caps Lock only: our grab without locks succeeds before
+    // the one with Caps Lock fails, and must be given back.
+    ASSERT_TRUE(keyboard_.grab(xKey(KEY_1), controlSuper | XCB_MOD_MASK_LOCK));
+    loadShortcuts(R"({"3":{"keyCode":18,"modifiers":4352,"display":"⌃⌘1"},
+                      "4":{"keyCode":96,"modifiers":2048,"display":"⌥F5"},
+                      "5":{"keyCode":96,"modifiers":2048,"display":"⌥F5"},
+                      "12":{"keyCode":63,"modifiers":256,"display":"⌘key 0x3F"}})");
+    EXPECT_EQ(results(), (std::vector<HotKeyResult>{HotKeyResult::heldByAnotherClient, HotKeyResult::registered,
+                                                    HotKeyResult::sameAsAnother, HotKeyResult::keyNotInTable}));
+    EXPECT_TRUE(logged("HOTKEY REGISTRATION: SWITCH_LEFT FAILED (held by another client) keyCode=18 (0x12) "
+                       "modifiers=4352 (0x1100) | ⌃⌘1"));
+    EXPECT_TRUE(logged("HOTKEY REGISTRATION: SWITCH_LEFT_PREV FAILED (same keys as another shortcut) keyCode=96 "
+                       "(0x60) modifiers=2048 (0x800) | ⌥F5"));
+    EXPECT_TRUE(logged("HOTKEY REGISTRATION: MONITOR_PREV FAILED (key not in table) keyCode=63 (0x3F) "
+                       "modifiers=256 (0x100) | ⌘key 0x3F"));
+    EXPECT_TRUE(keyboard_.grab(xKey(KEY_1), controlSuper)) << "a grab of the failed shortcut was kept";
+
+    keyboard_.type(xKey(KEY_F5), {K::altKey});
+    EXPECT_EQ(next(), "SWITCH_RIGHT");
+    keyboard_.ungrab(xKey(KEY_1), controlSuper);
+    keyboard_.ungrab(xKey(KEY_1), controlSuper | XCB_MOD_MASK_LOCK);
+}
+
+TEST_F(HotKeysTest, AChangedShortcutIsGrabbedAgainAndTheOldOneReleased) {
+    loadShortcuts(twoShortcuts);
+    store_->setHotkey(A::leftNext, HotKeySpec{0x14, HotKeyModifier::control | HotKeyModifier::command, "⌃⌘3"});
+
+    keyboard_.type(xKey(KEY_1), {K::controlKey, K::superKey});
+    EXPECT_EQ(next(), "witness");
+    keyboard_.type(xKey(KEY_3), {K::controlKey, K::superKey});
+    EXPECT_EQ(next(), "SWITCH_LEFT");
+    EXPECT_TRUE(keyboard_.grab(xKey(KEY_1), controlSuper)) << "the old shortcut is still grabbed";
+    keyboard_.ungrab(xKey(KEY_1), controlSuper);
+}
+
+TEST_F(HotKeysTest, AHeldShortcutArrivesOnceHoweverOftenItRepeats) {
+    loadShortcuts(twoShortcuts);
+    keyboard_.press(K::controlKey);
+    keyboard_.press(K::superKey);
+    keyboard_.press(xKey(KEY_1));
+    // The server sends a press of a key that is down already as an auto-repeat.
+    for (int i = 0; i < 3; ++i) keyboard_.press(xKey(KEY_1));
+    keyboard_.release(xKey(KEY_1));
+    keyboard_.release(K::superKey);
+    keyboard_.release(K::controlKey);
+    keyboard_.type(xKey(KEY_F5), {K::altKey});
+    EXPECT_EQ(next(), "SWITCH_LEFT");
+    EXPECT_EQ(next(), "SWITCH_RIGHT");
+}
+
+// Our keyboard grab ends with the release of the key that started it; a key released after
+// that is released elsewhere, and its next press is a press all the same.
+TEST_F(HotKeysTest, AKeyReleasedAfterOurGrabEndedIsPressedAfreshNextTime) {
+    loadShortcuts(R"({"3":{"keyCode":18,"modifiers":4352,"display":"⌃⌘1"},
+                      "4":{"keyCode":19,"modifiers":4352,"display":"⌃⌘2"}})");
+    keyboard_.press(K::controlKey);
+    keyboard_.press(K::superKey);
+    keyboard_.press(xKey(KEY_1));
+    keyboard_.press(xKey(KEY_2));
+    keyboard_.release(xKey(KEY_1));
+    keyboard_.release(xKey(KEY_2));
+    keyboard_.release(K::superKey);
+    keyboard_.release(K::controlKey);
+    EXPECT_EQ(next(), "SWITCH_LEFT");
+    EXPECT_EQ(next(), "SWITCH_RIGHT");
+    keyboard_.type(xKey(KEY_2), {K::controlKey, K::superKey});
+    EXPECT_EQ(next(), "SWITCH_RIGHT");
+}
+
+TEST_F(HotKeysTest, GrabsFollowNumLockToAnotherModifier) {
+    loadShortcuts(twoShortcuts);
+    ASSERT_TRUE(keyboard_.moveNumLock(4, 5));  // Mod2 to Mod3
+    numLockMask_ = XCB_MOD_MASK_3;
+    ASSERT_TRUE(keyboard_.setLocks(false, true, numLockMask_, deadline()));
+    // The grabs are renewed once the mapping notification reaches the backend's thread;
+    // until then the press goes to the focused window.
+    const auto end = deadline();
+    std::string outcome;
+    do {
+        keyboard_.type(xKey(KEY_1), {K::controlKey, K::superKey});
+        outcome = next();
+    } while (outcome == "witness" && Clock::now() < end);
+    EXPECT_EQ(outcome, "SWITCH_LEFT");
+    EXPECT_TRUE(keyboard_.grab(xKey(KEY_1), controlSuper | XCB_MOD_MASK_2)) << "the grab for the old bit is kept";
+    keyboard_.ungrab(xKey(KEY_1), controlSuper | XCB_MOD_MASK_2);
+
+    ASSERT_TRUE(keyboard_.setLocks(false, false, numLockMask_, deadline()));
+    ASSERT_TRUE(keyboard_.moveNumLock(5, 4));
+    numLockMask_ = XCB_MOD_MASK_2;
+}
+
+TEST_F(HotKeysTest, KeyTextsComeFromTheLayoutAndFollowAMappingChange) {
+    struct Case {
+        std::uint32_t keyCode;
+        std::optional<std::string> text;
+    };
+    for (const Case& c : std::vector<Case>{{0x00, "a"},
+                                           {0x12, "1"},
+                                           {0x32, "`"},
+                                           {0x2A, "\\"},
+                                           {0x35, std::nullopt},    // Escape
+                                           {0x24, std::nullopt},    // Return
+                                           {0x7B, std::nullopt},    // left arrow
+                                           {0x3F, std::nullopt}}) {  // not in the table
+        SCOPED_TRACE(c.keyCode);
+        EXPECT_EQ(hotKeys_->keyText(c.keyCode), c.text);
+    }
+    const KeyText keyText = [this](std::uint32_t keyCode) { return hotKeys_->keyText(keyCode); };
+    EXPECT_EQ(HotKeySpec::describe(0x00, EventFlag::option, keyText), "⌥A");
+
+    const auto textOfA = [this](const std::string& wanted) {
+        const auto end = deadline();
+        while (hotKeys_->keyText(0x00) != wanted) {
+            if (Clock::now() > end) return false;
+        }
+        return true;
+    };
+    ASSERT_TRUE(keyboard_.setSymbols(xKey(KEY_A), 'q', 'Q'));
+    EXPECT_TRUE(textOfA("q"));
+    ASSERT_TRUE(keyboard_.setSymbols(xKey(KEY_A), 'a', 'A'));
+    EXPECT_TRUE(textOfA("a"));
+}
+
+// The table's XKB names find the same keys as its evdev codes on this evdev server, so the
+// names serve where the keycodes are not evdev's.
+TEST(KeyTableOnTheServer, EachXkbNameNamesTheKeyOfItsEvdevCode) {
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    ASSERT_EQ(xcb_connection_has_error(connection), 0);
+    ASSERT_TRUE(xkb_x11_setup_xkb_extension(connection, XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
+                                            XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, nullptr, nullptr));
+    xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+    xkb_keymap* keymap = xkb_x11_keymap_new_from_device(context, connection,
+                                                        xkb_x11_get_core_keyboard_device_id(connection),
+                                                        XKB_KEYMAP_COMPILE_NO_FLAGS);
+    ASSERT_NE(keymap, nullptr);
+    for (const PhysicalKey& key : physicalKeys()) {
+        SCOPED_TRACE(std::string(key.xkbName));
+        EXPECT_EQ(xkb_keymap_key_by_name(keymap, std::string(key.xkbName).c_str()), key.evdevCode + 8u);
+    }
+    xkb_keymap_unref(keymap);
+    xkb_context_unref(context);
+    xcb_disconnect(connection);
+}
+
+}  // namespace
+}  // namespace pivora
