@@ -73,7 +73,10 @@ std::optional<std::string> DesktopEntry::execValue(std::string_view executable, 
     std::string argument = std::ranges::any_of(executable, isReserved) ? quoted(executable) : std::string(executable);
     // A literal percent sign would start a field code.
     std::string withPercents;
-    for (const char c : argument) withPercents += c == '%' ? std::string("%%") : std::string(1, c);
+    for (const char c : argument) {
+        if (c == '%') withPercents += '%';
+        withPercents += c;
+    }
     return escapedString(withPercents);
 }
 

@@ -74,7 +74,7 @@ OverlayPanel::OverlayPanel(const QString& objectName, const OverlayLook& look, c
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_ShowWithoutActivating);
-    // The platform's ease-out curve.
+    // The common ease-out: quick at first, slowing towards the end.
     easeOut_.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
 
     fade_.setStartValue(0.0);

@@ -262,8 +262,8 @@ private:
     // Another visible slot during a switch, and what it showed before.
     struct SlotGuard {
         SlotKey slot;
-        Point center;               // of the slot's frame
-        std::optional<CGWin> win;   // the front window at `center` before the switch
+        Point center;              // of the slot's frame
+        std::optional<CGWin> win;  // the front window at `center` before the switch
     };
 
     // One switch's verification state, shared by its raise steps, samples and result.

@@ -303,7 +303,6 @@ SlotManager::Steps SlotManager::showKeepingFocus(Entry& target, const Rect& slot
         steps.push_back("working focus kept");
         return steps;
     }
-    return steps;
     std::string restore = "working focus lost (" + focus.detail + ") → restore:";
     if (ax_.boolean(applicationElement(work.pid), "AXFrontmost") != true) {
         const std::int32_t status = setFrontProcessFrontWindowOnly(processes, work.pid);

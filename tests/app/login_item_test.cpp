@@ -109,6 +109,20 @@ TEST(DesktopEntryTest, CountsAsDeletedOnlyWhenItsMainGroupSaysHidden) {
     EXPECT_FALSE(DesktopEntry::isHidden("# Hidden=true\n[Desktop Entry]\nName=Hidden=true\n"));
 }
 
+// Sets an environment variable (or removes it, given none) until the end of the scope.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        value != nullptr ? ::setenv(name, value, 1) : ::unsetenv(name);
+    }
+    ~ScopedVariable() { old_ ? ::setenv(name_, old_->c_str(), 1) : ::unsetenv(name_); }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
 std::string read(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -166,9 +180,10 @@ TEST_F(LoginItemTest, WritesAnAutostartEntryThatRunsTheProgram) {
 }
 
 TEST_F(LoginItemTest, TurnsOnAndOffThroughTheConfigFolderAndLogsEachStep) {
-    ASSERT_EQ(::setenv("XDG_CONFIG_HOME", (folder_ / "config").c_str(), 1), 0);
-    const LoginItem::Place defaults = LoginItem::defaultPlace();
-    ::unsetenv("XDG_CONFIG_HOME");
+    const LoginItem::Place defaults = [&] {
+        const ScopedVariable config("XDG_CONFIG_HOME", (folder_ / "config").c_str());
+        return LoginItem::defaultPlace();
+    }();
     ASSERT_EQ(defaults.file, folder_ / "config" / "autostart" / "ostrel.desktop");
     ASSERT_EQ(defaults.executable, fs::read_symlink("/proc/self/exe").string());
 
@@ -226,15 +241,16 @@ TEST_F(LoginItemTest, AHiddenEntryIsOffAndTurningOnReplacesIt) {
 }
 
 TEST_F(LoginItemTest, DefaultFolderFollowsTheXdgRules) {
-    const char* savedHome = std::getenv("HOME");
-    const std::string home = savedHome != nullptr ? savedHome : "";
-    ASSERT_EQ(::setenv("HOME", "/home/someone", 1), 0);
-    ::unsetenv("XDG_CONFIG_HOME");
-    EXPECT_EQ(LoginItem::defaultPlace().file, fs::path("/home/someone/.config/autostart/ostrel.desktop"));
-    ASSERT_EQ(::setenv("XDG_CONFIG_HOME", "relative/config", 1), 0);  // ignored: not absolute
-    EXPECT_EQ(LoginItem::defaultPlace().file, fs::path("/home/someone/.config/autostart/ostrel.desktop"));
-    ::unsetenv("XDG_CONFIG_HOME");
-    ::setenv("HOME", home.c_str(), 1);
+    const ScopedVariable home("HOME", "/home/someone");
+    const fs::path underHome("/home/someone/.config/autostart/ostrel.desktop");
+    {
+        const ScopedVariable config("XDG_CONFIG_HOME", nullptr);
+        EXPECT_EQ(LoginItem::defaultPlace().file, underHome);
+    }
+    {
+        const ScopedVariable config("XDG_CONFIG_HOME", "relative/config");  // ignored: not absolute
+        EXPECT_EQ(LoginItem::defaultPlace().file, underHome);
+    }
 }
 
 struct FailureCase {

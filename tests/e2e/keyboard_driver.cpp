@@ -1,6 +1,7 @@
 // XTEST input, the witness window, foreign grabs and mapping changes.
 #include "keyboard_driver.h"
 
+#include <poll.h>
 #include <xcb/xtest.h>
 
 #include <algorithm>
@@ -43,9 +44,14 @@ KeyboardDriver::~KeyboardDriver() {
 
 bool KeyboardDriver::openWitness(std::chrono::steady_clock::time_point deadline) {
     witness_ = xcb_generate_id(connection_);
-    const std::uint32_t mask = XCB_EVENT_MASK_KEY_PRESS;
+    const std::uint32_t mask = XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_create_window(connection_, XCB_COPY_FROM_PARENT, witness_, root_, 100, 100, 300, 200, 0,
                       XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
+    const char name[] = "PIVORA_TEST_TIME";
+    const auto atom = owned(xcb_intern_atom_reply(
+        connection_, xcb_intern_atom(connection_, 0, sizeof name - 1, name), nullptr));
+    if (!atom) return false;
+    timeProperty_ = atom->atom;
     xcb_map_window(connection_, witness_);
     xcb_flush(connection_);
     // The window manager focuses a new window once it manages it; ask for the focus as well
@@ -65,7 +71,12 @@ bool KeyboardDriver::openWitness(std::chrono::steady_clock::time_point deadline)
 void KeyboardDriver::readEvents() {
     while (xcb_generic_event_t* raw = xcb_poll_for_event(connection_)) {
         const auto event = owned(raw);
-        if ((event->response_type & 0x7F) != XCB_KEY_PRESS) continue;
+        const std::uint8_t type = event->response_type & 0x7F;
+        if (type == XCB_PROPERTY_NOTIFY) {
+            const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event.get());
+            if (notify->window == witness_ && notify->atom == timeProperty_) propertyTime_ = notify->time;
+        }
+        if (type != XCB_KEY_PRESS) continue;
         const auto* press = reinterpret_cast<const xcb_key_press_event_t*>(event.get());
         if (press->event == witness_ && !isModifierOrLock(press->detail)) witnessPresses_.push_back(press->detail);
     }
@@ -77,6 +88,22 @@ std::optional<xcb_keycode_t> KeyboardDriver::witnessPress() {
     const xcb_keycode_t key = witnessPresses_.front();
     witnessPresses_.pop_front();
     return key;
+}
+
+std::optional<xcb_timestamp_t> KeyboardDriver::serverTime(std::chrono::steady_clock::time_point deadline) {
+    readEvents();
+    propertyTime_.reset();
+    xcb_change_property(connection_, XCB_PROP_MODE_APPEND, witness_, timeProperty_, XCB_ATOM_STRING, 8, 0, nullptr);
+    xcb_flush(connection_);
+    while (true) {
+        readEvents();
+        if (propertyTime_) return propertyTime_;
+        using std::chrono::milliseconds;
+        const auto left = std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return std::nullopt;
+        pollfd descriptor{fileDescriptor(), POLLIN, 0};
+        ::poll(&descriptor, 1, int(left.count()));
+    }
 }
 
 void KeyboardDriver::fakeKey(std::uint8_t type, xcb_keycode_t key) {

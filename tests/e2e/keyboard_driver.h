@@ -36,6 +36,10 @@ public:
     // from what has arrived so far; never waits.
     std::optional<xcb_keycode_t> witnessPress();
 
+    // A current time of the server's clock, the one its auto-repeat runs on (ICCCM 2.1: the
+    // time of the PropertyNotify for a zero-length append); none when none came in time.
+    std::optional<xcb_timestamp_t> serverTime(std::chrono::steady_clock::time_point deadline);
+
     // Presses the modifiers in order and the key, then releases the key and the modifiers
     // in reverse order.
     void type(xcb_keycode_t key, const std::vector<xcb_keycode_t>& modifiers);
@@ -63,7 +67,9 @@ private:
     xcb_connection_t* connection_ = nullptr;
     xcb_window_t root_ = XCB_WINDOW_NONE;
     xcb_window_t witness_ = XCB_WINDOW_NONE;
+    xcb_atom_t timeProperty_ = XCB_ATOM_NONE;
     std::deque<xcb_keycode_t> witnessPresses_;
+    std::optional<xcb_timestamp_t> propertyTime_;  // of the last PropertyNotify on the witness
 };
 
 }  // namespace pivora

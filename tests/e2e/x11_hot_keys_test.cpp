@@ -11,6 +11,7 @@
 #include <xkbcommon/xkbcommon-x11.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -101,6 +102,10 @@ protected:
 
     void TearDown() override {
         EXPECT_TRUE(keyboard_.setLocks(false, false, numLockMask_, deadline()));
+        // The server's defaults.
+        if (fastRepeat_) {
+            EXPECT_EQ(std::system("xset r rate 660 25"), 0);
+        }
         center_.reset();
         std::error_code ignored;
         std::filesystem::remove_all(folder_, ignored);
@@ -170,6 +175,7 @@ protected:
     std::vector<HotKeyCenter::Attempt> attempts_;
     std::deque<HotKeyAction> performed_;
     std::uint16_t numLockMask_ = XCB_MOD_MASK_2;  // where the default keymap has Num Lock
+    bool fastRepeat_ = false;
 };
 
 // ⌃⌘1 for the left slot's next window, ⌥F5 for the right slot's.
@@ -255,11 +261,21 @@ TEST_F(HotKeysTest, AChangedShortcutIsGrabbedAgainAndTheOldOneReleased) {
 
 TEST_F(HotKeysTest, AHeldShortcutArrivesOnceHoweverOftenItRepeats) {
     loadShortcuts(twoShortcuts);
+    // The server repeats a held key on its own timer (a second press from XTEST is ignored):
+    // make it repeat after 30 ms, every 20 ms.
+    ASSERT_EQ(std::system("xset r rate 30 50"), 0);
+    fastRepeat_ = true;
     keyboard_.press(K::controlKey);
     keyboard_.press(K::superKey);
     keyboard_.press(xKey(KEY_1));
-    // The server sends a press of a key that is down already as an auto-repeat.
-    for (int i = 0; i < 3; ++i) keyboard_.press(xKey(KEY_1));
+    const std::optional<xcb_timestamp_t> pressed = keyboard_.serverTime(deadline());
+    ASSERT_TRUE(pressed);
+    // Hold the key until the server's clock has passed ten repeats.
+    std::optional<xcb_timestamp_t> now;
+    do {
+        now = keyboard_.serverTime(deadline());
+    } while (now && *now - *pressed < 30 + 10 * 20);
+    ASSERT_TRUE(now);
     keyboard_.release(xKey(KEY_1));
     keyboard_.release(K::superKey);
     keyboard_.release(K::controlKey);

@@ -201,15 +201,17 @@ TEST_F(HotKeyCenterTest, ANewPassReplacesTheWholeSet) {
 // action: the running handler must not be the one the new pass replaces.
 TEST_F(HotKeyCenterTest, AnActionThatRegistersTheShortcutsAfreshRunsToItsEnd) {
     const HotKeyTable table{{A::monitorNext, commandOne}};
+    std::vector<std::string> steps;
     int passes = 0;
-    const HotKeyCenter::Perform perform = [&](HotKeyAction action) {
+    // The action's own state, read after the new pass replaced the handlers.
+    const HotKeyCenter::Perform perform = [&, step = std::string("stepped to the next display")](HotKeyAction) {
         center().registerAll(table, [](SlotID) { return true; }, [&](HotKeyAction) { ++passes; });
-        performed.push_back(action);
+        steps.push_back(step);
     };
     center().registerAll(table, [](SlotID) { return true; }, perform);
     hotKeys.press(A(A::monitorNext).rawValue());
     drainMainQueue();
-    EXPECT_EQ(performed, (std::vector<HotKeyAction>{A::monitorNext}));
+    EXPECT_EQ(steps, std::vector<std::string>{"stepped to the next display"});
     hotKeys.press(A(A::monitorNext).rawValue());
     drainMainQueue();
     EXPECT_EQ(passes, 1);

@@ -82,7 +82,8 @@ std::optional<xcb_keycode_t> X11Keymap::keycode(const PhysicalKey& key) const {
 
 std::optional<std::string> X11Keymap::text(xcb_keycode_t keycode, xcb_connection_t* connection,
                                            std::int32_t device) const {
-    const std::unique_ptr<xkb_state, StateUnref> state(xkb_x11_state_new_from_device(keymap_.get(), connection, device));
+    const std::unique_ptr<xkb_state, StateUnref> state(
+        xkb_x11_state_new_from_device(keymap_.get(), connection, device));
     if (!state) return std::nullopt;
     const xkb_layout_index_t layout = xkb_state_key_get_layout(state.get(), keycode);
     if (layout == XKB_LAYOUT_INVALID) return std::nullopt;
