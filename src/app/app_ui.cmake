@@ -9,7 +9,7 @@ add_library(pivora_login_item STATIC
   ${CMAKE_CURRENT_LIST_DIR}/desktop_entry.cpp
   ${CMAKE_CURRENT_LIST_DIR}/login_item.cpp)
 target_include_directories(pivora_login_item PUBLIC ${PROJECT_SOURCE_DIR}/src)
-target_link_libraries(pivora_login_item PUBLIC pivora_log PRIVATE pivora_app_info)
+target_link_libraries(pivora_login_item PUBLIC pivora_log PRIVATE pivora_app_info pivora_xdg)
 
 # The compositor check talks to Qt's X connection, the only xcb use outside the backend.
 add_library(pivora_overlay_panel STATIC

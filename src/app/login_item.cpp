@@ -1,5 +1,6 @@
 // The autostart entry: reading, writing and removing it, and the log lines about it.
 #include "app/login_item.h"
+#include "desktop/xdg_folders.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -19,11 +20,6 @@
 namespace pivora {
 namespace {
 
-std::filesystem::path homeFolder() {
-    if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') return home;
-    const passwd* entry = ::getpwuid(::getuid());
-    return entry != nullptr ? entry->pw_dir : "/";
-}
 
 std::string lastErrorText() { return std::generic_category().message(errno); }
 
@@ -51,10 +47,7 @@ bool writeWhole(const std::filesystem::path& path, const std::string& text) {
 }  // namespace
 
 LoginItem::Place LoginItem::defaultPlace() {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    // The XDG Base Directory rules ignore a relative value.
-    const std::filesystem::path base =
-        config != nullptr && *config == '/' ? std::filesystem::path(config) : homeFolder() / ".config";
+    const std::filesystem::path base = xdgBaseFolder("XDG_CONFIG_HOME", ".config");
     std::error_code error;
     const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
     return {base / "autostart" / (std::string(AppInfo::executable) + ".desktop"), error ? "" : executable.string()};

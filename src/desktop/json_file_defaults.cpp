@@ -1,6 +1,7 @@
 // The JSON file behind the user defaults: loading, setting aside an unreadable file, and
 // the atomic rewrite.
 #include "desktop/json_file_defaults.h"
+#include "desktop/xdg_folders.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -23,16 +24,6 @@ namespace {
 
 std::string errorText(int error) { return std::strerror(error); }
 
-std::filesystem::path homeFolder() {
-    if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') return home;
-    std::vector<char> buffer(16384);
-    passwd entry{};
-    passwd* found = nullptr;
-    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
-        found->pw_dir != nullptr && *found->pw_dir != '\0')
-        return found->pw_dir;
-    return "/";
-}
 
 // The whole file; none with the error text when it cannot be read, none without one when
 // it does not exist.
@@ -141,11 +132,7 @@ bool renameNoReplace(const std::filesystem::path& from, const std::filesystem::p
 }  // namespace
 
 std::filesystem::path JsonFileDefaults::defaultPath() {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    // The XDG Base Directory rules ignore a relative value.
-    const std::filesystem::path base =
-        config != nullptr && *config == '/' ? std::filesystem::path(config) : homeFolder() / ".config";
-    return base / AppInfo::executable / "defaults.json";
+    return xdgBaseFolder("XDG_CONFIG_HOME", ".config") / AppInfo::executable / "defaults.json";
 }
 
 JsonFileDefaults::JsonFileDefaults(std::filesystem::path file, Log& log) : file_(std::move(file)), log_(log) {

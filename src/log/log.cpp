@@ -1,5 +1,6 @@
 // The diagnostic log and its thread.
 #include "log/log.h"
+#include "desktop/xdg_folders.h"
 
 #include <pthread.h>
 #include <pwd.h>
@@ -33,17 +34,6 @@ bool isUsableStem(const std::string& name) {
     return true;
 }
 
-std::filesystem::path homeFolder() {
-    if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') return home;
-    std::vector<char> buffer(16384);
-    passwd entry{};
-    passwd* found = nullptr;
-    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
-        found->pw_dir != nullptr && *found->pw_dir != '\0')
-        return found->pw_dir;
-    // A user without any home: container runtimes use "/" for that too.
-    return "/";
-}
 
 std::string clockText(std::chrono::system_clock::time_point time) {
     using namespace std::chrono;
@@ -162,12 +152,7 @@ std::filesystem::path Log::defaultPath(std::optional<std::string> bundleName, co
 }
 
 std::filesystem::path Log::defaultFolder() {
-    const char* state = std::getenv("XDG_STATE_HOME");
-    // XDG Base Directory: a relative value is to be ignored.
-    const std::filesystem::path base = state != nullptr && *state == '/'
-                                           ? std::filesystem::path(state)
-                                           : homeFolder() / ".local" / "state";
-    return base / AppInfo::executable;
+    return xdgBaseFolder("XDG_STATE_HOME", std::filesystem::path(".local") / "state") / AppInfo::executable;
 }
 
 bool Log::prepareFolder(const std::filesystem::path& folder) {

@@ -37,7 +37,8 @@ public:
     std::optional<xcb_keycode_t> witnessPress();
 
     // A current time of the server's clock, the one its auto-repeat runs on (ICCCM 2.1: the
-    // time of the PropertyNotify for a zero-length append); none when none came in time.
+    // time of the PropertyNotify for a zero-length append to the witness, so only after
+    // openWitness()); none when none came in time.
     std::optional<xcb_timestamp_t> serverTime(std::chrono::steady_clock::time_point deadline);
 
     // Presses the modifiers in order and the key, then releases the key and the modifiers

@@ -1,0 +1,15 @@
+// The user's folders as the XDG Base Directory rules name them.
+#pragma once
+
+#include <filesystem>
+
+namespace pivora {
+
+// $HOME, else the passwd entry's home, else "/" (a user without any home).
+std::filesystem::path homeFolder();
+
+// The folder an XDG variable names ("XDG_CONFIG_HOME"), or the home folder joined with
+// `fallback` (".config") when it is unset, empty or relative: the rules ignore a relative value.
+std::filesystem::path xdgBaseFolder(const char* variable, const std::filesystem::path& fallback);
+
+}  // namespace pivora
