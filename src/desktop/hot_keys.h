@@ -1,6 +1,6 @@
 // Global keyboard shortcuts: key combinations that reach us wherever the keyboard focus is.
 // Keys are named by macOS-style virtual key codes (positional: the same physical key on
-// every layout) and modifiers by the HotKeyModifier bits of the settings.
+// every layout) and modifiers by the HotKeyModifier bits below.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,14 @@
 #include <string>
 
 namespace pivora {
+
+// The modifier bits of a shortcut as stored. Command is Super and Option is Alt here.
+namespace HotKeyModifier {
+inline constexpr std::uint32_t command = 0x100;
+inline constexpr std::uint32_t shift = 0x200;
+inline constexpr std::uint32_t option = 0x800;
+inline constexpr std::uint32_t control = 0x1000;
+}  // namespace HotKeyModifier
 
 enum class HotKeyResult {
     registered,

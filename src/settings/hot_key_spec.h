@@ -8,17 +8,10 @@
 #include <optional>
 #include <string>
 
+#include "desktop/hot_keys.h"
 #include "settings/event_flags.h"
 
 namespace pivora {
-
-// Bits of HotKeySpec::modifiers.
-namespace HotKeyModifier {
-inline constexpr std::uint32_t command = 0x100;
-inline constexpr std::uint32_t shift = 0x200;
-inline constexpr std::uint32_t option = 0x800;
-inline constexpr std::uint32_t control = 0x1000;
-}  // namespace HotKeyModifier
 
 // The text a key types on the current keyboard layout without modifiers; none or empty
 // when it types nothing.
@@ -26,7 +19,7 @@ using KeyText = std::function<std::optional<std::string>(std::uint32_t keyCode)>
 
 struct HotKeySpec {
     std::uint32_t keyCode = 0;
-    std::uint32_t modifiers = 0;  // HotKeyModifier bits
+    std::uint32_t modifiers = 0;  // HotKeyModifier bits (desktop/hot_keys.h)
     std::string display;
 
     friend bool operator==(const HotKeySpec&, const HotKeySpec&) = default;

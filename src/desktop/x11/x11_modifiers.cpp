@@ -7,7 +7,7 @@
 #include <array>
 #include <utility>
 
-#include "settings/hot_key_spec.h"
+#include "desktop/hot_keys.h"
 
 namespace pivora {
 namespace {
