@@ -1,58 +1,97 @@
-// Ostrel's entry point. For now it takes stock of the desktop and exits: it opens the log,
-// starts the accessibility worker, and logs each connected display and each window on
-// screen (never a title).
+// Ostrel's entry: one instance per user and X display, the X11 desktop, Qt's event loop on
+// the main thread and the application delegate that wires everything together.
 #include <cstdio>
-#include <future>
+#include <cstdlib>
+#include <memory>
 #include <string>
 
+#include <QApplication>
+#include <QMetaObject>
+
+#include "app/app_delegate.h"
+#include "app/launch_environment.h"
+#include "app/signal_notifier.h"
+#include "app/single_instance.h"
 #include "app_info.h"
+#include "desktop/json_file_defaults.h"
 #include "desktop/x11/x11_desktop.h"
-#include "display/monitor_info.h"
-#include "log/log.h"
-#include "platform/ax_thread.h"
-#include "platform/rect.h"
-#include "platform/window_server.h"
 
 namespace pivora {
 namespace {
 
-void logDesktop(Desktop& desktop, Log& log) {
-    for (const MonitorInfo& monitor : MonitorInfo::connected(desktop.displays(), log)) {
-        std::string line = "DISPLAY: " + monitor.id + " " + monitor.label();
-        line += monitor.isMain ? " main" : "";
-        line += " visible=" + (monitor.visibleFrame ? shortText(*monitor.visibleFrame) : "none");
-        log.write(line);
-    }
-    const WindowServer windowServer(desktop.windowList(), desktop.processes());
-    for (const CGWin& window : windowServer.onScreen()) {
-        log.write("WINDOW: " + windowServer.describe(window) + " pid " + std::to_string(window.pid));
+void say(const std::string& text) {
+    std::printf("%s: %s\n", AppInfo::executable, text.c_str());
+    std::fflush(stdout);
+}
+
+// Blocks from the other threads reach the main thread as queued calls on the application.
+void postToMain(std::function<void()> block) {
+    if (QCoreApplication* application = QCoreApplication::instance()) {
+        QMetaObject::invokeMethod(application, std::move(block), Qt::QueuedConnection);
     }
 }
 
-int run() {
-    const auto folder = Log::defaultFolder();
-    Log::prepareFolder(folder);
-    Log& log = Log::shared();
-
-    std::string error;
-    auto desktop = connectX11Desktop({.displayName = {}, .stateFolder = folder}, error);
-    if (!desktop) {
-        std::printf("%s: %s\n", AppInfo::executable, error.c_str());
-        std::fflush(stdout);
+int run(int argc, char** argv) {
+    const LaunchEnvironment environment = LaunchEnvironment::read([](const char* name) { return std::getenv(name); });
+    if (environment.displayName.empty()) {
+        say("no X display (DISPLAY is not set); Ostrel needs an X11 session");
         return 1;
     }
 
-    AXThread worker("PivoraPoC.AX", desktop->scheduler());
-    worker.start();
-    std::promise<void> listed;
-    worker.async([&] {
-        logDesktop(*desktop, log);
-        listed.set_value();
-    });
-    listed.get_future().wait();
+    const std::filesystem::path stateFolder = Log::defaultFolder();
+    Log::prepareFolder(stateFolder);
+    const SingleInstance instance(
+        SingleInstance::lockPath(environment.runtimeFolder.value_or(stateFolder), environment.displayName));
+    if (instance.outcome() == SingleInstance::Outcome::alreadyRunning) {
+        say("already running on display " + environment.displayName);
+        return 0;
+    }
 
-    log.write(std::string("LAUNCH: ") + AppInfo::bundleName + " " + AppInfo::version +
-              " took stock of the desktop and exits");
+    std::string error;
+    const X11Options options{.displayName = environment.displayName, .stateFolder = stateFolder};
+    std::unique_ptr<Desktop> desktop = connectX11Desktop(options, error);
+    std::unique_ptr<HotKeys> hotKeys = desktop ? connectX11HotKeys(options, error) : nullptr;
+    if (!hotKeys) {
+        say(error);
+        return 1;
+    }
+
+    Log& log = Log::shared();
+    if (instance.outcome() == SingleInstance::Outcome::unavailable) {
+        log.write("SINGLE INSTANCE: " + instance.error() + " — a second start would not be refused");
+    }
+    if (environment.wayland) log.write("SESSION: Wayland — only X11 (Xwayland) windows are managed");
+
+    // Our overlays and the tray icon live in the X server the desktop layer talks to.
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QApplication application(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    JsonFileDefaults defaults(JsonFileDefaults::defaultPath(), log);
+    std::shared_ptr<AppDelegate> delegate = AppDelegate::create({
+        .desktop = *desktop,
+        .hotKeys = *hotKeys,
+        .defaults = defaults,
+        .displays = DisplayRegistry::shared(),
+        .log = log,
+        .redactor = LogRedactor::shared(),
+        .postToMain = postToMain,
+        .beep = [] { QApplication::beep(); },
+        .quit = [] { QCoreApplication::quit(); },
+        .loginItem = LoginItem::defaultPlace(),
+    });
+    const SignalNotifier signalNotifier([&delegate](int signal) { delegate->requestQuit(SignalNotifier::name(signal)); });
+    if (!signalNotifier.active()) log.write("QUIT: SIGTERM and SIGINT end the program without stopping it cleanly");
+
+    delegate->applicationDidFinishLaunching();
+    QApplication::exec();
+
+    // The delegate joins the worker; the desktop's threads go with the desktop. All of it
+    // before the application, which the other threads post to.
+    delegate.reset();
+    hotKeys.reset();
+    desktop.reset();
+    log.write("QUIT: done");
     log.flush();
     return 0;
 }
@@ -60,4 +99,4 @@ int run() {
 }  // namespace
 }  // namespace pivora
 
-int main() { return pivora::run(); }
+int main(int argc, char** argv) { return pivora::run(argc, argv); }

@@ -21,61 +21,56 @@ std::optional<xcb_window_t> checkWindow(xcb_connection_t* connection, xcb_window
 
 std::unique_ptr<X11Connection> X11Connection::open(const std::string& displayName, std::string& error) {
     int screenNumber = 0;
-    xcb_connection_t* connection = xcb_connect(displayName.empty() ? nullptr : displayName.c_str(), &screenNumber);
-    if (xcb_connection_has_error(connection)) {
-        xcb_disconnect(connection);
-        error = "cannot connect to the X display " + (displayName.empty() ? std::string("$DISPLAY") : displayName);
+    const char* name = displayName.empty() ? nullptr : displayName.c_str();
+    xcb_connection_t* requests = xcb_connect(name, &screenNumber);
+    xcb_connection_t* events = xcb_connect(name, nullptr);
+    const auto fail = [&](std::string reason) {
+        xcb_disconnect(requests);
+        xcb_disconnect(events);
+        error = std::move(reason);
         return nullptr;
+    };
+    if (xcb_connection_has_error(requests) || xcb_connection_has_error(events)) {
+        return fail("cannot connect to the X display " + (displayName.empty() ? std::string("$DISPLAY") : displayName));
     }
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(requests));
     for (int i = 0; i < screenNumber && screens.rem > 0; ++i) xcb_screen_next(&screens);
-    if (screens.rem == 0) {
-        xcb_disconnect(connection);
-        error = "the X display has no screen " + std::to_string(screenNumber);
-        return nullptr;
-    }
+    if (screens.rem == 0) return fail("the X display has no screen " + std::to_string(screenNumber));
     const xcb_window_t root = screens.data->root;
-    const std::optional<X11Atoms> atoms = X11Atoms::intern(connection);
-    if (!atoms) {
-        xcb_disconnect(connection);
-        error = "cannot intern the X atoms";
-        return nullptr;
-    }
+    const std::optional<X11Atoms> atoms = X11Atoms::intern(requests);
+    if (!atoms) return fail("cannot intern the X atoms");
 
     // Frames come and go as children of root: SubstructureNotify shows their configure and
     // destroy events; PropertyChange shows _NET_ACTIVE_WINDOW and _NET_CLIENT_LIST.
     const std::uint32_t rootMask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
-    const xcb_void_cookie_t selected =
-        xcb_change_window_attributes_checked(connection, root, XCB_CW_EVENT_MASK, &rootMask);
+    const xcb_void_cookie_t selected = xcb_change_window_attributes_checked(events, root, XCB_CW_EVENT_MASK, &rootMask);
     // Our own window: never mapped; receives the PropertyNotify of server-time requests
     // and the wake-up at shutdown.
-    const xcb_window_t own = xcb_generate_id(connection);
+    const xcb_window_t own = xcb_generate_id(events);
     const std::uint32_t ownValues[] = {1, XCB_EVENT_MASK_PROPERTY_CHANGE};
     const xcb_void_cookie_t created =
-        xcb_create_window_checked(connection, 0, own, root, -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+        xcb_create_window_checked(events, 0, own, root, -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
                                   XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, ownValues);
-    Reply<xcb_generic_error_t> selectError(xcb_request_check(connection, selected));
-    Reply<xcb_generic_error_t> createError(xcb_request_check(connection, created));
-    if (selectError || createError) {
-        xcb_disconnect(connection);
-        error = "cannot watch the X root window";
-        return nullptr;
-    }
-    return std::unique_ptr<X11Connection>(new X11Connection(connection, root, *atoms, own));
+    Reply<xcb_generic_error_t> selectError(xcb_request_check(events, selected));
+    Reply<xcb_generic_error_t> createError(xcb_request_check(events, created));
+    if (selectError || createError) return fail("cannot watch the X root window");
+    return std::unique_ptr<X11Connection>(new X11Connection(requests, events, root, *atoms, own));
 }
 
-X11Connection::X11Connection(xcb_connection_t* connection, xcb_window_t root, const X11Atoms& atoms, xcb_window_t own)
-    : connection_(connection), root_(root), atoms_(atoms), ownWindow_(own) {}
+X11Connection::X11Connection(xcb_connection_t* requests, xcb_connection_t* events, xcb_window_t root,
+                             const X11Atoms& atoms, xcb_window_t own)
+    : requests_(requests), events_(events), root_(root), atoms_(atoms), ownWindow_(own) {}
 
 X11Connection::~X11Connection() {
     stopEvents();
-    xcb_disconnect(connection_);
+    xcb_disconnect(requests_);
+    xcb_disconnect(events_);
 }
 
 bool X11Connection::hasEwmhWindowManager() {
-    const std::optional<xcb_window_t> check = checkWindow(connection_, root_, atoms_.netSupportingWmCheck);
+    const std::optional<xcb_window_t> check = checkWindow(requests_, root_, atoms_.netSupportingWmCheck);
     if (!check) return false;
-    return checkWindow(connection_, *check, atoms_.netSupportingWmCheck) == check;
+    return checkWindow(requests_, *check, atoms_.netSupportingWmCheck) == check;
 }
 
 void X11Connection::addEventHandler(EventHandler handler) {
@@ -95,15 +90,15 @@ void X11Connection::stopEvents() {
     wake.format = 32;
     wake.window = ownWindow_;
     wake.type = atoms_.pivoraWake;
-    xcb_send_event(connection_, 0, ownWindow_, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&wake));
-    xcb_flush(connection_);
+    xcb_send_event(events_, 0, ownWindow_, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&wake));
+    xcb_flush(events_);
     eventThread_.join();
 }
 
 void X11Connection::runEvents() {
     pthread_setname_np(pthread_self(), "PivoraPoC.x11");
     while (true) {
-        Reply<xcb_generic_event_t> event(xcb_wait_for_event(connection_));
+        Reply<xcb_generic_event_t> event(xcb_wait_for_event(events_));
         if (!event) break;  // the connection broke
         // The top bit marks events sent with SendEvent; they mean the same.
         const std::uint8_t type = event->response_type & 0x7F;
@@ -176,9 +171,9 @@ xcb_timestamp_t X11Connection::serverTime(SteadyTime deadline) {
         std::lock_guard lock(mutex_);
         before = timestampsSeen_;
     }
-    xcb_change_property(connection_, XCB_PROP_MODE_APPEND, ownWindow_, atoms_.pivoraTimestamp, XCB_ATOM_STRING, 8, 0,
+    xcb_change_property(events_, XCB_PROP_MODE_APPEND, ownWindow_, atoms_.pivoraTimestamp, XCB_ATOM_STRING, 8, 0,
                         nullptr);
-    xcb_flush(connection_);
+    xcb_flush(events_);
     std::unique_lock lock(mutex_);
     if (!changed_.wait_until(lock, deadline, [&] { return timestampsSeen_ != before || eventsEnded_; }) ||
         timestampsSeen_ == before) {
@@ -197,17 +192,17 @@ bool X11Connection::sendToRoot(xcb_window_t window, xcb_atom_t type, const std::
     message.type = type;
     for (std::size_t i = 0; i < data.size(); ++i) message.data.data32[i] = data[i];
     const xcb_void_cookie_t sent = xcb_send_event_checked(
-        connection_, 0, root_, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+        requests_, 0, root_, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
         reinterpret_cast<const char*>(&message));
-    Reply<xcb_generic_error_t> error(xcb_request_check(connection_, sent));
+    Reply<xcb_generic_error_t> error(xcb_request_check(requests_, sent));
     return !error;
 }
 
 bool X11Connection::watchWindow(xcb_window_t window) {
     const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
     const xcb_void_cookie_t selected =
-        xcb_change_window_attributes_checked(connection_, window, XCB_CW_EVENT_MASK, &mask);
-    Reply<xcb_generic_error_t> error(xcb_request_check(connection_, selected));
+        xcb_change_window_attributes_checked(events_, window, XCB_CW_EVENT_MASK, &mask);
+    Reply<xcb_generic_error_t> error(xcb_request_check(events_, selected));
     return !error;
 }
 

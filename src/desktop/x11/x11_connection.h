@@ -1,8 +1,9 @@
-// The backend's X connection: the atom table, a window of our own, and the event thread
+// The backend's X connections: the atom table, a window of our own, and the event thread
 // that reads every event and wakes whoever waits for an effect of the window manager.
 //
-// xcb is thread-safe: any thread may send requests and read their replies while the event
-// thread waits for events.
+// Requests and their replies go over one connection, events come in over another. While a
+// thread waits inside xcb for events, any other thread's reply on that connection is read
+// by it and handed over: a round trip then costs ~60 us instead of ~8 us on Xvfb.
 #pragma once
 
 #include <xcb/xcb.h>
@@ -34,10 +35,14 @@ public:
     X11Connection& operator=(const X11Connection&) = delete;
     ~X11Connection();
 
-    xcb_connection_t* raw() const { return connection_; }
+    // For requests and their replies, from any thread. It selects no events: whatever is
+    // sent on it either has a reply or is checked, so nothing piles up in its event queue.
+    xcb_connection_t* raw() const { return requests_; }
     xcb_window_t root() const { return root_; }
     const X11Atoms& atoms() const { return atoms_; }
-    bool broken() const { return xcb_connection_has_error(connection_) != 0; }
+    bool broken() const {
+        return xcb_connection_has_error(requests_) != 0 || xcb_connection_has_error(events_) != 0;
+    }
 
     // EWMH 3.8: root's _NET_SUPPORTING_WM_CHECK names a window whose own property names
     // itself. False when no EWMH window manager runs.
@@ -70,14 +75,17 @@ public:
 
     // Selects StructureNotify and PropertyChange on a client window, so that its unmap,
     // destruction and WM_STATE changes reach the handlers. False when the window is gone.
+    // Once it returns the selection is in force for every later request.
     bool watchWindow(xcb_window_t window);
 
 private:
-    X11Connection(xcb_connection_t* connection, xcb_window_t root, const X11Atoms& atoms, xcb_window_t own);
+    X11Connection(xcb_connection_t* requests, xcb_connection_t* events, xcb_window_t root, const X11Atoms& atoms,
+                  xcb_window_t own);
     void runEvents();
     void account(const xcb_generic_event_t& event);
 
-    xcb_connection_t* connection_;
+    xcb_connection_t* requests_;
+    xcb_connection_t* events_;  // the event thread's; selections and our own window live here
     const xcb_window_t root_;
     const X11Atoms atoms_;
     const xcb_window_t ownWindow_;

@@ -1,0 +1,214 @@
+// The start-up wiring, the snapshot handler and the launch line.
+#include "app/app_delegate.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "app/log_list.h"
+#include "app/menu_bar_icon.h"
+#include "app_info.h"
+#include "platform/rect.h"
+
+namespace pivora {
+namespace {
+
+// The launch line's head: the module and its feature tokens.
+constexpr const char* launchHead =
+    "LAUNCH PivoraPoC FRONT_WINDOW_ONLY_V1 FOCUS_KEEP_V1 VERIFY_V3 UX_V1 ASSIGN_V2 POSITION_V2 "
+    "PROXY_V3 OVERLAY_STYLE_V5 SWITCH_FX_V7 PLACEMENT_V1 MENUFIX_V2 HOVER_SYNC_V2 LAYOUT_V1 "
+    "PICKER_FIX_V1 DRAG_CG_V1 FINDER_RESOLVE_V2 ROW_DRAG_V2 SETTINGS_UI_V4 RIGHT_WHEEL_V1 "
+    "HOTKEY_NSLOT_V1 MONITOR_PICKER_V1 MONITOR_LAYOUT_V1 MONITOR_VIEW_V1 SETTINGS_SIZE_V1 "
+    "MULTI_MONITOR_P2 HOTKEY_TARGET_V1 PROXY_SCOPE_V1 MONITOR_FLASH_V1 MONITOR_WHEEL_V1 "
+    "OPEN_WINDOWS_V1 OPEN_WINDOWS_V2 OPEN_WINDOWS_V3 OPEN_WINDOWS_V4 UNREGISTER_DISPLAY_V3 "
+    "HIDDEN_SCROLL_V1 HIDDEN_BIDIR_V1 MONITOR_PALETTE_V1 PALETTE_MENU_V2 UNREGISTERED_LABEL_V1 "
+    "DISPLAY_GEOMETRY_V1 LAYOUT_V2 LAYOUT_V2_UI1 LAYOUT_V2_UI2 LAYOUT_V2_UI3 LAYOUT_V2_UI4 "
+    "LAYOUT_V2_UI5 DISPLAY_MODEL_V2_PHASE1 SLOT_NAME_V2 DISPLAY_MODEL_V2_PHASE2A_UI1 "
+    "DISPLAY_MODEL_V2_PHASE2A_UI2 DISPLAY_MODEL_V2_PHASE2B MENU_UI_V1 LOGIN_START_V1 "
+    "LOGIN_START_V2 LOG_POLICY_V1 REGISTRATION_RESTORE_V1 REGISTER_HOTKEY_DEFAULT_V1 "
+    "REGISTRATION_RESTORE_V2A REGISTRATION_RESTORE_V2B REGISTRATION_RESTORE_ORDER_V1 "
+    "RESTORE_CANDIDATE_UI_V1 PRODUCT_UI_POLISH_V1 REGISTRATION_RESTORE_SHUTDOWN_V1 "
+    "REGISTRATION_RESTORE_SHUTDOWN_V1_1 REGISTRATION_RESTORE_SHUTDOWN_V1_2 "
+    "PRODUCT_RESTORE_POLICY_V1 PRODUCT_IDENTITY_V1 REGISTRATION_AX_REVALIDATE_V1 "
+    "REGISTRATION_PROCESS_LIVENESS_V1 REGISTRATION_MULTIWINDOW_PERSISTENCE_V1_PHASE1 "
+    "REGISTRATION_MULTIWINDOW_PERSISTENCE_V1_PHASE2 MONITOR_DEFAULT_ENABLED_V1 "
+    "UNRESTORED_MENU_NOTICE_V1 REGISTRATION_STACK_FRONT_HITTEST_V1 REMOVE_UNRESTORED_NOTICE_V1 "
+    "REGISTRATION_SAFETY_FIX_F1_F2_V1 REGISTRATION_SESSION_ONLY_V1 REGISTRATION_CLOSED_SAFETY_V1 "
+    "DRAG_UNREGISTER_SETTINGS_V1 DRAG_KEY_UI_CLEANUP_V1 OSTREL_MENUBAR_ICON_INTEGRATION_V1 "
+    "OSTREL_PRODUCT_RENAME_IMPLEMENTATION_V1 NOTIFICATION_CENTER_PASSTHROUGH_V1";
+
+}  // namespace
+
+std::shared_ptr<AppDelegate> AppDelegate::create(Services services) {
+    return std::shared_ptr<AppDelegate>(new AppDelegate(std::move(services)));
+}
+
+// The helpers below get `this`: they are members, so nothing they call outlives the delegate.
+AppDelegate::AppDelegate(Services services)
+    : services_(std::move(services)),
+      worker_("PivoraPoC.AX", services_.desktop.scheduler()),
+      restoreCandidates_(AppInfo::restoring),
+      settings_(services_.defaults, services_.log, services_.displays),
+      ui_(services_.desktop.accessibility().isTrusted()),
+      loginItem_(services_.loginItem, services_.log),
+      displayConfiguration_({
+          .displays = services_.desktop.displays(),
+          .registry = services_.displays,
+          .settings = settings_,
+          .ui = ui_,
+          .log = services_.log,
+          .registerHotKeys = [this] { registerHotKeys(); },
+          .layoutChanged =
+              [this](const SlotFrames& frames) {
+                  worker_.async([manager = manager(), frames] { manager->layoutChanged(frames); });
+              },
+          .flash = [this](const std::string& display, const Rect& frame) { monitorFlash_.flash(display, frame); },
+      }),
+      hotKeyCenter_(services_.hotKeys, services_.log, services_.postToMain),
+      dispatch_({
+          .hotKeys = hotKeyCenter_,
+          .settings = settings_,
+          .displays = services_.displays,
+          .desktop = services_.desktop,
+          .worker = worker_,
+          .manager = [this] { return manager(); },
+          .snapshot = snapshot_,
+          .log = services_.log,
+          .flashSlot = [this](const SlotKey& slot, const Rect& frame) { switchHUD_.flash(slot, frame); },
+          .beep = services_.beep,
+          .stepKeyboardTarget =
+              [this](bool forward, const std::string& source) {
+                  displayConfiguration_.stepKeyboardTarget(forward, source);
+              },
+      }) {}
+
+void AppDelegate::applicationDidFinishLaunching() {
+    if (coreStarted_) return;
+    coreStarted_ = true;
+    startCore();
+}
+
+// The order is fixed: later steps rely on the display registry (steps 1 to 3), the running
+// worker (4) and the slot manager (6).
+void AppDelegate::startCore() {
+    Log& log = services_.log;
+
+    const std::vector<MonitorInfo> monitors = displayConfiguration_.connected();
+    const auto main = std::ranges::find_if(monitors, &MonitorInfo::isMain);
+    settings_.migrateDisplayModelIfNeeded(main == monitors.end() ? std::nullopt : std::optional(main->id));
+    displayConfiguration_.adoptConnectedMonitors(monitors);
+    // Fills the registry and the first signatures; registers no shortcut yet.
+    displayConfiguration_.configureDisplays(monitors, false);
+
+    worker_.start();
+    // Bounds every later window-access call that sets no timeout of its own.
+    services_.desktop.accessibility().setMessagingTimeout(Element::systemWide(), 0.5);
+
+    manager()->onSnapshot = [weak = weak_from_this()](const SlotSnapshot& snapshot) {
+        if (const auto self = weak.lock()) self->snapshotPublished(snapshot);
+    };
+
+    MenuBarIcon::Result icon = MenuBarIcon::load();
+    statusItem_ = std::make_unique<StatusItem>(
+        icon.icon.value_or(MenuBarIcon::systemSymbol()), loginItem_, log,
+        StatusItem::Actions{
+            .trusted = [this] { return services_.desktop.accessibility().isTrusted(); },
+            .anyRegistered =
+                [this] {
+                    return std::ranges::any_of(snapshot_.slots, [](const auto& slot) { return !slot.second.empty(); });
+                },
+            .realignAll = [this] { realignAll(); },
+            .quit = [this] { requestQuit("menu"); },
+        });
+    log.write(std::string("MENUBAR ICON: ") + (icon.icon ? "OSTREL template 18pt" : "previous SF Symbol kept") +
+              " — " + icon.note);
+
+    settings_.onHotkeysChanged = weakly(&AppDelegate::registerHotKeys);
+    settings_.onKeyboardTargetChosen = weakly(&AppDelegate::flashKeyboardTarget);
+
+    loginItem_.refresh();
+    loginItem_.logLaunchStatus();
+
+    settings_.connectedMonitorIDs = [weak = weak_from_this()] {
+        std::vector<std::string> ids;
+        if (const auto self = weak.lock()) {
+            for (const MonitorInfo& monitor : self->ui_.monitors()) ids.push_back(monitor.id);
+        }
+        return ids;
+    };
+
+    // The display palette's callbacks and its first showing go here.
+
+    // The event tap's configuration follows the wheel modes here (onMouseModeChanged).
+    settings_.onDisplaysChanged = weakly(&AppDelegate::displaySettingsChanged);
+
+    registerHotKeys();
+
+    // The settings window's recording and closing hooks, the drag registrar's settings-window
+    // hooks and its unregister hook are installed here, and the window's menu (Ctrl+W).
+
+    screenWatch_.emplace(weakly(&AppDelegate::screenParametersChanged));
+    // The displays are not listed yet, so this adopts them, lists them and logs them.
+    displayConfiguration_.refreshMonitors();
+
+    // The launch restore and the launch diagnostics are posted to the worker here, and the
+    // power-off observer installed for the restoring build.
+    // Terminated applications reach the slot manager through the desktop's workspace, which
+    // the manager watches itself.
+    // The Accessibility guide starts here; it starts the event tap once access is granted.
+
+    logLaunch();
+}
+
+const std::shared_ptr<SlotManager>& AppDelegate::manager() {
+    if (!manager_) {
+        manager_ = SlotManager::create({worker_, services_.desktop, services_.displays, services_.log,
+                                        services_.redactor, services_.postToMain});
+    }
+    return manager_;
+}
+
+void AppDelegate::snapshotPublished(const SlotSnapshot& snapshot) {
+    snapshot_ = snapshot;
+    ui_.setSnapshot(snapshot);
+    // The event tap's slot counts, the open-windows list, the registration save and the
+    // identity capture follow every snapshot here once they exist.
+}
+
+void AppDelegate::screenParametersChanged() {
+    // The event tap's configuration is updated first here once the tap exists.
+    displayConfiguration_.refreshMonitors();
+}
+
+void AppDelegate::realignAll() {
+    worker_.async([manager = manager(), frames = services_.displays.slotFrameMap()] { manager->realignAll(frames); });
+}
+
+void AppDelegate::requestQuit(const std::string& reason) {
+    services_.log.write("QUIT: " + reason);
+    services_.quit();
+}
+
+void AppDelegate::logLaunch() {
+    const DisplayRegistry& displays = services_.displays;
+    const LayoutPreset layout = displays.preset(displays.state().mainID);
+    // The main display's layout on the first listed display, as the slots were at launch.
+    const std::vector<MonitorInfo>& monitors = ui_.monitors();
+    const std::optional<Rect> area = monitors.empty() ? std::nullopt : monitors.front().visibleFrame;
+    const std::vector<Rect> frames = area ? layout.frames(*area) : std::vector<Rect>(layout.cellCount());
+    std::vector<std::string> slots;
+    for (const Rect& frame : frames) slots.push_back(shortText(frame));
+
+    services_.log.write(std::string(launchHead) + " layout=" + std::string(layout.rawValue()) +
+                        " restoreCandidates=" + (restoreCandidates_ ? "on" : "off") +
+                        " — Accessibility trusted=" +
+                        (services_.desktop.accessibility().isTrusted() ? "true" : "false") + ", slots=" +
+                        logList(slots));
+}
+
+std::function<void()> AppDelegate::weakly(void (AppDelegate::*method)()) {
+    return [weak = weak_from_this(), method] {
+        if (const auto self = weak.lock()) (self.get()->*method)();
+    };
+}
+
+}  // namespace pivora

@@ -1,0 +1,120 @@
+// The application delegate: it owns every long-lived object of the program, builds them in
+// a fixed order and wires them together once, in startCore(), through the hooks each of
+// them offers. Main thread; the slot engine runs on the worker it owns.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/command_dispatch.h"
+#include "app/display_configuration.h"
+#include "app/login_item.h"
+#include "app/monitor_flash.h"
+#include "app/screen_watch.h"
+#include "app/status_item.h"
+#include "desktop/defaults.h"
+#include "desktop/desktop.h"
+#include "desktop/hot_keys.h"
+#include "display/display_registry.h"
+#include "engine/slot_manager.h"
+#include "engine/slot_snapshot.h"
+#include "engine/switch_highlight.h"
+#include "input/hot_key_center.h"
+#include "log/log.h"
+#include "log/log_redactor.h"
+#include "platform/ax_thread.h"
+#include "settings-window/ui_state.h"
+#include "settings/settings_store.h"
+
+namespace pivora {
+
+class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
+public:
+    using PostToMain = std::function<void(std::function<void()>)>;
+
+    // What the program runs on. All of it must outlive the delegate.
+    struct Services {
+        Desktop& desktop;
+        HotKeys& hotKeys;
+        Defaults& defaults;
+        DisplayRegistry& displays;
+        Log& log;
+        LogRedactor& redactor;
+        PostToMain postToMain;      // queues a block on the main thread
+        std::function<void()> beep;  // the refused-command sound
+        std::function<void()> quit;  // ends the main event loop
+        LoginItem::Place loginItem;
+    };
+
+    // Builds the members in order; starts nothing, reads no display and shows nothing. The
+    // delegate lives in a shared_ptr so that its hooks can hold it weakly.
+    static std::shared_ptr<AppDelegate> create(Services services);
+    AppDelegate(const AppDelegate&) = delete;
+    AppDelegate& operator=(const AppDelegate&) = delete;
+
+    // Runs startCore() the first time; later calls do nothing.
+    void applicationDidFinishLaunching();
+
+    // The screens changed: the display list and geometry are read again.
+    void screenParametersChanged();
+
+    // Logs "QUIT: <reason>" and ends the event loop, as the menu's quit item does.
+    void requestQuit(const std::string& reason);
+
+    SettingsStore& settings() { return settings_; }
+    const UIState& ui() const { return ui_; }
+    CommandDispatch& commands() { return dispatch_; }
+    // The status item, once the start-up has made it.
+    StatusItem* statusItem() { return statusItem_.get(); }
+
+private:
+    explicit AppDelegate(Services services);
+
+    // The ordered start-up.
+    void startCore();
+    // The slot manager, created at its first use.
+    const std::shared_ptr<SlotManager>& manager();
+    // Every snapshot the engine publishes, on the main thread.
+    void snapshotPublished(const SlotSnapshot& snapshot);
+    void realignAll();
+    void logLaunch();
+
+    // A hook that calls `method` while the delegate exists and does nothing after.
+    std::function<void()> weakly(void (AppDelegate::*method)());
+
+    void registerHotKeys() { dispatch_.registerHotKeys(); }
+    void flashKeyboardTarget() { displayConfiguration_.flashKeyboardTarget(); }
+    void displaySettingsChanged() { displayConfiguration_.displaySettingsChanged(); }
+
+    Services services_;
+
+    AXThread worker_;
+    std::shared_ptr<SlotManager> manager_;
+    std::unique_ptr<StatusItem> statusItem_;
+    SlotSnapshot snapshot_;
+    // The build switch for restoring saved registrations at the next launch.
+    const bool restoreCandidates_;
+    // The registration store, its save counter and the restore-candidate store, the restore
+    // confirmation window and its candidate state come here with the restore.
+    // The shortcut registrations of the last pass are kept by the command dispatch below.
+    SettingsStore settings_;
+    UIState ui_;
+    // The event tap controller, the Accessibility guide, the drag registrar and the settings
+    // window controller come here.
+    SwitchHighlight switchHUD_;
+    MonitorFlash monitorFlash_;
+    // The display palette comes here.
+    LoginItem loginItem_;
+    bool coreStarted_ = false;
+    // Holds the four signatures of the display configuration.
+    DisplayConfiguration displayConfiguration_;
+    // The open-windows timer of the settings window comes here.
+
+    HotKeyCenter hotKeyCenter_;
+    CommandDispatch dispatch_;
+    std::optional<ScreenWatch> screenWatch_;
+};
+
+}  // namespace pivora

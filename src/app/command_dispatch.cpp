@@ -1,0 +1,135 @@
+// Shortcut and wheel commands.
+#include "app/command_dispatch.h"
+
+#include <algorithm>
+#include <cctype>
+#include <optional>
+
+#include "log/log.h"
+#include "settings/settings_store.h"
+
+namespace pivora {
+namespace {
+
+enum class Kind { registerFront, cycle, stepDisplay };
+
+struct ActionRow {
+    Kind kind;
+    int slot;  // the slot index on the keyboard-target display; -1 for the display steps
+};
+
+ActionRow rowOf(HotKeyAction action) {
+    switch (action.kind()) {
+        case HotKeyAction::registerLeft:
+            return {Kind::registerFront, 0};
+        case HotKeyAction::registerRight:
+            return {Kind::registerFront, 1};
+        case HotKeyAction::leftNext:
+        case HotKeyAction::leftPrev:
+            return {Kind::cycle, 0};
+        case HotKeyAction::rightNext:
+        case HotKeyAction::rightPrev:
+            return {Kind::cycle, 1};
+        case HotKeyAction::slot3Next:
+        case HotKeyAction::slot3Prev:
+            return {Kind::cycle, 2};
+        case HotKeyAction::slot4Next:
+        case HotKeyAction::slot4Prev:
+            return {Kind::cycle, 3};
+        case HotKeyAction::monitorNext:
+        case HotKeyAction::monitorPrev:
+            break;
+    }
+    return {Kind::stepDisplay, -1};
+}
+
+std::string upperCase(std::string text) {
+    std::ranges::transform(text, text.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return text;
+}
+
+}  // namespace
+
+CommandDispatch::Command CommandDispatch::commandFor(HotKeyAction action, const DisplayRegistry& displays) {
+    const ActionRow row = rowOf(action);
+    if (row.kind == Kind::stepDisplay) return StepDisplay{action.isForward(), std::string(action.logName())};
+    const std::optional<SlotKey> key = displays.keyboardKey(SlotID{row.slot});
+    if (!key) return std::monostate{};
+    if (row.kind == Kind::registerFront) return RegisterFront{*key};
+    return Cycle{*key, action.isForward()};
+}
+
+CommandDispatch::CommandDispatch(Services services) : services_(std::move(services)) {}
+
+void CommandDispatch::registerHotKeys() {
+    const DisplayRegistry& displays = services_.displays;
+    hotKeyStatus_ = services_.hotKeys.registerAll(
+        services_.settings.hotkeys(), [&displays](SlotID slot) { return displays.keyboardKey(slot).has_value(); },
+        // The centre's handlers die with it, and it with the delegate that owns this dispatch.
+        [this](HotKeyAction action) { perform(action); });
+}
+
+void CommandDispatch::perform(HotKeyAction action) {
+    const Command command = commandFor(action, services_.displays);
+    if (const auto* registering = std::get_if<RegisterFront>(&command)) {
+        registerFront(registering->key);
+    } else if (const auto* switching = std::get_if<Cycle>(&command)) {
+        cycle(switching->key, switching->forward);
+    } else if (const auto* stepping = std::get_if<StepDisplay>(&command)) {
+        services_.stepKeyboardTarget(stepping->forward, stepping->source);
+    }
+}
+
+void CommandDispatch::registerFront(const SlotKey& key) {
+    const std::string slot = services_.displays.name(key);
+    if (!services_.desktop.accessibility().isTrusted()) {
+        services_.log.write("REGISTER " + slot + ": Accessibility not granted");
+        services_.beep();
+        return;
+    }
+    Processes& processes = services_.desktop.processes();
+    const std::optional<std::int32_t> front = processes.frontmostApplication();
+    if (!front || *front == processes.ownPid()) {
+        services_.log.write("REGISTER " + slot + ": no frontmost application");
+        return;
+    }
+    const std::optional<RunningApplication> application = processes.application(*front);
+    const std::string name = application && !application->localizedName.empty()
+                                 ? application->localizedName
+                                 : "pid " + std::to_string(*front);
+    const SlotFrames frames = services_.displays.slotFrameMap();
+    services_.worker.async([manager = services_.manager(), pid = *front, name, key, frames] {
+        manager->registerFocusedWindow(pid, name, key, frames);
+    });
+}
+
+void CommandDispatch::cycle(const SlotKey& key, bool forward) {
+    if (!services_.desktop.accessibility().isTrusted()) {
+        services_.beep();
+        return;
+    }
+    const SlotFrames frames = services_.displays.slotFrameMap();
+    const std::optional<std::int32_t> frontPID = services_.desktop.processes().frontmostApplication();
+    services_.worker.async([manager = services_.manager(), key, frames, frontPID, forward] {
+        manager->cycle(key, frames, frontPID, forward);
+        manager->settleUnknownCurrent();
+    });
+    // As the snapshot was before the switch: the highlight does not wait for the engine.
+    const auto listed = services_.snapshot.slots.find(key);
+    if (frames.has(key) && listed != services_.snapshot.slots.end() && !listed->second.empty()) {
+        services_.flashSlot(key, frames[key]);
+    }
+}
+
+void CommandDispatch::wheelSwitch(const SlotKey& key, bool forward) {
+    services_.log.write("WHEEL RECEIVED: SWITCH_" + upperCase(services_.displays.name(key)) + (forward ? "" : "_PREV"));
+    // A drag in progress is cancelled here once the drag registrar exists.
+    cycle(key, forward);
+}
+
+void CommandDispatch::wheelMonitor(bool forward) {
+    // A drag in progress is cancelled here once the drag registrar exists.
+    services_.stepKeyboardTarget(forward, "WHEEL");
+}
+
+}  // namespace pivora

@@ -1,0 +1,129 @@
+// The status item offscreen: the menu built afresh at every opening from the state of that
+// moment, its commands, and an icon that waits for a tray to appear.
+#include "app/status_item.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <QAction>
+#include <QTest>
+
+#include "app/login_item.h"
+#include "app/menu_bar_icon.h"
+#include "qt_test_application.h"
+#include "shell_fixture.h"
+
+namespace pivora {
+namespace {
+
+constexpr int waitMs = 10000;  // a bound for a loaded machine, not an expected duration
+
+struct Line {
+    std::string text;  // "---" for a separator
+    bool enabled = true;
+    bool checked = false;
+    friend bool operator==(const Line&, const Line&) = default;
+    friend std::ostream& operator<<(std::ostream& out, const Line& line) {
+        return out << '"' << line.text << '"' << (line.enabled ? "" : " disabled") << (line.checked ? " checked" : "");
+    }
+};
+
+class StatusItemTest : public ShellFixture {
+protected:
+    static void SetUpTestSuite() { testApplication(); }
+
+    StatusItem& item() {
+        if (!item_) {
+            item_.emplace(MenuBarIcon::systemSymbol(), loginItem, log,
+                          StatusItem::Actions{
+                              .trusted = [this] { return trusted; },
+                              .anyRegistered = [this] { return registered; },
+                              .realignAll = [this] { ++realigns; },
+                              .quit = [this] { ++quits; },
+                          },
+                          [this] { return trayRunning; });
+        }
+        return *item_;
+    }
+
+    // The menu as it opens now.
+    std::vector<Line> open() {
+        QMenu& menu = item().menu();
+        Q_EMIT menu.aboutToShow();
+        std::vector<Line> lines;
+        for (const QAction* action : menu.actions()) {
+            if (action->isSeparator()) {
+                lines.push_back({"---"});
+            } else {
+                lines.push_back({action->text().toStdString(), action->isEnabled(), action->isChecked()});
+            }
+        }
+        return lines;
+    }
+
+    void choose(const std::string& text) {
+        for (QAction* action : item().menu().actions()) {
+            if (action->text().toStdString() == text) return action->trigger();
+        }
+        ADD_FAILURE() << "no menu item " << text;
+    }
+
+    LoginItem loginItem{{folder / "autostart" / "ostrel.desktop", "/usr/bin/ostrel"}, log};
+    bool trusted = true;
+    bool registered = false;
+    bool trayRunning = true;
+    int realigns = 0;
+    int quits = 0;
+
+private:
+    std::optional<StatusItem> item_;
+};
+
+TEST_F(StatusItemTest, TheMenuShowsTheStateOfTheMomentItOpens) {
+    EXPECT_EQ(open(), (std::vector<Line>{{"ログイン時に自動起動"},
+                                         {"登録ウインドウを再配置", false},
+                                         {"---"},
+                                         {"オストレルを終了"}}));
+    registered = true;
+    trusted = false;
+    EXPECT_EQ(open(), (std::vector<Line>{{"\u26A0\uFE0E アクセシビリティの許可が必要です", false},
+                                         {"ウインドウの切り替えと登録に使います", false},
+                                         {"---"},
+                                         {"ログイン時に自動起動"},
+                                         {"登録ウインドウを再配置"},
+                                         {"---"},
+                                         {"オストレルを終了"}}));
+}
+
+TEST_F(StatusItemTest, ItsCommandsRealignQuitAndTurnStartAtLoginOnAndOff) {
+    registered = true;
+    open();
+    choose("登録ウインドウを再配置");
+    EXPECT_EQ(realigns, 1);
+    choose("オストレルを終了");
+    EXPECT_EQ(quits, 1);
+
+    choose("ログイン時に自動起動");
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder / "autostart" / "ostrel.desktop"));
+    EXPECT_TRUE(open().front().checked);
+    choose("ログイン時に自動起動");
+    EXPECT_FALSE(std::filesystem::exists(folder / "autostart" / "ostrel.desktop"));
+    EXPECT_FALSE(open().front().checked);
+}
+
+TEST_F(StatusItemTest, WithoutATrayTheIconWaitsAndAppearsOnceOneRuns) {
+    trayRunning = false;
+    item();
+    EXPECT_FALSE(item().iconShown());
+    EXPECT_EQ(count("STATUS ITEM: no system tray yet"), 1u);
+
+    trayRunning = true;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return item().iconShown(); }, waitMs));
+    EXPECT_EQ(count("STATUS ITEM: shown in the system tray"), 1u);
+    EXPECT_EQ(count("STATUS ITEM: no system tray yet"), 1u);
+}
+
+}  // namespace
+}  // namespace pivora

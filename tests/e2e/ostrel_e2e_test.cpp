@@ -1,0 +1,333 @@
+// The real program on the virtual desktop: started with shortcuts in a fresh configuration
+// folder, it registers the test client's windows into the slots and switches them from key
+// presses (XTEST, through xdotool), puts its icon into the tray, refuses a second start,
+// and ends on SIGTERM with its log written out.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "settings/hot_key_action.h"
+#include "settings/hot_key_spec.h"
+#include "settings/hot_key_table.h"
+#include "x11_desktop_fixture.h"
+
+extern char** environ;
+
+namespace pivora {
+namespace {
+
+namespace fs = std::filesystem;
+using A = HotKeyAction;
+
+// A started program and its exit.
+struct Child {
+    pid_t pid = 0;
+    int pidfd = -1;
+};
+
+struct Exit {
+    bool exited = false;  // false: it did not end within the deadline
+    int status = -1;      // the exit code
+};
+
+// The window's WM_CLASS contains `name`.
+bool hasClass(xcb_connection_t* connection, xcb_window_t window, const std::string& name) {
+    const auto cookie = xcb_get_property(connection, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 64);
+    std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
+        xcb_get_property_reply(connection, cookie, nullptr), &std::free);
+    if (!reply) return false;
+    const auto* text = static_cast<const char*>(xcb_get_property_value(reply.get()));
+    const std::string value(text, static_cast<std::size_t>(xcb_get_property_value_length(reply.get())));
+    return value.find(name) != std::string::npos;
+}
+
+std::optional<std::uint32_t> pidOf(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t netWmPid) {
+    const auto cookie = xcb_get_property(connection, 0, window, netWmPid, XCB_ATOM_CARDINAL, 0, 1);
+    std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
+        xcb_get_property_reply(connection, cookie, nullptr), &std::free);
+    if (!reply || xcb_get_property_value_length(reply.get()) != 4) return std::nullopt;
+    return *static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+}
+
+// Whether a window of process `pid` lies inside a window of the tray host: embedded icons
+// are reparented into the tray (System Tray Protocol Specification, XEMBED).
+bool embeddedInTray(std::int32_t pid) {
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    const auto closer = std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)>(connection, &xcb_disconnect);
+    if (xcb_connection_has_error(connection)) return false;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    const auto atomCookie = xcb_intern_atom(connection, 1, 11, "_NET_WM_PID");
+    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
+        xcb_intern_atom_reply(connection, atomCookie, nullptr), &std::free);
+    if (!atom) return false;
+
+    // Every window with its parent, from the root down.
+    std::vector<std::pair<xcb_window_t, xcb_window_t>> windows;
+    std::vector<xcb_window_t> pending{root};
+    while (!pending.empty()) {
+        const xcb_window_t parent = pending.back();
+        pending.pop_back();
+        std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
+            xcb_query_tree_reply(connection, xcb_query_tree(connection, parent), nullptr), &std::free);
+        if (!tree) continue;
+        const xcb_window_t* children = xcb_query_tree_children(tree.get());
+        for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+            windows.emplace_back(children[i], parent);
+            pending.push_back(children[i]);
+        }
+    }
+    const auto parentOf = [&](xcb_window_t window) {
+        const auto found = std::ranges::find(windows, window, &std::pair<xcb_window_t, xcb_window_t>::first);
+        return found == windows.end() ? root : found->second;
+    };
+    for (const auto& [window, parent] : windows) {
+        if (pidOf(connection, window, atom->atom) != static_cast<std::uint32_t>(pid)) continue;
+        for (xcb_window_t above = parent; above != root; above = parentOf(above)) {
+            if (hasClass(connection, above, "trayer")) return true;
+        }
+    }
+    return false;
+}
+
+class OstrelE2ETest : public X11DesktopTest {
+protected:
+    void SetUp() override {
+        X11DesktopTest::SetUp();
+        for (const fs::path& folder : {configHome(), stateHome(), runtimeFolder()}) {
+            fs::create_directories(folder);
+            fs::permissions(folder, fs::perms::owner_all);
+        }
+        fs::create_directories(configHome() / "ostrel");
+        // ⌃⌥1 and ⌃⌥2 register the front window into the left and right slots, ⌃⌥3 and ⌃⌥4
+        // switch them (macOS key codes 18 to 21 are the digit keys 1 to 4).
+        const std::uint32_t controlOption = HotKeyModifier::control | HotKeyModifier::option;
+        const HotKeyTable shortcuts{{A::registerLeft, {18, controlOption, "⌃⌥1"}},
+                                    {A::registerRight, {19, controlOption, "⌃⌥2"}},
+                                    {A::leftNext, {20, controlOption, "⌃⌥3"}},
+                                    {A::rightNext, {21, controlOption, "⌃⌥4"}}};
+        std::ofstream(configHome() / "ostrel" / "defaults.json")
+            << nlohmann::json{{"hotkeys", encodeHotKeyTable(shortcuts)}}.dump();
+    }
+
+    void TearDown() override {
+        for (Child& child : children_) {
+            if (child.pidfd < 0) continue;
+            ::kill(child.pid, SIGKILL);
+            waitFor(child);
+        }
+        X11DesktopTest::TearDown();
+    }
+
+    fs::path configHome() const { return stateFolder_ / "config"; }
+    fs::path stateHome() const { return stateFolder_ / "state"; }
+    fs::path runtimeFolder() const { return stateFolder_ / "runtime"; }
+    fs::path logFile() const { return stateHome() / "ostrel" / "Ostrel.log"; }
+
+    // Starts the program with our folders; its standard output goes to `output`. With
+    // `display` false it starts without DISPLAY.
+    Child start(const fs::path& output, bool display = true) {
+        std::vector<std::string> variables;
+        for (char** each = environ; *each; ++each) {
+            const std::string variable(*each);
+            const std::string name = variable.substr(0, variable.find('='));
+            if (name == "XDG_CONFIG_HOME" || name == "XDG_STATE_HOME" || name == "XDG_RUNTIME_DIR") continue;
+            if (name == "DISPLAY" && !display) continue;
+            variables.push_back(variable);
+        }
+        variables.push_back("XDG_CONFIG_HOME=" + configHome().string());
+        variables.push_back("XDG_STATE_HOME=" + stateHome().string());
+        variables.push_back("XDG_RUNTIME_DIR=" + runtimeFolder().string());
+        std::vector<char*> envp;
+        for (std::string& variable : variables) envp.push_back(variable.data());
+        envp.push_back(nullptr);
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+        char program[] = OSTREL_PATH;
+        char* argv[] = {program, nullptr};
+        Child child;
+        const int spawned = posix_spawn(&child.pid, OSTREL_PATH, &actions, nullptr, argv, envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        EXPECT_EQ(spawned, 0) << "cannot start " << OSTREL_PATH;
+        if (spawned != 0) return {};
+        child.pidfd = static_cast<int>(::syscall(SYS_pidfd_open, child.pid, 0));
+        EXPECT_GE(child.pidfd, 0);
+        children_.push_back(child);
+        return child;
+    }
+
+    // Starts the program and waits for its launch line.
+    Child launch() {
+        const Child child = start(stateFolder_ / "ostrel.out");
+        EXPECT_TRUE(eventuallyLogged("LAUNCH PivoraPoC ")) << "no launch line in " << logFile();
+        return child;
+    }
+
+    // Waits, within the deadline, for the child to end and reaps it.
+    Exit waitFor(Child& child) {
+        if (child.pidfd < 0) return {};
+        pollfd descriptor{child.pidfd, POLLIN, 0};
+        const int ready = ::poll(&descriptor, 1, static_cast<int>(std::chrono::milliseconds(effectDeadline).count()));
+        if (ready != 1) return {};
+        int status = 0;
+        ::waitpid(child.pid, &status, 0);
+        ::close(child.pidfd);
+        child.pidfd = -1;
+        for (Child& kept : children_) {
+            if (kept.pid == child.pid) kept.pidfd = -1;
+        }
+        return {true, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+    }
+
+    static bool alive(const Child& child) { return child.pid > 0 && ::kill(child.pid, 0) == 0; }
+
+    // The log's messages without their time stamps.
+    std::vector<std::string> messages() const {
+        std::vector<std::string> lines;
+        std::ifstream file(logFile());
+        for (std::string line; std::getline(file, line);) {
+            if (line.size() > 13 && line[12] == ' ') lines.push_back(line.substr(13));
+        }
+        return lines;
+    }
+
+    ::testing::AssertionResult eventuallyLogged(const std::string& prefix) {
+        const bool found = eventually([&] {
+            return std::ranges::any_of(messages(), [&](const std::string& m) { return m.starts_with(prefix); });
+        });
+        if (found) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "no \"" << prefix << "\" in the log:\n" << contents(logFile());
+    }
+
+    static std::string contents(const fs::path& file) {
+        std::ifstream in(file);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+    // Types the keys through XTEST, as the user would.
+    static void press(const std::string& keys) { ASSERT_EQ(std::system(("xdotool key " + keys).c_str()), 0) << keys; }
+
+    // Opens a window of the test client and waits until it is the active one.
+    Element openActive(const std::string& arguments) {
+        const Element window = open(arguments);
+        EXPECT_TRUE(eventually([&] { return activeWindow() == window; })) << "the new window did not become active";
+        return window;
+    }
+
+    std::optional<Rect> frameOf(const Element& window) const {
+        for (const CGWin& each : clientWindows()) {
+            if (each.number == window.window) return each.bounds;
+        }
+        return std::nullopt;
+    }
+
+    // Whether `upper` is in front of `lower` in the stacking order.
+    bool inFront(const Element& upper, const Element& lower) const {
+        const std::vector<std::int64_t> order = clientWindowNumbers();
+        const auto a = std::ranges::find(order, upper.window);
+        const auto b = std::ranges::find(order, lower.window);
+        return a != order.end() && b != order.end() && a < b;
+    }
+
+private:
+    std::vector<Child> children_;
+};
+
+TEST_F(OstrelE2ETest, ItsShortcutsRegisterWindowsIntoSlotsAndSwitchThem) {
+    const Child ostrel = launch();
+
+    const Element alpha = openActive("alpha 100 100 400 300 title Alpha");
+    press("ctrl+alt+1");
+    ASSERT_TRUE(eventuallyLogged("REGISTER Left [1] via hotkey: "));
+    const Element beta = openActive("beta 300 200 400 300 title Beta");
+    press("ctrl+alt+1");
+    ASSERT_TRUE(eventuallyLogged("REGISTER Left [2] via hotkey: "));
+    const Element gamma = openActive("gamma 500 300 400 300 title Gamma");
+    press("ctrl+alt+2");
+    ASSERT_TRUE(eventuallyLogged("REGISTER Right [1] via hotkey: "));
+
+    // Both left windows lie on the left slot, Beta in front; Gamma on the right slot beside it.
+    ASSERT_TRUE(eventually([&] { return frameOf(alpha) && frameOf(alpha) == frameOf(beta); }));
+    EXPECT_TRUE(inFront(beta, alpha));
+    const Rect left = *frameOf(alpha);
+    ASSERT_TRUE(eventually([&] { return frameOf(gamma) && frameOf(gamma)->x == left.x + left.width; }));
+    EXPECT_EQ(frameOf(gamma)->y, left.y);
+
+    press("ctrl+alt+3");
+    EXPECT_TRUE(eventually([&] { return inFront(alpha, beta); })) << "the left slot did not switch to Alpha";
+    EXPECT_TRUE(eventuallyLogged("HOTKEY RECEIVED: SWITCH_LEFT"));
+    EXPECT_TRUE(eventuallyLogged("RESULT #"));
+    // The right slot is the one the user works in: it keeps the keyboard focus.
+    EXPECT_EQ(activeWindow(), gamma);
+
+    // Titles never reach the log.
+    for (const std::string& message : messages()) {
+        for (const char* title : {"Alpha", "Beta", "Gamma"}) EXPECT_EQ(message.find(title), std::string::npos) << message;
+    }
+    EXPECT_TRUE(alive(ostrel));
+}
+
+TEST_F(OstrelE2ETest, ItsIconIsEmbeddedInTheTray) {
+    const Child ostrel = launch();
+    EXPECT_TRUE(eventuallyLogged("STATUS ITEM: shown in the system tray"));
+    EXPECT_TRUE(eventually([&] { return embeddedInTray(ostrel.pid); })) << "no window of ours inside the tray";
+}
+
+TEST_F(OstrelE2ETest, ASecondStartSaysThatOneIsRunningAndExitsZero) {
+    const Child first = launch();
+    Child second = start(stateFolder_ / "second.out");
+    const Exit exit = waitFor(second);
+    ASSERT_TRUE(exit.exited);
+    EXPECT_EQ(exit.status, 0);
+    EXPECT_EQ(contents(stateFolder_ / "second.out"),
+              "ostrel: already running on display " + std::string(std::getenv("DISPLAY")) + "\n");
+    EXPECT_TRUE(alive(first));
+}
+
+TEST_F(OstrelE2ETest, SigtermEndsItWithTheLogWrittenOut) {
+    Child ostrel = launch();
+    ASSERT_EQ(::kill(ostrel.pid, SIGTERM), 0);
+    const Exit exit = waitFor(ostrel);
+    ASSERT_TRUE(exit.exited) << "still running after SIGTERM";
+    EXPECT_EQ(exit.status, 0);
+    const std::vector<std::string> logged = messages();
+    ASSERT_GE(logged.size(), 2u);
+    EXPECT_EQ(logged[logged.size() - 2], "QUIT: SIGTERM");
+    EXPECT_EQ(logged.back(), "QUIT: done");
+    // The lock went with it: the next start runs.
+    launch();
+}
+
+TEST_F(OstrelE2ETest, WithoutAnXDisplayItSaysSoAndExitsOne) {
+    Child ostrel = start(stateFolder_ / "nodisplay.out", false);
+    const Exit exit = waitFor(ostrel);
+    ASSERT_TRUE(exit.exited);
+    EXPECT_EQ(exit.status, 1);
+    EXPECT_EQ(contents(stateFolder_ / "nodisplay.out"),
+              "ostrel: no X display (DISPLAY is not set); Ostrel needs an X11 session\n");
+}
+
+}  // namespace
+}  // namespace pivora
