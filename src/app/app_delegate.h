@@ -65,7 +65,6 @@ public:
 
     SettingsStore& settings() { return settings_; }
     const UIState& ui() const { return ui_; }
-    CommandDispatch& commands() { return dispatch_; }
     // The status item, once the start-up has made it.
     StatusItem* statusItem() { return statusItem_.get(); }
 

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -109,6 +110,8 @@ bool embeddedInTray(std::int32_t pid) {
     return false;
 }
 
+bool isLaunchLine(const std::string& message) { return message.starts_with("LAUNCH PivoraPoC "); }
+
 class OstrelE2ETest : public X11DesktopTest {
 protected:
     void SetUp() override {
@@ -143,20 +146,20 @@ protected:
     fs::path runtimeFolder() const { return stateFolder_ / "runtime"; }
     fs::path logFile() const { return stateHome() / "ostrel" / "Ostrel.log"; }
 
-    // Starts the program with our folders; its standard output goes to `output`. With
-    // `display` false it starts without DISPLAY.
-    Child start(const fs::path& output, bool display = true) {
+    // Starts the program with our folders and `changes` to the environment (a variable
+    // without a value is removed); its standard output goes to `output`.
+    Child start(const fs::path& output, std::map<std::string, std::optional<std::string>> changes = {}) {
+        changes.emplace("XDG_CONFIG_HOME", configHome().string());
+        changes.emplace("XDG_STATE_HOME", stateHome().string());
+        changes.emplace("XDG_RUNTIME_DIR", runtimeFolder().string());
         std::vector<std::string> variables;
         for (char** each = environ; *each; ++each) {
             const std::string variable(*each);
-            const std::string name = variable.substr(0, variable.find('='));
-            if (name == "XDG_CONFIG_HOME" || name == "XDG_STATE_HOME" || name == "XDG_RUNTIME_DIR") continue;
-            if (name == "DISPLAY" && !display) continue;
-            variables.push_back(variable);
+            if (!changes.contains(variable.substr(0, variable.find('=')))) variables.push_back(variable);
         }
-        variables.push_back("XDG_CONFIG_HOME=" + configHome().string());
-        variables.push_back("XDG_STATE_HOME=" + stateHome().string());
-        variables.push_back("XDG_RUNTIME_DIR=" + runtimeFolder().string());
+        for (const auto& [name, value] : changes) {
+            if (value) variables.push_back(name + "=" + *value);
+        }
         std::vector<char*> envp;
         for (std::string& variable : variables) envp.push_back(variable.data());
         envp.push_back(nullptr);
@@ -317,11 +320,21 @@ TEST_F(OstrelE2ETest, SigtermEndsItWithTheLogWrittenOut) {
     EXPECT_EQ(logged[logged.size() - 2], "QUIT: SIGTERM");
     EXPECT_EQ(logged.back(), "QUIT: done");
     // The lock went with it: the next start runs.
-    launch();
+    start(stateFolder_ / "again.out");
+    EXPECT_TRUE(eventually([&] { return std::ranges::count_if(messages(), isLaunchLine) == 2; }));
+}
+
+TEST_F(OstrelE2ETest, InAWaylandSessionItSaysOnceThatItManagesOnlyX11Windows) {
+    start(stateFolder_ / "ostrel.out", {{"WAYLAND_DISPLAY", "wayland-0"}, {"QT_QPA_PLATFORM", "wayland"}});
+    ASSERT_TRUE(eventuallyLogged("LAUNCH PivoraPoC "));
+    const std::vector<std::string> logged = messages();
+    EXPECT_EQ(std::ranges::count(logged, "SESSION: Wayland — only X11 (Xwayland) windows are managed"), 1);
+    // Qt was kept on X11, where the tray is.
+    EXPECT_TRUE(eventuallyLogged("STATUS ITEM: shown in the system tray"));
 }
 
 TEST_F(OstrelE2ETest, WithoutAnXDisplayItSaysSoAndExitsOne) {
-    Child ostrel = start(stateFolder_ / "nodisplay.out", false);
+    Child ostrel = start(stateFolder_ / "nodisplay.out", {{"DISPLAY", std::nullopt}});
     const Exit exit = waitFor(ostrel);
     ASSERT_TRUE(exit.exited);
     EXPECT_EQ(exit.status, 1);

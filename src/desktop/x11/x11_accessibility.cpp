@@ -93,15 +93,22 @@ AXError X11Accessibility::copyApplication(std::int32_t pid, const std::string& a
 }
 
 AXError X11Accessibility::copyWindow(const Element& window, const std::string& attribute, AttributeValue& value) {
-    if (!isLive(window)) return AXError::invalidElement;
+    // The liveness check travels with the attribute's own requests: one round trip for both.
+    ClientCheck check = clients_.checkClient(window.window);
+    AttributeValue read;
+    const AXError error = readWindow(window, attribute, read);
+    const ClientCheck::Result client = check.get();
+    if (!client.managed || client.owner != window.pid) return AXError::invalidElement;
+    if (error == AXError::success) value = std::move(read);
+    return error;
+}
+
+AXError X11Accessibility::readWindow(const Element& window, const std::string& attribute, AttributeValue& value) {
     const xcb_window_t xid = window.window;
     if (attribute == "AXRole") {
         value = std::string("AXWindow");
     } else if (attribute == "AXSubrole") {
-        const auto facts = clients_.facts(xid);
-        if (!facts) return AXError::invalidElement;
-        const bool standard = facts->type == ClientType::normal && !facts->transient;
-        value = std::string(standard ? "AXStandardWindow" : "AXDialog");
+        value = std::string(clients_.isStandard(xid) ? "AXStandardWindow" : "AXDialog");
     } else if (attribute == "AXTitle" || attribute == "AXIdentifier") {
         const auto text = attribute == "AXTitle" ? clients_.title(xid) : clients_.windowRole(xid);
         if (!text) return AXError::noValue;
@@ -117,9 +124,7 @@ AXError X11Accessibility::copyWindow(const Element& window, const std::string& a
     } else if (attribute == "AXMinimized") {
         value = clients_.isMinimized(xid);
     } else if (attribute == "AXFullScreen") {
-        const auto facts = clients_.facts(xid);
-        if (!facts) return AXError::invalidElement;
-        value = facts->fullscreen;
+        value = clients_.isFullscreen(xid);
     } else if (attribute == "AXMain") {
         value = mainWindowOf(window.pid) == xid;
     } else if (attribute == "AXFocused") {
@@ -231,8 +236,15 @@ std::optional<xcb_window_t> X11Accessibility::mainWindowOf(std::int32_t pid) {
 
 AXError X11Accessibility::performAction(const Element& element, const std::string& action) {
     if (action != "AXRaise" || !element.isWindow()) return AXError::actionUnsupported;
-    if (!isLive(element)) return AXError::invalidElement;
-    return actions_.raise(element.window, deadlineFor(element.pid)) ? AXError::success : AXError::cannotComplete;
+    // The check and the frame lookup share one round trip before anything is sent.
+    ClientCheck check = clients_.checkClient(element.window);
+    FrameLookup lookup = clients_.lookUpFrame(element.window);
+    const std::optional<xcb_window_t> frame = lookup.get();
+    const ClientCheck::Result client = check.get();
+    if (!client.managed || client.owner != element.pid) return AXError::invalidElement;
+    if (!frame) return AXError::cannotComplete;
+    return actions_.raise(element.window, *frame, deadlineFor(element.pid)) ? AXError::success
+                                                                            : AXError::cannotComplete;
 }
 
 AXError X11Accessibility::elementAtPosition(Point point, Element& element) {

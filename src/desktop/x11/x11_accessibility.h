@@ -46,6 +46,8 @@ private:
     AXError copySystemWide(const std::string& attribute, AttributeValue& value);
     AXError copyApplication(std::int32_t pid, const std::string& attribute, AttributeValue& value);
     AXError copyWindow(const Element& window, const std::string& attribute, AttributeValue& value);
+    // copyWindow's answer for a window that is still the element's.
+    AXError readWindow(const Element& window, const std::string& attribute, AttributeValue& value);
     AXError setApplication(std::int32_t pid, const std::string& attribute, const AttributeValue& value);
     AXError setWindow(const Element& window, const std::string& attribute, const AttributeValue& value);
 

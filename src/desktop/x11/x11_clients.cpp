@@ -1,12 +1,11 @@
 // Reading client facts with every request of a batch in flight before the first reply.
 #include "desktop/x11/x11_clients.h"
 
-#include <xcb/res.h>
-
 #include <algorithm>
 
 #include "desktop/window_list.h"
 #include "desktop/x11/text_encoding.h"
+#include "desktop/x11/x11_owner.h"
 #include "desktop/x11/x11_property.h"
 #include "desktop/x11/x11_reply.h"
 
@@ -50,36 +49,15 @@ std::optional<Rect> outerFrameOf(const xcb_get_geometry_reply_t* geometry,
                 double(geometry->height) + extents.top + extents.bottom};
 }
 
-std::optional<std::int32_t> pidFromNetWmPid(const std::optional<std::vector<std::uint32_t>>& values) {
-    if (!values || values->empty() || (*values)[0] == 0) return std::nullopt;
-    return std::int32_t((*values)[0]);
-}
-
-bool hasResourceExtension(xcb_connection_t* connection) {
-    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection, &xcb_res_id);
-    return extension && extension->present;
-}
-
-// The X-Resource request for one client's local pid (the client owning `resource`), or
-// for every client's when `resource` is 0.
-xcb_res_query_client_ids_cookie_t requestPids(xcb_connection_t* connection, xcb_window_t resource) {
-    const xcb_res_client_id_spec_t spec{resource, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
-    return xcb_res_query_client_ids(connection, 1, &spec);
-}
-
-std::vector<std::int32_t> pidsOf(xcb_connection_t* connection, xcb_res_query_client_ids_cookie_t cookie) {
-    xcb_generic_error_t* error = nullptr;
-    Reply<xcb_res_query_client_ids_reply_t> reply(xcb_res_query_client_ids_reply(connection, cookie, &error));
-    Reply<xcb_generic_error_t> ownedError(error);
-    std::vector<std::int32_t> pids;
-    if (!reply) return pids;
-    for (auto ids = xcb_res_query_client_ids_ids_iterator(reply.get()); ids.rem > 0;
-         xcb_res_client_id_value_next(&ids)) {
-        if ((ids.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) && ids.data->length >= 4) {
-            pids.push_back(std::int32_t(*xcb_res_client_id_value_value(ids.data)));
-        }
-    }
-    return pids;
+// ICCCM 4.1.2.5: instance name, NUL, class name, NUL.
+std::optional<std::string> classOf(const std::optional<PropertyValue>& value) {
+    if (!value || value->format != 8) return std::nullopt;
+    const std::size_t split = value->data.find('\0');
+    if (split == std::string::npos) return std::nullopt;
+    std::string className = value->data.substr(split + 1);
+    if (const std::size_t end = className.find('\0'); end != std::string::npos) className.resize(end);
+    if (className.empty()) return std::nullopt;
+    return latin1ToUtf8(className);
 }
 
 // One window's requests, sent together.
@@ -87,11 +65,15 @@ struct FactRequests {
     xcb_get_window_attributes_cookie_t attributes;
     xcb_get_geometry_cookie_t geometry;
     xcb_translate_coordinates_cookie_t position;
-    PropertyRequest types, states, extents, opacity, netWmPid, transientFor;
-    std::optional<xcb_res_query_client_ids_cookie_t> pids;
+    PropertyRequest types, states, extents, opacity;
+    OwnerRequest owner;
 };
 
 }  // namespace
+
+X11Clients::X11Clients(X11Connection& connection) : connection_(connection) {
+    connection_.addEventHandler([this](const xcb_generic_event_t& event) { owners_.onEvent(event); });
+}
 
 std::int64_t windowLayer(const ClientFacts& client) {
     switch (client.type) {
@@ -130,19 +112,17 @@ bool X11Clients::isManaged(xcb_window_t window) {
 }
 
 bool X11Clients::isLiveClientOf(xcb_window_t window, std::int32_t pid) {
-    xcb_connection_t* c = connection_.raw();
-    // X-Resource names a resource's client from the id alone, also after the window is
-    // destroyed: the window itself must still be there.
-    const auto attributesCookie = xcb_get_window_attributes(c, window);
-    const bool managed = isManaged(window);
-    Reply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(c, attributesCookie, nullptr));
-    return attributes && managed && pidOf(window) == pid;
+    const ClientCheck::Result check = checkClient(window).get();
+    return check.managed && check.owner == pid;
+}
+
+ClientCheck X11Clients::checkClient(xcb_window_t window) {
+    return ClientCheck(connection_, owners_, window);
 }
 
 std::vector<ClientFacts> X11Clients::facts(const std::vector<xcb_window_t>& windows) {
     xcb_connection_t* c = connection_.raw();
     const X11Atoms& atoms = connection_.atoms();
-    const bool resources = hasResourceExtension(c);
     std::vector<FactRequests> requests;
     requests.reserve(windows.size());
     for (const xcb_window_t window : windows) {
@@ -154,9 +134,7 @@ std::vector<ClientFacts> X11Clients::facts(const std::vector<xcb_window_t>& wind
             PropertyRequest(c, window, atoms.netWmState, XCB_ATOM_ATOM),
             PropertyRequest(c, window, atoms.netFrameExtents, XCB_ATOM_CARDINAL, 4),
             PropertyRequest(c, window, atoms.netWmWindowOpacity, XCB_ATOM_CARDINAL, 1),
-            PropertyRequest(c, window, atoms.netWmPid, XCB_ATOM_CARDINAL, 1),
-            PropertyRequest(c, window, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 1),
-            resources ? std::optional(requestPids(c, window)) : std::nullopt,
+            OwnerRequest(c, atoms, window),
         });
     }
     std::vector<ClientFacts> result;
@@ -173,23 +151,16 @@ std::vector<ClientFacts> X11Clients::facts(const std::vector<xcb_window_t>& wind
         const auto states = request.states.values32().value_or(std::vector<std::uint32_t>{});
         const FrameExtents extents = extentsOf(request.extents.values32());
         const auto opacity = request.opacity.values32();
-        const auto netWmPid = request.netWmPid.values32();
-        const auto transientFor = request.transientFor.values32();
-        const std::vector<std::int32_t> resourcePids =
-            request.pids ? pidsOf(c, *request.pids) : std::vector<std::int32_t>{};
+        const std::optional<std::int32_t> owner = request.owner.get();
         if (!attributes || !geometry || !position) continue;  // gone meanwhile
 
         ClientFacts facts;
         facts.window = windows[i];
-        facts.pid = resourcePids.empty() ? pidFromNetWmPid(netWmPid) : std::optional(resourcePids.front());
+        facts.pid = owner;
         facts.frame = outerFrameOf(geometry.get(), position.get(), extents);
         facts.type = types ? typeOf(atoms, *types) : ClientType::normal;
-        facts.transient = transientFor && !transientFor->empty() && (*transientFor)[0] != XCB_WINDOW_NONE;
-        // EWMH 5.6: a transient without a type is a dialog.
-        if (!types && facts.transient) facts.type = ClientType::dialog;
         facts.viewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
         facts.hidden = contains(states, atoms.netWmStateHidden);
-        facts.fullscreen = contains(states, atoms.netWmStateFullscreen);
         facts.above = contains(states, atoms.netWmStateAbove);
         facts.below = contains(states, atoms.netWmStateBelow);
         if (opacity && !opacity->empty()) facts.opacity = double((*opacity)[0]) / opaque;
@@ -198,27 +169,34 @@ std::vector<ClientFacts> X11Clients::facts(const std::vector<xcb_window_t>& wind
     return result;
 }
 
-std::optional<ClientFacts> X11Clients::facts(xcb_window_t window) {
-    std::vector<ClientFacts> one = facts(std::vector<xcb_window_t>{window});
-    if (one.empty()) return std::nullopt;
-    return one.front();
+bool X11Clients::isStandard(xcb_window_t window) {
+    xcb_connection_t* c = connection_.raw();
+    PropertyRequest types(c, window, connection_.atoms().netWmWindowType, XCB_ATOM_ATOM);
+    PropertyRequest transientFor(c, window, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 1);
+    const auto typeList = types.values32();
+    const auto owner = transientFor.values32();
+    const bool transient = owner && !owner->empty() && (*owner)[0] != XCB_WINDOW_NONE;
+    return !transient && (!typeList || typeOf(connection_.atoms(), *typeList) == ClientType::normal);
+}
+
+bool X11Clients::isFullscreen(xcb_window_t window) {
+    const auto states =
+        PropertyRequest(connection_.raw(), window, connection_.atoms().netWmState, XCB_ATOM_ATOM).values32();
+    return states && contains(*states, connection_.atoms().netWmStateFullscreen);
 }
 
 std::optional<std::int32_t> X11Clients::pidOf(xcb_window_t window) {
-    xcb_connection_t* c = connection_.raw();
-    PropertyRequest netWmPid(c, window, connection_.atoms().netWmPid, XCB_ATOM_CARDINAL, 1);
-    if (hasResourceExtension(c)) {
-        const std::vector<std::int32_t> pids = pidsOf(c, requestPids(c, window));
-        if (!pids.empty()) return pids.front();
-    }
-    return pidFromNetWmPid(netWmPid.values32());
+    if (const auto known = owners_.find(window)) return known;
+    return checkClient(window).get().owner;
 }
 
-std::set<std::int32_t> X11Clients::clientPids() {
-    xcb_connection_t* c = connection_.raw();
-    if (!hasResourceExtension(c)) return {};
-    const std::vector<std::int32_t> pids = pidsOf(c, requestPids(c, 0));
-    return {pids.begin(), pids.end()};
+bool X11Clients::isClientPid(std::int32_t pid, xcb_window_t known) {
+    const auto among = [pid](const std::vector<std::int32_t>& pids) {
+        return std::find(pids.begin(), pids.end(), pid) != pids.end();
+    };
+    // The client behind `known` may be gone while the process has another connection.
+    if (known != XCB_WINDOW_NONE && among(ClientPidsRequest(connection_.raw(), known).get())) return true;
+    return among(ClientPidsRequest(connection_.raw(), 0).get());
 }
 
 FrameExtents X11Clients::frameExtents(xcb_window_t window) {
@@ -237,17 +215,8 @@ std::optional<Rect> X11Clients::outerFrame(xcb_window_t window) {
     return outerFrameOf(geometry.get(), position.get(), extentsOf(extents.values32()));
 }
 
-std::optional<xcb_window_t> X11Clients::frameOf(xcb_window_t window) {
-    xcb_connection_t* c = connection_.raw();
-    xcb_window_t current = window;
-    // Frames nest a few levels deep at most; the bound only guards against a loop.
-    for (int depth = 0; depth < 16; ++depth) {
-        Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, current), nullptr));
-        if (!tree) return std::nullopt;
-        if (tree->parent == tree->root || tree->parent == XCB_WINDOW_NONE) return current;
-        current = tree->parent;
-    }
-    return std::nullopt;
+FrameLookup X11Clients::lookUpFrame(xcb_window_t window) {
+    return FrameLookup(connection_.raw(), connection_.root(), window);
 }
 
 std::optional<xcb_window_t> X11Clients::activeWindow() {
@@ -284,45 +253,33 @@ std::optional<std::string> X11Clients::windowRole(xcb_window_t window) {
     return latin1ToUtf8(value->data);
 }
 
-std::optional<std::string> X11Clients::wmClass(xcb_window_t window) {
-    const auto value = PropertyRequest(connection_.raw(), window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING).get();
-    if (!value || value->format != 8) return std::nullopt;
-    // ICCCM 4.1.2.5: instance name, NUL, class name, NUL.
-    const std::size_t split = value->data.find('\0');
-    if (split == std::string::npos) return std::nullopt;
-    std::string className = value->data.substr(split + 1);
-    if (const std::size_t end = className.find('\0'); end != std::string::npos) className.resize(end);
-    if (className.empty()) return std::nullopt;
-    return latin1ToUtf8(className);
-}
-
 bool X11Clients::isMinimized(xcb_window_t window) {
-    const auto states =
-        PropertyRequest(connection_.raw(), window, connection_.atoms().netWmState, XCB_ATOM_ATOM).values32();
-    if (states && contains(*states, connection_.atoms().netWmStateHidden)) return true;
-    return wmState(window) == WmState::iconic;
+    xcb_connection_t* c = connection_.raw();
+    PropertyRequest states(c, window, connection_.atoms().netWmState, XCB_ATOM_ATOM);
+    PropertyRequest wmStates(c, window, connection_.atoms().wmState, connection_.atoms().wmState, 2);
+    const auto hidden = states.values32();
+    const auto state = wmStates.values32();
+    if (hidden && contains(*hidden, connection_.atoms().netWmStateHidden)) return true;
+    return state && !state->empty() && WmState((*state)[0]) == WmState::iconic;
 }
 
-std::optional<xcb_window_t> X11Clients::firstWindowOf(std::int32_t pid) {
+std::optional<ClassedWindow> X11Clients::firstWindowOf(std::int32_t pid) {
     const auto clients = clientList();
     if (!clients) return std::nullopt;
     xcb_connection_t* c = connection_.raw();
-    std::vector<PropertyRequest> netWmPids;
-    netWmPids.reserve(clients->size());
-    std::vector<std::optional<xcb_res_query_client_ids_cookie_t>> resourcePids;
-    const bool resources = hasResourceExtension(c);
+    std::vector<OwnerRequest> owners;
+    std::vector<PropertyRequest> classes;
+    owners.reserve(clients->size());
+    classes.reserve(clients->size());
     for (const xcb_window_t window : *clients) {
-        netWmPids.emplace_back(c, window, connection_.atoms().netWmPid, XCB_ATOM_CARDINAL, 1);
-        resourcePids.push_back(resources ? std::optional(requestPids(c, window)) : std::nullopt);
+        owners.emplace_back(c, connection_.atoms(), window);
+        classes.emplace_back(c, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING);
     }
-    std::optional<xcb_window_t> first;
     for (std::size_t i = 0; i < clients->size(); ++i) {
-        const auto fromResources = resourcePids[i] ? pidsOf(c, *resourcePids[i]) : std::vector<std::int32_t>{};
-        const auto owner =
-            fromResources.empty() ? pidFromNetWmPid(netWmPids[i].values32()) : std::optional(fromResources.front());
-        if (!first && owner == pid) first = (*clients)[i];  // keep reading: no reply is left behind
+        // The replies of the windows after it are discarded unread.
+        if (owners[i].get() == pid) return ClassedWindow{(*clients)[i], classOf(classes[i].get())};
     }
-    return first;
+    return std::nullopt;
 }
 
 std::optional<std::vector<ClientFacts>> X11Clients::windowsOf(std::int32_t pid) {

@@ -1,17 +1,20 @@
 // Facts about the window manager's clients (EWMH 3.3, 5; ICCCM 4.1), read fresh from the
-// server every time. Shared by the window list, accessibility and processes.
+// server every time; only the owners of windows, which cannot change while a window lives,
+// are kept. Shared by the window list, accessibility and processes.
 #pragma once
 
 #include <xcb/xcb.h>
 
 #include <cstdint>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "desktop/geometry.h"
+#include "desktop/x11/x11_client_check.h"
 #include "desktop/x11/x11_connection.h"
+#include "desktop/x11/x11_frame_lookup.h"
+#include "desktop/x11/x11_owner_cache.h"
 
 namespace pivora {
 
@@ -23,10 +26,8 @@ struct ClientFacts {
     std::optional<std::int32_t> pid;
     std::optional<Rect> frame;             // outer frame in root coordinates
     ClientType type = ClientType::normal;  // no type at all counts as normal
-    bool transient = false;                // has WM_TRANSIENT_FOR
     bool viewable = false;                 // map state Viewable
     bool hidden = false;                   // _NET_WM_STATE_HIDDEN
-    bool fullscreen = false;
     bool above = false;
     bool below = false;
     std::optional<double> opacity;  // _NET_WM_WINDOW_OPACITY / 0xffffffff
@@ -43,9 +44,16 @@ struct FrameExtents {
 // states leave layer 0; normal windows and dialogs stay in it.
 std::int64_t windowLayer(const ClientFacts& client);
 
+// A client window and the class part of its WM_CLASS, as UTF-8.
+struct ClassedWindow {
+    xcb_window_t window = XCB_WINDOW_NONE;
+    std::optional<std::string> className;
+};
+
 class X11Clients {
 public:
-    explicit X11Clients(X11Connection& connection) : connection_(connection) {}
+    // Adds its event handler to `connection`; construct before the events start.
+    explicit X11Clients(X11Connection& connection);
 
     // _NET_CLIENT_LIST_STACKING reversed: front first. Nothing when unreadable.
     std::optional<std::vector<xcb_window_t>> stackingFrontFirst();
@@ -54,21 +62,27 @@ public:
     bool isManaged(xcb_window_t window);
     // The window exists, is managed, and `pid` owns it.
     bool isLiveClientOf(xcb_window_t window, std::int32_t pid);
+    // That check in flight, to travel with other reads about the window.
+    ClientCheck checkClient(xcb_window_t window);
 
     // Facts of each window still there, in the given order; all requests go out first.
     std::vector<ClientFacts> facts(const std::vector<xcb_window_t>& windows);
-    std::optional<ClientFacts> facts(xcb_window_t window);
+    // Type NORMAL (or none) and no WM_TRANSIENT_FOR: EWMH 5.6 makes a transient without a
+    // type a dialog.
+    bool isStandard(xcb_window_t window);
+    bool isFullscreen(xcb_window_t window);
 
     // The owner's pid: the X-Resource extension's local client pid (it also knows clients
     // that set no _NET_WM_PID), else _NET_WM_PID.
     std::optional<std::int32_t> pidOf(xcb_window_t window);
-    // The pids of all local X clients (X-Resource). Empty when the extension is missing.
-    std::set<std::int32_t> clientPids();
+    // Whether `pid` has a connection to the X server (X-Resource): asked of the client that
+    // owns `known`, a window the process once showed, when it has one, else of all clients.
+    bool isClientPid(std::int32_t pid, xcb_window_t known);
 
     std::optional<Rect> outerFrame(xcb_window_t window);
     FrameExtents frameExtents(xcb_window_t window);
-    // The window manager's frame around a client: its ancestor that is a child of root.
-    std::optional<xcb_window_t> frameOf(xcb_window_t window);
+    // The window manager's frame around a client, in flight.
+    FrameLookup lookUpFrame(xcb_window_t window);
 
     std::optional<xcb_window_t> activeWindow();
     std::optional<WmState> wmState(xcb_window_t window);
@@ -76,19 +90,18 @@ public:
     std::optional<std::string> title(xcb_window_t window);
     // WM_WINDOW_ROLE (X Session Management, the window's identity within its client).
     std::optional<std::string> windowRole(xcb_window_t window);
-    // The class part of WM_CLASS, as UTF-8.
-    std::optional<std::string> wmClass(xcb_window_t window);
 
     // _NET_WM_STATE_HIDDEN or WM_STATE Iconic.
     bool isMinimized(xcb_window_t window);
-    // The first client of `pid` in _NET_CLIENT_LIST (mapping order).
-    std::optional<xcb_window_t> firstWindowOf(std::int32_t pid);
+    // The first client of `pid` in _NET_CLIENT_LIST (mapping order) and its class.
+    std::optional<ClassedWindow> firstWindowOf(std::int32_t pid);
 
     // The managed clients of `pid`, front first. Nothing when the list is unreadable.
     std::optional<std::vector<ClientFacts>> windowsOf(std::int32_t pid);
 
 private:
     X11Connection& connection_;
+    OwnerCache owners_;
 };
 
 }  // namespace pivora

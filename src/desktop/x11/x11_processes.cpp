@@ -1,13 +1,13 @@
 // Processes from /proc, kill(2) and the X server's clients.
 #include "desktop/x11/x11_processes.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
-#include <fstream>
-#include <iterator>
+#include <tuple>
 
 #include "desktop/x11/proc_stat.h"
 #include "desktop/x11/text_encoding.h"
@@ -19,10 +19,17 @@ std::string procPath(std::int32_t pid, const char* entry) {
     return "/proc/" + std::to_string(pid) + "/" + entry;
 }
 
+// Plain read(2): an ifstream costs ~50 us per small /proc file, the system calls ~10.
 std::optional<std::string> readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::string text;
+    char buffer[4096];
+    ssize_t length = 0;
+    while ((length = ::read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, std::size_t(length));
+    ::close(fd);
+    if (length < 0) return std::nullopt;
+    return text;
 }
 
 std::optional<std::string> executablePath(std::int32_t pid) {
@@ -50,44 +57,73 @@ std::optional<double> X11Processes::startTime(std::int32_t pid) {
     return *boot + double(*ticks) / double(ticksPerSecond);
 }
 
+X11Processes::InstanceKey X11Processes::keyOf(std::int32_t pid, std::optional<double> start) {
+    return {pid, start.value_or(0)};
+}
+
+std::optional<X11Processes::Instance> X11Processes::known(const InstanceKey& key) {
+    std::lock_guard lock(instancesMutex_);
+    const auto found = instances_.find(key);
+    if (found == instances_.end()) return std::nullopt;
+    return found->second;
+}
+
 bool X11Processes::isApplication(std::int32_t pid) {
+    return isApplication(pid, known(keyOf(pid, startTime(pid))));
+}
+
+bool X11Processes::isApplication(std::int32_t pid, const std::optional<Instance>& instance) {
     const int signalled = signalZero(pid);
     if (signalled != 0 && signalled != EPERM) return false;
-    return clients_.clientPids().count(pid) > 0;
+    const xcb_window_t shown = instance && instance->named ? instance->named->window : xcb_window_t{XCB_WINDOW_NONE};
+    return clients_.isClientPid(pid, shown);
+}
+
+std::pair<std::string, std::optional<ClassedWindow>> X11Processes::nameOf(std::int32_t pid,
+                                                                          const std::optional<Instance>& instance) {
+    if (instance && instance->named) return {*instance->named->className, std::nullopt};
+    if (auto first = clients_.firstWindowOf(pid); first && first->className) return {*first->className, first};
+    auto comm = readFile(procPath(pid, "comm")).value_or("");
+    if (!comm.empty() && comm.back() == '\n') comm.pop_back();
+    return {sanitizeUtf8(comm), std::nullopt};
 }
 
 std::string X11Processes::name(std::int32_t pid) {
-    if (const auto window = clients_.firstWindowOf(pid)) {
-        if (auto className = clients_.wmClass(*window)) return *className;
-    }
-    auto comm = readFile(procPath(pid, "comm")).value_or("");
-    if (!comm.empty() && comm.back() == '\n') comm.pop_back();
-    return sanitizeUtf8(comm);
+    const InstanceKey key = keyOf(pid, startTime(pid));
+    const std::optional<Instance> instance = known(key);
+    auto [text, named] = nameOf(pid, instance);
+    if (named) record(key, named);
+    return text;
 }
 
-std::string X11Processes::bundleIdentifier(std::int32_t pid, std::optional<double> startTime) {
-    const std::pair key{pid, startTime.value_or(0)};
+X11Processes::Instance X11Processes::record(const InstanceKey& key, const std::optional<ClassedWindow>& named) {
     {
-        std::lock_guard lock(bundleMutex_);
-        if (const auto found = bundleIdentifiers_.find(key); found != bundleIdentifiers_.end()) return found->second;
+        std::lock_guard lock(instancesMutex_);
+        if (const auto found = instances_.find(key); found != instances_.end()) {
+            if (!found->second.named) found->second.named = named;
+            return found->second;
+        }
     }
-    std::optional<std::string> identifier;
-    if (const auto window = clients_.firstWindowOf(pid)) identifier = clients_.wmClass(*window);
-    if (!identifier) identifier = executablePath(pid);
-    std::lock_guard lock(bundleMutex_);
+    const std::string identifier = named ? *named->className : executablePath(key.first).value_or("");
+    std::lock_guard lock(instancesMutex_);
     // Processes that are gone will not be asked about again.
-    std::erase_if(bundleIdentifiers_, [this](const auto& entry) { return signalZero(entry.first.first) == ESRCH; });
+    std::erase_if(instances_, [this](const auto& entry) { return signalZero(entry.first.first) == ESRCH; });
     // try_emplace: a racing caller's value, if first, is the one every caller sees.
-    return bundleIdentifiers_.try_emplace(key, identifier.value_or("")).first->second;
+    return instances_.try_emplace(key, Instance{identifier, named}).first->second;
 }
 
 std::optional<RunningApplication> X11Processes::application(std::int32_t pid) {
-    if (!isApplication(pid)) return std::nullopt;
+    const std::optional<double> launch = startTime(pid);
+    const InstanceKey key = keyOf(pid, launch);
+    std::optional<Instance> instance = known(key);
+    if (!isApplication(pid, instance)) return std::nullopt;
     RunningApplication application;
     application.pid = pid;
-    application.localizedName = name(pid);
-    application.launchDate = startTime(pid);
-    application.bundleIdentifier = bundleIdentifier(pid, application.launchDate);
+    std::optional<ClassedWindow> named;
+    std::tie(application.localizedName, named) = nameOf(pid, instance);
+    if (named || !instance) instance = record(key, named);
+    application.launchDate = launch;
+    application.bundleIdentifier = instance->bundleIdentifier;
     return application;
 }
 

@@ -34,7 +34,23 @@ public:
     std::string name(std::int32_t pid);
 
 private:
-    std::string bundleIdentifier(std::int32_t pid, std::optional<double> startTime);
+    // What cannot change for a process instance, keyed by (pid, start time).
+    using InstanceKey = std::pair<std::int32_t, double>;
+    struct Instance {
+        std::string bundleIdentifier;  // fixed by the first look, whatever it shows later
+        // Once a first window named it: its class, and that window, whose client tells
+        // cheaply whether the process is still connected.
+        std::optional<ClassedWindow> named;
+    };
+
+    static InstanceKey keyOf(std::int32_t pid, std::optional<double> start);
+    std::optional<Instance> known(const InstanceKey& key);
+    bool isApplication(std::int32_t pid, const std::optional<Instance>& instance);
+    // The name, and the first window that gave it when it was not known yet.
+    std::pair<std::string, std::optional<ClassedWindow>> nameOf(std::int32_t pid,
+                                                                const std::optional<Instance>& instance);
+    // Records what a lookup found; returns the instance as recorded, a racing caller's if first.
+    Instance record(const InstanceKey& key, const std::optional<ClassedWindow>& named);
 
     X11Clients& clients_;
     X11WindowActions& actions_;
@@ -42,9 +58,8 @@ private:
     Clock& clock_;
     BootTime& bootTime_;
 
-    // Keyed by (pid, start time): one value per process instance, whatever it shows later.
-    std::mutex bundleMutex_;
-    std::map<std::pair<std::int32_t, double>, std::string> bundleIdentifiers_;
+    std::mutex instancesMutex_;
+    std::map<InstanceKey, Instance> instances_;
 };
 
 }  // namespace pivora

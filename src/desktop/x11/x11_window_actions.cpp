@@ -32,12 +32,12 @@ bool X11WindowActions::activate(xcb_window_t window, SteadyTime deadline) {
     return connection_.waitFor(deadline, [&] { return clients_.activeWindow() == window; });
 }
 
-bool X11WindowActions::raise(xcb_window_t window, SteadyTime deadline) {
-    if (onTopOfItsLayer(window)) return true;
-    const std::optional<xcb_window_t> frame = clients_.frameOf(window);
-    if (!frame) return false;
+bool X11WindowActions::raise(xcb_window_t window, xcb_window_t frame, SteadyTime deadline) {
+    // The restack goes out first, also for a window that is on top already (openbox then
+    // changes nothing): the window manager needs ~200 us for it, and the check costs two
+    // round trips that the wait below makes anyway.
     const xcb_atom_t stacking = connection_.atoms().netClientListStacking;
-    const std::uint64_t configuresBefore = connection_.configureCount(*frame);
+    const std::uint64_t configuresBefore = connection_.configureCount(frame);
     const std::uint64_t stackingBefore = connection_.rootPropertyCount(stacking);
     if (!connection_.sendToRoot(window, connection_.atoms().netRestackWindow,
                                 {sourcePager, XCB_WINDOW_NONE, XCB_STACK_MODE_ABOVE, 0, 0})) {
@@ -45,7 +45,7 @@ bool X11WindowActions::raise(xcb_window_t window, SteadyTime deadline) {
     }
     // The frame moves first and the stacking list follows; readers of the list must see it.
     return connection_.waitFor(deadline, [&] {
-        return (connection_.configureCount(*frame) != configuresBefore &&
+        return (connection_.configureCount(frame) != configuresBefore &&
                 connection_.rootPropertyCount(stacking) != stackingBefore) ||
                onTopOfItsLayer(window);
     });
@@ -69,8 +69,9 @@ bool X11WindowActions::moveResize(xcb_window_t window, std::optional<Point> orig
     // The frame is configured before the client: only the client's own ConfigureNotify
     // says the whole change is done.
     if (!connection_.watchWindow(window)) return false;
+    FrameLookup lookup = clients_.lookUpFrame(window);
     const std::optional<Rect> before = clients_.outerFrame(window);
-    const std::optional<xcb_window_t> frame = clients_.frameOf(window);
+    const std::optional<xcb_window_t> frame = lookup.get();
     if (!before || !frame) return false;
     const auto shows = [&](const Rect& now) {
         return (!origin || (now.x == whole(origin->x) && now.y == whole(origin->y))) &&

@@ -19,10 +19,10 @@ public:
     // names the window. Also brings a minimised window back.
     bool activate(xcb_window_t window, SteadyTime deadline);
 
-    // _NET_RESTACK_WINDOW, source 2, Above. Done when the frame's ConfigureNotify and a new
-    // _NET_CLIENT_LIST_STACKING came in, or when nothing of its own layer or a lower one is
-    // in front of it.
-    bool raise(xcb_window_t window, SteadyTime deadline);
+    // _NET_RESTACK_WINDOW, source 2, Above, of a client in `frame`. Done when the frame's
+    // ConfigureNotify and a new _NET_CLIENT_LIST_STACKING came in, or when nothing of its
+    // own layer or a lower one is in front of it.
+    bool raise(xcb_window_t window, xcb_window_t frame, SteadyTime deadline);
 
     // _NET_MOVERESIZE_WINDOW, source 2, NorthWest gravity: `origin` is the frame's top-left,
     // `size` the outer size. Done when the frame shows the request, or shows the window

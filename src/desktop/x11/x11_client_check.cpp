@@ -1,0 +1,38 @@
+// The liveness check's requests and their answer.
+#include "desktop/x11/x11_client_check.h"
+
+#include <algorithm>
+
+#include "desktop/x11/x11_reply.h"
+
+namespace pivora {
+
+ClientCheck::ClientCheck(X11Connection& connection, OwnerCache& owners, xcb_window_t window)
+    : connection_(connection.raw()),
+      owners_(owners),
+      window_(window),
+      epoch_(owners.epoch()),
+      // X-Resource names a resource's client from the id alone, also after the window is
+      // destroyed: the window itself must still be there.
+      attributes_(xcb_get_window_attributes(connection_, window)),
+      clients_(connection_, connection.root(), connection.atoms().netClientList, XCB_ATOM_WINDOW),
+      owner_(connection_, connection.atoms(), window) {}
+
+ClientCheck::~ClientCheck() {
+    if (pending_) xcb_discard_reply(connection_, attributes_.sequence);
+}
+
+ClientCheck::Result ClientCheck::get() {
+    Result result;
+    if (!pending_) return result;
+    pending_ = false;
+    Reply<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(connection_, attributes_, nullptr));
+    const auto clients = clients_.values32();
+    result.owner = owner_.get();
+    result.managed = attributes && clients && std::find(clients->begin(), clients->end(), window_) != clients->end();
+    if (result.managed && result.owner) owners_.remember(window_, *result.owner, epoch_);
+    return result;
+}
+
+}  // namespace pivora
