@@ -226,7 +226,16 @@ std::optional<xcb_window_t> X11Accessibility::mainWindowOf(std::int32_t pid) {
         std::lock_guard lock(mutex_);
         if (const auto found = lastActive_.find(pid); found != lastActive_.end()) recorded = found->second;
     }
-    if (recorded && isLive(Element::forWindow(pid, *recorded))) return recorded;
+    std::optional<ClientCheck> check;
+    if (recorded) check.emplace(clients_.checkClient(*recorded));
+    // The active window is read fresh: the record follows it through an event that comes
+    // over the other connection and may still be on its way.
+    const std::optional<xcb_window_t> active = clients_.activeWindow();
+    if (active && clients_.pidOf(*active) == pid) return active;
+    if (check) {
+        const ClientCheck::Result client = check->get();
+        if (client.managed && client.owner == pid) return recorded;
+    }
     const auto windows = clients_.windowsOf(pid);
     if (!windows) return std::nullopt;
     const auto front = std::find_if(windows->begin(), windows->end(), [](const ClientFacts& c) { return !c.hidden; });

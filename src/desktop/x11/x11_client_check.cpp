@@ -18,6 +18,18 @@ ClientCheck::ClientCheck(X11Connection& connection, OwnerCache& owners, xcb_wind
       clients_(connection_, connection.root(), connection.atoms().netClientList, XCB_ATOM_WINDOW),
       owner_(connection_, connection.atoms(), window) {}
 
+ClientCheck::ClientCheck(ClientCheck&& other) noexcept
+    : connection_(other.connection_),
+      owners_(other.owners_),
+      window_(other.window_),
+      epoch_(other.epoch_),
+      attributes_(other.attributes_),
+      pending_(other.pending_),
+      clients_(std::move(other.clients_)),
+      owner_(std::move(other.owner_)) {
+    other.pending_ = false;
+}
+
 ClientCheck::~ClientCheck() {
     if (pending_) xcb_discard_reply(connection_, attributes_.sequence);
 }

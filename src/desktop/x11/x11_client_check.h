@@ -19,6 +19,7 @@ namespace pivora {
 class ClientCheck {
 public:
     ClientCheck(X11Connection& connection, OwnerCache& owners, xcb_window_t window);
+    ClientCheck(ClientCheck&& other) noexcept;
     ClientCheck(const ClientCheck&) = delete;
     ClientCheck& operator=(const ClientCheck&) = delete;
     ClientCheck& operator=(ClientCheck&&) = delete;

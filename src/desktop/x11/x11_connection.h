@@ -38,6 +38,9 @@ public:
     // For requests and their replies, from any thread. It selects no events: whatever is
     // sent on it either has a reply or is checked, so nothing piles up in its event queue.
     xcb_connection_t* raw() const { return requests_; }
+    // The event thread's connection, for requests whose effect belongs to the client that
+    // reads the events: grabs, event selections, XKB per-client flags.
+    xcb_connection_t* eventsRaw() const { return events_; }
     xcb_window_t root() const { return root_; }
     const X11Atoms& atoms() const { return atoms_; }
     bool broken() const {

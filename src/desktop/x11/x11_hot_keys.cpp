@@ -26,7 +26,7 @@ constexpr std::uint16_t newKeyboardDetails =
 std::unique_ptr<X11HotKeys> X11HotKeys::connect(const std::string& displayName, std::string& error) {
     std::unique_ptr<X11Connection> connection = X11Connection::open(displayName, error);
     if (!connection) return nullptr;
-    xcb_connection_t* raw = connection->raw();
+    xcb_connection_t* raw = connection->eventsRaw();
     std::uint8_t xkbEventBase = 0;
     if (!xkb_x11_setup_xkb_extension(raw, XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
                                      XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, &xkbEventBase,
@@ -104,7 +104,7 @@ HotKeyResult X11HotKeys::registerHotKey(std::uint32_t keyCode, std::uint32_t mod
             return HotKeyResult::sameAsAnother;
         }
     }
-    const HotKeyResult result = grabKey(connection_->raw(), connection_->root(), *grab);
+    const HotKeyResult result = grabKey(connection_->eventsRaw(), connection_->root(), *grab);
     if (result == HotKeyResult::registered) registrations_.insert_or_assign(id, Registration{keyCode, modifiers, grab});
     return result;
 }
@@ -117,7 +117,7 @@ bool X11HotKeys::unregisterHotKey(std::uint32_t id) {
 void X11HotKeys::unregisterAll() {
     std::lock_guard lock(mutex_);
     for (const auto& [id, registration] : registrations_) {
-        if (registration.grab) ungrabKey(connection_->raw(), connection_->root(), *registration.grab);
+        if (registration.grab) ungrabKey(connection_->eventsRaw(), connection_->root(), *registration.grab);
     }
     registrations_.clear();
 }
@@ -128,7 +128,7 @@ std::optional<std::string> X11HotKeys::keyText(std::uint32_t keyCode) {
     if (!key) return std::nullopt;
     const std::optional<xcb_keycode_t> keycode = keymap_.keycode(*key);
     if (!keycode) return std::nullopt;
-    return keymap_.text(*keycode, connection_->raw(), device_);
+    return keymap_.text(*keycode, connection_->eventsRaw(), device_);
 }
 
 std::optional<KeyGrab> X11HotKeys::grabFor(std::uint32_t keyCode, std::uint32_t modifiers) const {
@@ -142,7 +142,7 @@ std::optional<KeyGrab> X11HotKeys::grabFor(std::uint32_t keyCode, std::uint32_t 
 bool X11HotKeys::release(std::uint32_t id) {
     const auto found = registrations_.find(id);
     if (found == registrations_.end()) return false;
-    if (found->second.grab) ungrabKey(connection_->raw(), connection_->root(), *found->second.grab);
+    if (found->second.grab) ungrabKey(connection_->eventsRaw(), connection_->root(), *found->second.grab);
     registrations_.erase(found);
     return true;
 }
@@ -200,7 +200,7 @@ void X11HotKeys::keyEvent(bool press, xcb_keycode_t keycode, std::uint16_t state
 
 void X11HotKeys::mappingChanged() {
     std::lock_guard lock(mutex_);
-    std::optional<X11Keymap> keymap = X11Keymap::read(connection_->raw(), context_.get(), device_);
+    std::optional<X11Keymap> keymap = X11Keymap::read(connection_->eventsRaw(), context_.get(), device_);
     if (!keymap) return;
     keymap_ = std::move(*keymap);
     // Keycodes and the Num Lock bit may have moved. Release every grab that no longer fits
@@ -209,12 +209,12 @@ void X11HotKeys::mappingChanged() {
     for (auto& [id, registration] : registrations_) {
         const std::optional<KeyGrab> wanted = grabFor(registration.keyCode, registration.modifiers);
         if (wanted == registration.grab) continue;
-        if (registration.grab) ungrabKey(connection_->raw(), connection_->root(), *registration.grab);
+        if (registration.grab) ungrabKey(connection_->eventsRaw(), connection_->root(), *registration.grab);
         registration.grab.reset();
         if (wanted) renewed.emplace_back(&registration, *wanted);
     }
     for (const auto& [registration, grab] : renewed) {
-        if (grabKey(connection_->raw(), connection_->root(), grab) == HotKeyResult::registered) {
+        if (grabKey(connection_->eventsRaw(), connection_->root(), grab) == HotKeyResult::registered) {
             registration->grab = grab;
         }
     }
