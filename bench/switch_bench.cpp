@@ -260,7 +260,6 @@ void switchAgainstBareRaise(benchmark::State& state) {
         // The switch: from the call to the target's restack.
         std::size_t target = (scene.shown + 1) % frames.size();
         observer.drain();
-        if (std::getenv("PROBE_SETTLE")) { for (int k = 0; k < 3; ++k) observer.frameOf(scene.leftWindows[0].window); }
         std::promise<std::int64_t> switched;
         const Clock::time_point start = Clock::now();
         Clock::time_point released;

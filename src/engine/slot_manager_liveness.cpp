@@ -5,9 +5,6 @@
 #include <algorithm>
 #include <unordered_map>
 #include <vector>
-#include <chrono>
-#include <cstdio>
-struct ProbeL { const char* n; std::chrono::steady_clock::time_point t=std::chrono::steady_clock::now(); ~ProbeL(){ std::fprintf(stderr,"PROBE %s %.1f\n",n,std::chrono::duration<double,std::micro>(std::chrono::steady_clock::now()-t).count()); } };
 
 namespace pivora {
 
@@ -116,7 +113,7 @@ bool SlotManager::runPass(const std::string& trigger, const std::optional<Elemen
             const std::shared_ptr<Entry> entry = slots_[key][i];
 
             auto presence = presences.find(entry->pid);
-            if (presence == presences.end()) { ProbeL p{"presence"}; presence = presences.emplace(entry->pid, processPresence(entry->pid)).first; }
+            if (presence == presences.end()) presence = presences.emplace(entry->pid, processPresence(entry->pid)).first;
 
             std::string note;
             switch (presence->second.kind) {
@@ -127,7 +124,7 @@ bool SlotManager::runPass(const std::string& trigger, const std::optional<Elemen
                     continue;
                 case ProcessPresence::Kind::exists: {
                     auto start = starts.find(entry->pid);
-                    if (start == starts.end()) { ProbeL p{"start"}; start = starts.emplace(entry->pid, startTimeOf(entry->pid)).first; }
+                    if (start == starts.end()) start = starts.emplace(entry->pid, startTimeOf(entry->pid)).first;
                     if (!start->second) {
                         note = "process exists, start unknown";
                     } else if (entry->processStart && *entry->processStart != *start->second) {
@@ -148,9 +145,7 @@ bool SlotManager::runPass(const std::string& trigger, const std::optional<Elemen
 
             // The reported element is stale whatever it still answers; checking it first
             // also spares a request to a window that is gone.
-            std::optional<ProbeL> pa; pa.emplace(ProbeL{"alive"});
             const bool valid = !(destroyed && *destroyed == entry->element) && elementAlive(entry->element);
-            pa.reset();
             if (valid) {
                 if (entry->unavailable) {
                     entry->unavailable.reset();

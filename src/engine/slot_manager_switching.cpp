@@ -1,8 +1,6 @@
 // Switching: which registered window a slot shows next, and raising it without disturbing
 // the other slots and, while the user works elsewhere, without taking the keyboard focus.
 #include <chrono>
-#include <cstdio>
-struct ProbeT { const char* n; std::chrono::steady_clock::time_point t=std::chrono::steady_clock::now(); ~ProbeT(){ std::fprintf(stderr,"PROBE %s %.1f\n",n,std::chrono::duration<double,std::micro>(std::chrono::steady_clock::now()-t).count()); } };
 
 #include "engine/slot_manager.h"
 #include "engine/switch_support.h"
@@ -39,8 +37,7 @@ std::string joined(const std::vector<std::string>& parts, const std::string& sep
 
 void SlotManager::cycle(const SlotKey& side, const SlotFrames& frames, std::optional<std::int32_t> frontPID,
                         bool forward) {
-    ProbeT all{"cycle-total"};
-    { ProbeT p{"prune"}; prune("switch"); }
+    prune("switch");
     if (!frames.has(side)) return;
     const EntryList list = slots_[side];
     if (list.empty()) {
@@ -49,14 +46,11 @@ void SlotManager::cycle(const SlotKey& side, const SlotFrames& frames, std::opti
     }
     const std::size_t count = list.size();
     // One list serves the visibility test and, as the state before the switch, the guards.
-    std::optional<ProbeT> ph; ph.emplace(ProbeT{"onScreen"});
     const std::vector<CGWin> before = windowServer().onScreen();
-    ph.reset(); ph.emplace(ProbeT{"visibleIndex"});
     const std::size_t from = visibleIndex(side, frames[side], before)
                                  .value_or(static_cast<std::size_t>(std::max<std::int64_t>(current_[side], 0)));
     const std::size_t step = forward ? 1 : count - 1;
     const std::size_t first = (from + step) % count;
-    ph.reset(); ph.emplace(ProbeT{"available"});
     std::optional<std::size_t> chosen;
     for (std::size_t tried = 0, candidate = first; tried < count; ++tried, candidate = (candidate + step) % count) {
         if (isAvailable(*list[candidate])) {
@@ -66,7 +60,7 @@ void SlotManager::cycle(const SlotKey& side, const SlotFrames& frames, std::opti
         log_.write("CYCLE " + displays_.name(side) + ": skip unavailable [" + std::to_string(candidate + 1) + "] " +
                    list[candidate]->label());
     }
-    ph.reset();
+    // None available: the walk is back at the first candidate, which the switch skips.
     switchTo(side, chosen.value_or(first), frames, before, frontPID, chosen.has_value());
 }
 
@@ -129,7 +123,6 @@ void SlotManager::switchTo(const SlotKey& side, std::size_t index, const SlotFra
     const std::optional<CGWin> guardWin = guards.empty() ? std::nullopt : guards.front().win;
     const Point otherCenter = guards.empty() ? slotFrame.center() : guards.front().center;
 
-    std::optional<ProbeT> ph; ph.emplace(ProbeT{"guardlog"});
     const WindowServer server = windowServer();
     log_.write("SWITCH #" + std::to_string(gen) + " " + displays_.name(side) + " → [" + std::to_string(index + 1) +
                "/" + std::to_string(list.size()) + "] " + target->label());
@@ -151,14 +144,11 @@ void SlotManager::switchTo(const SlotKey& side, std::size_t index, const SlotFra
         }
     }
 
-    ph.reset(); ph.emplace(ProbeT{"frontmostBefore"});
     const SteadyTime start = desktop_.clock().now();
     const auto state = std::make_shared<VerifyState>();
     state->frontmostBefore = ax_.boolean(applicationElement(target->pid), "AXFrontmost");
 
-    ph.reset(); ph.emplace(ProbeT{"working"});
     const std::optional<WorkingWindow> work = workingWindow(frontPID, frames);
-    ph.reset();
     if (!work) {
         log_.write("  working window: none");
     } else {
@@ -285,13 +275,11 @@ SlotManager::Steps SlotManager::bringToFront(Entry& target, const Rect& slotFram
 SlotManager::Steps SlotManager::showKeepingFocus(Entry& target, const Rect& slotFrame, const WorkingWindow& work,
                                                  VerifyState& state, const Sample& sample) {
     Steps steps;
-    { ProbeT p{"realign"}; if (realignTarget(target, slotFrame)) steps.push_back("realign target only"); }
-    std::optional<ProbeT> ph; ph.emplace(ProbeT{"raise"});
+    if (realignTarget(target, slotFrame)) steps.push_back("realign target only");
     // The raise itself waits, bounded by the messaging timeout, until the window manager
     // has restacked, so the on-top check below needs no pause before it.
     steps.push_back("target AXRaise (no activation)=" +
                     codeText(accessibility_.performAction(target.element, "AXRaise")));
-    ph.reset();
     sample("after target AXRaise (no activation)");
 
     Processes& processes = desktop_.processes();

@@ -141,22 +141,22 @@ std::vector<ClientFacts> X11Clients::facts(const std::vector<xcb_window_t>& wind
     result.reserve(windows.size());
     for (std::size_t i = 0; i < windows.size(); ++i) {
         FactRequests& request = requests[i];
-        // Every reply is read, also after a failure, so none is left in xcb's queue.
+        // Every cookie's reply is read, also after a failure, so none is left in xcb's
+        // queue; the property and owner requests discard theirs when unread.
         Reply<xcb_get_window_attributes_reply_t> attributes(
             xcb_get_window_attributes_reply(c, request.attributes, nullptr));
         Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, request.geometry, nullptr));
         Reply<xcb_translate_coordinates_reply_t> position(
             xcb_translate_coordinates_reply(c, request.position, nullptr));
+        if (!attributes || !geometry || !position) continue;  // gone meanwhile
         const auto types = request.types.values32();
         const auto states = request.states.values32().value_or(std::vector<std::uint32_t>{});
         const FrameExtents extents = extentsOf(request.extents.values32());
         const auto opacity = request.opacity.values32();
-        const std::optional<std::int32_t> owner = request.owner.get();
-        if (!attributes || !geometry || !position) continue;  // gone meanwhile
 
         ClientFacts facts;
         facts.window = windows[i];
-        facts.pid = owner;
+        facts.pid = request.owner.get();
         facts.frame = outerFrameOf(geometry.get(), position.get(), extents);
         facts.type = types ? typeOf(atoms, *types) : ClientType::normal;
         facts.viewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;

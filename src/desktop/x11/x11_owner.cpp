@@ -46,17 +46,18 @@ std::vector<std::int32_t> ClientPidsRequest::get() {
 }
 
 OwnerRequest::OwnerRequest(xcb_connection_t* connection, const X11Atoms& atoms, xcb_window_t window)
-    : connection_(connection),
-      netWmPidAtom_(atoms.netWmPid),
-      window_(window),
-      resources_(connection, window),
-      netWmPid_(resources_.sent() ? std::nullopt : std::optional<PropertyRequest>(std::in_place, connection, window,
-                                                                                  atoms.netWmPid, XCB_ATOM_CARDINAL, 1)) {}
+    : connection_(connection), netWmPidAtom_(atoms.netWmPid), window_(window), resources_(connection, window) {
+    if (!resources_.sent()) requestNetWmPid();
+}
+
+void OwnerRequest::requestNetWmPid() {
+    netWmPid_.emplace(connection_, window_, netWmPidAtom_, XCB_ATOM_CARDINAL, 1);
+}
 
 std::optional<std::int32_t> OwnerRequest::get() {
     const std::vector<std::int32_t> pids = resources_.get();
     if (!pids.empty()) return pids.front();
-    if (!netWmPid_) netWmPid_.emplace(connection_, window_, netWmPidAtom_, XCB_ATOM_CARDINAL, 1);
+    if (!netWmPid_) requestNetWmPid();
     const auto values = netWmPid_->values32();
     if (!values || values->empty() || (*values)[0] == 0) return std::nullopt;
     return std::int32_t((*values)[0]);

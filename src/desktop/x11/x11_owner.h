@@ -28,6 +28,7 @@ public:
 
     // Reads the reply; call once. Empty without the extension or on an error (no such client).
     std::vector<std::int32_t> get();
+    // False when the server lacks the extension.
     bool sent() const { return cookie_.has_value(); }
 
 private:
@@ -47,6 +48,8 @@ public:
     std::optional<std::int32_t> get();
 
 private:
+    void requestNetWmPid();
+
     xcb_connection_t* connection_;
     xcb_atom_t netWmPidAtom_;
     xcb_window_t window_;

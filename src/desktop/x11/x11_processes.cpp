@@ -19,7 +19,7 @@ std::string procPath(std::int32_t pid, const char* entry) {
     return "/proc/" + std::to_string(pid) + "/" + entry;
 }
 
-// Plain read(2): an ifstream costs ~50 us per small /proc file, the system calls ~10.
+// Plain read(2), without an ifstream's buffer and locale: every switch reads these files.
 std::optional<std::string> readFile(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return std::nullopt;

@@ -33,9 +33,8 @@ bool X11WindowActions::activate(xcb_window_t window, SteadyTime deadline) {
 }
 
 bool X11WindowActions::raise(xcb_window_t window, xcb_window_t frame, SteadyTime deadline) {
-    // The restack goes out first, also for a window that is on top already (openbox then
-    // changes nothing): the window manager needs ~200 us for it, and the check costs two
-    // round trips that the wait below makes anyway.
+    // Sent at once, also for a window on top already (openbox then changes nothing): the
+    // on-top check costs two round trips, and the wait below makes it anyway.
     const xcb_atom_t stacking = connection_.atoms().netClientListStacking;
     const std::uint64_t configuresBefore = connection_.configureCount(frame);
     const std::uint64_t stackingBefore = connection_.rootPropertyCount(stacking);
