@@ -9,7 +9,7 @@
 namespace pivora {
 namespace {
 
-// Desktop Entry Specification, "The Exec key": an argument holding one of these must be
+// Desktop Entry format, "The Exec key": an argument holding one of these must be
 // quoted. A carriage return is quoted as well: quoting is always allowed, and a launcher
 // that splits on it then cannot.
 bool isReserved(char c) { return std::string_view(" \t\n\r\"'\\><~|&;$*?#()`").find(c) != std::string_view::npos; }

@@ -1,5 +1,5 @@
 // The autostart desktop entry that starts the program at login (freedesktop Desktop Entry
-// Specification 1.5 and Desktop Application Autostart Specification). No Qt.
+// format 1.5 and the Desktop Application Autostart rules). No Qt.
 #pragma once
 
 #include <optional>

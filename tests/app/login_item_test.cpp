@@ -22,7 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Undoes an Exec value as a launcher does (Desktop Entry Specification, "The Exec key"):
+// Undoes an Exec value as a launcher does (Desktop Entry format, "The Exec key"):
 // the string escapes first, then "%%", then the quoting of the one argument.
 std::string decodedExec(const std::string& value) {
     std::string unescaped;

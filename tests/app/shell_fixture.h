@@ -8,13 +8,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <future>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,34 +26,9 @@
 #include "log/log_redactor.h"
 #include "platform/ax_thread.h"
 #include "recording_hot_keys.h"
+#include "support/manual_main_queue.h"
 
 namespace pivora {
-
-// Blocks posted to "the main thread", run when the test drains them.
-class ManualMainQueue {
-public:
-    void post(std::function<void()> block) {
-        std::lock_guard lock(mutex_);
-        blocks_.push_back(std::move(block));
-    }
-    // Runs the blocks posted so far and those they post.
-    void drain() {
-        for (;;) {
-            std::function<void()> block;
-            {
-                std::lock_guard lock(mutex_);
-                if (blocks_.empty()) return;
-                block = std::move(blocks_.front());
-                blocks_.pop_front();
-            }
-            block();
-        }
-    }
-
-private:
-    std::mutex mutex_;
-    std::deque<std::function<void()>> blocks_;
-};
 
 class ShellFixture : public ::testing::Test {
 protected:

@@ -71,7 +71,7 @@ std::optional<std::uint32_t> pidOf(xcb_connection_t* connection, xcb_window_t wi
 }
 
 // Whether a window of process `pid` lies inside a window of the tray host: embedded icons
-// are reparented into the tray (System Tray Protocol Specification, XEMBED).
+// are reparented into the tray (the freedesktop System Tray protocol, XEMBED).
 bool embeddedInTray(std::int32_t pid) {
     xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
     const auto closer = std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)>(connection, &xcb_disconnect);

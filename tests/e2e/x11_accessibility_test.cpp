@@ -235,11 +235,14 @@ TEST_F(AccessibilityTest, ClosingOrWithdrawingFiresTheDestroyedObserverOnceAndMi
     const Element withdrawn = open("withdrawn 200 150 400 300");
     const Element minimised = open("minimised 300 200 400 300");
     const Element removed = open("removed 400 250 400 300");
+    const Element last = open("last 500 300 400 300");
     const auto recorder = std::make_shared<DestroyedRecorder>();
+    const auto lastRecorder = std::make_shared<DestroyedRecorder>();
     Accessibility& accessibility = desktop_->accessibility();
     for (const Element& window : {closed, withdrawn, minimised}) {
         ASSERT_NE(accessibility.observeDestroyed(window, recorder->callback()), 0u);
     }
+    ASSERT_NE(accessibility.observeDestroyed(last, lastRecorder->callback()), 0u);
     const auto removedId = accessibility.observeDestroyed(removed, recorder->callback());
     ASSERT_NE(removedId, 0u);
     accessibility.removeObserver(removedId);
@@ -251,14 +254,16 @@ TEST_F(AccessibilityTest, ClosingOrWithdrawingFiresTheDestroyedObserverOnceAndMi
     command("withdraw withdrawn");
     ASSERT_TRUE(eventually([&] { return recorder->destroyed().size() == 2; }));
     command("close removed");
-    // Events arrive in order: once the last window's list change is seen, nothing more
-    // can be on its way for the earlier ones.
     const auto listed = [&](const Element& window) {
         const auto windows = ax_->elements(Element::application(client_.pid()), "AXWindows");
         return std::find(windows.begin(), windows.end(), window) != windows.end();
     };
     ASSERT_TRUE(eventually([&] { return !listed(removed); }));
     ASSERT_TRUE(eventually([&] { return desktop_->accessibility().windowNumber(removed) == std::nullopt; }));
+    // The backend reads over one connection and hears events over another: only a later
+    // window's reported end shows that the events about this one have all been handled.
+    command("close last");
+    ASSERT_TRUE(eventually([&] { return lastRecorder->destroyed().size() == 1; }));
     EXPECT_EQ(recorder->destroyed(), (std::vector<Element>{closed, withdrawn}));
 }
 

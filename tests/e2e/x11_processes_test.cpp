@@ -114,6 +114,17 @@ TEST_F(ProcessesTest, AWindowlessClientIsNamedByItsCommandAndKeepsItsBundleIdent
     EXPECT_EQ(after->bundleIdentifier, executable.string());
 }
 
+TEST_F(ProcessesTest, AProcessStaysAnApplicationWhenTheWindowThatNamedItCloses) {
+    open("first 100 120 400 300");
+    ASSERT_TRUE(desktop_->processes().application(client_.pid()));
+    command("close first");
+    // Still connected to the X server, now without windows.
+    const auto after = desktop_->processes().application(client_.pid());
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->pid, client_.pid());
+    EXPECT_EQ(desktop_->processes().activateFrontWindow(client_.pid()), ProcessStatus::noWindow);
+}
+
 TEST_F(ProcessesTest, StartTimesAreTheSameAcrossBackendInstancesThroughTheBootTimeCache) {
     const auto first = desktop_->processes().startTime(client_.pid());
     ASSERT_TRUE(first);

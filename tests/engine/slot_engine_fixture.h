@@ -7,12 +7,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <future>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -23,33 +21,9 @@
 #include "log/log_redactor.h"
 #include "platform/ax_thread.h"
 #include "slot_manager_test_peer.h"
+#include "support/manual_main_queue.h"
 
 namespace pivora {
-
-// Blocks the test posts to "the main thread", run when the test drains them.
-class ManualMainQueue {
-public:
-    void post(std::function<void()> block) {
-        std::lock_guard lock(mutex_);
-        blocks_.push_back(std::move(block));
-    }
-    void drain() {
-        for (;;) {
-            std::function<void()> block;
-            {
-                std::lock_guard lock(mutex_);
-                if (blocks_.empty()) return;
-                block = std::move(blocks_.front());
-                blocks_.pop_front();
-            }
-            block();
-        }
-    }
-
-private:
-    std::mutex mutex_;
-    std::deque<std::function<void()>> blocks_;
-};
 
 class SlotEngineFixture : public ::testing::Test {
 protected:

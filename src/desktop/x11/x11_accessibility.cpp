@@ -169,6 +169,12 @@ AXError X11Accessibility::setApplication(std::int32_t pid, const std::string& at
 }
 
 AXError X11Accessibility::setWindow(const Element& window, const std::string& attribute, const AttributeValue& value) {
+    if (attribute == "AXMain") {
+        // makeMain checks the window itself, in the round trip of its own read.
+        const bool* main = as<bool>(value);
+        if (main && *main) return makeMain(window);
+        return isLive(window) ? AXError::illegalArgument : AXError::invalidElement;
+    }
     if (!isLive(window)) return AXError::invalidElement;
     const SteadyTime deadline = deadlineFor(window.pid);
     const auto done = [](bool ok) { return ok ? AXError::success : AXError::cannotComplete; };
@@ -191,11 +197,6 @@ AXError X11Accessibility::setWindow(const Element& window, const std::string& at
         return done(*minimized ? actions_.iconify(window.window, deadline)
                                : actions_.deiconify(window.window, deadline));
     }
-    if (attribute == "AXMain") {
-        const bool* main = as<bool>(value);
-        if (!main || !*main) return AXError::illegalArgument;
-        return makeMain(window);
-    }
     if (attribute == "AXFocused") {
         // Keyboard focus on X is the active window: this activates it.
         const bool* focused = as<bool>(value);
@@ -210,12 +211,14 @@ AXError X11Accessibility::setWindow(const Element& window, const std::string& at
 }
 
 AXError X11Accessibility::makeMain(const Element& window) {
-    if (!isLive(window)) return AXError::invalidElement;
+    ClientCheck check = clients_.checkClient(window.window);
+    const auto active = clients_.activeWindow();
+    const ClientCheck::Result client = check.get();
+    if (!client.managed || client.owner != window.pid) return AXError::invalidElement;
     {
         std::lock_guard lock(mutex_);
         lastActive_[window.pid] = window.window;
     }
-    const auto active = clients_.activeWindow();
     if (!active || clients_.pidOf(*active) != window.pid || *active == window.window) return AXError::success;
     return actions_.activate(window.window, deadlineFor(window.pid)) ? AXError::success : AXError::cannotComplete;
 }

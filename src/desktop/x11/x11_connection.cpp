@@ -200,8 +200,7 @@ bool X11Connection::sendToRoot(xcb_window_t window, xcb_atom_t type, const std::
 
 bool X11Connection::watchWindow(xcb_window_t window) {
     const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
-    const xcb_void_cookie_t selected =
-        xcb_change_window_attributes_checked(events_, window, XCB_CW_EVENT_MASK, &mask);
+    const xcb_void_cookie_t selected = xcb_change_window_attributes_checked(events_, window, XCB_CW_EVENT_MASK, &mask);
     Reply<xcb_generic_error_t> error(xcb_request_check(events_, selected));
     return !error;
 }

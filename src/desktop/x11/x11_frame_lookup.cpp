@@ -35,7 +35,8 @@ std::optional<xcb_window_t> FrameLookup::get() {
     // Deeper frames: walk up. They nest a few levels at most; the bound only guards a loop.
     xcb_window_t current = tree->parent;
     for (int depth = 0; depth < 16; ++depth) {
-        Reply<xcb_query_tree_reply_t> up(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, current), nullptr));
+        Reply<xcb_query_tree_reply_t> up(
+            xcb_query_tree_reply(connection_, xcb_query_tree(connection_, current), nullptr));
         if (!up) return std::nullopt;
         if (up->parent == up->root || up->parent == XCB_WINDOW_NONE) return current;
         current = up->parent;
