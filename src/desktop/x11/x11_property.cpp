@@ -10,7 +10,8 @@ namespace pivora {
 std::vector<std::uint32_t> PropertyValue::values32() const {
     if (format != 32) return {};
     std::vector<std::uint32_t> values(data.size() / 4);
-    std::memcpy(values.data(), data.data(), values.size() * 4);
+    // memcpy wants valid pointers even for no bytes, and an empty vector may have none.
+    if (!values.empty()) std::memcpy(values.data(), data.data(), values.size() * 4);
     return values;
 }
 
