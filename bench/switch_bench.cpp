@@ -24,6 +24,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "desktop/x11/x11_desktop.h"
@@ -41,6 +42,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr auto effectDeadline = std::chrono::seconds(5);
+constexpr auto quietPeriod = std::chrono::milliseconds(30);
 
 double median(std::vector<double> values) {
     if (values.empty()) return 0;
@@ -84,8 +86,12 @@ public:
         return std::nullopt;
     }
 
-    // Forgets what came in so far, so that only later events count.
-    void drain() {
+    // Lets the server and the window manager finish what the previous raise set off, then
+    // forgets its events: each measurement starts from a quiet desktop, so neither side is
+    // charged for the other's leftovers.
+    void settle() {
+        std::this_thread::sleep_for(quietPeriod);
+        std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
         while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) std::free(event);
     }
 
@@ -214,6 +220,8 @@ struct Scene {
             for (const std::string& line : log->recent()) {
                 if (line.find(prefix) != std::string::npos) return;
             }
+            // Polled gently, so the samples being waited for get the processor.
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     }
 
@@ -259,7 +267,7 @@ void switchAgainstBareRaise(benchmark::State& state) {
     for (auto _ : state) {
         // The switch: from the call to the target's restack.
         std::size_t target = (scene.shown + 1) % frames.size();
-        observer.drain();
+        observer.settle();
         std::promise<std::int64_t> switched;
         const Clock::time_point start = Clock::now();
         Clock::time_point released;
@@ -280,7 +288,7 @@ void switchAgainstBareRaise(benchmark::State& state) {
 
         // The bare raise of the next window.
         target = (scene.shown + 1) % frames.size();
-        observer.drain();
+        observer.settle();
         const Clock::time_point bareStart = Clock::now();
         observer.restack(scene.leftWindows[target].window);
         const auto bareOnTop = observer.configured(frames[target]);
