@@ -122,12 +122,13 @@ protected:
         }
         fs::create_directories(configHome() / "ostrel");
         // ⌃⌥1 and ⌃⌥2 register the front window into the left and right slots, ⌃⌥3 and ⌃⌥4
-        // switch them (macOS key codes 18 to 21 are the digit keys 1 to 4).
+        // show the left slot's next and previous window (macOS key codes 18 to 21 are the
+        // digit keys 1 to 4).
         const std::uint32_t controlOption = HotKeyModifier::control | HotKeyModifier::option;
         const HotKeyTable shortcuts{{A::registerLeft, {18, controlOption, "⌃⌥1"}},
                                     {A::registerRight, {19, controlOption, "⌃⌥2"}},
                                     {A::leftNext, {20, controlOption, "⌃⌥3"}},
-                                    {A::rightNext, {21, controlOption, "⌃⌥4"}}};
+                                    {A::leftPrev, {21, controlOption, "⌃⌥4"}}};
         std::ofstream(configHome() / "ostrel" / "defaults.json")
             << nlohmann::json{{"hotkeys", encodeHotKeyTable(shortcuts)}}.dump();
     }
@@ -261,33 +262,60 @@ private:
 TEST_F(OstrelE2ETest, ItsShortcutsRegisterWindowsIntoSlotsAndSwitchThem) {
     const Child ostrel = launch();
 
-    const Element alpha = openActive("alpha 100 100 400 300 title Alpha");
-    press("ctrl+alt+1");
-    ASSERT_TRUE(eventuallyLogged("REGISTER Left [1] via hotkey: "));
-    const Element beta = openActive("beta 300 200 400 300 title Beta");
-    press("ctrl+alt+1");
-    ASSERT_TRUE(eventuallyLogged("REGISTER Left [2] via hotkey: "));
-    const Element gamma = openActive("gamma 500 300 400 300 title Gamma");
+    // Each window is registered while it is the focused one, as a user would do it.
+    std::vector<Element> left;
+    for (const char* name : {"Alpha", "Beta", "Gamma"}) {
+        left.push_back(openActive(std::string(name) + " 100 100 400 300 title " + name));
+        press("ctrl+alt+1");
+        ASSERT_TRUE(eventuallyLogged("REGISTER Left [" + std::to_string(left.size()) + "] via hotkey: "));
+    }
+    const Element right = openActive("delta 500 300 400 300 title Delta");
     press("ctrl+alt+2");
     ASSERT_TRUE(eventuallyLogged("REGISTER Right [1] via hotkey: "));
 
-    // Both left windows lie on the left slot, Beta in front; Gamma on the right slot beside it.
-    ASSERT_TRUE(eventually([&] { return frameOf(alpha) && frameOf(alpha) == frameOf(beta); }));
-    EXPECT_TRUE(inFront(beta, alpha));
-    const Rect left = *frameOf(alpha);
-    ASSERT_TRUE(eventually([&] { return frameOf(gamma) && frameOf(gamma)->x == left.x + left.width; }));
-    EXPECT_EQ(frameOf(gamma)->y, left.y);
+    // The left windows lie on one frame, the last registered in front; Delta beside them.
+    ASSERT_TRUE(eventually([&] {
+        return frameOf(left[0]) && frameOf(left[0]) == frameOf(left[1]) && frameOf(left[1]) == frameOf(left[2]);
+    }));
+    const Rect leftFrame = *frameOf(left[0]);
+    ASSERT_TRUE(eventually([&] { return frameOf(right) && frameOf(right)->x == leftFrame.x + leftFrame.width; }));
+    EXPECT_EQ(frameOf(right)->y, leftFrame.y);
+    ASSERT_EQ(activeWindow(), right);
 
-    press("ctrl+alt+3");
-    EXPECT_TRUE(eventually([&] { return inFront(alpha, beta); })) << "the left slot did not switch to Alpha";
-    EXPECT_TRUE(eventuallyLogged("HOTKEY RECEIVED: SWITCH_LEFT"));
-    EXPECT_TRUE(eventuallyLogged("RESULT #"));
-    // The right slot is the one the user works in: it keeps the keyboard focus.
-    EXPECT_EQ(activeWindow(), gamma);
+    // The user works in the right slot: each press brings the next left window on top, and
+    // the keyboard focus stays on Delta. Previous goes back the same way. Each switch is
+    // given the time to verify itself before the next press, which would supersede it.
+    const auto resultLines = [&] {
+        return std::ranges::count_if(messages(), [](const std::string& m) { return m.starts_with("RESULT #"); });
+    };
+    const auto switchesTo = [&](const std::string& keys, std::size_t shown) {
+        const auto results = resultLines();
+        press(keys);
+        EXPECT_TRUE(eventually([&] {
+            return inFront(left[shown], left[(shown + 1) % 3]) && inFront(left[shown], left[(shown + 2) % 3]);
+        })) << keys << " did not show left window " << shown;
+        EXPECT_EQ(activeWindow(), right) << keys << " took the focus";
+        EXPECT_TRUE(eventually([&] { return resultLines() == results + 1; })) << contents(logFile());
+    };
+    for (const std::size_t shown : {0, 1, 2}) switchesTo("ctrl+alt+3", shown);
+    switchesTo("ctrl+alt+4", 1);
+
+    // Each switch was received, started and verified.
+    const std::vector<std::string> logged = messages();
+    EXPECT_EQ(std::ranges::count(logged, "HOTKEY RECEIVED: SWITCH_LEFT"), 3);
+    EXPECT_EQ(std::ranges::count(logged, "HOTKEY RECEIVED: SWITCH_LEFT_PREV"), 1);
+    EXPECT_EQ(std::ranges::count_if(logged, [](const std::string& m) { return m.starts_with("SWITCH #"); }), 4);
+    for (const std::string& message : logged) {
+        if (message.starts_with("RESULT #")) {
+            EXPECT_NE(message.find(": PASS"), std::string::npos) << message;
+        }
+    }
 
     // Titles never reach the log.
-    for (const std::string& message : messages()) {
-        for (const char* title : {"Alpha", "Beta", "Gamma"}) EXPECT_EQ(message.find(title), std::string::npos) << message;
+    for (const std::string& message : logged) {
+        for (const char* title : {"Alpha", "Beta", "Gamma", "Delta"}) {
+            EXPECT_EQ(message.find(title), std::string::npos) << message;
+        }
     }
     EXPECT_TRUE(alive(ostrel));
 }
