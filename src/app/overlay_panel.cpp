@@ -122,13 +122,16 @@ qreal OverlayPanel::strength() const {
 
 void OverlayPanel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    const QRectF bounds = rect();
-    // Half-covered edge pixels would show dark where nothing blends them.
-    painter.setRenderHint(QPainter::Antialiasing, composited_);
-    if (composited_) {
-        painter.setOpacity(strength());
-        paintGlow(painter, bounds, look_);
+    if (!composited_) {
+        // The mask is the border: filling all of it leaves no pixel of the mask unpainted,
+        // which would show black where nothing blends it.
+        painter.fillRect(rect(), look_.colour);
+        return;
     }
+    const QRectF bounds = rect();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(strength());
+    paintGlow(painter, bounds, look_);
     painter.fillPath(borderPath(bounds, look_), look_.colour);
 }
 

@@ -90,6 +90,15 @@ TEST_F(OverlayPanelTest, WithoutACompositorIsCutToItsBorder) {
     EXPECT_FALSE(mask.contains(QPoint(200, 8)));  // just inside the border
     EXPECT_FALSE(mask.contains(QPoint(200, 150)));
     EXPECT_FALSE(mask.contains(QPoint(0, 0)));
+    // Nothing blends: a pixel of the mask left unpainted would show black on the screen.
+    const QImage image = panel->grab().toImage();
+    for (const QRect& band : mask) {
+        for (int y = band.top(); y <= band.bottom(); ++y) {
+            for (int x = band.left(); x <= band.right(); ++x) {
+                ASSERT_EQ(image.pixelColor(x, y), look.colour) << "at " << x << "," << y;
+            }
+        }
+    }
 
     panel->flash(geometry, true);
     EXPECT_TRUE(panel->mask().isEmpty());
