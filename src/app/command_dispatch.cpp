@@ -11,38 +11,6 @@
 namespace pivora {
 namespace {
 
-enum class Kind { registerFront, cycle, stepDisplay };
-
-struct ActionRow {
-    Kind kind;
-    int slot;  // the slot index on the keyboard-target display; -1 for the display steps
-};
-
-ActionRow rowOf(HotKeyAction action) {
-    switch (action.kind()) {
-        case HotKeyAction::registerLeft:
-            return {Kind::registerFront, 0};
-        case HotKeyAction::registerRight:
-            return {Kind::registerFront, 1};
-        case HotKeyAction::leftNext:
-        case HotKeyAction::leftPrev:
-            return {Kind::cycle, 0};
-        case HotKeyAction::rightNext:
-        case HotKeyAction::rightPrev:
-            return {Kind::cycle, 1};
-        case HotKeyAction::slot3Next:
-        case HotKeyAction::slot3Prev:
-            return {Kind::cycle, 2};
-        case HotKeyAction::slot4Next:
-        case HotKeyAction::slot4Prev:
-            return {Kind::cycle, 3};
-        case HotKeyAction::monitorNext:
-        case HotKeyAction::monitorPrev:
-            break;
-    }
-    return {Kind::stepDisplay, -1};
-}
-
 std::string upperCase(std::string text) {
     std::ranges::transform(text, text.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     return text;
@@ -51,11 +19,11 @@ std::string upperCase(std::string text) {
 }  // namespace
 
 CommandDispatch::Command CommandDispatch::commandFor(HotKeyAction action, const DisplayRegistry& displays) {
-    const ActionRow row = rowOf(action);
-    if (row.kind == Kind::stepDisplay) return StepDisplay{action.isForward(), std::string(action.logName())};
-    const std::optional<SlotKey> key = displays.keyboardKey(SlotID{row.slot});
+    const std::optional<SlotID> slot = action.slot();
+    if (!slot) return StepDisplay{action.isForward(), std::string(action.logName())};
+    const std::optional<SlotKey> key = displays.keyboardKey(*slot);
     if (!key) return std::monostate{};
-    if (row.kind == Kind::registerFront) return RegisterFront{*key};
+    if (action.isRegister()) return RegisterFront{*key};
     return Cycle{*key, action.isForward()};
 }
 

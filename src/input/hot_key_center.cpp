@@ -12,26 +12,6 @@
 namespace pivora {
 namespace {
 
-// The slot a switch action acts on; none for the register and display actions.
-std::optional<SlotID> switchedSlot(HotKeyAction action) {
-    switch (action.kind()) {
-        case HotKeyAction::leftNext:
-        case HotKeyAction::leftPrev:
-            return SlotID{0};
-        case HotKeyAction::rightNext:
-        case HotKeyAction::rightPrev:
-            return SlotID{1};
-        case HotKeyAction::slot3Next:
-        case HotKeyAction::slot3Prev:
-            return SlotID{2};
-        case HotKeyAction::slot4Next:
-        case HotKeyAction::slot4Prev:
-            return SlotID{3};
-        default:
-            return std::nullopt;
-    }
-}
-
 std::string_view outcome(HotKeyResult result) {
     switch (result) {
         case HotKeyResult::registered:
@@ -77,7 +57,7 @@ std::vector<HotKeyCenter::Attempt> HotKeyCenter::registerAll(const HotKeyTable& 
             continue;
         }
         const HotKeySpec& spec = found->second;
-        if (const std::optional<SlotID> slot = switchedSlot(action); slot && !slotExists(*slot)) {
+        if (const std::optional<SlotID> slot = action.slot(); slot && !action.isRegister() && !slotExists(*slot)) {
             log_.write(registrationLine(action, "INACTIVE (slot " + std::to_string(slot->rawValue + 1) +
                                                     " not in layout) | " + spec.display));
             continue;

@@ -70,11 +70,17 @@ std::string_view HotKeyAction::title() const { return definition(*this).title; }
 
 bool HotKeyAction::isForward() const { return definition(*this).isForward; }
 
+std::optional<SlotID> HotKeyAction::slot() const {
+    const int slot = definition(*this).slot;
+    if (slot < 0) return std::nullopt;
+    return SlotID{slot};
+}
+
 std::string HotKeyAction::title(LayoutPreset preset) const {
     const Definition& d = definition(*this);
     if (d.slot < 0) return std::string(d.title);
     const std::optional<std::string_view> name = jaName(preset, d.slot);
-    if (kind_ == registerLeft || kind_ == registerRight) {
+    if (isRegister()) {
         return "前面ウインドウを" + (name ? std::string(*name) : numberedSlot(d.slot)) + "へ登録";
     }
     const std::string slotText = name ? std::string(*name) + "枠" : numberedSlot(d.slot);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "display/layout_preset.h"
+#include "display/slot_id.h"
 
 namespace pivora {
 
@@ -45,6 +46,9 @@ public:
     std::string_view title() const;    // fixed, as the diagnostics menu lists the shortcuts
     // A switch or display step forward; the register actions are not forward.
     bool isForward() const;
+    bool isRegister() const { return kind_ == registerLeft || kind_ == registerRight; }
+    // The slot a register or switch action names; none for the display steps.
+    std::optional<SlotID> slot() const;
 
     // The title in the settings shortcut grid, naming the slot after the layout's Japanese
     // slot names ("左枠：次"; "スロット3：次" where the layout has no third slot).

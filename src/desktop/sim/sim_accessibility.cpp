@@ -5,15 +5,6 @@
 
 namespace pivora {
 
-namespace {
-
-template <typename T>
-const T* as(const AttributeValue& value) {
-    return std::get_if<T>(&value);
-}
-
-}  // namespace
-
 bool SimAccessibility::isTrusted() {
     std::lock_guard lock(state_.mutex);
     return state_.trusted;
@@ -138,7 +129,7 @@ AXError SimAccessibility::setWindow(SimWindow& window, const std::string& attrib
     const std::uint32_t number = window.spec.number;
     const SimQuirks& quirks = window.spec.quirks;
     if (attribute == "AXPosition") {
-        const Point* requested = as<Point>(value);
+        const Point* requested = std::get_if<Point>(&value);
         if (!requested) return AXError::illegalArgument;
         state_.requests.push_back(SimRequest::move(number, *requested));
         if (quirks.refuseMove == SimQuirks::MoveRefusal::fails) return AXError::cannotComplete;
@@ -149,7 +140,7 @@ AXError SimAccessibility::setWindow(SimWindow& window, const std::string& attrib
             w.spec.frame.y = landed.y;
         });
     } else if (attribute == "AXSize") {
-        const Size* requested = as<Size>(value);
+        const Size* requested = std::get_if<Size>(&value);
         if (!requested) return AXError::illegalArgument;
         state_.requests.push_back(SimRequest::resize(number, *requested));
         whenDue(quirks.lateBy, number, [requested = *requested](SimState&, SimWindow& w) {
@@ -158,11 +149,11 @@ AXError SimAccessibility::setWindow(SimWindow& window, const std::string& attrib
             w.spec.frame.height = std::max(requested.height, w.spec.minimumSize.height);
         });
     } else if (attribute == "AXMain") {
-        const bool* main = as<bool>(value);
+        const bool* main = std::get_if<bool>(&value);
         if (!main) return AXError::illegalArgument;
         if (*main) makeMain(window);
     } else if (attribute == "AXMinimized") {
-        const bool* minimized = as<bool>(value);
+        const bool* minimized = std::get_if<bool>(&value);
         if (!minimized) return AXError::illegalArgument;
         state_.setMinimized(window, *minimized);
     } else {
@@ -174,12 +165,12 @@ AXError SimAccessibility::setWindow(SimWindow& window, const std::string& attrib
 AXError SimAccessibility::setApplication(std::int32_t pid, const std::string& attribute,
                                          const AttributeValue& value) {
     if (attribute == "AXFocusedWindow" || attribute == "AXMainWindow") {
-        const Element* target = as<Element>(value);
+        const Element* target = std::get_if<Element>(&value);
         SimWindow* window = target ? state_.window(*target) : nullptr;
         if (!window || window->pid != pid) return AXError::illegalArgument;
         makeMain(*window);
     } else if (attribute == "AXFrontmost") {
-        const bool* frontmost = as<bool>(value);
+        const bool* frontmost = std::get_if<bool>(&value);
         if (!frontmost) return AXError::illegalArgument;
         if (!*frontmost) return AXError::success;
         state_.requests.push_back(SimRequest::activate(pid));

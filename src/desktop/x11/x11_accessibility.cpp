@@ -7,15 +7,6 @@
 #include <vector>
 
 namespace pivora {
-namespace {
-
-template <class T>
-const T* as(const AttributeValue& value) {
-    return std::get_if<T>(&value);
-}
-
-}  // namespace
-
 X11Accessibility::X11Accessibility(X11Connection& connection, X11Clients& clients, X11WindowActions& actions,
                                    X11Processes& processes, MessagingTimeouts& timeouts, Clock& clock)
     : connection_(connection),
@@ -154,12 +145,12 @@ AXError X11Accessibility::setAttribute(const Element& element, const std::string
 AXError X11Accessibility::setApplication(std::int32_t pid, const std::string& attribute, const AttributeValue& value) {
     if (processes_.signalZero(pid) == ESRCH) return AXError::invalidElement;
     if (attribute == "AXFocusedWindow" || attribute == "AXMainWindow") {
-        const Element* window = as<Element>(value);
+        const Element* window = std::get_if<Element>(&value);
         if (!window || !window->isWindow() || window->pid != pid) return AXError::illegalArgument;
         return makeMain(*window);
     }
     if (attribute == "AXFrontmost") {
-        const bool* frontmost = as<bool>(value);
+        const bool* frontmost = std::get_if<bool>(&value);
         if (!frontmost || !*frontmost) return AXError::illegalArgument;
         const auto window = mainWindowOf(pid);
         if (!window) return AXError::cannotComplete;
@@ -171,7 +162,7 @@ AXError X11Accessibility::setApplication(std::int32_t pid, const std::string& at
 AXError X11Accessibility::setWindow(const Element& window, const std::string& attribute, const AttributeValue& value) {
     if (attribute == "AXMain") {
         // makeMain checks the window itself, in the round trip of its own read.
-        const bool* main = as<bool>(value);
+        const bool* main = std::get_if<bool>(&value);
         if (main && *main) return makeMain(window);
         return isLive(window) ? AXError::illegalArgument : AXError::invalidElement;
     }
@@ -179,12 +170,12 @@ AXError X11Accessibility::setWindow(const Element& window, const std::string& at
     const SteadyTime deadline = deadlineFor(window.pid);
     const auto done = [](bool ok) { return ok ? AXError::success : AXError::cannotComplete; };
     if (attribute == "AXPosition") {
-        const Point* origin = as<Point>(value);
+        const Point* origin = std::get_if<Point>(&value);
         if (!origin || !std::isfinite(origin->x) || !std::isfinite(origin->y)) return AXError::illegalArgument;
         return done(actions_.moveResize(window.window, *origin, std::nullopt, deadline));
     }
     if (attribute == "AXSize") {
-        const Size* size = as<Size>(value);
+        const Size* size = std::get_if<Size>(&value);
         if (!size || !(size->width > 0 && size->height > 0) || !std::isfinite(size->width) ||
             !std::isfinite(size->height)) {
             return AXError::illegalArgument;
@@ -192,14 +183,14 @@ AXError X11Accessibility::setWindow(const Element& window, const std::string& at
         return done(actions_.moveResize(window.window, std::nullopt, *size, deadline));
     }
     if (attribute == "AXMinimized") {
-        const bool* minimized = as<bool>(value);
+        const bool* minimized = std::get_if<bool>(&value);
         if (!minimized) return AXError::illegalArgument;
         return done(*minimized ? actions_.iconify(window.window, deadline)
                                : actions_.deiconify(window.window, deadline));
     }
     if (attribute == "AXFocused") {
         // Keyboard focus on X is the active window: this activates it.
-        const bool* focused = as<bool>(value);
+        const bool* focused = std::get_if<bool>(&value);
         if (!focused || !*focused) return AXError::illegalArgument;
         {
             std::lock_guard lock(mutex_);
