@@ -99,6 +99,7 @@ void OverlayPanel::flash(const QRect& geometry, bool composited) {
         // Without a compositor nothing blends: keep only the solid border.
         setMask(borderRegion(QRectF(QPointF(0, 0), geometry.size()), look_));
     }
+    showing_ = true;
     show();
     raise();
     // The window handle's number: it is the native window as it is now.
@@ -137,7 +138,12 @@ void OverlayPanel::paintEvent(QPaintEvent*) {
 
 void OverlayPanel::orderOut() {
     fade_.stop();
-    hide();
+    showing_ = false;
+    // Mapping a slot-sized window again at the next flash would keep the X server busy for
+    // milliseconds, and a switch's own requests wait behind it: the window stays mapped and
+    // is cut to nothing instead. An empty region would mean no cut at all to Qt, so the cut
+    // lies just outside the window.
+    setMask(QRegion(-1, -1, 1, 1));
 }
 
 }  // namespace pivora

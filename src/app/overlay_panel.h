@@ -46,6 +46,8 @@ public:
 
     // The frame's opacity now: 1 when a flash starts, 0 once it has faded.
     qreal strength() const;
+    // From a flash until the panel is ordered out. Once shown, the window stays mapped.
+    bool isShowing() const { return showing_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -60,6 +62,7 @@ private:
     qreal progress_ = 1;   // through the current fade, 0 to 1
     unsigned token_ = 0;   // counts the flashes; the newest one owns the panel
     bool composited_ = true;
+    bool showing_ = false;
 };
 
 }  // namespace pivora

@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QTest>
 
+#include "app/overlay_panel.h"
 #include "app_info.h"
 #include "qt_test_application.h"
 #include "settings/hot_key_table.h"
@@ -161,8 +162,8 @@ TEST_F(AppDelegateTest, ShortcutsRegisterTheFrontWindowAndSwitchTheSlotWithAFlas
     hotKeys.press(A::leftNext);
     mainQueue.drain();
     // The highlight does not wait for the engine.
-    const QList<QWidget*> panels = topLevelWidgetsNamed(QStringLiteral("switchHighlightPanel"));
-    EXPECT_TRUE(std::ranges::any_of(panels, [](const QWidget* panel) { return panel->isVisible(); }));
+    const QList<OverlayPanel*> panels = topLevelWidgetsNamed<OverlayPanel>(QStringLiteral("switchHighlightPanel"));
+    EXPECT_TRUE(std::ranges::any_of(panels, [](const OverlayPanel* panel) { return panel->isShowing(); }));
     EXPECT_TRUE(eventually([&] { return desktop.stacking().front() == first; }));
     EXPECT_EQ(beeps, 0);
 }

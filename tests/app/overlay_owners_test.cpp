@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include "app/monitor_flash.h"
+#include "app/overlay_panel.h"
 #include "engine/switch_highlight.h"
 #include "qt_test_application.h"
 
@@ -20,18 +21,18 @@ constexpr int waitMs = 10000;  // a bound for a loaded machine, not an expected 
 // Flashes the first key twice and the second once; `flash` takes the key's index.
 ::testing::AssertionResult usesOnePanelPerKey(const QString& panelName, const std::function<void(int)>& flash) {
     flash(0);
-    const QList<QWidget*> first = topLevelWidgetsNamed(panelName);
+    const QList<OverlayPanel*> first = topLevelWidgetsNamed<OverlayPanel>(panelName);
     if (first.size() != 1) return ::testing::AssertionFailure() << first.size() << " panels after one flash";
     flash(0);
-    if (topLevelWidgetsNamed(panelName) != first) return ::testing::AssertionFailure() << "the key's panel was not reused";
+    if (topLevelWidgetsNamed<OverlayPanel>(panelName) != first) return ::testing::AssertionFailure() << "the key's panel was not reused";
     flash(1);
-    const QList<QWidget*> both = topLevelWidgetsNamed(panelName);
+    const QList<OverlayPanel*> both = topLevelWidgetsNamed<OverlayPanel>(panelName);
     if (both.size() != 2) return ::testing::AssertionFailure() << both.size() << " panels for two keys";
-    for (const QWidget* panel : both) {
-        if (!panel->isVisible()) return ::testing::AssertionFailure() << "a flashed panel is not shown";
+    for (const OverlayPanel* panel : both) {
+        if (!panel->isShowing()) return ::testing::AssertionFailure() << "a flashed panel is not shown";
     }
     const bool allOut = QTest::qWaitFor(
-        [&] { return std::ranges::none_of(both, [](const QWidget* panel) { return panel->isVisible(); }); }, waitMs);
+        [&] { return std::ranges::none_of(both, [](const OverlayPanel* panel) { return panel->isShowing(); }); }, waitMs);
     if (!allOut) return ::testing::AssertionFailure() << "a panel stayed up";
     return ::testing::AssertionSuccess();
 }
@@ -49,9 +50,9 @@ TEST_F(OverlayOwnersTest, SwitchHighlightKeepsOnePanelPerSlotJustInsideIt) {
                                    [&](int i) { highlight.flash(keys[i], frames[i]); }));
 
     highlight.flash(keys[0], frames[0]);
-    const QList<QWidget*> panels = topLevelWidgetsNamed(QStringLiteral("switchHighlightPanel"));
+    const QList<OverlayPanel*> panels = topLevelWidgetsNamed<OverlayPanel>(QStringLiteral("switchHighlightPanel"));
     const bool placed = std::ranges::any_of(
-        panels, [](const QWidget* panel) { return panel->isVisible() && panel->geometry() == QRect(101, 51, 798, 598); });
+        panels, [](const OverlayPanel* panel) { return panel->isShowing() && panel->geometry() == QRect(101, 51, 798, 598); });
     EXPECT_TRUE(placed);
 }
 
@@ -63,9 +64,9 @@ TEST_F(OverlayOwnersTest, MonitorFlashKeepsOnePanelPerDisplayOverItsWholeFrame) 
                                    [&](int i) { flash.flash(displays[i], frames[i]); }));
 
     flash.flash(displays[0], frames[0]);
-    const QList<QWidget*> panels = topLevelWidgetsNamed(QStringLiteral("monitorFlashPanel"));
+    const QList<OverlayPanel*> panels = topLevelWidgetsNamed<OverlayPanel>(QStringLiteral("monitorFlashPanel"));
     const bool placed = std::ranges::any_of(
-        panels, [](const QWidget* panel) { return panel->isVisible() && panel->geometry() == QRect(0, 0, 800, 600); });
+        panels, [](const OverlayPanel* panel) { return panel->isShowing() && panel->geometry() == QRect(0, 0, 800, 600); });
     EXPECT_TRUE(placed);
 }
 

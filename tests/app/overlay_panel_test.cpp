@@ -54,7 +54,7 @@ TEST_F(OverlayPanelTest, ShowsClickThroughWithoutTakingTheFocusAndRegistersItsWi
     panel->flash(geometry, true);
     QCoreApplication::processEvents();
 
-    ASSERT_TRUE(panel->isVisible());
+    ASSERT_TRUE(panel->isShowing());
     EXPECT_EQ(panel->geometry(), geometry);
     const QWindow* window = panel->windowHandle();
     EXPECT_TRUE(window->flags().testFlag(Qt::WindowTransparentForInput));
@@ -108,11 +108,11 @@ TEST_F(OverlayPanelTest, StartsEveryFlashAtFullStrengthAndEndsFaded) {
     const auto panel = makePanel({.fadeMs = 50, .holdFraction = 0, .deadlineMs = neverMs});
     panel->flash(geometry, true);
     EXPECT_EQ(panel->strength(), 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->isVisible(); }, waitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->isShowing(); }, waitMs));
     EXPECT_EQ(panel->strength(), 0);
 
     panel->flash(geometry, true);
-    EXPECT_TRUE(panel->isVisible());
+    EXPECT_TRUE(panel->isShowing());
     EXPECT_EQ(panel->strength(), 1);
 }
 
@@ -126,8 +126,12 @@ class OverlayPanelOrderOutTest : public OverlayPanelTest, public ::testing::With
 TEST_P(OverlayPanelOrderOutTest, IsOrderedOutAfterItsTime) {
     const auto panel = makePanel(GetParam().timing);
     panel->flash(geometry, true);
-    ASSERT_TRUE(panel->isVisible());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !panel->isVisible(); }, waitMs));
+    ASSERT_TRUE(panel->isShowing());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->isShowing(); }, waitMs));
+    // Out of sight, yet still mapped: cut to a region that misses the window.
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_FALSE(panel->mask().isEmpty());
+    EXPECT_TRUE(panel->mask().intersected(panel->rect()).isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -156,13 +160,13 @@ TEST_P(OverlayPanelDeadlineTest, OnlyTheNewestFlashOrdersThePanelOut) {
     bool upAtProbe = false;
     QTimer::singleShot(deadlineMs, panel.get(), [&] {
         probed = true;
-        upAtProbe = panel->isVisible();
+        upAtProbe = panel->isShowing();
     });
     for (int i = 1; i < GetParam().flashes; ++i) panel->flash(geometry, true);
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return probed; }, waitMs));
     EXPECT_EQ(upAtProbe, GetParam().upAtTheFirstDeadline);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !panel->isVisible(); }, waitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !panel->isShowing(); }, waitMs));
 }
 
 INSTANTIATE_TEST_SUITE_P(Flashes, OverlayPanelDeadlineTest,

@@ -19,6 +19,7 @@
 
 #include "app/compositor.h"
 #include "app/monitor_flash.h"
+#include "app/overlay_panel.h"
 #include "engine/decorative_panels.h"
 #include "engine/switch_highlight.h"
 #include "qt_test_application.h"
@@ -147,31 +148,41 @@ TEST_P(OverlayX11PanelTest, BypassesTheWindowManagerAndLeavesTheFocusAlone) {
     // The first flash creates the panel; the second reuses it, watched from its start.
     const std::function<void()> flash = GetParam().makeFlash();
     flash();
-    const QList<QWidget*> panels = topLevelWidgetsNamed(GetParam().panelName);
+    const QList<OverlayPanel*> panels = topLevelWidgetsNamed<OverlayPanel>(GetParam().panelName);
     ASSERT_EQ(panels.size(), 1);
-    QWidget* panel = panels.front();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->isVisible(); }, waitMs));
+    OverlayPanel* panel = panels.front();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->isShowing(); }, waitMs));
     const xcb_window_t window = static_cast<xcb_window_t>(panel->windowHandle()->winId());
     EXPECT_TRUE(DecorativePanels::stored().contains(window));
 
     const xcb_window_t focusBefore = inputFocus();
     selectEvents(root_, XCB_EVENT_MASK_PROPERTY_CHANGE);
-    selectEvents(window, XCB_EVENT_MASK_STRUCTURE_NOTIFY);
+    xcb_shape_select_input(connection_, window, 1);
+    xcb_flush(connection_);
     flash();
-    bool mapped = false;
+    // Shown by cutting the window to its border, gone by a cut that misses the window.
+    const std::uint8_t shapeNotify = xcb_get_extension_data(connection_, &xcb_shape_id)->first_event + XCB_SHAPE_NOTIFY;
+    bool shown = false;
     const bool shownAndGone = waitForEvent([&](const xcb_generic_event_t& event) {
         const auto type = event.response_type & 0x7f;
         if (type == XCB_PROPERTY_NOTIFY) unhandled_.push_back(reinterpret_cast<const xcb_property_notify_event_t&>(event));
-        if (type == XCB_MAP_NOTIFY) mapped = true;
-        return mapped && type == XCB_UNMAP_NOTIFY;
+        if (type != shapeNotify) return false;
+        const auto& notify = reinterpret_cast<const xcb_shape_notify_event_t&>(event);
+        if (notify.shape_kind != XCB_SHAPE_SK_BOUNDING) return false;
+        const bool onTheWindow = notify.extents_x >= 0 && notify.extents_y >= 0 && notify.extents_width > 1;
+        if (onTheWindow) shown = true;
+        return shown && !onTheWindow;
     });
     ASSERT_TRUE(shownAndGone);
+    EXPECT_FALSE(panel->isShowing());
     ASSERT_TRUE(syncWithWindowManager());
 
     const Owned<xcb_get_window_attributes_reply_t> attributes(
         xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, window), nullptr));
     ASSERT_TRUE(attributes);
     EXPECT_EQ(attributes->override_redirect, 1);
+    // Mapped again at every flash, a slot-sized window would hold up the X server.
+    EXPECT_EQ(attributes->map_state, XCB_MAP_STATE_VIEWABLE);
 
     // No input region: the pointer goes to whatever lies beneath.
     const Owned<xcb_shape_get_rectangles_reply_t> input(xcb_shape_get_rectangles_reply(

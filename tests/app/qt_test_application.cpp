@@ -11,12 +11,4 @@ QApplication& testApplication() {
     return *application;
 }
 
-QList<QWidget*> topLevelWidgetsNamed(const QString& name) {
-    QList<QWidget*> named;
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (widget->objectName() == name) named.append(widget);
-    }
-    return named;
-}
-
 }  // namespace pivora

@@ -11,7 +11,14 @@ namespace pivora {
 
 QApplication& testApplication();
 
-// The top-level widgets with this object name.
-QList<QWidget*> topLevelWidgetsNamed(const QString& name);
+// The top-level widgets of type W with this object name.
+template <class W = QWidget>
+QList<W*> topLevelWidgetsNamed(const QString& name) {
+    QList<W*> named;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (W* typed = qobject_cast<W*>(widget); typed && widget->objectName() == name) named.append(typed);
+    }
+    return named;
+}
 
 }  // namespace pivora

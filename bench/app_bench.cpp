@@ -1,0 +1,565 @@
+// What the running program costs on the desktop: its CPU and wake-ups while idle, its
+// resident memory, and the time from a key press to the switched window on top, against a
+// bare key grabber measured in the same run.
+//
+// It needs a desktop with an EWMH window manager. Run it as
+//   scripts/xsession run -- build/bench/app_bench
+//
+// The scene: ostrel started with a fresh configuration whose shortcuts register the focused
+// window into the left (Ctrl+Alt+1) or right (Ctrl+Alt+2) slot and switch the left slot
+// (Ctrl+Alt+3); three windows of one test client registered left, one window of a second
+// client right, which keeps the focus. Each round types Ctrl+Alt+3 for ostrel, then Ctrl+Alt+5
+// for the bare grabber, which raises the next left window itself (_NET_RESTACK_WINDOW, EWMH
+// source indication 2, detail Above). Both times run from the XTEST key press to the frame's
+// ConfigureNotify seen on the bench's own connection.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "settings/hot_key_action.h"
+#include "settings/hot_key_spec.h"
+#include "settings/hot_key_table.h"
+#include "test_client_process.h"
+
+extern char** environ;
+
+namespace pivora {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+constexpr auto effectDeadline = 5s;
+// Start-up and registration leave work behind (window moves, tray embedding); idle starts after.
+constexpr auto settleTime = 2s;
+constexpr auto idleWindow = 10s;
+// Before each measured press: a switch's verification samples run up to 750 ms after it, and
+// neither side is to be charged for the other's leftovers.
+constexpr auto quietTime = 1s;
+
+// X keycodes (evdev + 8) of the default keymap.
+constexpr xcb_keycode_t controlKey = 37;
+constexpr xcb_keycode_t altKey = 64;
+constexpr std::uint16_t controlAlt = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1;
+
+struct Shortcut {
+    HotKeyAction action;
+    std::uint32_t macKeyCode;  // the saved table's positional code
+    xcb_keycode_t xKeyCode;    // the same key for XTEST
+    const char* display;
+};
+
+constexpr Shortcut registerLeft{HotKeyAction::registerLeft, 18, 10, "⌃⌥1"};
+constexpr Shortcut registerRight{HotKeyAction::registerRight, 19, 11, "⌃⌥2"};
+constexpr Shortcut leftNext{HotKeyAction::leftNext, 20, 12, "⌃⌥3"};
+// Ctrl+Alt+5 for the bare grabber: a second grab of ostrel's own combination gets BadAccess.
+constexpr xcb_keycode_t bareKey = 14;
+
+double median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t mid = values.size() / 2;
+    return values.size() % 2 == 1 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+double micros(Clock::duration duration) { return std::chrono::duration<double, std::micro>(duration).count(); }
+
+// True once `condition` holds, false when it did not within the deadline.
+bool eventually(const std::function<bool()>& condition) {
+    const auto deadline = Clock::now() + effectDeadline;
+    while (!condition()) {
+        if (Clock::now() > deadline) return false;
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
+// One X connection of the bench: the observer types with XTEST and watches root's children
+// (the window manager's frames); the bare grabber holds its key and raises.
+class XClient {
+public:
+    XClient() : connection_(xcb_connect(nullptr, nullptr)) {
+        if (xcb_connection_has_error(connection_)) return;
+        root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+        // Interned up front, so that no measured round pays for it.
+        const auto active = intern("_NET_ACTIVE_WINDOW");
+        const auto restack = intern("_NET_RESTACK_WINDOW");
+        activeWindow_ = atom(active);
+        restack_ = atom(restack);
+    }
+    ~XClient() { xcb_disconnect(connection_); }
+    XClient(const XClient&) = delete;
+    XClient& operator=(const XClient&) = delete;
+
+    bool ok() const {
+        return !xcb_connection_has_error(connection_) && activeWindow_ != XCB_ATOM_NONE && restack_ != XCB_ATOM_NONE;
+    }
+
+    bool hasXTest() const {
+        const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection_, &xcb_test_id);
+        return extension && extension->present;
+    }
+
+    void watchFrames() {
+        const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(connection_, root_, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(connection_);
+    }
+
+    // False when another client holds Ctrl+Alt+`key` (BadAccess).
+    bool grab(xcb_keycode_t key) {
+        const xcb_void_cookie_t cookie = xcb_grab_key_checked(connection_, 0, root_, controlAlt, key,
+                                                              XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+        xcb_generic_error_t* error = xcb_request_check(connection_, cookie);
+        std::free(error);
+        return error == nullptr;
+    }
+
+    // The window manager's frame around a client: its ancestor that is a child of root.
+    std::optional<xcb_window_t> frameOf(xcb_window_t window) {
+        for (int depth = 0; depth < 16; ++depth) {
+            xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection_, xcb_query_tree(connection_, window), nullptr);
+            if (!tree) return std::nullopt;
+            const xcb_window_t parent = tree->parent;
+            std::free(tree);
+            if (parent == root_) return window;
+            window = parent;
+        }
+        return std::nullopt;
+    }
+
+    xcb_window_t activeWindow() {
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(
+            connection_, xcb_get_property(connection_, 0, root_, activeWindow_, XCB_ATOM_WINDOW, 0, 1), nullptr);
+        xcb_window_t window = XCB_WINDOW_NONE;
+        if (reply && xcb_get_property_value_length(reply) == 4) {
+            window = *static_cast<const xcb_window_t*>(xcb_get_property_value(reply));
+        }
+        std::free(reply);
+        return window;
+    }
+
+    void holdControlAlt(bool down) {
+        const std::uint8_t type = down ? XCB_KEY_PRESS : XCB_KEY_RELEASE;
+        fakeKey(type, down ? controlKey : altKey);
+        fakeKey(type, down ? altKey : controlKey);
+        xcb_flush(connection_);
+    }
+
+    void tap(xcb_keycode_t key) {
+        fakeKey(XCB_KEY_PRESS, key);
+        fakeKey(XCB_KEY_RELEASE, key);
+        xcb_flush(connection_);
+    }
+
+    // EWMH 4.3 (_NET_RESTACK_WINDOW): source 2, no sibling, Above.
+    void restack(xcb_window_t client) {
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = client;
+        message.type = restack_;
+        message.data.data32[0] = 2;
+        message.data.data32[1] = XCB_WINDOW_NONE;
+        message.data.data32[2] = XCB_STACK_MODE_ABOVE;
+        xcb_send_event(connection_, 0, root_, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                       reinterpret_cast<const char*>(&message));
+        xcb_flush(connection_);
+    }
+
+    // Forgets what came in so far, so that only later events count.
+    void drain() {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) std::free(event);
+    }
+
+    // When the next event that `matches` arrived; nothing when none came in time.
+    std::optional<Clock::time_point> next(const std::function<bool(const xcb_generic_event_t&)>& matches) {
+        const auto deadline = Clock::now() + effectDeadline;
+        for (;;) {
+            while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+                const bool hit = matches(*event);
+                std::free(event);
+                if (hit) return Clock::now();
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            if (left.count() <= 0 || !ok()) return std::nullopt;
+            pollfd descriptor{xcb_get_file_descriptor(connection_), POLLIN, 0};
+            ::poll(&descriptor, 1, static_cast<int>(left.count()));
+        }
+    }
+
+private:
+    void fakeKey(std::uint8_t type, xcb_keycode_t key) {
+        xcb_test_fake_input(connection_, type, key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    }
+
+    xcb_intern_atom_cookie_t intern(std::string_view name) {
+        return xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(name.size()), name.data());
+    }
+
+    xcb_atom_t atom(xcb_intern_atom_cookie_t cookie) {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection_, cookie, nullptr);
+        xcb_atom_t atom = XCB_ATOM_NONE;
+        if (reply) atom = reply->atom;
+        std::free(reply);
+        return atom;
+    }
+
+    xcb_connection_t* connection_;
+    xcb_window_t root_ = XCB_WINDOW_NONE;
+    xcb_atom_t activeWindow_ = XCB_ATOM_NONE;
+    xcb_atom_t restack_ = XCB_ATOM_NONE;
+};
+
+std::function<bool(const xcb_generic_event_t&)> configured(xcb_window_t frame) {
+    return [frame](const xcb_generic_event_t& event) {
+        return (event.response_type & 0x7F) == XCB_CONFIGURE_NOTIFY &&
+               reinterpret_cast<const xcb_configure_notify_event_t&>(event).window == frame;
+    };
+}
+
+std::function<bool(const xcb_generic_event_t&)> pressed(xcb_keycode_t key) {
+    return [key](const xcb_generic_event_t& event) {
+        return (event.response_type & 0x7F) == XCB_KEY_PRESS &&
+               reinterpret_cast<const xcb_key_press_event_t&>(event).detail == key;
+    };
+}
+
+// A number field ("VmRSS:", "voluntary_ctxt_switches:") of a /proc status file.
+std::optional<long> statusField(const fs::path& file, std::string_view name) {
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);) {
+        if (line.starts_with(name)) return std::strtol(line.c_str() + name.size(), nullptr, 10);
+    }
+    return std::nullopt;
+}
+
+// What the process has used so far, over all its threads.
+struct Usage {
+    double tickSeconds = 0;  // utime + stime of /proc/PID/stat
+    double cpuSeconds = 0;   // the scheduler's nanosecond count
+    long contextSwitches = 0;
+};
+
+std::optional<Usage> usageOf(pid_t pid) {
+    const fs::path proc = "/proc/" + std::to_string(pid);
+    std::ifstream statFile(proc / "stat");
+    std::string stat;
+    std::getline(statFile, stat);
+    // The command name in parentheses may hold spaces; fields 3 onwards follow it.
+    const std::size_t nameEnd = stat.rfind(')');
+    if (nameEnd == std::string::npos) return std::nullopt;
+    std::istringstream fields(stat.substr(nameEnd + 1));
+    std::string field;
+    double ticks = 0;
+    for (int number = 3; number <= 15 && fields >> field; ++number) {
+        if (number >= 14) ticks += std::strtod(field.c_str(), nullptr);
+    }
+    clockid_t clock;
+    timespec cpu{};
+    if (clock_getcpuclockid(pid, &clock) != 0 || clock_gettime(clock, &cpu) != 0) return std::nullopt;
+
+    Usage usage{ticks / static_cast<double>(::sysconf(_SC_CLK_TCK)), cpu.tv_sec + cpu.tv_nsec / 1e9, 0};
+    std::error_code error;
+    for (const fs::directory_entry& task : fs::directory_iterator(proc / "task", error)) {
+        usage.contextSwitches += statusField(task.path() / "status", "voluntary_ctxt_switches:").value_or(0) +
+                                 statusField(task.path() / "status", "nonvoluntary_ctxt_switches:").value_or(0);
+    }
+    if (error) return std::nullopt;
+    return usage;
+}
+
+// A process left alone for the idle window.
+struct Idle {
+    double tickCpuPercent = 0;  // of one core, from /proc/PID/stat
+    // The same from the scheduler's count: one clock tick over the window is already 0.1 %.
+    double cpuPercent = 0;
+    long wakeups = 0;  // context switches
+    long rssKiB = 0;   // at the window's end
+    long hwmKiB = 0;
+};
+
+std::optional<Idle> watchIdle(pid_t pid) {
+    const auto before = usageOf(pid);
+    std::this_thread::sleep_for(idleWindow);
+    const auto after = usageOf(pid);
+    const fs::path status = "/proc/" + std::to_string(pid) + "/status";
+    const auto rss = statusField(status, "VmRSS:");
+    const auto hwm = statusField(status, "VmHWM:");
+    if (!before || !after || !rss || !hwm) return std::nullopt;
+    const double percent = 100 / std::chrono::duration<double>(idleWindow).count();
+    return Idle{(after->tickSeconds - before->tickSeconds) * percent, (after->cpuSeconds - before->cpuSeconds) * percent,
+                after->contextSwitches - before->contextSwitches, *rss, *hwm};
+}
+
+// The real program with a configuration, state and runtime folder of its own.
+class Ostrel {
+public:
+    Ostrel() {
+        char folderTemplate[] = "/tmp/ostrel-app-bench-XXXXXX";
+        if (::mkdtemp(folderTemplate)) folder_ = folderTemplate;
+    }
+    ~Ostrel() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            pollfd descriptor{pidfd_, POLLIN, 0};
+            const int deadline = static_cast<int>(std::chrono::milliseconds(effectDeadline).count());
+            if (pidfd_ < 0 || ::poll(&descriptor, 1, deadline) != 1) ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+            if (pidfd_ >= 0) ::close(pidfd_);
+        }
+        std::error_code ignored;
+        if (!folder_.empty()) fs::remove_all(folder_, ignored);
+    }
+    Ostrel(const Ostrel&) = delete;
+    Ostrel& operator=(const Ostrel&) = delete;
+
+    pid_t pid() const { return pid_; }
+
+    // Starts it with these shortcuts and waits for its launch line.
+    bool start(const HotKeyTable& shortcuts, std::string& error) {
+        if (folder_.empty()) {
+            error = "cannot create a temporary folder";
+            return false;
+        }
+        const std::vector<std::pair<std::string, fs::path>> folders = {
+            {"XDG_CONFIG_HOME", folder_ / "config"}, {"XDG_STATE_HOME", folder_ / "state"},
+            {"XDG_RUNTIME_DIR", folder_ / "runtime"}};
+        std::vector<std::string> variables;
+        for (char** each = environ; *each; ++each) {
+            const std::string variable(*each);
+            const std::string name = variable.substr(0, variable.find('='));
+            if (std::ranges::none_of(folders, [&](const auto& folder) { return folder.first == name; })) {
+                variables.push_back(variable);
+            }
+        }
+        for (const auto& [name, path] : folders) {
+            fs::create_directories(path);
+            fs::permissions(path, fs::perms::owner_all);
+            variables.push_back(name + "=" + path.string());
+        }
+        fs::create_directories(folder_ / "config" / "ostrel");
+        std::ofstream(folder_ / "config" / "ostrel" / "defaults.json")
+            << nlohmann::json{{"hotkeys", encodeHotKeyTable(shortcuts)}}.dump();
+
+        std::vector<char*> envp;
+        for (std::string& variable : variables) envp.push_back(variable.data());
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        const fs::path output = folder_ / "ostrel.out";
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+        char program[] = OSTREL_PATH;
+        char* argv[] = {program, nullptr};
+        const int spawned = posix_spawn(&pid_, OSTREL_PATH, &actions, nullptr, argv, envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        if (spawned != 0) {
+            pid_ = 0;  // nothing of ours to end
+            error = std::string("cannot start " OSTREL_PATH ": ") + std::strerror(spawned);
+            return false;
+        }
+        pidfd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
+        if (!logged("LAUNCH PivoraPoC ")) {
+            error = "ostrel wrote no launch line; its output is in " + output.string();
+            return false;
+        }
+        return true;
+    }
+
+    // Waits until the log holds `count` messages starting with `prefix`.
+    bool logged(const std::string& prefix, std::size_t count = 1) const {
+        return eventually([&] {
+            std::ifstream file(folder_ / "state" / "ostrel" / "Ostrel.log");
+            std::size_t found = 0;
+            // Each line is "HH:MM:SS.mmm message".
+            for (std::string line; std::getline(file, line);) {
+                if (line.size() > 13 && line.compare(13, prefix.size(), prefix) == 0) ++found;
+            }
+            return found >= count;
+        });
+    }
+
+private:
+    fs::path folder_;
+    pid_t pid_ = 0;
+    int pidfd_ = -1;
+};
+
+// The registered windows: three left, the last registered in front; one right, focused.
+struct Scene {
+    std::vector<xcb_window_t> leftWindows;
+    std::vector<xcb_window_t> leftFrames;
+};
+
+// Opens each window (a new window takes the focus) and registers it by its shortcut; the
+// reason when one was not registered.
+std::optional<std::string> registerScene(XClient& observer, const Ostrel& ostrel, TestClientProcess& leftApp,
+                                         TestClientProcess& rightApp, Scene& scene) {
+    const auto openAndRegister = [&](TestClientProcess& app, const std::string& open, const Shortcut& shortcut,
+                                     const std::string& registered) -> std::optional<xcb_window_t> {
+        const auto window = app.window(open);
+        if (!window || !eventually([&] { return observer.activeWindow() == *window; })) return std::nullopt;
+        observer.holdControlAlt(true);
+        observer.tap(shortcut.xKeyCode);
+        observer.holdControlAlt(false);
+        if (!ostrel.logged(registered)) return std::nullopt;
+        return window;
+    };
+    for (const char* name : {"one", "two", "three"}) {
+        const std::string open = "open " + std::string(name) + " 40 60 400 300 title Left " + name;
+        const std::string registered =
+            "REGISTER Left [" + std::to_string(scene.leftWindows.size() + 1) + "] via hotkey: ";
+        const auto window = openAndRegister(leftApp, open, registerLeft, registered);
+        const auto frame = window ? observer.frameOf(*window) : std::nullopt;
+        if (!frame) return "no \"" + registered + "\" line for a focused left window";
+        scene.leftWindows.push_back(*window);
+        scene.leftFrames.push_back(*frame);
+    }
+    const std::string registered = "REGISTER Right [1] via hotkey: ";
+    if (!openAndRegister(rightApp, "open four 1000 60 400 300 title Right four", registerRight, registered)) {
+        return "no \"" + registered + "\" line for the focused right window";
+    }
+    return std::nullopt;
+}
+
+void appAgainstBareGrabber(benchmark::State& state) {
+    XClient observer;
+    XClient grabber;
+    if (!observer.ok() || !grabber.ok()) {
+        state.SkipWithError("no X display: run under scripts/xsession run --");
+        return;
+    }
+    if (!observer.hasXTest()) {
+        state.SkipWithError("the X server has no XTEST extension");
+        return;
+    }
+    if (!grabber.grab(bareKey)) {
+        state.SkipWithError("another client holds Ctrl+Alt+5");
+        return;
+    }
+    observer.watchFrames();
+
+    const std::uint32_t controlOption = HotKeyModifier::control | HotKeyModifier::option;
+    HotKeyTable shortcuts;
+    for (const Shortcut& shortcut : {registerLeft, registerRight, leftNext}) {
+        shortcuts.emplace(shortcut.action, HotKeySpec{shortcut.macKeyCode, controlOption, shortcut.display});
+    }
+    Ostrel ostrel;
+    std::string error;
+    if (!ostrel.start(shortcuts, error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    TestClientProcess leftApp;
+    TestClientProcess rightApp;
+    if (leftApp.pid() == 0 || rightApp.pid() == 0) {
+        state.SkipWithError("pivora_test_client did not start");
+        return;
+    }
+    Scene scene;
+    if (const auto failure = registerScene(observer, ostrel, leftApp, rightApp, scene)) {
+        state.SkipWithError(failure->c_str());
+        return;
+    }
+    std::this_thread::sleep_for(settleTime);
+    const auto idle = watchIdle(ostrel.pid());
+    if (!idle) {
+        state.SkipWithError("cannot read ostrel's /proc entries");
+        return;
+    }
+
+    // One measured press after a quiet second: from the key's XTEST press to the frame's
+    // ConfigureNotify. `respond` runs right after the press, for the grabber that answers
+    // in this thread.
+    const auto timedPress = [&](xcb_keycode_t key, xcb_window_t frame,
+                                const std::function<bool()>& respond) -> std::optional<double> {
+        std::this_thread::sleep_for(quietTime);
+        observer.drain();
+        observer.holdControlAlt(true);
+        const Clock::time_point start = Clock::now();
+        observer.tap(key);
+        const bool responded = respond();
+        const auto onTop = observer.next(configured(frame));
+        observer.holdControlAlt(false);
+        if (!responded || !onTop) return std::nullopt;
+        return micros(*onTop - start);
+    };
+
+    const std::size_t count = scene.leftWindows.size();
+    std::size_t shown = count - 1;
+    std::size_t switches = 0;
+    std::vector<double> ostrelTimes, bareTimes, ratios;
+    for (auto _ : state) {
+        std::size_t target = (shown + 1) % count;
+        const auto ostrelMicros = timedPress(leftNext.xKeyCode, scene.leftFrames[target], [] { return true; });
+        if (!ostrelMicros) {
+            state.SkipWithError("ostrel's switch did not raise the next left window");
+            return;
+        }
+        if (!ostrel.logged("RESULT #", ++switches)) {
+            state.SkipWithError("ostrel logged no RESULT line for its switch");
+            return;
+        }
+        shown = target;
+
+        // The bare grabber answers the KeyPress at once; the observer's wait for the frame
+        // stands for its own.
+        target = (shown + 1) % count;
+        const auto bareMicros = timedPress(bareKey, scene.leftFrames[target], [&] {
+            if (!grabber.next(pressed(bareKey))) return false;
+            grabber.restack(scene.leftWindows[target]);
+            return true;
+        });
+        if (!bareMicros) {
+            state.SkipWithError("the bare grabber's restack did not raise the next left window");
+            return;
+        }
+        shown = target;
+
+        ostrelTimes.push_back(*ostrelMicros);
+        bareTimes.push_back(*bareMicros);
+        ratios.push_back(*ostrelMicros / *bareMicros);
+        state.SetIterationTime(*ostrelMicros / 1e6);
+    }
+    state.counters["idle_cpu_pct"] = idle->tickCpuPercent;
+    state.counters["idle_cpu_pct_ns"] = idle->cpuPercent;
+    state.counters["idle_wakeups"] = static_cast<double>(idle->wakeups);
+    state.counters["rss_kib"] = static_cast<double>(idle->rssKiB);
+    state.counters["hwm_kib"] = static_cast<double>(idle->hwmKiB);
+    state.counters["ostrel_us"] = median(ostrelTimes);
+    state.counters["bare_us"] = median(bareTimes);
+    state.counters["ratio"] = median(ratios);
+}
+
+BENCHMARK(appAgainstBareGrabber)->Iterations(30)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace pivora
+
+BENCHMARK_MAIN();
