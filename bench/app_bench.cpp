@@ -21,7 +21,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
-#include <xcb/xtest.h>
 
 #include <algorithm>
 #include <chrono>
@@ -40,6 +39,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bench_x_client.h"
 #include "settings/hot_key_action.h"
 #include "settings/hot_key_spec.h"
 #include "settings/hot_key_table.h"
@@ -51,21 +51,16 @@ namespace pivora {
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using Clock = BenchClock;
 using namespace std::chrono_literals;
 
-constexpr auto effectDeadline = 5s;
+constexpr auto effectDeadline = benchEffectDeadline;
 // Start-up and registration leave work behind (window moves, tray embedding); idle starts after.
 constexpr auto settleTime = 2s;
 constexpr auto idleWindow = 10s;
 // Before each measured press: a switch's verification samples run up to 750 ms after it, and
 // neither side is to be charged for the other's leftovers.
 constexpr auto quietTime = 1s;
-
-// X keycodes (evdev + 8) of the default keymap.
-constexpr xcb_keycode_t controlKey = 37;
-constexpr xcb_keycode_t altKey = 64;
-constexpr std::uint16_t controlAlt = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1;
 
 struct Shortcut {
     HotKeyAction action;
@@ -80,15 +75,6 @@ constexpr Shortcut leftNext{HotKeyAction::leftNext, 20, 12, "⌃⌥3"};
 // Ctrl+Alt+5 for the bare grabber: a second grab of ostrel's own combination gets BadAccess.
 constexpr xcb_keycode_t bareKey = 14;
 
-double median(std::vector<double> values) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    const std::size_t mid = values.size() / 2;
-    return values.size() % 2 == 1 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
-}
-
-double micros(Clock::duration duration) { return std::chrono::duration<double, std::micro>(duration).count(); }
-
 // True once `condition` holds, false when it did not within the deadline.
 bool eventually(const std::function<bool()>& condition) {
     const auto deadline = Clock::now() + effectDeadline;
@@ -97,157 +83,6 @@ bool eventually(const std::function<bool()>& condition) {
         std::this_thread::sleep_for(10ms);
     }
     return true;
-}
-
-// One X connection of the bench: the observer types with XTEST and watches root's children
-// (the window manager's frames); the bare grabber holds its key and raises.
-class XClient {
-public:
-    XClient() : connection_(xcb_connect(nullptr, nullptr)) {
-        if (xcb_connection_has_error(connection_)) return;
-        root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
-        // Interned up front, so that no measured round pays for it.
-        const auto active = intern("_NET_ACTIVE_WINDOW");
-        const auto restack = intern("_NET_RESTACK_WINDOW");
-        activeWindow_ = atom(active);
-        restack_ = atom(restack);
-    }
-    ~XClient() { xcb_disconnect(connection_); }
-    XClient(const XClient&) = delete;
-    XClient& operator=(const XClient&) = delete;
-
-    bool ok() const {
-        return !xcb_connection_has_error(connection_) && activeWindow_ != XCB_ATOM_NONE && restack_ != XCB_ATOM_NONE;
-    }
-
-    bool hasXTest() const {
-        const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection_, &xcb_test_id);
-        return extension && extension->present;
-    }
-
-    void watchFrames() {
-        const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
-        xcb_change_window_attributes(connection_, root_, XCB_CW_EVENT_MASK, &mask);
-        xcb_flush(connection_);
-    }
-
-    // False when another client holds Ctrl+Alt+`key` (BadAccess).
-    bool grab(xcb_keycode_t key) {
-        const xcb_void_cookie_t cookie = xcb_grab_key_checked(connection_, 0, root_, controlAlt, key,
-                                                              XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
-        xcb_generic_error_t* error = xcb_request_check(connection_, cookie);
-        std::free(error);
-        return error == nullptr;
-    }
-
-    // The window manager's frame around a client: its ancestor that is a child of root.
-    std::optional<xcb_window_t> frameOf(xcb_window_t window) {
-        for (int depth = 0; depth < 16; ++depth) {
-            xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection_, xcb_query_tree(connection_, window), nullptr);
-            if (!tree) return std::nullopt;
-            const xcb_window_t parent = tree->parent;
-            std::free(tree);
-            if (parent == root_) return window;
-            window = parent;
-        }
-        return std::nullopt;
-    }
-
-    xcb_window_t activeWindow() {
-        xcb_get_property_reply_t* reply = xcb_get_property_reply(
-            connection_, xcb_get_property(connection_, 0, root_, activeWindow_, XCB_ATOM_WINDOW, 0, 1), nullptr);
-        xcb_window_t window = XCB_WINDOW_NONE;
-        if (reply && xcb_get_property_value_length(reply) == 4) {
-            window = *static_cast<const xcb_window_t*>(xcb_get_property_value(reply));
-        }
-        std::free(reply);
-        return window;
-    }
-
-    void holdControlAlt(bool down) {
-        const std::uint8_t type = down ? XCB_KEY_PRESS : XCB_KEY_RELEASE;
-        fakeKey(type, down ? controlKey : altKey);
-        fakeKey(type, down ? altKey : controlKey);
-        xcb_flush(connection_);
-    }
-
-    void tap(xcb_keycode_t key) {
-        fakeKey(XCB_KEY_PRESS, key);
-        fakeKey(XCB_KEY_RELEASE, key);
-        xcb_flush(connection_);
-    }
-
-    // EWMH 4.3 (_NET_RESTACK_WINDOW): source 2, no sibling, Above.
-    void restack(xcb_window_t client) {
-        xcb_client_message_event_t message{};
-        message.response_type = XCB_CLIENT_MESSAGE;
-        message.format = 32;
-        message.window = client;
-        message.type = restack_;
-        message.data.data32[0] = 2;
-        message.data.data32[1] = XCB_WINDOW_NONE;
-        message.data.data32[2] = XCB_STACK_MODE_ABOVE;
-        xcb_send_event(connection_, 0, root_, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                       reinterpret_cast<const char*>(&message));
-        xcb_flush(connection_);
-    }
-
-    // Forgets what came in so far, so that only later events count.
-    void drain() {
-        while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) std::free(event);
-    }
-
-    // When the next event that `matches` arrived; nothing when none came in time.
-    std::optional<Clock::time_point> next(const std::function<bool(const xcb_generic_event_t&)>& matches) {
-        const auto deadline = Clock::now() + effectDeadline;
-        for (;;) {
-            while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
-                const bool hit = matches(*event);
-                std::free(event);
-                if (hit) return Clock::now();
-            }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-            if (left.count() <= 0 || !ok()) return std::nullopt;
-            pollfd descriptor{xcb_get_file_descriptor(connection_), POLLIN, 0};
-            ::poll(&descriptor, 1, static_cast<int>(left.count()));
-        }
-    }
-
-private:
-    void fakeKey(std::uint8_t type, xcb_keycode_t key) {
-        xcb_test_fake_input(connection_, type, key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    }
-
-    xcb_intern_atom_cookie_t intern(std::string_view name) {
-        return xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(name.size()), name.data());
-    }
-
-    xcb_atom_t atom(xcb_intern_atom_cookie_t cookie) {
-        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection_, cookie, nullptr);
-        xcb_atom_t atom = XCB_ATOM_NONE;
-        if (reply) atom = reply->atom;
-        std::free(reply);
-        return atom;
-    }
-
-    xcb_connection_t* connection_;
-    xcb_window_t root_ = XCB_WINDOW_NONE;
-    xcb_atom_t activeWindow_ = XCB_ATOM_NONE;
-    xcb_atom_t restack_ = XCB_ATOM_NONE;
-};
-
-std::function<bool(const xcb_generic_event_t&)> configured(xcb_window_t frame) {
-    return [frame](const xcb_generic_event_t& event) {
-        return (event.response_type & 0x7F) == XCB_CONFIGURE_NOTIFY &&
-               reinterpret_cast<const xcb_configure_notify_event_t&>(event).window == frame;
-    };
-}
-
-std::function<bool(const xcb_generic_event_t&)> pressed(xcb_keycode_t key) {
-    return [key](const xcb_generic_event_t& event) {
-        return (event.response_type & 0x7F) == XCB_KEY_PRESS &&
-               reinterpret_cast<const xcb_key_press_event_t&>(event).detail == key;
-    };
 }
 
 // A number field ("VmRSS:", "voluntary_ctxt_switches:") of a /proc status file.
@@ -419,7 +254,7 @@ struct Scene {
 
 // Opens each window (a new window takes the focus) and registers it by its shortcut; the
 // reason when one was not registered.
-std::optional<std::string> registerScene(XClient& observer, const Ostrel& ostrel, TestClientProcess& leftApp,
+std::optional<std::string> registerScene(BenchXClient& observer, const Ostrel& ostrel, TestClientProcess& leftApp,
                                          TestClientProcess& rightApp, Scene& scene) {
     const auto openAndRegister = [&](TestClientProcess& app, const std::string& open, const Shortcut& shortcut,
                                      const std::string& registered) -> std::optional<xcb_window_t> {
@@ -449,8 +284,8 @@ std::optional<std::string> registerScene(XClient& observer, const Ostrel& ostrel
 }
 
 void appAgainstBareGrabber(benchmark::State& state) {
-    XClient observer;
-    XClient grabber;
+    BenchXClient observer;
+    BenchXClient grabber;
     if (!observer.ok() || !grabber.ok()) {
         state.SkipWithError("no X display: run under scripts/xsession run --");
         return;
@@ -459,7 +294,7 @@ void appAgainstBareGrabber(benchmark::State& state) {
         state.SkipWithError("the X server has no XTEST extension");
         return;
     }
-    if (!grabber.grab(bareKey)) {
+    if (!grabber.grabControlAlt(bareKey)) {
         state.SkipWithError("another client holds Ctrl+Alt+5");
         return;
     }

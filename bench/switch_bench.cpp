@@ -12,8 +12,6 @@
 // window once itself. Counters: the medians of both times and of their ratio, and how long
 // the worker was held by the switch (its verification samples run later, as delayed blocks).
 #include <benchmark/benchmark.h>
-#include <poll.h>
-#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <chrono>
@@ -27,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_x_client.h"
 #include "desktop/x11/x11_desktop.h"
 #include "display/display_registry.h"
 #include "display/monitor_info.h"
@@ -39,100 +38,19 @@
 namespace pivora {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = BenchClock;
 
-constexpr auto effectDeadline = std::chrono::seconds(5);
+constexpr auto effectDeadline = benchEffectDeadline;
 constexpr auto quietPeriod = std::chrono::milliseconds(30);
 
-double median(std::vector<double> values) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    const std::size_t mid = values.size() / 2;
-    return values.size() % 2 == 1 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+// Lets the server and the window manager finish what the previous raise set off, then
+// forgets its events: each measurement starts from a quiet desktop, so neither side is
+// charged for the other's leftovers.
+void settle(BenchXClient& observer) {
+    std::this_thread::sleep_for(quietPeriod);
+    observer.roundTrip();
+    observer.drain();
 }
-
-// The bench's own X connection: it watches root's children (the window manager's frames)
-// and sends the bare restack.
-class Observer {
-public:
-    Observer() : connection_(xcb_connect(nullptr, nullptr)) {
-        if (xcb_connection_has_error(connection_)) return;
-        root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
-        const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
-        xcb_change_window_attributes(connection_, root_, XCB_CW_EVENT_MASK, &mask);
-        const char name[] = "_NET_RESTACK_WINDOW";
-        xcb_intern_atom_reply_t* atom =
-            xcb_intern_atom_reply(connection_, xcb_intern_atom(connection_, 0, sizeof name - 1, name), nullptr);
-        if (atom) restack_ = atom->atom;
-        std::free(atom);
-        xcb_flush(connection_);
-    }
-    ~Observer() { xcb_disconnect(connection_); }
-    Observer(const Observer&) = delete;
-    Observer& operator=(const Observer&) = delete;
-
-    bool ok() const { return !xcb_connection_has_error(connection_) && restack_ != XCB_ATOM_NONE; }
-
-    // The window manager's frame around a client: its ancestor that is a child of root.
-    std::optional<xcb_window_t> frameOf(xcb_window_t window) {
-        for (int depth = 0; depth < 16; ++depth) {
-            xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection_, xcb_query_tree(connection_, window), nullptr);
-            if (!tree) return std::nullopt;
-            const xcb_window_t parent = tree->parent;
-            std::free(tree);
-            if (parent == root_) return window;
-            window = parent;
-        }
-        return std::nullopt;
-    }
-
-    // Lets the server and the window manager finish what the previous raise set off, then
-    // forgets its events: each measurement starts from a quiet desktop, so neither side is
-    // charged for the other's leftovers.
-    void settle() {
-        std::this_thread::sleep_for(quietPeriod);
-        std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
-        while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) std::free(event);
-    }
-
-    // EWMH 4.3 (_NET_RESTACK_WINDOW): source 2, no sibling, Above.
-    void restack(xcb_window_t client) {
-        xcb_client_message_event_t message{};
-        message.response_type = XCB_CLIENT_MESSAGE;
-        message.format = 32;
-        message.window = client;
-        message.type = restack_;
-        message.data.data32[0] = 2;
-        message.data.data32[1] = XCB_WINDOW_NONE;
-        message.data.data32[2] = XCB_STACK_MODE_ABOVE;
-        xcb_send_event(connection_, 0, root_,
-                       XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                       reinterpret_cast<const char*>(&message));
-        xcb_flush(connection_);
-    }
-
-    // When the frame's next ConfigureNotify arrived; nothing when none came in time.
-    std::optional<Clock::time_point> configured(xcb_window_t frame) {
-        const auto deadline = Clock::now() + effectDeadline;
-        for (;;) {
-            while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
-                const bool hit = (event->response_type & 0x7F) == XCB_CONFIGURE_NOTIFY &&
-                                 reinterpret_cast<xcb_configure_notify_event_t*>(event)->window == frame;
-                std::free(event);
-                if (hit) return Clock::now();
-            }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-            if (left.count() <= 0 || xcb_connection_has_error(connection_)) return std::nullopt;
-            pollfd descriptor{xcb_get_file_descriptor(connection_), POLLIN, 0};
-            ::poll(&descriptor, 1, static_cast<int>(left.count()));
-        }
-    }
-
-private:
-    xcb_connection_t* connection_;
-    xcb_window_t root_ = XCB_WINDOW_NONE;
-    xcb_atom_t restack_ = XCB_ATOM_NONE;
-};
 
 // The program's slot engine on the desktop, with the scene registered.
 struct Scene {
@@ -241,7 +159,8 @@ struct Scene {
 };
 
 void switchAgainstBareRaise(benchmark::State& state) {
-    Observer observer;
+    BenchXClient observer;
+    observer.watchFrames();
     if (!observer.ok()) {
         state.SkipWithError("no X display: run under scripts/xsession run --");
         return;
@@ -267,7 +186,7 @@ void switchAgainstBareRaise(benchmark::State& state) {
     for (auto _ : state) {
         // The switch: from the call to the target's restack.
         std::size_t target = (scene.shown + 1) % frames.size();
-        observer.settle();
+        settle(observer);
         std::promise<std::int64_t> switched;
         const Clock::time_point start = Clock::now();
         Clock::time_point released;
@@ -277,7 +196,7 @@ void switchAgainstBareRaise(benchmark::State& state) {
             released = Clock::now();
             switched.set_value(scene.manager->generation());
         });
-        const auto switchedOnTop = observer.configured(frames[target]);
+        const auto switchedOnTop = observer.next(configured(frames[target]));
         const std::int64_t gen = switched.get_future().get();
         if (!switchedOnTop) {
             state.SkipWithError("the switch did not restack its target");
@@ -288,22 +207,22 @@ void switchAgainstBareRaise(benchmark::State& state) {
 
         // The bare raise of the next window.
         target = (scene.shown + 1) % frames.size();
-        observer.settle();
+        settle(observer);
         const Clock::time_point bareStart = Clock::now();
         observer.restack(scene.leftWindows[target].window);
-        const auto bareOnTop = observer.configured(frames[target]);
+        const auto bareOnTop = observer.next(configured(frames[target]));
         if (!bareOnTop) {
             state.SkipWithError("the bare restack did not arrive");
             return;
         }
         scene.shown = target;
 
-        const double engineMicros = std::chrono::duration<double, std::micro>(*switchedOnTop - start).count();
-        const double bareMicros = std::chrono::duration<double, std::micro>(*bareOnTop - bareStart).count();
+        const double engineMicros = micros(*switchedOnTop - start);
+        const double bareMicros = micros(*bareOnTop - bareStart);
         engine.push_back(engineMicros);
         bare.push_back(bareMicros);
         ratios.push_back(engineMicros / bareMicros);
-        held.push_back(std::chrono::duration<double, std::micro>(released - start).count());
+        held.push_back(micros(released - start));
         state.SetIterationTime(engineMicros / 1e6);
     }
     state.counters["switch_us"] = median(engine);
