@@ -29,6 +29,12 @@ enum class AXError : std::int32_t {
     noValue = -25212,
 };
 
+// One attribute's read: its error and, on success, its value.
+struct AttributeRead {
+    AXError error = AXError::failure;
+    AttributeValue value;
+};
+
 // Attributes this layer understands (window elements unless noted):
 //   "AXRole", "AXSubrole", "AXTitle", "AXIdentifier"          text
 //   "AXPosition" (Point), "AXSize" (Size)                       outer frame, settable
@@ -53,6 +59,27 @@ public:
     // Blocks for at most the element's messaging timeout.
     virtual AXError copyAttribute(const Element& element, const std::string& attribute,
                                   AttributeValue& value) = 0;
+
+    // Reads several attributes of one element, one read per name in order, as copyAttribute
+    // would one by one; a backend answers them together where it can.
+    virtual std::vector<AttributeRead> copyAttributes(const Element& element, const std::vector<std::string>& attributes) {
+        std::vector<AttributeRead> reads(attributes.size());
+        for (std::size_t i = 0; i < attributes.size(); ++i) {
+            reads[i].error = copyAttribute(element, attributes[i], reads[i].value);
+        }
+        return reads;
+    }
+
+    // The same attribute of many elements, one read per element in order; a backend asks
+    // them together where it can.
+    virtual std::vector<AttributeRead> copyAttributeOfEach(const std::vector<Element>& elements,
+                                                           const std::string& attribute) {
+        std::vector<AttributeRead> reads(elements.size());
+        for (std::size_t i = 0; i < elements.size(); ++i) {
+            reads[i].error = copyAttribute(elements[i], attribute, reads[i].value);
+        }
+        return reads;
+    }
 
     // Changes one attribute. Where the window manager applies the change later, waits
     // (bounded by the messaging timeout) for it to take effect; cannotComplete when it

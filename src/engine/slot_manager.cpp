@@ -41,11 +41,14 @@ SlotManager::SlotManager(Services services)
     Processes& processes = services.desktop.processes();
     processPresence = [&processes](std::int32_t pid) { return ProcessPresence::probe(processes, pid); };
     startTimeOf = [&processes](std::int32_t pid) { return processStartTime(processes, pid); };
-    elementAlive = [this](const Element& element) {
+    elementsAlive = [this](const std::vector<Element>& elements) {
         // A timeout or any other failure says nothing about the window: only an invalid
         // element counts as dead.
-        AttributeValue role;
-        return accessibility_.copyAttribute(element, "AXRole", role) != AXError::invalidElement;
+        std::vector<bool> alive;
+        for (const AttributeRead& read : accessibility_.copyAttributeOfEach(elements, "AXRole")) {
+            alive.push_back(read.error != AXError::invalidElement);
+        }
+        return alive;
     };
 }
 

@@ -106,8 +106,9 @@ public:
     std::function<ProcessPresence(std::int32_t pid)> processPresence;
     // Default: the kernel's start time, which tells a reused process id.
     std::function<std::optional<double>(std::int32_t pid)> startTimeOf;
-    // Default: false only when reading "AXRole" says the element is invalid.
-    std::function<bool(const Element& element)> elementAlive;
+    // One answer per element, in order. Default: false only when reading "AXRole" says the
+    // element is invalid; the elements are asked together.
+    std::function<std::vector<bool>(const std::vector<Element>& elements)> elementsAlive;
     // Delay of the second pass after a window reported its destruction, in seconds.
     double closedRecheckDelay = 1.0;
 
@@ -123,7 +124,7 @@ public:
     // The liveness pass: drops entries whose process is gone or whose process id now names
     // another process, holds, renews or drops those whose element went stale (asking
     // `revalidate`), and releases held ones that answer again. `destroyed` counts as stale
-    // whatever `elementAlive` says. Publishes when anything changed.
+    // whatever `elementsAlive` says. Publishes when anything changed.
     void prune(const std::string& trigger, const std::optional<Element>& destroyed = std::nullopt);
 
     // The process has exited: stops watching its windows, then runs the liveness pass.

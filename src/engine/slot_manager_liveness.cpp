@@ -106,6 +106,18 @@ bool SlotManager::runPass(const std::string& trigger, const std::optional<Elemen
         return std::nullopt;
     };
 
+    // Every window is asked about at once, in one answer from the desktop. The reported
+    // element is stale whatever it still answers, so it is not asked about.
+    std::vector<Element> probed;
+    for (const SlotKey& key : allKeys()) {
+        for (const auto& entry : slots_[key]) {
+            if (!(destroyed && *destroyed == entry->element)) probed.push_back(entry->element);
+        }
+    }
+    const std::vector<bool> answers = elementsAlive(probed);
+    std::unordered_map<Element, bool> alive;
+    for (std::size_t i = 0; i < probed.size() && i < answers.size(); ++i) alive.emplace(probed[i], answers[i]);
+
     for (const SlotKey& key : allKeys()) {
         // From the end: removing the entry at i leaves the lower indexes still to come valid.
         for (std::size_t i = slots_[key].size(); i-- > 0;) {
@@ -143,9 +155,8 @@ bool SlotManager::runPass(const std::string& trigger, const std::optional<Elemen
                     break;
             }
 
-            // The reported element is stale whatever it still answers; checking it first
-            // also spares a request to a window that is gone.
-            const bool valid = !(destroyed && *destroyed == entry->element) && elementAlive(entry->element);
+            const auto answer = alive.find(entry->element);
+            const bool valid = answer != alive.end() && answer->second;
             if (valid) {
                 if (entry->unavailable) {
                     entry->unavailable.reset();

@@ -7,13 +7,20 @@ namespace pivora {
 
 namespace {
 
+// The value of a read that succeeded and holds a T.
+template <typename T>
+std::optional<T> typed(const AttributeRead& read) {
+    if (read.error != AXError::success) return std::nullopt;
+    if (const T* value = std::get_if<T>(&read.value)) return *value;
+    return std::nullopt;
+}
+
 // The attribute's value when the read succeeds and holds a T.
 template <typename T>
 std::optional<T> read(Accessibility& accessibility, const Element& element, const std::string& attribute) {
-    AttributeValue value;
-    if (accessibility.copyAttribute(element, attribute, value) != AXError::success) return std::nullopt;
-    if (T* typed = std::get_if<T>(&value)) return std::move(*typed);
-    return std::nullopt;
+    AttributeRead read;
+    read.error = accessibility.copyAttribute(element, attribute, read.value);
+    return typed<T>(read);
 }
 
 }  // namespace
@@ -38,21 +45,23 @@ std::vector<Element> AX::elements(const Element& element, const std::string& att
 }
 
 std::optional<Rect> AX::frame(const Element& element) const {
-    const auto position = read<Point>(accessibility_, element, "AXPosition");
-    if (!position) return std::nullopt;
-    const auto size = read<Size>(accessibility_, element, "AXSize");
-    if (!size) return std::nullopt;
+    const auto reads = accessibility_.copyAttributes(element, {"AXPosition", "AXSize"});
+    const auto position = typed<Point>(reads[0]);
+    const auto size = typed<Size>(reads[1]);
+    if (!position || !size) return std::nullopt;
     return Rect{position->x, position->y, size->width, size->height};
 }
 
 std::optional<std::string> AX::rejectReason(const Element& window) const {
-    const auto role = string(window, "AXRole");
+    // Asked together: one answer from the desktop for the four.
+    const auto reads = accessibility_.copyAttributes(window, {"AXRole", "AXSubrole", "AXFullScreen", "AXMinimized"});
+    const auto role = typed<std::string>(reads[0]);
     if (role != "AXWindow") return "role=" + role.value_or("?");
-    const auto subrole = string(window, "AXSubrole");
+    const auto subrole = typed<std::string>(reads[1]);
     if (subrole != "AXStandardWindow") return "subrole=" + subrole.value_or("?") + " (panel/sheet/dialog excluded)";
     // An unreadable flag counts as false.
-    if (boolean(window, "AXFullScreen").value_or(false)) return "fullscreen window excluded";
-    if (boolean(window, "AXMinimized").value_or(false)) return "minimized";
+    if (typed<bool>(reads[2]).value_or(false)) return "fullscreen window excluded";
+    if (typed<bool>(reads[3]).value_or(false)) return "minimized";
     return std::nullopt;
 }
 

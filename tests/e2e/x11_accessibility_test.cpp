@@ -210,6 +210,47 @@ TEST_F(AccessibilityTest, GoneOrForeignWindowsAreInvalidElements) {
     EXPECT_EQ(desktop_->accessibility().observeDestroyed(window, [](const Element&) {}), 0u);
 }
 
+// Reads asked together answer what the same reads one by one answer, element by element:
+// a gone or foreign window among live ones is invalid on its own.
+TEST_F(AccessibilityTest, ReadsAskedTogetherAnswerAsReadsOneByOne) {
+    Accessibility& accessibility = desktop_->accessibility();
+    const Element standard = open("standard 100 120 400 300");
+    const Element dialog = open("dialog 150 160 300 200 dialog");
+    const Element minimised = open("minimised 200 200 300 200");
+    ASSERT_EQ(accessibility.setAttribute(minimised, "AXMinimized", true), AXError::success);
+    const Element gone = open("gone 250 250 300 200");
+    command("close gone");
+    const Element foreign = Element::forWindow(client_.pid() + 1, standard.window);
+
+    const auto oneByOne = [&](const Element& element, const std::string& attribute) {
+        AttributeRead read;
+        read.error = accessibility.copyAttribute(element, attribute, read.value);
+        return read;
+    };
+    const auto same = [](const AttributeRead& a, const AttributeRead& b) {
+        return a.error == b.error && (a.error != AXError::success || a.value == b.value);
+    };
+    const std::vector<std::string> attributes{"AXRole", "AXSubrole", "AXPosition", "AXSize", "AXMinimized",
+                                              "AXFullScreen", "AXTitle"};
+    const std::vector<Element> windows{standard, dialog, minimised, gone, foreign};
+    for (const Element& window : windows) {
+        const std::vector<AttributeRead> together = accessibility.copyAttributes(window, attributes);
+        ASSERT_EQ(together.size(), attributes.size());
+        for (std::size_t i = 0; i < attributes.size(); ++i) {
+            EXPECT_TRUE(same(together[i], oneByOne(window, attributes[i]))) << attributes[i] << " of " << window.window;
+        }
+    }
+    for (const char* attribute : {"AXRole", "AXSubrole", "AXTitle"}) {
+        const std::vector<AttributeRead> together = accessibility.copyAttributeOfEach(windows, attribute);
+        ASSERT_EQ(together.size(), windows.size());
+        for (std::size_t i = 0; i < windows.size(); ++i) {
+            EXPECT_TRUE(same(together[i], oneByOne(windows[i], attribute))) << attribute << " of " << windows[i].window;
+        }
+    }
+    EXPECT_EQ(accessibility.copyAttributeOfEach(windows, "AXRole")[3].error, AXError::invalidElement);
+    EXPECT_EQ(accessibility.copyAttributes(foreign, {"AXRole"})[0].error, AXError::invalidElement);
+}
+
 // Collects destroyed notifications from the backend's event thread. Shared with the
 // callbacks, which may outlive the test's own reference.
 class DestroyedRecorder : public std::enable_shared_from_this<DestroyedRecorder> {

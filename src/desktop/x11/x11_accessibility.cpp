@@ -88,34 +88,91 @@ AXError X11Accessibility::copyWindow(const Element& window, const std::string& a
     ClientCheck check = clients_.checkClient(window.window);
     AttributeValue read;
     const AXError error = readWindow(window, attribute, read);
-    const ClientCheck::Result client = check.get();
-    if (!client.managed || client.owner != window.pid) return AXError::invalidElement;
+    if (!isOwnedBy(check.get(), window)) return AXError::invalidElement;
     if (error == AXError::success) value = std::move(read);
     return error;
 }
 
-AXError X11Accessibility::readWindow(const Element& window, const std::string& attribute, AttributeValue& value) {
-    const xcb_window_t xid = window.window;
+bool X11Accessibility::isOwnedBy(const ClientCheck::Result& client, const Element& window) {
+    return client.managed && client.owner == window.pid;
+}
+
+std::vector<AttributeRead> X11Accessibility::copyAttributes(const Element& element,
+                                                            const std::vector<std::string>& attributes) {
+    const bool fromState = std::ranges::all_of(attributes, [](const std::string& name) { return isStateAttribute(name); });
+    if (!element.isWindow() || !fromState || connection_.broken()) {
+        return Accessibility::copyAttributes(element, attributes);
+    }
+    // The check and every attribute in one round trip.
+    ClientCheck check = clients_.checkClient(element.window);
+    const WindowState state = clients_.windowState(element.window);
+    const bool owned = isOwnedBy(check.get(), element);
+    std::vector<AttributeRead> reads(attributes.size());
+    for (std::size_t i = 0; i < attributes.size(); ++i) {
+        reads[i].error = owned ? stateAttribute(state, attributes[i], reads[i].value) : AXError::invalidElement;
+    }
+    return reads;
+}
+
+std::vector<AttributeRead> X11Accessibility::copyAttributeOfEach(const std::vector<Element>& elements,
+                                                                 const std::string& attribute) {
+    if (connection_.broken() || !std::ranges::all_of(elements, &Element::isWindow)) {
+        return Accessibility::copyAttributeOfEach(elements, attribute);
+    }
+    // Every window's check goes out before the first reply is read.
+    std::vector<ClientCheck> checks;
+    checks.reserve(elements.size());
+    for (const Element& window : elements) checks.push_back(clients_.checkClient(window.window));
+    std::vector<AttributeRead> reads(elements.size());
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        AttributeValue read;
+        const AXError error = readWindow(elements[i], attribute, read);
+        if (!isOwnedBy(checks[i].get(), elements[i])) {
+            reads[i].error = AXError::invalidElement;
+            continue;
+        }
+        reads[i].error = error;
+        if (error == AXError::success) reads[i].value = std::move(read);
+    }
+    return reads;
+}
+
+bool X11Accessibility::isStateAttribute(const std::string& attribute) {
+    return attribute == "AXRole" || attribute == "AXSubrole" || attribute == "AXPosition" || attribute == "AXSize" ||
+           attribute == "AXMinimized" || attribute == "AXFullScreen";
+}
+
+AXError X11Accessibility::stateAttribute(const WindowState& state, const std::string& attribute,
+                                         AttributeValue& value) {
     if (attribute == "AXRole") {
         value = std::string("AXWindow");
     } else if (attribute == "AXSubrole") {
-        value = std::string(clients_.isStandard(xid) ? "AXStandardWindow" : "AXDialog");
-    } else if (attribute == "AXTitle" || attribute == "AXIdentifier") {
+        value = std::string(state.standard ? "AXStandardWindow" : "AXDialog");
+    } else if (attribute == "AXPosition" || attribute == "AXSize") {
+        if (!state.frame) return AXError::invalidElement;
+        if (attribute == "AXPosition") {
+            value = state.frame->origin();
+        } else {
+            value = state.frame->size();
+        }
+    } else if (attribute == "AXMinimized") {
+        value = state.minimized;
+    } else if (attribute == "AXFullScreen") {
+        value = state.fullscreen;
+    } else {
+        return AXError::attributeUnsupported;
+    }
+    return AXError::success;
+}
+
+AXError X11Accessibility::readWindow(const Element& window, const std::string& attribute, AttributeValue& value) {
+    const xcb_window_t xid = window.window;
+    if (attribute == "AXRole") return stateAttribute({}, attribute, value);  // needs no request
+    if (isStateAttribute(attribute)) return stateAttribute(clients_.windowState(xid), attribute, value);
+    if (attribute == "AXTitle" || attribute == "AXIdentifier") {
         const auto text = attribute == "AXTitle" ? clients_.title(xid) : clients_.windowRole(xid);
         if (!text) return AXError::noValue;
         value = *text;
-    } else if (attribute == "AXPosition" || attribute == "AXSize") {
-        const auto frame = clients_.outerFrame(xid);
-        if (!frame) return AXError::invalidElement;
-        if (attribute == "AXPosition") {
-            value = frame->origin();
-        } else {
-            value = frame->size();
-        }
-    } else if (attribute == "AXMinimized") {
-        value = clients_.isMinimized(xid);
-    } else if (attribute == "AXFullScreen") {
-        value = clients_.isFullscreen(xid);
     } else if (attribute == "AXMain") {
         value = mainWindowOf(window.pid) == xid;
     } else if (attribute == "AXFocused") {

@@ -24,6 +24,10 @@ public:
 
     bool isTrusted() override;
     AXError copyAttribute(const Element& element, const std::string& attribute, AttributeValue& value) override;
+    std::vector<AttributeRead> copyAttributes(const Element& element,
+                                              const std::vector<std::string>& attributes) override;
+    std::vector<AttributeRead> copyAttributeOfEach(const std::vector<Element>& elements,
+                                                   const std::string& attribute) override;
     AXError setAttribute(const Element& element, const std::string& attribute, const AttributeValue& value) override;
     AXError performAction(const Element& element, const std::string& action) override;
     AXError elementAtPosition(Point point, Element& element) override;
@@ -48,6 +52,10 @@ private:
     AXError copyWindow(const Element& window, const std::string& attribute, AttributeValue& value);
     // copyWindow's answer for a window that is still the element's.
     AXError readWindow(const Element& window, const std::string& attribute, AttributeValue& value);
+    static bool isOwnedBy(const ClientCheck::Result& client, const Element& window);
+    // The attributes a WindowState answers, and their values from one.
+    static bool isStateAttribute(const std::string& attribute);
+    static AXError stateAttribute(const WindowState& state, const std::string& attribute, AttributeValue& value);
     AXError setApplication(std::int32_t pid, const std::string& attribute, const AttributeValue& value);
     AXError setWindow(const Element& window, const std::string& attribute, const AttributeValue& value);
 

@@ -169,21 +169,36 @@ std::vector<ClientFacts> X11Clients::facts(const std::vector<xcb_window_t>& wind
     return result;
 }
 
-bool X11Clients::isStandard(xcb_window_t window) {
+WindowState X11Clients::windowState(xcb_window_t window) {
     xcb_connection_t* c = connection_.raw();
-    PropertyRequest types(c, window, connection_.atoms().netWmWindowType, XCB_ATOM_ATOM);
+    const X11Atoms& atoms = connection_.atoms();
+    const auto geometryCookie = xcb_get_geometry(c, window);
+    const auto positionCookie = xcb_translate_coordinates(c, window, connection_.root(), 0, 0);
+    PropertyRequest extents(c, window, atoms.netFrameExtents, XCB_ATOM_CARDINAL, 4);
+    PropertyRequest types(c, window, atoms.netWmWindowType, XCB_ATOM_ATOM);
     PropertyRequest transientFor(c, window, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 1);
+    PropertyRequest netStates(c, window, atoms.netWmState, XCB_ATOM_ATOM);
+    PropertyRequest wmStates(c, window, atoms.wmState, atoms.wmState, 2);
+    Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, geometryCookie, nullptr));
+    Reply<xcb_translate_coordinates_reply_t> position(xcb_translate_coordinates_reply(c, positionCookie, nullptr));
+
+    WindowState state;
+    state.frame = outerFrameOf(geometry.get(), position.get(), extentsOf(extents.values32()));
     const auto typeList = types.values32();
     const auto owner = transientFor.values32();
     const bool transient = owner && !owner->empty() && (*owner)[0] != XCB_WINDOW_NONE;
-    return !transient && (!typeList || typeOf(connection_.atoms(), *typeList) == ClientType::normal);
+    state.standard = !transient && (!typeList || typeOf(atoms, *typeList) == ClientType::normal);
+    const auto states = netStates.values32().value_or(std::vector<std::uint32_t>{});
+    state.fullscreen = contains(states, atoms.netWmStateFullscreen);
+    const auto wmState = wmStates.values32();
+    state.minimized = contains(states, atoms.netWmStateHidden) ||
+                      (wmState && !wmState->empty() && WmState((*wmState)[0]) == WmState::iconic);
+    return state;
 }
 
-bool X11Clients::isFullscreen(xcb_window_t window) {
-    const auto states =
-        PropertyRequest(connection_.raw(), window, connection_.atoms().netWmState, XCB_ATOM_ATOM).values32();
-    return states && contains(*states, connection_.atoms().netWmStateFullscreen);
-}
+bool X11Clients::isStandard(xcb_window_t window) { return windowState(window).standard; }
+
+bool X11Clients::isFullscreen(xcb_window_t window) { return windowState(window).fullscreen; }
 
 std::optional<std::int32_t> X11Clients::pidOf(xcb_window_t window) {
     if (const auto known = owners_.find(window)) return known;
@@ -205,15 +220,7 @@ FrameExtents X11Clients::frameExtents(xcb_window_t window) {
             .values32());
 }
 
-std::optional<Rect> X11Clients::outerFrame(xcb_window_t window) {
-    xcb_connection_t* c = connection_.raw();
-    const auto geometryCookie = xcb_get_geometry(c, window);
-    const auto positionCookie = xcb_translate_coordinates(c, window, connection_.root(), 0, 0);
-    PropertyRequest extents(c, window, connection_.atoms().netFrameExtents, XCB_ATOM_CARDINAL, 4);
-    Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, geometryCookie, nullptr));
-    Reply<xcb_translate_coordinates_reply_t> position(xcb_translate_coordinates_reply(c, positionCookie, nullptr));
-    return outerFrameOf(geometry.get(), position.get(), extentsOf(extents.values32()));
-}
+std::optional<Rect> X11Clients::outerFrame(xcb_window_t window) { return windowState(window).frame; }
 
 FrameLookup X11Clients::lookUpFrame(xcb_window_t window) {
     return FrameLookup(connection_.raw(), connection_.root(), window);
@@ -253,15 +260,7 @@ std::optional<std::string> X11Clients::windowRole(xcb_window_t window) {
     return latin1ToUtf8(value->data);
 }
 
-bool X11Clients::isMinimized(xcb_window_t window) {
-    xcb_connection_t* c = connection_.raw();
-    PropertyRequest states(c, window, connection_.atoms().netWmState, XCB_ATOM_ATOM);
-    PropertyRequest wmStates(c, window, connection_.atoms().wmState, connection_.atoms().wmState, 2);
-    const auto hidden = states.values32();
-    const auto state = wmStates.values32();
-    if (hidden && contains(*hidden, connection_.atoms().netWmStateHidden)) return true;
-    return state && !state->empty() && WmState((*state)[0]) == WmState::iconic;
-}
+bool X11Clients::isMinimized(xcb_window_t window) { return windowState(window).minimized; }
 
 std::optional<ClassedWindow> X11Clients::firstWindowOf(std::int32_t pid) {
     const auto clients = clientList();

@@ -50,6 +50,16 @@ struct ClassedWindow {
     std::optional<std::string> className;
 };
 
+// What a window's frame and its registrable-window test need, read in one round trip.
+struct WindowState {
+    std::optional<Rect> frame;  // outer frame; none when the window is gone
+    // Type NORMAL (or none) and no WM_TRANSIENT_FOR: EWMH 5.6 makes a transient without a
+    // type a dialog.
+    bool standard = false;
+    bool fullscreen = false;
+    bool minimized = false;  // _NET_WM_STATE_HIDDEN or WM_STATE Iconic
+};
+
 class X11Clients {
 public:
     // Adds its event handler to `connection`; construct before the events start.
@@ -67,10 +77,11 @@ public:
 
     // Facts of each window still there, in the given order; all requests go out first.
     std::vector<ClientFacts> facts(const std::vector<xcb_window_t>& windows);
-    // Type NORMAL (or none) and no WM_TRANSIENT_FOR: EWMH 5.6 makes a transient without a
-    // type a dialog.
+    WindowState windowState(xcb_window_t window);
+    // Parts of it, for callers that need only one.
     bool isStandard(xcb_window_t window);
     bool isFullscreen(xcb_window_t window);
+    bool isMinimized(xcb_window_t window);
 
     // The owner's pid: the X-Resource extension's local client pid (it also knows clients
     // that set no _NET_WM_PID), else _NET_WM_PID.
@@ -91,8 +102,6 @@ public:
     // WM_WINDOW_ROLE (X Session Management, the window's identity within its client).
     std::optional<std::string> windowRole(xcb_window_t window);
 
-    // _NET_WM_STATE_HIDDEN or WM_STATE Iconic.
-    bool isMinimized(xcb_window_t window);
     // The first client of `pid` in _NET_CLIENT_LIST (mapping order) and its class.
     std::optional<ClassedWindow> firstWindowOf(std::int32_t pid);
 
