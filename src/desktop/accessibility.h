@@ -99,6 +99,13 @@ public:
 
     // The window-server number of a window element, where the backend can name it.
     virtual std::optional<std::uint32_t> windowNumber(const Element& window) = 0;
+    // The same for many windows, one answer per element in order, asked together where the
+    // backend can.
+    virtual std::vector<std::optional<std::uint32_t>> windowNumbers(const std::vector<Element>& windows) {
+        std::vector<std::optional<std::uint32_t>> numbers;
+        for (const Element& window : windows) numbers.push_back(windowNumber(window));
+        return numbers;
+    }
 
     // Calls `onDestroyed` once when the window goes away (destroyed or withdrawn). The
     // callback runs on a backend thread; post from it to your own thread. Returns 0 when

@@ -85,13 +85,21 @@ std::optional<std::size_t> SlotManager::visibleIndex(const SlotKey& side, const 
     const std::optional<CGWin> visible = frontWindowAt(windows, frame.center());
     if (!visible) return std::nullopt;
     const EntryList& list = slots_[side];
-    std::vector<std::size_t> matches;
+    std::vector<std::size_t> candidates;
+    std::vector<Element> elements;
     for (std::size_t i = 0; i < list.size(); ++i) {
         if (list[i]->pid != visible->pid) continue;
-        // The window's number, where the desktop names it, tells windows of one
-        // application on one frame apart; else the frame has to do.
-        if (const auto number = accessibility_.windowNumber(list[i]->element)) {
-            if (static_cast<std::int64_t>(*number) == visible->number) matches.push_back(i);
+        candidates.push_back(i);
+        elements.push_back(list[i]->element);
+    }
+    // The window's number, where the desktop names it, tells windows of one application on
+    // one frame apart; else the frame has to do. The numbers are asked for together.
+    const std::vector<std::optional<std::uint32_t>> numbers = accessibility_.windowNumbers(elements);
+    std::vector<std::size_t> matches;
+    for (std::size_t c = 0; c < candidates.size(); ++c) {
+        const std::size_t i = candidates[c];
+        if (c < numbers.size() && numbers[c]) {
+            if (static_cast<std::int64_t>(*numbers[c]) == visible->number) matches.push_back(i);
             continue;
         }
         const auto windowFrame = ax_.frame(list[i]->element);

@@ -247,6 +247,10 @@ TEST_F(AccessibilityTest, ReadsAskedTogetherAnswerAsReadsOneByOne) {
             EXPECT_TRUE(same(together[i], oneByOne(windows[i], attribute))) << attribute << " of " << windows[i].window;
         }
     }
+    std::vector<std::optional<std::uint32_t>> numbers;
+    for (const Element& window : windows) numbers.push_back(accessibility.windowNumber(window));
+    EXPECT_EQ(accessibility.windowNumbers(windows), numbers);
+    EXPECT_EQ(numbers[0], standard.window);
     EXPECT_EQ(accessibility.copyAttributeOfEach(windows, "AXRole")[3].error, AXError::invalidElement);
     EXPECT_EQ(accessibility.copyAttributes(foreign, {"AXRole"})[0].error, AXError::invalidElement);
 }

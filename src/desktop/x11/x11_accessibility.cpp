@@ -332,6 +332,25 @@ std::optional<std::uint32_t> X11Accessibility::windowNumber(const Element& windo
     return window.window;
 }
 
+std::vector<std::optional<std::uint32_t>> X11Accessibility::windowNumbers(const std::vector<Element>& windows) {
+    // The number is the client's XID: only whether each is still the element's is asked,
+    // every check in flight before the first reply is read.
+    std::vector<std::optional<ClientCheck>> checks;
+    checks.reserve(windows.size());
+    for (const Element& window : windows) {
+        if (window.isWindow()) {
+            checks.emplace_back(clients_.checkClient(window.window));
+        } else {
+            checks.emplace_back();
+        }
+    }
+    std::vector<std::optional<std::uint32_t>> numbers(windows.size());
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        if (checks[i] && isOwnedBy(checks[i]->get(), windows[i])) numbers[i] = windows[i].window;
+    }
+    return numbers;
+}
+
 Accessibility::ObserverId X11Accessibility::observeDestroyed(const Element& window,
                                                              std::function<void(const Element&)> onDestroyed) {
     if (!isLive(window)) return 0;

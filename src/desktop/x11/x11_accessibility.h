@@ -33,6 +33,7 @@ public:
     AXError elementAtPosition(Point point, Element& element) override;
     void setMessagingTimeout(const Element& element, double seconds) override;
     std::optional<std::uint32_t> windowNumber(const Element& window) override;
+    std::vector<std::optional<std::uint32_t>> windowNumbers(const std::vector<Element>& windows) override;
     ObserverId observeDestroyed(const Element& window, std::function<void(const Element&)> onDestroyed) override;
     void removeObserver(ObserverId id) override;
 
