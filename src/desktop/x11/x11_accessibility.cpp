@@ -88,13 +88,9 @@ AXError X11Accessibility::copyWindow(const Element& window, const std::string& a
     ClientCheck check = clients_.checkClient(window.window);
     AttributeValue read;
     const AXError error = readWindow(window, attribute, read);
-    if (!isOwnedBy(check.get(), window)) return AXError::invalidElement;
+    if (!check.get().isClientOf(window.pid)) return AXError::invalidElement;
     if (error == AXError::success) value = std::move(read);
     return error;
-}
-
-bool X11Accessibility::isOwnedBy(const ClientCheck::Result& client, const Element& window) {
-    return client.managed && client.owner == window.pid;
 }
 
 std::vector<AttributeRead> X11Accessibility::copyAttributes(const Element& element,
@@ -106,7 +102,7 @@ std::vector<AttributeRead> X11Accessibility::copyAttributes(const Element& eleme
     // The check and every attribute in one round trip.
     ClientCheck check = clients_.checkClient(element.window);
     const WindowState state = clients_.windowState(element.window);
-    const bool owned = isOwnedBy(check.get(), element);
+    const bool owned = check.get().isClientOf(element.pid);
     std::vector<AttributeRead> reads(attributes.size());
     for (std::size_t i = 0; i < attributes.size(); ++i) {
         reads[i].error = owned ? stateAttribute(state, attributes[i], reads[i].value) : AXError::invalidElement;
@@ -127,7 +123,7 @@ std::vector<AttributeRead> X11Accessibility::copyAttributeOfEach(const std::vect
     for (std::size_t i = 0; i < elements.size(); ++i) {
         AttributeValue read;
         const AXError error = readWindow(elements[i], attribute, read);
-        if (!isOwnedBy(checks[i].get(), elements[i])) {
+        if (!checks[i].get().isClientOf(elements[i].pid)) {
             reads[i].error = AXError::invalidElement;
             continue;
         }
@@ -346,7 +342,7 @@ std::vector<std::optional<std::uint32_t>> X11Accessibility::windowNumbers(const 
     }
     std::vector<std::optional<std::uint32_t>> numbers(windows.size());
     for (std::size_t i = 0; i < windows.size(); ++i) {
-        if (checks[i] && isOwnedBy(checks[i]->get(), windows[i])) numbers[i] = windows[i].window;
+        if (checks[i] && checks[i]->get().isClientOf(windows[i].pid)) numbers[i] = windows[i].window;
     }
     return numbers;
 }

@@ -53,7 +53,6 @@ private:
     AXError copyWindow(const Element& window, const std::string& attribute, AttributeValue& value);
     // copyWindow's answer for a window that is still the element's.
     AXError readWindow(const Element& window, const std::string& attribute, AttributeValue& value);
-    static bool isOwnedBy(const ClientCheck::Result& client, const Element& window);
     // The attributes a WindowState answers, and their values from one.
     static bool isStateAttribute(const std::string& attribute);
     static AXError stateAttribute(const WindowState& state, const std::string& attribute, AttributeValue& value);

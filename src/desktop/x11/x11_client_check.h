@@ -28,6 +28,8 @@ public:
     struct Result {
         bool managed = false;  // exists and is in _NET_CLIENT_LIST
         std::optional<std::int32_t> owner;
+        // A managed client that `pid` owns.
+        bool isClientOf(std::int32_t pid) const { return managed && owner == pid; }
     };
     // Reads the replies; call once. The owner of a managed window goes into the cache.
     Result get();

@@ -112,8 +112,7 @@ bool X11Clients::isManaged(xcb_window_t window) {
 }
 
 bool X11Clients::isLiveClientOf(xcb_window_t window, std::int32_t pid) {
-    const ClientCheck::Result check = checkClient(window).get();
-    return check.managed && check.owner == pid;
+    return checkClient(window).get().isClientOf(pid);
 }
 
 ClientCheck X11Clients::checkClient(xcb_window_t window) {
