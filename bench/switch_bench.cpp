@@ -27,12 +27,8 @@
 
 #include "bench_x_client.h"
 #include "desktop/x11/x11_desktop.h"
-#include "display/display_registry.h"
-#include "display/monitor_info.h"
-#include "engine/slot_manager.h"
-#include "log/log.h"
 #include "log/log_redactor.h"
-#include "platform/ax_thread.h"
+#include "slot_engine_rig.h"
 #include "test_client_process.h"
 
 namespace pivora {
@@ -63,23 +59,12 @@ struct Scene {
             error = "pivora_test_client did not start";
             return false;
         }
-        log = std::make_unique<Log>(folder / "switch_bench.log", Log::defaultMaxFileBytes, Log::defaultRotatedFiles,
-                                    redactor, false);
-        const auto monitors = MonitorInfo::connected(desktop->displays(), *log);
-        if (monitors.empty()) {
+        rig = std::make_unique<SlotEngineRig>(*desktop, redactor, folder / "switch_bench.log",
+                                              [](std::function<void()>) {});
+        if (!rig->frames.has(rig->left) || !rig->frames.has(rig->right)) {
             error = "no display";
             return false;
         }
-        DisplayRegistry::Choices choices;
-        for (const MonitorInfo& monitor : monitors) choices.enabled.insert(monitor.id);
-        choices.layoutFor = [](const std::string&) { return LayoutPreset::leftRight; };
-        registry.configure(monitors, choices);
-        leftSlot = {monitors.front().id, SlotID{0}};
-        frames = registry.slotFrameMap();
-
-        worker = std::make_unique<AXThread>("PivoraPoC.AX", desktop->scheduler());
-        worker->start();
-        manager = SlotManager::create({*worker, *desktop, registry, *log, redactor, [](std::function<void()>) {}});
 
         for (const char* name : {"one", "two", "three"}) {
             const auto window = left.window("open " + std::string(name) + " 40 60 400 300 title Left " + name);
@@ -95,12 +80,13 @@ struct Scene {
             return false;
         }
         const Element workingWindow = Element::forWindow(right.pid(), *working);
-        onWorker([&] {
+        rig->onWorker([&] {
             for (const Element& window : leftWindows) {
-                manager->registerWindow(window, window.pid, "Left app", leftSlot, frames, "bench", {std::nullopt, ""});
+                rig->manager->registerWindow(window, window.pid, "Left app", rig->left, rig->frames, "bench",
+                                             {std::nullopt, ""});
             }
-            manager->registerWindow(workingWindow, workingWindow.pid, "Right app", SlotKey{leftSlot.display, SlotID{1}},
-                                    frames, "bench", {std::nullopt, ""});
+            rig->manager->registerWindow(workingWindow, workingWindow.pid, "Right app", rig->right, rig->frames,
+                                         "bench", {std::nullopt, ""});
         });
         if (desktop->accessibility().setAttribute(workingWindow, "AXFocused", true) != AXError::success) {
             error = "the right window did not take the focus";
@@ -111,22 +97,10 @@ struct Scene {
     }
 
     ~Scene() {
-        if (worker) onWorker([] {});
-        manager.reset();
-        worker.reset();
-        log.reset();
+        rig.reset();
         desktop.reset();
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);
-    }
-
-    void onWorker(const std::function<void()>& work) {
-        std::promise<void> done;
-        worker->async([&] {
-            work();
-            done.set_value();
-        });
-        done.get_future().wait();
     }
 
     // Waits until the switch's verification has written its result, so that its samples
@@ -135,7 +109,7 @@ struct Scene {
         const std::string prefix = "RESULT #" + std::to_string(gen) + ": ";
         const auto deadline = Clock::now() + effectDeadline;
         while (Clock::now() < deadline) {
-            for (const std::string& line : log->recent()) {
+            for (const std::string& line : rig->log->recent()) {
                 if (line.find(prefix) != std::string::npos) return;
             }
             // Polled gently, so the samples being waited for get the processor.
@@ -148,12 +122,7 @@ struct Scene {
     TestClientProcess left;
     TestClientProcess right;
     LogRedactor redactor;
-    std::unique_ptr<Log> log;
-    DisplayRegistry registry;
-    SlotKey leftSlot;
-    SlotFrames frames;
-    std::unique_ptr<AXThread> worker;
-    std::shared_ptr<SlotManager> manager;
+    std::unique_ptr<SlotEngineRig> rig;
     std::vector<Element> leftWindows;
     std::size_t shown = 0;  // which left window is in front
 };
@@ -190,11 +159,12 @@ void switchAgainstBareRaise(benchmark::State& state) {
         std::promise<std::int64_t> switched;
         const Clock::time_point start = Clock::now();
         Clock::time_point released;
-        scene.worker->async([&] {
-            scene.manager->cycle(scene.leftSlot, scene.frames, frontPID, true);
-            scene.manager->settleUnknownCurrent();
+        SlotEngineRig& rig = *scene.rig;
+        rig.worker->async([&] {
+            rig.manager->cycle(rig.left, rig.frames, frontPID, true);
+            rig.manager->settleUnknownCurrent();
             released = Clock::now();
-            switched.set_value(scene.manager->generation());
+            switched.set_value(rig.manager->generation());
         });
         const auto switchedOnTop = observer.next(configured(frames[target]));
         const std::int64_t gen = switched.get_future().get();

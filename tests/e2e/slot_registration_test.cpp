@@ -4,19 +4,15 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
-#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "display/display_registry.h"
-#include "display/monitor_info.h"
 #include "engine/slot_manager.h"
-#include "log/log.h"
-#include "platform/ax_thread.h"
 #include "platform/rect.h"
+#include "slot_engine_rig.h"
 #include "x11_desktop_fixture.h"
 
 namespace pivora {
@@ -27,42 +23,19 @@ protected:
     void SetUp() override {
         X11DesktopTest::SetUp();
         if (HasFatalFailure()) return;
-        log_ = std::make_unique<Log>(stateFolder_ / "Ostrel.log", Log::defaultMaxFileBytes, Log::defaultRotatedFiles,
-                                     redactor_, false);
-        const std::vector<MonitorInfo> monitors = MonitorInfo::connected(desktop_->displays(), *log_);
-        DisplayRegistry::Choices choices;
-        for (const MonitorInfo& monitor : monitors) choices.enabled.insert(monitor.id);
-        choices.layoutFor = [](const std::string&) { return LayoutPreset::leftRight; };
-        registry_.configure(monitors, choices);
-        frames_ = registry_.slotFrameMap();
-        ASSERT_FALSE(frames_.items.empty()) << "the virtual display has no slot frames";
-        left_ = frames_.items.front().key;
-
-        worker_ = std::make_unique<AXThread>("PivoraPoC.AX", desktop_->scheduler());
-        worker_->start();
         // No main thread here: snapshots are taken where they are published.
-        manager_ = SlotManager::create(
-            {*worker_, *desktop_, registry_, *log_, redactor_, [](std::function<void()> block) { block(); }});
-        manager_->onSnapshot = [this](const SlotSnapshot& snapshot) {
+        rig_ = std::make_unique<SlotEngineRig>(*desktop_, redactor_, stateFolder_ / "Ostrel.log",
+                                               [](std::function<void()> block) { block(); });
+        ASSERT_FALSE(rig_->frames.items.empty()) << "the virtual display has no slot frames";
+        rig_->manager->onSnapshot = [this](const SlotSnapshot& snapshot) {
             std::lock_guard lock(mutex_);
             snapshots_.push_back(snapshot);
         };
     }
 
     void TearDown() override {
-        if (worker_) onWorker([] {});
-        manager_.reset();
-        worker_.reset();
-        log_.reset();
+        rig_.reset();
         X11DesktopTest::TearDown();
-    }
-
-    // Runs `work` on the worker and waits for it; the manager lives there.
-    void onWorker(std::function<void()> work) {
-        auto task = std::make_shared<std::packaged_task<void()>>(std::move(work));
-        auto done = task->get_future();
-        worker_->async([task] { (*task)(); });
-        ASSERT_EQ(done.wait_for(effectDeadline), std::future_status::ready);
     }
 
     // Registers what the register shortcut would: the focused window of the frontmost
@@ -74,13 +47,13 @@ protected:
         const auto application = desktop_->processes().application(*frontmost);
         ASSERT_TRUE(application);
         appName_ = application->localizedName;
-        onWorker([&] { manager_->registerFocusedWindow(*frontmost, appName_, left_, frames_); });
+        rig_->onWorker([&] { rig_->manager->registerFocusedWindow(*frontmost, appName_, rig_->left, rig_->frames); });
     }
 
     // The log's messages so far, without their time stamps.
     std::vector<std::string> logLines() {
-        log_->flush();
-        std::ifstream file(log_->path());
+        rig_->log->flush();
+        std::ifstream file(rig_->log->path());
         std::vector<std::string> lines;
         std::string line;
         std::getline(file, line);  // the header
@@ -98,12 +71,7 @@ protected:
         return snapshots_;
     }
 
-    std::unique_ptr<Log> log_;
-    DisplayRegistry registry_;
-    SlotFrames frames_;
-    SlotKey left_;
-    std::unique_ptr<AXThread> worker_;
-    std::shared_ptr<SlotManager> manager_;
+    std::unique_ptr<SlotEngineRig> rig_;
     std::string appName_;
     std::mutex mutex_;
     std::vector<SlotSnapshot> snapshots_;
@@ -115,7 +83,7 @@ TEST_F(SlotRegistrationTest, TheFocusedWindowIsRegisteredIntoTheLeftSlotAndCover
 
     registerFocusedWindow(focused);
 
-    const Rect slot = frames_[left_];
+    const Rect slot = rig_->frames[rig_->left];
     std::optional<Rect> frame;
     EXPECT_TRUE(eventually([&] {
         frame = ax_->frame(focused);
@@ -124,8 +92,8 @@ TEST_F(SlotRegistrationTest, TheFocusedWindowIsRegisteredIntoTheLeftSlotAndCover
 
     const auto published = snapshots();
     ASSERT_FALSE(published.empty());
-    ASSERT_EQ(published.back().slots.at(left_).size(), 1u);
-    EXPECT_TRUE(published.back().slots.at(left_)[0].isCurrent);
+    ASSERT_EQ(published.back().slots.at(rig_->left).size(), 1u);
+    EXPECT_TRUE(published.back().slots.at(rig_->left)[0].isCurrent);
     // The desktop names the window, so the proof needs no frame comparison.
     EXPECT_TRUE(logged("IDENTITY: " + appName_ + " pid=" + std::to_string(client_.pid()) + " CG#" +
                        std::to_string(focused.window) + " proven (window number)"));
@@ -150,7 +118,7 @@ TEST_F(SlotRegistrationTest, AFocusedDialogIsRefusedWithItsReason) {
 
     registerFocusedWindow(dialog);
 
-    EXPECT_TRUE(logged("REGISTER " + registry_.name(left_) + ": rejected " + appName_ +
+    EXPECT_TRUE(logged("REGISTER " + rig_->registry.name(rig_->left) + ": rejected " + appName_ +
                        " window — subrole=AXDialog (panel/sheet/dialog excluded)"));
     EXPECT_TRUE(snapshots().empty()) << "nothing was registered, so nothing is published";
     EXPECT_EQ(ax_->frame(dialog), before) << "a refused window is not moved";

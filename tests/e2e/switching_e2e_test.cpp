@@ -5,20 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <fstream>
-#include <future>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "display/display_registry.h"
-#include "display/monitor_info.h"
 #include "engine/slot_manager.h"
 #include "engine/switch_support.h"
-#include "log/log.h"
-#include "platform/ax_thread.h"
+#include "slot_engine_rig.h"
 #include "x11_desktop_fixture.h"
 
 namespace pivora {
@@ -29,23 +23,9 @@ protected:
     void SetUp() override {
         X11DesktopTest::SetUp();
         ASSERT_NE(rightClient_.pid(), 0) << "the second pivora_test_client did not start";
-        log_ = std::make_unique<Log>(stateFolder_ / "switching.log", Log::defaultMaxFileBytes,
-                                     Log::defaultRotatedFiles, redactor_, false);
-
-        const std::vector<MonitorInfo> monitors = MonitorInfo::connected(desktop_->displays(), *log_);
-        ASSERT_FALSE(monitors.empty());
-        DisplayRegistry::Choices choices;
-        for (const MonitorInfo& monitor : monitors) choices.enabled.insert(monitor.id);
-        choices.layoutFor = [](const std::string&) { return LayoutPreset::leftRight; };
-        registry_.configure(monitors, choices);
-        left_ = {monitors.front().id, SlotID{0}};
-        right_ = {monitors.front().id, SlotID{1}};
-        frames_ = registry_.slotFrameMap();
-        ASSERT_TRUE(frames_.has(left_) && frames_.has(right_));
-
-        worker_ = std::make_unique<AXThread>("PivoraPoC.AX", desktop_->scheduler());
-        worker_->start();
-        manager_ = SlotManager::create({*worker_, *desktop_, registry_, *log_, redactor_, [](std::function<void()>) {}});
+        rig_ = std::make_unique<SlotEngineRig>(*desktop_, redactor_, stateFolder_ / "switching.log",
+                                               [](std::function<void()>) {});
+        ASSERT_TRUE(rig_->frames.has(rig_->left) && rig_->frames.has(rig_->right));
 
         for (const char* name : {"one", "two", "three"}) {
             leftWindows_.push_back(open(std::string(name) + " 40 60 400 300 title Left " + name));
@@ -55,43 +35,29 @@ protected:
         rightWindow_ = Element::forWindow(rightClient_.pid(), *right);
 
         // The registrations place every window on its slot; the last one is shown.
-        onWorker([&] {
+        rig_->onWorker([&] {
             for (const Element& window : leftWindows_) {
-                manager_->registerWindow(window, window.pid, "Left app", left_, frames_, "e2e", {std::nullopt, "e2e"});
+                rig_->manager->registerWindow(window, window.pid, "Left app", rig_->left, rig_->frames, "e2e",
+                                              {std::nullopt, "e2e"});
             }
-            manager_->registerWindow(rightWindow_, rightWindow_.pid, "Right app", right_, frames_, "e2e",
-                                     {std::nullopt, "e2e"});
+            rig_->manager->registerWindow(rightWindow_, rightWindow_.pid, "Right app", rig_->right, rig_->frames,
+                                          "e2e", {std::nullopt, "e2e"});
         });
-        ASSERT_EQ(frontAt(left_), leftWindows_.back().window);
+        ASSERT_EQ(frontAt(rig_->left), leftWindows_.back().window);
     }
 
     void TearDown() override {
-        if (worker_) onWorker([] {});
-        manager_.reset();
-        worker_.reset();
-        log_.reset();
+        rig_.reset();
         X11DesktopTest::TearDown();
-    }
-
-    template <typename Work>
-    auto onWorker(Work work) -> decltype(work()) {
-        auto task = std::make_shared<std::packaged_task<decltype(work())()>>(std::move(work));
-        auto result = task->get_future();
-        worker_->async([task] { (*task)(); });
-        if (result.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
-            std::fprintf(stderr, "the worker did not finish a block within 30 s\n");
-            std::abort();
-        }
-        return result.get();
     }
 
     // The shell's block for a shortcut; the switch's number.
     std::int64_t switchLeft() {
         const auto frontPID = desktop_->processes().frontmostApplication();
-        return onWorker([&] {
-            manager_->cycle(left_, frames_, frontPID, true);
-            manager_->settleUnknownCurrent();
-            return manager_->generation();
+        return rig_->onWorker([&] {
+            rig_->manager->cycle(rig_->left, rig_->frames, frontPID, true);
+            rig_->manager->settleUnknownCurrent();
+            return rig_->manager->generation();
         });
     }
 
@@ -100,8 +66,8 @@ protected:
         const std::string prefix = "RESULT #" + std::to_string(gen) + ": ";
         std::string found;
         eventually([&] {
-            log_->flush();
-            std::ifstream file(log_->path());
+            rig_->log->flush();
+            std::ifstream file(rig_->log->path());
             for (std::string line; std::getline(file, line);) {
                 if (line.size() > 13 && line.compare(13, prefix.size(), prefix) == 0) found = line.substr(13);
             }
@@ -112,7 +78,7 @@ protected:
 
     // The client window in front at the slot's centre, by _NET_CLIENT_LIST_STACKING.
     std::optional<std::uint32_t> frontAt(const SlotKey& slot) {
-        const auto window = frontWindowAt(windowServer_->onScreen(), frames_[slot].center());
+        const auto window = frontWindowAt(windowServer_->onScreen(), rig_->frames[slot].center());
         if (!window) return std::nullopt;
         return static_cast<std::uint32_t>(window->number);
     }
@@ -123,12 +89,7 @@ protected:
     }
 
     TestClientProcess rightClient_;
-    std::unique_ptr<Log> log_;  // in the test's own folder, known from SetUp on
-    DisplayRegistry registry_;
-    SlotKey left_, right_;
-    SlotFrames frames_;
-    std::unique_ptr<AXThread> worker_;
-    std::shared_ptr<SlotManager> manager_;
+    std::unique_ptr<SlotEngineRig> rig_;  // its log in the test's own folder
     std::vector<Element> leftWindows_;
     Element rightWindow_;
 };
@@ -142,8 +103,8 @@ TEST_F(SwitchingE2ETest, WhileTheUserWorksOnTheRightTheLeftSlotCyclesWithoutTaki
         const std::string result = resultOf(gen);
         EXPECT_EQ(result.rfind("RESULT #" + std::to_string(gen) + ": PASS_SAMPLED", 0), 0u) << result;
         EXPECT_NE(result.find("activation used=NO"), std::string::npos) << result;
-        EXPECT_EQ(frontAt(left_), leftWindows_[shown].window);
-        EXPECT_EQ(frontAt(right_), rightWindow_.window);
+        EXPECT_EQ(frontAt(rig_->left), leftWindows_[shown].window);
+        EXPECT_EQ(frontAt(rig_->right), rightWindow_.window);
         EXPECT_EQ(activeWindow(), rightWindow_);
     }
 }
@@ -157,8 +118,8 @@ TEST_F(SwitchingE2ETest, WhileTheUserWorksOnTheLeftTheNextLeftWindowBecomesActiv
         const std::string result = resultOf(gen);
         EXPECT_EQ(result.rfind("RESULT #" + std::to_string(gen) + ": PASS_SAMPLED", 0), 0u) << result;
         EXPECT_EQ(activeWindow(), leftWindows_[shown]);
-        EXPECT_EQ(frontAt(left_), leftWindows_[shown].window);
-        EXPECT_EQ(frontAt(right_), rightWindow_.window);
+        EXPECT_EQ(frontAt(rig_->left), leftWindows_[shown].window);
+        EXPECT_EQ(frontAt(rig_->right), rightWindow_.window);
     }
 }
 
