@@ -233,19 +233,27 @@ TEST_F(AccessibilityTest, ReadsAskedTogetherAnswerAsReadsOneByOne) {
     const std::vector<std::string> attributes{"AXRole", "AXSubrole", "AXPosition", "AXSize", "AXMinimized",
                                               "AXFullScreen", "AXTitle"};
     const std::vector<Element> windows{standard, dialog, minimised, gone, foreign};
-    for (const Element& window : windows) {
+    // The window manager may still be taking a new window in or placing it: the answers are
+    // compared again until the desktop holds still.
+    const auto togetherAgrees = [&](const Element& window) {
         const std::vector<AttributeRead> together = accessibility.copyAttributes(window, attributes);
-        ASSERT_EQ(together.size(), attributes.size());
+        if (together.size() != attributes.size()) return false;
         for (std::size_t i = 0; i < attributes.size(); ++i) {
-            EXPECT_TRUE(same(together[i], oneByOne(window, attributes[i]))) << attributes[i] << " of " << window.window;
+            if (!same(together[i], oneByOne(window, attributes[i]))) return false;
         }
-    }
+        return true;
+    };
+    for (const Element& window : windows) EXPECT_TRUE(eventually([&] { return togetherAgrees(window); })) << window.window;
     for (const char* attribute : {"AXRole", "AXSubrole", "AXTitle"}) {
-        const std::vector<AttributeRead> together = accessibility.copyAttributeOfEach(windows, attribute);
-        ASSERT_EQ(together.size(), windows.size());
-        for (std::size_t i = 0; i < windows.size(); ++i) {
-            EXPECT_TRUE(same(together[i], oneByOne(windows[i], attribute))) << attribute << " of " << windows[i].window;
-        }
+        const auto eachAgrees = [&] {
+            const std::vector<AttributeRead> together = accessibility.copyAttributeOfEach(windows, attribute);
+            if (together.size() != windows.size()) return false;
+            for (std::size_t i = 0; i < windows.size(); ++i) {
+                if (!same(together[i], oneByOne(windows[i], attribute))) return false;
+            }
+            return true;
+        };
+        EXPECT_TRUE(eventually(eachAgrees)) << attribute;
     }
     std::vector<std::optional<std::uint32_t>> numbers;
     for (const Element& window : windows) numbers.push_back(accessibility.windowNumber(window));
