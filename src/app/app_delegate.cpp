@@ -36,6 +36,11 @@ constexpr const char* launchHead =
     "DRAG_UNREGISTER_SETTINGS_V1 DRAG_KEY_UI_CLEANUP_V1 OSTREL_MENUBAR_ICON_INTEGRATION_V1 "
     "OSTREL_PRODUCT_RENAME_IMPLEMENTATION_V1 NOTIFICATION_CENTER_PASSTHROUGH_V1";
 
+// Asked at every flash: a compositor can start and stop while we run.
+std::function<bool()> compositorCheck(Desktop& desktop) {
+    return [&ownWindows = desktop.ownWindows()] { return ownWindows.compositorRunning(); };
+}
+
 }  // namespace
 
 std::shared_ptr<AppDelegate> AppDelegate::create(Services services) {
@@ -49,6 +54,8 @@ AppDelegate::AppDelegate(Services services)
       restoreCandidates_(AppInfo::restoring),
       settings_(services_.defaults, services_.log, services_.displays),
       ui_(services_.desktop.accessibility().isTrusted()),
+      switchHUD_(switchHighlightStyle(), compositorCheck(services_.desktop)),
+      monitorFlash_(monitorFlashStyle(), compositorCheck(services_.desktop)),
       loginItem_(services_.loginItem, services_.log),
       displayConfiguration_({
           .displays = services_.desktop.displays(),

@@ -1,6 +1,6 @@
 // The autostart entry: reading, writing and removing it, and the log lines about it.
 #include "app/login_item.h"
-#include "desktop/xdg_folders.h"
+#include "desktop/linux/xdg_folders.h"
 
 #include <fcntl.h>
 #include <pwd.h>

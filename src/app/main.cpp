@@ -13,7 +13,8 @@
 #include "app/signal_notifier.h"
 #include "app/single_instance.h"
 #include "app_info.h"
-#include "desktop/json_file_defaults.h"
+#include "desktop/linux/json_file_defaults.h"
+#include "desktop/linux/xdg_folders.h"
 #include "desktop/x11/x11_desktop.h"
 
 namespace pivora {
@@ -38,17 +39,17 @@ int run(int argc, char** argv) {
         return 1;
     }
 
-    const std::filesystem::path stateFolder = Log::defaultFolder();
-    Log::prepareFolder(stateFolder);
+    const std::filesystem::path folder = stateFolder();
+    prepareFolder(folder);
     const SingleInstance instance(
-        SingleInstance::lockPath(environment.runtimeFolder.value_or(stateFolder), environment.displayName));
+        SingleInstance::lockPath(environment.runtimeFolder.value_or(folder), environment.displayName));
     if (instance.outcome() == SingleInstance::Outcome::alreadyRunning) {
         say("already running on display " + environment.displayName);
         return 0;
     }
 
     std::string error;
-    const X11Options options{.displayName = environment.displayName, .stateFolder = stateFolder};
+    const X11Options options{.displayName = environment.displayName, .stateFolder = folder};
     std::unique_ptr<Desktop> desktop = connectX11Desktop(options, error);
     std::unique_ptr<HotKeys> hotKeys = desktop ? connectX11HotKeys(options, error) : nullptr;
     if (!hotKeys) {
@@ -56,7 +57,7 @@ int run(int argc, char** argv) {
         return 1;
     }
 
-    Log& log = Log::shared();
+    Log& log = Log::openShared(folder);
     if (instance.outcome() == SingleInstance::Outcome::unavailable) {
         log.write("SINGLE INSTANCE: " + instance.error() + " — a second start would not be refused");
     }

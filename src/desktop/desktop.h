@@ -5,6 +5,7 @@
 #include "desktop/accessibility.h"
 #include "desktop/clock.h"
 #include "desktop/displays.h"
+#include "desktop/own_windows.h"
 #include "desktop/processes.h"
 #include "desktop/window_list.h"
 #include "desktop/workspace.h"
@@ -25,6 +26,7 @@ public:
     virtual Clock& clock() = 0;
     virtual Scheduler& scheduler() = 0;
     virtual Workspace& workspace() = 0;
+    virtual OwnWindows& ownWindows() = 0;
 };
 
 }  // namespace pivora

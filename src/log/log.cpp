@@ -1,11 +1,7 @@
 // The diagnostic log and its thread.
 #include "log/log.h"
-#include "desktop/xdg_folders.h"
 
 #include <pthread.h>
-#include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
@@ -59,9 +55,9 @@ void blockWriteSignals() {
 
 }  // namespace
 
-Log& Log::shared() {
+Log& Log::openShared(const std::filesystem::path& folder) {
     // Never destroyed: other threads may write until the very end; the app flushes at exit.
-    static Log* const log = new Log(defaultPath(AppInfo::bundleName, defaultFolder()), defaultMaxFileBytes,
+    static Log* const log = new Log(defaultPath(AppInfo::bundleName, folder), defaultMaxFileBytes,
                                     defaultRotatedFiles, LogRedactor::shared(), true);
     return *log;
 }
@@ -149,20 +145,6 @@ void Log::run() {
 std::filesystem::path Log::defaultPath(std::optional<std::string> bundleName, const std::filesystem::path& folder) {
     const bool usable = bundleName.has_value() && isUsableStem(*bundleName);
     return folder / ((usable ? *bundleName : std::string(fallbackStem)) + ".log");
-}
-
-std::filesystem::path Log::defaultFolder() {
-    return xdgBaseFolder("XDG_STATE_HOME", std::filesystem::path(".local") / "state") / AppInfo::executable;
-}
-
-bool Log::prepareFolder(const std::filesystem::path& folder) {
-    std::filesystem::path partial;
-    for (const auto& part : folder) {
-        partial /= part;
-        ::mkdir(partial.c_str(), 0700);  // an existing part answers EEXIST; the test below decides
-    }
-    struct stat info{};
-    return !folder.empty() && ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 }  // namespace pivora

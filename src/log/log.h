@@ -26,10 +26,10 @@ public:
     static constexpr std::size_t defaultMaxFileBytes = 2 * 1024 * 1024;
     static constexpr int defaultRotatedFiles = 2;
 
-    // The log of the program: defaultPath(bundle name, defaultFolder()), 2 MiB, two older
-    // generations, the shared redactor, echoed to stdout. Created on first use, which opens
-    // the file on the using thread; never destroyed.
-    static Log& shared();
+    // The log of the program: defaultPath(bundle name, `folder`), 2 MiB, two older
+    // generations, the shared redactor, echoed to stdout. Created by the first call, which
+    // opens the file; later calls return it as it is. Never destroyed.
+    static Log& openShared(const std::filesystem::path& folder);
 
     // Opens `file` before returning (a failure costs file lines only) and starts the log
     // thread. `redactor` must outlive the log.
@@ -55,10 +55,6 @@ public:
     // `folder`/<bundle name>.log when the name is 1 to 64 of [A-Za-z0-9._-] starting with a
     // letter or digit, else `folder`/PivoraPoC.log.
     static std::filesystem::path defaultPath(std::optional<std::string> bundleName, const std::filesystem::path& folder);
-    // $XDG_STATE_HOME/ostrel, else ~/.local/state/ostrel (XDG Base Directory).
-    static std::filesystem::path defaultFolder();
-    // Creates `folder` and missing parents with mode 0700; whether it is a folder afterwards.
-    static bool prepareFolder(const std::filesystem::path& folder);
 
 private:
     using Task = std::function<void()>;

@@ -15,9 +15,9 @@
 #include <QAction>
 #include <QTest>
 
-#include "app/overlay_panel.h"
+#include "overlay/overlay_panel.h"
 #include "app_info.h"
-#include "qt_test_application.h"
+#include "support/qt_test_application.h"
 #include "settings/hot_key_table.h"
 #include "shell_fixture.h"
 

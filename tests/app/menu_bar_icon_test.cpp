@@ -10,7 +10,7 @@
 #include <QTemporaryDir>
 
 #include "app/menu_bar_icon.h"
-#include "qt_test_application.h"
+#include "support/qt_test_application.h"
 
 namespace pivora {
 namespace {

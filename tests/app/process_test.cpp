@@ -14,7 +14,7 @@
 #include "app/launch_environment.h"
 #include "app/signal_notifier.h"
 #include "app/single_instance.h"
-#include "qt_test_application.h"
+#include "support/qt_test_application.h"
 
 namespace pivora {
 namespace {

@@ -19,7 +19,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "desktop/json_file_defaults.h"
+#include "desktop/linux/json_file_defaults.h"
 #include "desktop/sim/sim_desktop.h"
 #include "display/display_registry.h"
 #include "log/log.h"

@@ -12,7 +12,7 @@
 
 #include "app/login_item.h"
 #include "app/menu_bar_icon.h"
-#include "qt_test_application.h"
+#include "support/qt_test_application.h"
 #include "shell_fixture.h"
 
 namespace pivora {

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "desktop/json_file_defaults.h"
+#include "desktop/linux/json_file_defaults.h"
 #include "desktop/x11/key_table.h"
 #include "desktop/x11/x11_desktop.h"
 #include "display/display_registry.h"

@@ -13,32 +13,12 @@
 #include <regex>
 #include <thread>
 
-#include "temp_folder.h"
+#include "support/temp_folder.h"
 
 namespace pivora {
 namespace {
 
 constexpr std::size_t twoMiB = 2 * 1024 * 1024;
-
-// Sets or clears an environment variable for one scope.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, std::optional<std::string> value) : name_(name) {
-        if (const char* old = std::getenv(name)) saved_ = old;
-        if (value) ::setenv(name, value->c_str(), 1);
-        else ::unsetenv(name);
-    }
-    ScopedEnvironment(const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-    ~ScopedEnvironment() {
-        if (saved_) ::setenv(name_, saved_->c_str(), 1);
-        else ::unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> saved_;
-};
 
 TEST(LogLocation, NamesTheFileAfterAUsableBundleName) {
     const std::filesystem::path folder = "/state/ostrel";
@@ -65,47 +45,6 @@ TEST(LogLocation, NamesTheFileAfterAUsableBundleName) {
         const std::string file = c.file != nullptr ? c.file : *c.bundleName + ".log";
         EXPECT_EQ(Log::defaultPath(c.bundleName, folder), folder / file);
     }
-}
-
-TEST(LogLocation, KeepsTheFolderInTheXdgStateHome) {
-    struct Case {
-        const char* name;
-        std::optional<std::string> stateHome;
-        std::optional<std::string> home;
-        std::string folder;
-    } const cases[] = {
-        {"state home set", "/var/state", "/home/u", "/var/state/ostrel"},
-        {"state home unset", std::nullopt, "/home/u", "/home/u/.local/state/ostrel"},
-        {"state home relative is ignored", "state", "/home/u", "/home/u/.local/state/ostrel"},
-        {"state home empty is ignored", "", "/home/u", "/home/u/.local/state/ostrel"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const ScopedEnvironment stateHome("XDG_STATE_HOME", c.stateHome);
-        const ScopedEnvironment home("HOME", c.home);
-        EXPECT_EQ(Log::defaultFolder(), c.folder);
-    }
-}
-
-TEST(LogLocation, WithoutHomeVariableUsesTheUsersHomeFolder) {
-    const ScopedEnvironment stateHome("XDG_STATE_HOME", std::nullopt);
-    const ScopedEnvironment home("HOME", std::nullopt);
-    const std::filesystem::path folder = Log::defaultFolder();
-    EXPECT_EQ(folder.filename(), "ostrel");
-    EXPECT_TRUE(folder.is_absolute()) << folder;
-}
-
-TEST(LogLocation, PreparesThePrivateFolderWithItsParents) {
-    TempFolder temp;
-    const std::filesystem::path folder = temp.path() / "state" / "ostrel";
-    EXPECT_TRUE(Log::prepareFolder(folder));
-    EXPECT_TRUE(Log::prepareFolder(folder));  // already there
-    struct stat info{};
-    ASSERT_EQ(::stat(folder.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0700u);
-
-    writeFile(temp.path() / "file", "x");
-    EXPECT_FALSE(Log::prepareFolder(temp.path() / "file" / "ostrel"));
 }
 
 class LogTest : public ::testing::Test {
@@ -276,12 +215,10 @@ TEST_F(LogTest, MasksTitlesRegisteredOnOtherThreadsJustBefore) {
     EXPECT_EQ(fileLines().size(), 900u);
 }
 
-TEST_F(LogTest, SharedLogWritesToTheStateFolder) {
-    const ScopedEnvironment stateHome("XDG_STATE_HOME", folder_.path().string());
-    const std::filesystem::path folder = Log::defaultFolder();
-    ASSERT_TRUE(Log::prepareFolder(folder));
-    Log& log = Log::shared();
-    EXPECT_EQ(&log, &Log::shared());
+TEST_F(LogTest, SharedLogWritesToTheFolderOfItsFirstOpening) {
+    const std::filesystem::path folder = folder_.path();
+    Log& log = Log::openShared(folder);
+    EXPECT_EQ(&log, &Log::openShared(folder_.path() / "elsewhere"));
     EXPECT_EQ(log.path(), folder / "Ostrel.log");
     LogRedactor::shared().remember("Shared Secret");
     log.write("SHARED — Shared Secret");

@@ -11,7 +11,7 @@
 #include <functional>
 #include <regex>
 
-#include "temp_folder.h"
+#include "support/temp_folder.h"
 
 namespace pivora {
 namespace {

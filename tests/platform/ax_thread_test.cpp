@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "desktop/sim/virtual_clock.h"
-#include "desktop/timer_thread.h"
+#include "desktop/linux/timer_thread.h"
 
 namespace pivora {
 namespace {

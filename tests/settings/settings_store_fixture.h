@@ -10,10 +10,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "desktop/json_file_defaults.h"
+#include "desktop/linux/json_file_defaults.h"
 #include "display/display_registry.h"
 #include "settings/settings_store.h"
-#include "temp_config.h"
+#include "support/temp_config.h"
 
 namespace pivora {
 

@@ -1,4 +1,4 @@
-// An in-memory desktop for tests: the six desktop interfaces over one model, plus the
+// An in-memory desktop for tests: the desktop interfaces over one model, plus the
 // control API through which a test builds the scene, injects failures and reads back what
 // was requested. Deterministic and thread-safe; engine code never includes this header.
 //
@@ -14,6 +14,7 @@
 #include "desktop/desktop.h"
 #include "desktop/sim/sim_accessibility.h"
 #include "desktop/sim/sim_displays.h"
+#include "desktop/sim/sim_own_windows.h"
 #include "desktop/sim/sim_process_spec.h"
 #include "desktop/sim/sim_processes.h"
 #include "desktop/sim/sim_request.h"
@@ -36,6 +37,7 @@ public:
     Clock& clock() override { return clock_; }
     Scheduler& scheduler() override { return clock_; }
     Workspace& workspace() override { return workspace_; }
+    OwnWindows& ownWindows() override { return ownWindows_; }
     VirtualClock& virtualClock() { return clock_; }
 
     // Processes. A pid may be taken again after its process exited (pid reuse).
@@ -106,6 +108,7 @@ private:
     SimProcesses processes_;
     SimDisplays displays_;
     SimWorkspace workspace_;
+    SimOwnWindows ownWindows_;
 };
 
 }  // namespace pivora

@@ -54,12 +54,12 @@ std::unique_ptr<X11Connection> X11Connection::open(const std::string& displayNam
     Reply<xcb_generic_error_t> selectError(xcb_request_check(events, selected));
     Reply<xcb_generic_error_t> createError(xcb_request_check(events, created));
     if (selectError || createError) return fail("cannot watch the X root window");
-    return std::unique_ptr<X11Connection>(new X11Connection(requests, events, root, *atoms, own));
+    return std::unique_ptr<X11Connection>(new X11Connection(requests, events, root, screenNumber, *atoms, own));
 }
 
 X11Connection::X11Connection(xcb_connection_t* requests, xcb_connection_t* events, xcb_window_t root,
-                             const X11Atoms& atoms, xcb_window_t own)
-    : requests_(requests), events_(events), root_(root), atoms_(atoms), ownWindow_(own) {}
+                             int screenNumber, const X11Atoms& atoms, xcb_window_t own)
+    : requests_(requests), events_(events), root_(root), screenNumber_(screenNumber), atoms_(atoms), ownWindow_(own) {}
 
 X11Connection::~X11Connection() {
     stopEvents();

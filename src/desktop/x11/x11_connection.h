@@ -42,6 +42,7 @@ public:
     // reads the events: grabs, event selections, XKB per-client flags.
     xcb_connection_t* eventsRaw() const { return events_; }
     xcb_window_t root() const { return root_; }
+    int screenNumber() const { return screenNumber_; }
     const X11Atoms& atoms() const { return atoms_; }
     bool broken() const {
         return xcb_connection_has_error(requests_) != 0 || xcb_connection_has_error(events_) != 0;
@@ -82,14 +83,15 @@ public:
     bool watchWindow(xcb_window_t window);
 
 private:
-    X11Connection(xcb_connection_t* requests, xcb_connection_t* events, xcb_window_t root, const X11Atoms& atoms,
-                  xcb_window_t own);
+    X11Connection(xcb_connection_t* requests, xcb_connection_t* events, xcb_window_t root, int screenNumber,
+                  const X11Atoms& atoms, xcb_window_t own);
     void runEvents();
     void account(const xcb_generic_event_t& event);
 
     xcb_connection_t* requests_;
     xcb_connection_t* events_;  // the event thread's; selections and our own window live here
     const xcb_window_t root_;
+    const int screenNumber_;
     const X11Atoms atoms_;
     const xcb_window_t ownWindow_;
 

@@ -1,9 +1,9 @@
 // The X11 desktop: one connection, its event thread, and the parts built on them.
 #include "desktop/x11/x11_desktop.h"
 
-#include "desktop/pidfd_workspace.h"
-#include "desktop/steady_clock.h"
-#include "desktop/timer_thread.h"
+#include "desktop/linux/pidfd_workspace.h"
+#include "desktop/linux/steady_clock.h"
+#include "desktop/linux/timer_thread.h"
 #include "desktop/x11/boot_time.h"
 #include "desktop/x11/messaging_timeouts.h"
 #include "desktop/x11/x11_accessibility.h"
@@ -11,6 +11,7 @@
 #include "desktop/x11/x11_connection.h"
 #include "desktop/x11/x11_displays.h"
 #include "desktop/x11/x11_hot_keys.h"
+#include "desktop/x11/x11_own_windows.h"
 #include "desktop/x11/x11_processes.h"
 #include "desktop/x11/x11_window_actions.h"
 #include "desktop/x11/x11_window_list.h"
@@ -28,7 +29,8 @@ public:
           windowList_(clients_),
           processes_(clients_, actions_, timeouts_, clock_, bootTime_),
           accessibility_(*connection_, clients_, actions_, processes_, timeouts_, clock_),
-          displays_(*connection_) {
+          displays_(*connection_),
+          ownWindows_(*connection_) {
         connection_->startEvents();
     }
 
@@ -42,6 +44,7 @@ public:
     Clock& clock() override { return clock_; }
     Scheduler& scheduler() override { return scheduler_; }
     Workspace& workspace() override { return workspace_; }
+    OwnWindows& ownWindows() override { return ownWindows_; }
 
 private:
     std::unique_ptr<X11Connection> connection_;
@@ -55,6 +58,7 @@ private:
     X11Processes processes_;
     X11Accessibility accessibility_;
     X11Displays displays_;
+    X11OwnWindows ownWindows_;
     PidfdWorkspace workspace_;
 };
 

@@ -1,5 +1,5 @@
 // Process exits reach the handler once, for the right pid, without polling by the caller.
-#include "desktop/pidfd_watcher.h"
+#include "desktop/linux/pidfd_watcher.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>

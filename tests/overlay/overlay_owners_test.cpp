@@ -8,10 +8,10 @@
 #include <QTest>
 #include <QWidget>
 
-#include "app/monitor_flash.h"
-#include "app/overlay_panel.h"
-#include "engine/switch_highlight.h"
-#include "qt_test_application.h"
+#include "overlay/monitor_flash.h"
+#include "overlay/overlay_panel.h"
+#include "overlay/switch_highlight.h"
+#include "support/qt_test_application.h"
 
 namespace pivora {
 namespace {
@@ -43,7 +43,7 @@ protected:
 };
 
 TEST_F(OverlayOwnersTest, SwitchHighlightKeepsOnePanelPerSlotJustInsideIt) {
-    SwitchHighlight highlight;
+    SwitchHighlight highlight(switchHighlightStyle(), [] { return true; });
     const SlotKey keys[] = {{"display-a", SlotID{0}}, {"display-a", SlotID{1}}};
     const Rect frames[] = {{100, 50, 800, 600}, {900, 50, 800, 600}};
     EXPECT_TRUE(usesOnePanelPerKey(QStringLiteral("switchHighlightPanel"),
@@ -57,7 +57,7 @@ TEST_F(OverlayOwnersTest, SwitchHighlightKeepsOnePanelPerSlotJustInsideIt) {
 }
 
 TEST_F(OverlayOwnersTest, MonitorFlashKeepsOnePanelPerDisplayOverItsWholeFrame) {
-    MonitorFlash flash;
+    MonitorFlash flash(monitorFlashStyle(), [] { return true; });
     const std::string displays[] = {"display-a", "display-b"};
     const Rect frames[] = {{0, 0, 800, 600}, {800, 0, 1024, 768}};
     EXPECT_TRUE(usesOnePanelPerKey(QStringLiteral("monitorFlashPanel"),

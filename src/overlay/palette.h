@@ -1,5 +1,5 @@
-// The interface colours of the settings window, its drop overlay, the display palette and
-// the switch highlight, in sRGB.
+// The interface colours of the settings window, its drop overlay, the display palette, the
+// switch highlight and the display flash, in sRGB.
 #pragma once
 
 #include <QColor>
@@ -10,6 +10,7 @@ struct Palette {
     static constexpr QColor navy{24, 32, 46};         // drop overlay cells, the display palette
     static constexpr QColor navyActive{38, 61, 102};  // the highlighted drop overlay cell
     static constexpr QColor accent{127, 162, 230};    // selections, outlines, the switch highlight
+    static constexpr QColor amber{214, 163, 74};      // the display flash, the palette's selected tile
 };
 
 }  // namespace pivora

@@ -6,6 +6,7 @@
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -17,12 +18,12 @@
 #include <QWidget>
 #include <QWindow>
 
-#include "app/compositor.h"
-#include "app/monitor_flash.h"
-#include "app/overlay_panel.h"
+#include "overlay/monitor_flash.h"
+#include "overlay/overlay_panel.h"
+#include "desktop/x11/x11_desktop.h"
 #include "engine/decorative_panels.h"
-#include "engine/switch_highlight.h"
-#include "qt_test_application.h"
+#include "overlay/switch_highlight.h"
+#include "support/qt_test_application.h"
 #include "test_client_process.h"
 
 namespace pivora {
@@ -36,6 +37,22 @@ struct FreeDeleter {
 
 template <class T>
 using Owned = std::unique_ptr<T, FreeDeleter>;
+
+// The desktop layer on this X server, connected once for the whole program.
+OwnWindows& ownWindows() {
+    static const std::unique_ptr<Desktop> desktop = [] {
+        std::string error;
+        std::unique_ptr<Desktop> connected = connectX11Desktop({}, error);
+        if (!connected) {
+            std::fprintf(stderr, "no X11 desktop: %s\n", error.c_str());
+            std::abort();
+        }
+        return connected;
+    }();
+    return desktop->ownWindows();
+}
+
+bool compositorRunning() { return ownWindows().compositorRunning(); }
 
 class OverlayX11Test : public ::testing::Test {
 protected:
@@ -209,13 +226,13 @@ INSTANTIATE_TEST_SUITE_P(
     Panels, OverlayX11PanelTest,
     ::testing::Values(PanelCase{"DisplayFlash", QStringLiteral("monitorFlashPanel"),
                                 [] {
-                                    auto flasher = std::make_shared<MonitorFlash>();
+                                    auto flasher = std::make_shared<MonitorFlash>(monitorFlashStyle(), compositorRunning);
                                     return std::function<void()>(
                                         [flasher] { flasher->flash("display-test", {0, 0, 1920, 1080}); });
                                 }},
                       PanelCase{"SwitchHighlight", QStringLiteral("switchHighlightPanel"),
                                 [] {
-                                    auto highlight = std::make_shared<SwitchHighlight>();
+                                    auto highlight = std::make_shared<SwitchHighlight>(switchHighlightStyle(), compositorRunning);
                                     return std::function<void()>([highlight] {
                                         highlight->flash({"display-test", SlotID{0}}, {0, 24, 960, 1056});
                                     });

@@ -1,5 +1,5 @@
 // One timer thread for every delayed task of the process.
-#include "desktop/timer_thread.h"
+#include "desktop/linux/timer_thread.h"
 
 #include <pthread.h>
 

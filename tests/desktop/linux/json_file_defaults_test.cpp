@@ -1,6 +1,6 @@
 // The defaults file: where it lives, typed reads, atomic rewrites, and what happens to a
 // file that cannot be read.
-#include "desktop/json_file_defaults.h"
+#include "desktop/linux/json_file_defaults.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "temp_config.h"
+#include "support/temp_config.h"
 
 namespace pivora {
 namespace {

@@ -1,5 +1,5 @@
 // The overlay window shared by the display flash and the switch highlight.
-#include "app/overlay_panel.h"
+#include "overlay/overlay_panel.h"
 
 #include <algorithm>
 #include <cmath>

@@ -12,4 +12,11 @@ std::filesystem::path homeFolder();
 // `fallback` (".config") when it is unset, empty or relative: the rules ignore a relative value.
 std::filesystem::path xdgBaseFolder(const char* variable, const std::filesystem::path& fallback);
 
+// The program's state folder, which holds its log: $XDG_STATE_HOME/ostrel, else
+// ~/.local/state/ostrel.
+std::filesystem::path stateFolder();
+
+// Creates `folder` and missing parents with mode 0700; whether it is a folder afterwards.
+bool prepareFolder(const std::filesystem::path& folder);
+
 }  // namespace pivora

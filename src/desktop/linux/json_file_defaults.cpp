@@ -1,7 +1,7 @@
 // The JSON file behind the user defaults: loading, setting aside an unreadable file, and
 // the atomic rewrite.
-#include "desktop/json_file_defaults.h"
-#include "desktop/xdg_folders.h"
+#include "desktop/linux/json_file_defaults.h"
+#include "desktop/linux/xdg_folders.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -67,7 +67,7 @@ bool writeAll(int fd, std::string_view text) {
 // the old or the new content whole. Returns the error text, empty on success.
 std::string replaceAtomically(const std::filesystem::path& file, std::string_view text) {
     const std::filesystem::path folder = file.parent_path();
-    if (!Log::prepareFolder(folder)) return "cannot create folder " + folder.string();
+    if (!prepareFolder(folder)) return "cannot create folder " + folder.string();
     std::string temporary = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) return "create temporary file: " + errorText(errno);

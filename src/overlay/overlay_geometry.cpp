@@ -1,5 +1,5 @@
 // From the desktop's pixels to Qt's device-independent window coordinates.
-#include "app/overlay_geometry.h"
+#include "overlay/overlay_geometry.h"
 
 #include <QGuiApplication>
 #include <QRectF>

@@ -12,10 +12,10 @@
 #include <QWidget>
 #include <QWindow>
 
-#include "app/overlay_geometry.h"
-#include "app/overlay_panel.h"
+#include "overlay/overlay_geometry.h"
+#include "overlay/overlay_panel.h"
 #include "engine/decorative_panels.h"
-#include "qt_test_application.h"
+#include "support/qt_test_application.h"
 
 namespace pivora {
 namespace {

@@ -1,5 +1,5 @@
 // Polls the pidfds of watched processes; a pidfd becomes readable when its process exits.
-#include "desktop/pidfd_watcher.h"
+#include "desktop/linux/pidfd_watcher.h"
 
 #include <poll.h>
 #include <pthread.h>

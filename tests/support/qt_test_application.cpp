@@ -1,5 +1,5 @@
 // The shared QApplication of the Qt tests.
-#include "qt_test_application.h"
+#include "support/qt_test_application.h"
 
 namespace pivora {
 

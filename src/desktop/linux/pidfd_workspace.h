@@ -3,7 +3,7 @@
 
 #include <mutex>
 
-#include "desktop/pidfd_watcher.h"
+#include "desktop/linux/pidfd_watcher.h"
 #include "desktop/workspace.h"
 
 namespace pivora {
