@@ -4,20 +4,22 @@
 #include <algorithm>
 #include <array>
 
+#include "settings/enum_table.h"
+
 namespace pivora {
 namespace {
 
 using A = HotKeyAction;
 
 struct Definition {
-    A::Kind kind;
+    HotKeyAction value;
     std::string_view logName;
     std::string_view title;
     bool isForward;
     int slot;  // the slot a register or switch action names; -1 for the display actions
 };
 
-constexpr std::array<Definition, 12> definitions{{
+constexpr auto definitions = enumTable<Definition>({
     {A::registerLeft, "REGISTER_LEFT", "前面ウインドウを左へ登録", false, 0},
     {A::registerRight, "REGISTER_RIGHT", "前面ウインドウを右へ登録", false, 1},
     {A::leftNext, "SWITCH_LEFT", "左枠：次", true, 0},
@@ -30,21 +32,7 @@ constexpr std::array<Definition, 12> definitions{{
     {A::slot4Prev, "SWITCH_SLOT4_PREV", "スロット4：前", false, 3},
     {A::monitorNext, "MONITOR_NEXT", "操作対象モニター切替：次へ", true, -1},
     {A::monitorPrev, "MONITOR_PREV", "操作対象モニター切替：前へ", false, -1},
-}};
-
-constexpr bool definitionsInRawOrder() {
-    for (std::size_t i = 0; i < definitions.size(); ++i) {
-        if (definitions[i].kind != i + 1) return false;
-    }
-    return true;
-}
-static_assert(definitionsInRawOrder());
-
-constexpr std::array<HotKeyAction, 12> all{A::registerLeft, A::registerRight, A::leftNext,  A::rightNext,
-                                           A::leftPrev,     A::rightPrev,     A::slot3Next, A::slot3Prev,
-                                           A::slot4Next,    A::slot4Prev,     A::monitorNext, A::monitorPrev};
-
-const Definition& definition(HotKeyAction action) { return definitions[action.rawValue() - 1]; }
+});
 
 // The slot's Japanese name in the layout, or none when the layout has no such slot.
 std::optional<std::string_view> jaName(LayoutPreset preset, int slot) {
@@ -57,27 +45,28 @@ std::string numberedSlot(int slot) { return "スロット" + std::to_string(slot
 
 }  // namespace
 
-std::span<const HotKeyAction> HotKeyAction::allCases() { return all; }
+std::span<const HotKeyAction> HotKeyAction::allCases() { return definitions.values(); }
 
 std::optional<HotKeyAction> HotKeyAction::fromRawValue(int raw) {
+    const std::span<const HotKeyAction> all = definitions.values();
     if (raw < 1 || raw > static_cast<int>(all.size())) return std::nullopt;
     return all[raw - 1];
 }
 
-std::string_view HotKeyAction::logName() const { return definition(*this).logName; }
+std::string_view HotKeyAction::logName() const { return definitions.row(*this).logName; }
 
-std::string_view HotKeyAction::title() const { return definition(*this).title; }
+std::string_view HotKeyAction::title() const { return definitions.row(*this).title; }
 
-bool HotKeyAction::isForward() const { return definition(*this).isForward; }
+bool HotKeyAction::isForward() const { return definitions.row(*this).isForward; }
 
 std::optional<SlotID> HotKeyAction::slot() const {
-    const int slot = definition(*this).slot;
+    const int slot = definitions.row(*this).slot;
     if (slot < 0) return std::nullopt;
     return SlotID{slot};
 }
 
 std::string HotKeyAction::title(LayoutPreset preset) const {
-    const Definition& d = definition(*this);
+    const Definition& d = definitions.row(*this);
     if (d.slot < 0) return std::string(d.title);
     const std::optional<std::string_view> name = jaName(preset, d.slot);
     if (isRegister()) {

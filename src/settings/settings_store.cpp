@@ -63,7 +63,8 @@ SettingsStore::SettingsStore(Defaults& defaults, Log& log, const DisplayRegistry
     enabledMonitors_ = readSet(defaults_, SettingsKey::enabledMonitors);
     knownMonitors_ = readSet(defaults_, SettingsKey::knownMonitors);
     keyboardTargetID_ = defaults_.getString(SettingsKey::keyboardTargetDisplay);
-    if (defaults_.getString(SettingsKey::monitorPaletteMode) == "shown") paletteMode_ = PaletteMode::shown;
+    const std::string palette = defaults_.getString(SettingsKey::monitorPaletteMode).value_or("");
+    paletteMode_ = paletteModeFromRawValue(palette).value_or(PaletteMode::hidden);
     monitorLayouts_ = readLayouts(defaults_);
     if (const auto text = defaults_.getString(SettingsKey::hotkeys)) {
         hotkeys_ = decodeHotKeyTable(*text).value_or(HotKeyTable{});
