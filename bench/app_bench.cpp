@@ -13,11 +13,8 @@
 // source indication 2, detail Above). Both times run from the XTEST key press to the frame's
 // ConfigureNotify seen on the bench's own connection.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
@@ -43,9 +40,11 @@
 #include "settings/hot_key_action.h"
 #include "settings/hot_key_spec.h"
 #include "settings/hot_key_table.h"
-#include "test_client_process.h"
-
-extern char** environ;
+#include "support/eventually.h"
+#include "support/log_lines.h"
+#include "support/spawned_program.h"
+#include "support/temp_folder.h"
+#include "support/test_client_process.h"
 
 namespace pivora {
 namespace {
@@ -75,14 +74,9 @@ constexpr Shortcut leftNext{HotKeyAction::leftNext, 20, 12, "⌃⌥3"};
 // Ctrl+Alt+5 for the bare grabber: a second grab of ostrel's own combination gets BadAccess.
 constexpr xcb_keycode_t bareKey = 14;
 
-// True once `condition` holds, false when it did not within the deadline.
+// True once `condition` holds, false when it did not within the deadline; tried every 10 ms.
 bool eventually(const std::function<bool()>& condition) {
-    const auto deadline = Clock::now() + effectDeadline;
-    while (!condition()) {
-        if (Clock::now() > deadline) return false;
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
+    return pivora::eventually(condition, effectDeadline, 10ms);
 }
 
 // A number field ("VmRSS:", "voluntary_ctxt_switches:") of a /proc status file.
@@ -155,10 +149,7 @@ std::optional<Idle> watchIdle(pid_t pid) {
 // The real program with a configuration, state and runtime folder of its own.
 class Ostrel {
 public:
-    Ostrel() {
-        char folderTemplate[] = "/tmp/ostrel-app-bench-XXXXXX";
-        if (::mkdtemp(folderTemplate)) folder_ = folderTemplate;
-    }
+    Ostrel() = default;
     ~Ostrel() {
         if (pid_ > 0) {
             ::kill(pid_, SIGTERM);
@@ -168,8 +159,6 @@ public:
             ::waitpid(pid_, nullptr, 0);
             if (pidfd_ >= 0) ::close(pidfd_);
         }
-        std::error_code ignored;
-        if (!folder_.empty()) fs::remove_all(folder_, ignored);
     }
     Ostrel(const Ostrel&) = delete;
     Ostrel& operator=(const Ostrel&) = delete;
@@ -178,48 +167,28 @@ public:
 
     // Starts it with these shortcuts and waits for its launch line.
     bool start(const HotKeyTable& shortcuts, std::string& error) {
-        if (folder_.empty()) {
-            error = "cannot create a temporary folder";
-            return false;
-        }
         const std::vector<std::pair<std::string, fs::path>> folders = {
             {"XDG_CONFIG_HOME", folder_ / "config"}, {"XDG_STATE_HOME", folder_ / "state"},
             {"XDG_RUNTIME_DIR", folder_ / "runtime"}};
-        std::vector<std::string> variables;
-        for (char** each = environ; *each; ++each) {
-            const std::string variable(*each);
-            const std::string name = variable.substr(0, variable.find('='));
-            if (std::ranges::none_of(folders, [&](const auto& folder) { return folder.first == name; })) {
-                variables.push_back(variable);
-            }
-        }
+        EnvironmentChanges changes;
         for (const auto& [name, path] : folders) {
             fs::create_directories(path);
             fs::permissions(path, fs::perms::owner_all);
-            variables.push_back(name + "=" + path.string());
+            changes.emplace(name, path.string());
         }
         fs::create_directories(folder_ / "config" / "ostrel");
         std::ofstream(folder_ / "config" / "ostrel" / "defaults.json")
             << nlohmann::json{{"hotkeys", encodeHotKeyTable(shortcuts)}}.dump();
 
-        std::vector<char*> envp;
-        for (std::string& variable : variables) envp.push_back(variable.data());
-        envp.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
         const fs::path output = folder_ / "ostrel.out";
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-        char program[] = OSTREL_PATH;
-        char* argv[] = {program, nullptr};
-        const int spawned = posix_spawn(&pid_, OSTREL_PATH, &actions, nullptr, argv, envp.data());
-        posix_spawn_file_actions_destroy(&actions);
+        SpawnedProgram started;
+        const int spawned = spawnProgram(OSTREL_PATH, changes, output, started);
         if (spawned != 0) {
-            pid_ = 0;  // nothing of ours to end
             error = std::string("cannot start " OSTREL_PATH ": ") + std::strerror(spawned);
             return false;
         }
-        pidfd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
+        pid_ = started.pid;
+        pidfd_ = started.pidfd;
         if (!logged("LAUNCH PivoraPoC ")) {
             error = "ostrel wrote no launch line; its output is in " + output.string();
             return false;
@@ -230,18 +199,16 @@ public:
     // Waits until the log holds `count` messages starting with `prefix`.
     bool logged(const std::string& prefix, std::size_t count = 1) const {
         return eventually([&] {
-            std::ifstream file(folder_ / "state" / "ostrel" / "Ostrel.log");
-            std::size_t found = 0;
-            // Each line is "HH:MM:SS.mmm message".
-            for (std::string line; std::getline(file, line);) {
-                if (line.size() > 13 && line.compare(13, prefix.size(), prefix) == 0) ++found;
-            }
-            return found >= count;
+            const auto messages = messagesInFile(folder_ / "state" / "ostrel" / "Ostrel.log");
+            const auto found =
+                std::ranges::count_if(messages, [&](const std::string& m) { return m.starts_with(prefix); });
+            return static_cast<std::size_t>(found) >= count;
         });
     }
 
 private:
-    fs::path folder_;
+    const TempFolder temp_;
+    const fs::path folder_ = temp_.path();
     pid_t pid_ = 0;
     int pidfd_ = -1;
 };

@@ -28,8 +28,9 @@
 #include "bench_x_client.h"
 #include "desktop/x11/x11_desktop.h"
 #include "log/log_redactor.h"
-#include "slot_engine_rig.h"
-#include "test_client_process.h"
+#include "support/slot_engine_rig.h"
+#include "support/temp_folder.h"
+#include "support/test_client_process.h"
 
 namespace pivora {
 namespace {
@@ -51,8 +52,6 @@ void settle(BenchXClient& observer) {
 // The program's slot engine on the desktop, with the scene registered.
 struct Scene {
     bool build(std::string& error) {
-        folder = std::filesystem::temp_directory_path() / ("pivora-switch-bench-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(folder);
         desktop = connectX11Desktop({"", folder}, error);
         if (!desktop) return false;
         if (left.pid() == 0 || right.pid() == 0) {
@@ -99,8 +98,6 @@ struct Scene {
     ~Scene() {
         rig.reset();
         desktop.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
     }
 
     // Waits until the switch's verification has written its result, so that its samples
@@ -117,7 +114,8 @@ struct Scene {
         }
     }
 
-    std::filesystem::path folder;
+    const TempFolder temp;
+    const std::filesystem::path folder = temp.path();
     std::unique_ptr<Desktop> desktop;
     TestClientProcess left;
     TestClientProcess right;

@@ -5,11 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <QAction>
@@ -17,6 +15,7 @@
 
 #include "overlay/overlay_panel.h"
 #include "app_info.h"
+#include "support/eventually.h"
 #include "support/qt_test_application.h"
 #include "settings/hot_key_table.h"
 #include "shell_fixture.h"
@@ -63,12 +62,10 @@ protected:
 
     // Runs the main queue until `condition` holds; false when it did not within 10 s.
     bool eventually(const std::function<bool()>& condition) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        for (mainQueue.drain(); !condition(); mainQueue.drain()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            std::this_thread::yield();
-        }
-        return true;
+        return pivora::eventually([&] {
+            mainQueue.drain();
+            return condition();
+        });
     }
 
     std::size_t registeredInLeft() {
@@ -124,7 +121,7 @@ TEST_F(AppDelegateTest, TheStartUpRunsOnceInItsOrder) {
                                         R"x( — Accessibility trusted=true, slots=["(0,0 960x1080)", "(960,0 960x1080)"])x"))
         << logged.back();
     // Slot 3 is not in the layout, so its shortcut is not registered.
-    EXPECT_EQ(hotKeys.registered, (std::map<std::uint32_t, std::uint32_t>{{A::registerLeft, 18}, {A::leftNext, 19}}));
+    EXPECT_EQ(hotKeys.keyCodes(), (std::map<std::uint32_t, std::uint32_t>{{A::registerLeft, 18}, {A::leftNext, 19}}));
 
     started();
     EXPECT_EQ(messages().size(), logged.size());

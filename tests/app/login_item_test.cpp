@@ -2,12 +2,8 @@
 // a temporary configuration folder.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,7 +11,10 @@
 #include "app/desktop_entry.h"
 #include "app/login_item.h"
 #include "log/log.h"
-#include "log/log_redactor.h"
+#include "support/log_capture.h"
+#include "support/log_lines.h"
+#include "support/scoped_environment.h"
+#include "support/temp_folder.h"
 
 namespace pivora {
 namespace {
@@ -109,68 +108,36 @@ TEST(DesktopEntryTest, CountsAsDeletedOnlyWhenItsMainGroupSaysHidden) {
     EXPECT_FALSE(DesktopEntry::isHidden("# Hidden=true\n[Desktop Entry]\nName=Hidden=true\n"));
 }
 
-// Sets an environment variable (or removes it, given none) until the end of the scope.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        value != nullptr ? ::setenv(name, value, 1) : ::unsetenv(name);
-    }
-    ~ScopedVariable() { old_ ? ::setenv(name_, old_->c_str(), 1) : ::unsetenv(name_); }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
-
-std::string read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
+// Writes the file, making its folders first.
 void write(const fs::path& path, const std::string& text) {
     fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
+    writeFile(path, text);
 }
 
 class LoginItemTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char folderTemplate[] = "/tmp/pivora-login-XXXXXX";
-        ASSERT_NE(::mkdtemp(folderTemplate), nullptr);
-        folder_ = folderTemplate;
-        log_ = std::make_unique<Log>(folder_ / "test.log", Log::defaultMaxFileBytes, 0, redactor_, false);
-    }
-
-    void TearDown() override {
-        log_.reset();
-        std::error_code ignored;
-        fs::remove_all(folder_, ignored);
-    }
-
     LoginItem::Place place(const std::string& executable = "/opt/My Apps/ostrel") const {
         return {folder_ / "config" / "autostart" / "ostrel.desktop", executable};
     }
 
     // The messages logged since the last call, without their times.
     std::vector<std::string> newLines() {
-        std::vector<std::string> lines;
-        const std::vector<std::string> recent = log_->recent();
-        for (std::size_t i = seen_; i < recent.size(); ++i) lines.push_back(recent[i].substr(13));
-        seen_ = recent.size();
+        const std::vector<std::string> messages = capture_.messages();
+        std::vector<std::string> lines = withoutFirst(messages, seen_);
+        seen_ = messages.size();
         return lines;
     }
 
-    fs::path folder_;
-    LogRedactor redactor_;
-    std::unique_ptr<Log> log_;
+    LogCapture capture_;
+    const fs::path folder_ = capture_.folder();
+    Log& log_ = capture_.log();
     std::size_t seen_ = 0;
 };
 
 TEST_F(LoginItemTest, WritesAnAutostartEntryThatRunsTheProgram) {
-    LoginItem item(place(), *log_);
+    LoginItem item(place(), log_);
     item.setEnabled(true);
-    EXPECT_EQ(read(place().file),
+    EXPECT_EQ(readFile(place().file),
               "[Desktop Entry]\n"
               "Type=Application\n"
               "Name=Ostrel\n"
@@ -181,13 +148,13 @@ TEST_F(LoginItemTest, WritesAnAutostartEntryThatRunsTheProgram) {
 
 TEST_F(LoginItemTest, TurnsOnAndOffThroughTheConfigFolderAndLogsEachStep) {
     const LoginItem::Place defaults = [&] {
-        const ScopedVariable config("XDG_CONFIG_HOME", (folder_ / "config").c_str());
+        const ScopedEnvironment config("XDG_CONFIG_HOME", (folder_ / "config").c_str());
         return LoginItem::defaultPlace();
     }();
     ASSERT_EQ(defaults.file, folder_ / "config" / "autostart" / "ostrel.desktop");
     ASSERT_EQ(defaults.executable, fs::read_symlink("/proc/self/exe").string());
 
-    LoginItem item(defaults, *log_);
+    LoginItem item(defaults, log_);
     item.refresh();
     EXPECT_EQ(item.state(), LoginItem::State::off);
     EXPECT_EQ(newLines(), std::vector<std::string>{});
@@ -217,19 +184,19 @@ TEST_F(LoginItemTest, TurnsOnAndOffThroughTheConfigFolderAndLogsEachStep) {
 TEST_F(LoginItemTest, LaunchReadsAnExistingEntryAndChangesNothing) {
     const std::string text = "[Desktop Entry]\nType=Application\nName=Mine\nExec=/usr/local/bin/ostrel --x\n";
     write(place().file, text);
-    LoginItem item(place(), *log_);
+    LoginItem item(place(), log_);
     item.refresh();
     item.logLaunchStatus();
     EXPECT_EQ(item.state(), LoginItem::State::on);
     EXPECT_EQ(newLines(),
               (std::vector<std::string>{"LOGIN ITEM: status=enabled",
                                         "LOGIN ITEM: launch status=enabled (read only, nothing registered by launch)"}));
-    EXPECT_EQ(read(place().file), text);
+    EXPECT_EQ(readFile(place().file), text);
 }
 
 TEST_F(LoginItemTest, AHiddenEntryIsOffAndTurningOnReplacesIt) {
     write(place().file, "[Desktop Entry]\nType=Application\nExec=/old/ostrel\nHidden=true\n");
-    LoginItem item(place(), *log_);
+    LoginItem item(place(), log_);
     item.refresh();
     EXPECT_EQ(item.state(), LoginItem::State::off);
     item.setEnabled(false);
@@ -237,18 +204,18 @@ TEST_F(LoginItemTest, AHiddenEntryIsOffAndTurningOnReplacesIt) {
 
     item.setEnabled(true);
     EXPECT_EQ(item.state(), LoginItem::State::on);
-    EXPECT_FALSE(DesktopEntry::isHidden(read(place().file)));
+    EXPECT_FALSE(DesktopEntry::isHidden(readFile(place().file)));
 }
 
 TEST_F(LoginItemTest, DefaultFolderFollowsTheXdgRules) {
-    const ScopedVariable home("HOME", "/home/someone");
+    const ScopedEnvironment home("HOME", "/home/someone");
     const fs::path underHome("/home/someone/.config/autostart/ostrel.desktop");
     {
-        const ScopedVariable config("XDG_CONFIG_HOME", nullptr);
+        const ScopedEnvironment config("XDG_CONFIG_HOME", std::nullopt);
         EXPECT_EQ(LoginItem::defaultPlace().file, underHome);
     }
     {
-        const ScopedVariable config("XDG_CONFIG_HOME", "relative/config");  // ignored: not absolute
+        const ScopedEnvironment config("XDG_CONFIG_HOME", "relative/config");  // ignored: not absolute
         EXPECT_EQ(LoginItem::defaultPlace().file, underHome);
     }
 }
@@ -264,7 +231,7 @@ class LoginItemFailureTest : public LoginItemTest, public ::testing::WithParamIn
 TEST_P(LoginItemFailureTest, KeepsTheReasonForTheUserAndLogsIt) {
     const LoginItem::Place target = place(GetParam().executable);
     GetParam().arrange(target);
-    LoginItem item(target, *log_);
+    LoginItem item(target, log_);
 
     item.setEnabled(true);
     const std::string prefix = "自動起動を登録できませんでした：";

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -15,6 +14,7 @@
 #include "app/signal_notifier.h"
 #include "app/single_instance.h"
 #include "support/qt_test_application.h"
+#include "support/temp_folder.h"
 
 namespace pivora {
 namespace {
@@ -69,16 +69,8 @@ TEST(SingleInstanceTest, TheLockFileIsNamedAfterTheDisplayWithoutItsScreen) {
 
 class SingleInstanceFolderTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/single-instance-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        folder = pattern;
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(folder, ignored);
-    }
-    fs::path folder;
+    const TempFolder temp;
+    const fs::path folder = temp.path();
 };
 
 TEST_F(SingleInstanceFolderTest, ASecondInstanceIsRefusedUntilTheFirstEnds) {

@@ -5,13 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,8 +21,11 @@
 #include "log/log.h"
 #include "log/log_redactor.h"
 #include "platform/ax_thread.h"
-#include "recording_hot_keys.h"
+#include "support/log_lines.h"
 #include "support/manual_main_queue.h"
+#include "support/on_worker.h"
+#include "support/recording_hot_keys.h"
+#include "support/temp_folder.h"
 
 namespace pivora {
 
@@ -50,11 +49,6 @@ protected:
         desktop.setDisplays({display("Alpha", 1, 0, 1920, 1080, true)});
     }
 
-    ~ShellFixture() override {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-    }
-
     // The user defaults, from a file holding `document` (an object); made at the first call.
     JsonFileDefaults& defaults(const nlohmann::json& document = nlohmann::json::object()) {
         if (!defaults_) {
@@ -67,18 +61,12 @@ protected:
     // Every message logged so far, oldest first, without its time stamp.
     std::vector<std::string> messages() {
         log.flush();
-        std::vector<std::string> lines;
-        std::ifstream file(log.path());
-        for (std::string line; std::getline(file, line);) {
-            if (line.size() > 13 && line[12] == ' ') lines.push_back(line.substr(13));
-        }
-        return lines;
+        return messagesInFile(log.path());
     }
 
     // The messages logged after the first `skip`.
     std::vector<std::string> messagesAfter(std::size_t skip) {
-        std::vector<std::string> all = messages();
-        return {all.begin() + static_cast<std::ptrdiff_t>(std::min(skip, all.size())), all.end()};
+        return withoutFirst(messages(), skip);
     }
 
     // How many messages begin with `prefix`.
@@ -89,16 +77,10 @@ protected:
     }
 
     // Runs an empty block on `worker` and waits for it: what was posted before has run.
-    static void settle(AXThread& worker) {
-        std::promise<void> done;
-        worker.async([&done] { done.set_value(); });
-        if (done.get_future().wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
-            std::fprintf(stderr, "the worker did not finish within 10 s\n");
-            std::abort();
-        }
-    }
+    static void settle(AXThread& worker) { runOnWorker(worker, [] {}); }
 
-    const std::filesystem::path folder = makeFolder();
+    const TempFolder tempFolder;
+    const std::filesystem::path folder = tempFolder.path();
     LogRedactor redactor;
     Log log;
     SimDesktop desktop;
@@ -107,12 +89,6 @@ protected:
     RecordingHotKeys hotKeys;
 
 private:
-    static std::filesystem::path makeFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "shell-test-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) std::abort();
-        return pattern;
-    }
-
     std::optional<JsonFileDefaults> defaults_;
 };
 

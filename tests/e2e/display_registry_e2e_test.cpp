@@ -3,14 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <future>
 
 #include "display/display_registry.h"
 #include "display/monitor_info.h"
 #include "engine/slot_manager.h"
 #include "log/log.h"
 #include "platform/ax_thread.h"
-#include "slot_manager_test_peer.h"
+#include "support/on_worker.h"
+#include "support/slot_manager_test_peer.h"
 #include "x11_desktop_fixture.h"
 
 namespace pivora {
@@ -97,19 +97,15 @@ TEST_F(DisplayRegistryE2ETest, ClosingARegisteredWindowRemovesItsEntry) {
     AXThread worker("PivoraPoC.AX", desktop_->scheduler());
     worker.start();
     auto manager = SlotManager::create({worker, *desktop_, registry, log_, redactor_, [](std::function<void()>) {}});
-    const auto onWorker = [&worker](auto work) {
-        std::packaged_task<decltype(work())()> task(std::move(work));
-        auto result = task.get_future();
-        worker.async([&task] { task(); });
-        return result.get();
-    };
     const SlotKey slot{monitors[0].id, SlotID{1}};
     const Element window = open("notes 100 100 400 300 title Notes");
-    onWorker([&] { SlotManagerTestPeer::append(*manager, slot, window, client_.pid(), "Notes", "Notes"); });
+    runOnWorker(worker, [&] { SlotManagerTestPeer::append(*manager, slot, window, client_.pid(), "Notes", "Notes"); });
 
     command("close notes");
-    EXPECT_TRUE(eventually([&] { return onWorker([&] { return SlotManagerTestPeer::entries(*manager, slot).empty(); }); }));
-    onWorker([&] { manager.reset(); });
+    EXPECT_TRUE(eventually([&] {
+        return runOnWorker(worker, [&] { return SlotManagerTestPeer::entries(*manager, slot).empty(); });
+    }));
+    runOnWorker(worker, [&] { manager.reset(); });
 }
 
 }  // namespace

@@ -9,15 +9,14 @@
 #include <memory>
 #include <vector>
 
+#include "desktop/x11/x11_reply.h"
+
 namespace pivora {
 namespace {
 
 template <class T>
-using Reply = std::unique_ptr<T, decltype(&std::free)>;
-
-template <class T>
 Reply<T> owned(T* reply) {
-    return Reply<T>(reply, &std::free);
+    return Reply<T>(reply);
 }
 
 bool isModifierOrLock(xcb_keycode_t key) {

@@ -2,11 +2,8 @@
 // folder, it registers the test client's windows into the slots and switches them from key
 // presses (XTEST, through xdotool), puts its icon into the tray, refuses a second start,
 // and ends on SIGTERM with its log written out.
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,8 +15,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,12 +22,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include "desktop/x11/x11_reply.h"
 #include "settings/hot_key_action.h"
 #include "settings/hot_key_spec.h"
 #include "settings/hot_key_table.h"
+#include "support/log_lines.h"
+#include "support/spawned_program.h"
+#include "support/temp_folder.h"
 #include "x11_desktop_fixture.h"
-
-extern char** environ;
 
 namespace pivora {
 namespace {
@@ -41,10 +38,7 @@ namespace fs = std::filesystem;
 using A = HotKeyAction;
 
 // A started program and its exit.
-struct Child {
-    pid_t pid = 0;
-    int pidfd = -1;
-};
+using Child = SpawnedProgram;
 
 struct Exit {
     bool exited = false;  // false: it did not end within the deadline
@@ -54,8 +48,7 @@ struct Exit {
 // The window's WM_CLASS contains `name`.
 bool hasClass(xcb_connection_t* connection, xcb_window_t window, const std::string& name) {
     const auto cookie = xcb_get_property(connection, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 64);
-    std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
-        xcb_get_property_reply(connection, cookie, nullptr), &std::free);
+    Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(connection, cookie, nullptr));
     if (!reply) return false;
     const auto* text = static_cast<const char*>(xcb_get_property_value(reply.get()));
     const std::string value(text, static_cast<std::size_t>(xcb_get_property_value_length(reply.get())));
@@ -64,8 +57,7 @@ bool hasClass(xcb_connection_t* connection, xcb_window_t window, const std::stri
 
 std::optional<std::uint32_t> pidOf(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t netWmPid) {
     const auto cookie = xcb_get_property(connection, 0, window, netWmPid, XCB_ATOM_CARDINAL, 0, 1);
-    std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
-        xcb_get_property_reply(connection, cookie, nullptr), &std::free);
+    Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(connection, cookie, nullptr));
     if (!reply || xcb_get_property_value_length(reply.get()) != 4) return std::nullopt;
     return *static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
 }
@@ -78,8 +70,7 @@ bool embeddedInTray(std::int32_t pid) {
     if (xcb_connection_has_error(connection)) return false;
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
     const auto atomCookie = xcb_intern_atom(connection, 1, 11, "_NET_WM_PID");
-    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
-        xcb_intern_atom_reply(connection, atomCookie, nullptr), &std::free);
+    Reply<xcb_intern_atom_reply_t> atom(xcb_intern_atom_reply(connection, atomCookie, nullptr));
     if (!atom) return false;
 
     // Every window with its parent, from the root down.
@@ -88,8 +79,8 @@ bool embeddedInTray(std::int32_t pid) {
     while (!pending.empty()) {
         const xcb_window_t parent = pending.back();
         pending.pop_back();
-        std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
-            xcb_query_tree_reply(connection, xcb_query_tree(connection, parent), nullptr), &std::free);
+        Reply<xcb_query_tree_reply_t> tree(
+            xcb_query_tree_reply(connection, xcb_query_tree(connection, parent), nullptr));
         if (!tree) continue;
         const xcb_window_t* children = xcb_query_tree_children(tree.get());
         for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
@@ -149,34 +140,14 @@ protected:
 
     // Starts the program with our folders and `changes` to the environment (a variable
     // without a value is removed); its standard output goes to `output`.
-    Child start(const fs::path& output, std::map<std::string, std::optional<std::string>> changes = {}) {
+    Child start(const fs::path& output, EnvironmentChanges changes = {}) {
         changes.emplace("XDG_CONFIG_HOME", configHome().string());
         changes.emplace("XDG_STATE_HOME", stateHome().string());
         changes.emplace("XDG_RUNTIME_DIR", runtimeFolder().string());
-        std::vector<std::string> variables;
-        for (char** each = environ; *each; ++each) {
-            const std::string variable(*each);
-            if (!changes.contains(variable.substr(0, variable.find('=')))) variables.push_back(variable);
-        }
-        for (const auto& [name, value] : changes) {
-            if (value) variables.push_back(name + "=" + *value);
-        }
-        std::vector<char*> envp;
-        for (std::string& variable : variables) envp.push_back(variable.data());
-        envp.push_back(nullptr);
-
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-        char program[] = OSTREL_PATH;
-        char* argv[] = {program, nullptr};
         Child child;
-        const int spawned = posix_spawn(&child.pid, OSTREL_PATH, &actions, nullptr, argv, envp.data());
-        posix_spawn_file_actions_destroy(&actions);
+        const int spawned = spawnProgram(OSTREL_PATH, changes, output, child);
         EXPECT_EQ(spawned, 0) << "cannot start " << OSTREL_PATH;
         if (spawned != 0) return {};
-        child.pidfd = static_cast<int>(::syscall(SYS_pidfd_open, child.pid, 0));
         EXPECT_GE(child.pidfd, 0);
         children_.push_back(child);
         return child;
@@ -208,26 +179,14 @@ protected:
     static bool alive(const Child& child) { return child.pid > 0 && ::kill(child.pid, 0) == 0; }
 
     // The log's messages without their time stamps.
-    std::vector<std::string> messages() const {
-        std::vector<std::string> lines;
-        std::ifstream file(logFile());
-        for (std::string line; std::getline(file, line);) {
-            if (line.size() > 13 && line[12] == ' ') lines.push_back(line.substr(13));
-        }
-        return lines;
-    }
+    std::vector<std::string> messages() const { return messagesInFile(logFile()); }
 
     ::testing::AssertionResult eventuallyLogged(const std::string& prefix) {
         const bool found = eventually([&] {
             return std::ranges::any_of(messages(), [&](const std::string& m) { return m.starts_with(prefix); });
         });
         if (found) return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "no \"" << prefix << "\" in the log:\n" << contents(logFile());
-    }
-
-    static std::string contents(const fs::path& file) {
-        std::ifstream in(file);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        return ::testing::AssertionFailure() << "no \"" << prefix << "\" in the log:\n" << readFile(logFile());
     }
 
     // Types the keys through XTEST, as the user would.
@@ -295,7 +254,7 @@ TEST_F(OstrelE2ETest, ItsShortcutsRegisterWindowsIntoSlotsAndSwitchThem) {
             return inFront(left[shown], left[(shown + 1) % 3]) && inFront(left[shown], left[(shown + 2) % 3]);
         })) << keys << " did not show left window " << shown;
         EXPECT_EQ(activeWindow(), right) << keys << " took the focus";
-        EXPECT_TRUE(eventually([&] { return resultLines() == results + 1; })) << contents(logFile());
+        EXPECT_TRUE(eventually([&] { return resultLines() == results + 1; })) << readFile(logFile());
     };
     for (const std::size_t shown : {0, 1, 2}) switchesTo("ctrl+alt+3", shown);
     switchesTo("ctrl+alt+4", 1);
@@ -332,7 +291,7 @@ TEST_F(OstrelE2ETest, ASecondStartSaysThatOneIsRunningAndExitsZero) {
     const Exit exit = waitFor(second);
     ASSERT_TRUE(exit.exited);
     EXPECT_EQ(exit.status, 0);
-    EXPECT_EQ(contents(stateFolder_ / "second.out"),
+    EXPECT_EQ(readFile(stateFolder_ / "second.out"),
               "ostrel: already running on display " + std::string(std::getenv("DISPLAY")) + "\n");
     EXPECT_TRUE(alive(first));
 }
@@ -366,7 +325,7 @@ TEST_F(OstrelE2ETest, WithoutAnXDisplayItSaysSoAndExitsOne) {
     const Exit exit = waitFor(ostrel);
     ASSERT_TRUE(exit.exited);
     EXPECT_EQ(exit.status, 1);
-    EXPECT_EQ(contents(stateFolder_ / "nodisplay.out"),
+    EXPECT_EQ(readFile(stateFolder_ / "nodisplay.out"),
               "ostrel: no X display (DISPLAY is not set); Ostrel needs an X11 session\n");
 }
 

@@ -21,22 +21,16 @@
 #include "overlay/monitor_flash.h"
 #include "overlay/overlay_panel.h"
 #include "desktop/x11/x11_desktop.h"
+#include "desktop/x11/x11_reply.h"
 #include "engine/decorative_panels.h"
 #include "overlay/switch_highlight.h"
 #include "support/qt_test_application.h"
-#include "test_client_process.h"
+#include "support/test_client_process.h"
 
 namespace pivora {
 namespace {
 
 constexpr int waitMs = 10000;  // a bound for a loaded machine, not an expected duration
-
-struct FreeDeleter {
-    void operator()(void* pointer) const { std::free(pointer); }
-};
-
-template <class T>
-using Owned = std::unique_ptr<T, FreeDeleter>;
 
 // The desktop layer on this X server, connected once for the whole program.
 OwnWindows& ownWindows() {
@@ -69,14 +63,14 @@ protected:
     void TearDown() override { xcb_disconnect(connection_); }
 
     xcb_atom_t atom(const std::string& name) {
-        const Owned<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
+        const Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
             connection_, xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(name.size()), name.data()),
             nullptr));
         return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
     }
 
     std::optional<xcb_window_t> windowProperty(xcb_window_t window, xcb_atom_t property) {
-        const Owned<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+        const Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
             connection_, xcb_get_property(connection_, 0, window, property, XCB_ATOM_WINDOW, 0, 1), nullptr));
         if (!reply || xcb_get_property_value_length(reply.get()) != 4) return std::nullopt;
         return *static_cast<xcb_window_t*>(xcb_get_property_value(reply.get()));
@@ -85,7 +79,7 @@ protected:
     std::optional<xcb_window_t> activeWindow() { return windowProperty(root_, atom("_NET_ACTIVE_WINDOW")); }
 
     xcb_window_t inputFocus() {
-        const Owned<xcb_get_input_focus_reply_t> reply(
+        const Reply<xcb_get_input_focus_reply_t> reply(
             xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
         return reply ? reply->focus : xcb_window_t{XCB_WINDOW_NONE};
     }
@@ -103,7 +97,7 @@ protected:
     bool waitForEvent(const std::function<bool(const xcb_generic_event_t&)>& handle) {
         return QTest::qWaitFor(
             [&] {
-                while (const Owned<xcb_generic_event_t> event{xcb_poll_for_event(connection_)}) {
+                while (const Reply<xcb_generic_event_t> event{xcb_poll_for_event(connection_)}) {
                     if (handle(*event)) return true;
                 }
                 return false;
@@ -194,7 +188,7 @@ TEST_P(OverlayX11PanelTest, BypassesTheWindowManagerAndLeavesTheFocusAlone) {
     EXPECT_FALSE(panel->isShowing());
     ASSERT_TRUE(syncWithWindowManager());
 
-    const Owned<xcb_get_window_attributes_reply_t> attributes(
+    const Reply<xcb_get_window_attributes_reply_t> attributes(
         xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, window), nullptr));
     ASSERT_TRUE(attributes);
     EXPECT_EQ(attributes->override_redirect, 1);
@@ -202,14 +196,14 @@ TEST_P(OverlayX11PanelTest, BypassesTheWindowManagerAndLeavesTheFocusAlone) {
     EXPECT_EQ(attributes->map_state, XCB_MAP_STATE_VIEWABLE);
 
     // No input region: the pointer goes to whatever lies beneath.
-    const Owned<xcb_shape_get_rectangles_reply_t> input(xcb_shape_get_rectangles_reply(
+    const Reply<xcb_shape_get_rectangles_reply_t> input(xcb_shape_get_rectangles_reply(
         connection_, xcb_shape_get_rectangles(connection_, window, XCB_SHAPE_SK_INPUT), nullptr));
     ASSERT_TRUE(input);
     EXPECT_EQ(input->rectangles_len, 0);
 
     // The virtual desktop runs no compositor: the window is cut to its border.
     ASSERT_FALSE(compositorRunning());
-    const Owned<xcb_shape_query_extents_reply_t> extents(
+    const Reply<xcb_shape_query_extents_reply_t> extents(
         xcb_shape_query_extents_reply(connection_, xcb_shape_query_extents(connection_, window), nullptr));
     ASSERT_TRUE(extents);
     EXPECT_EQ(extents->bounding_shaped, 1);

@@ -2,7 +2,6 @@
 // window lands on its slot's frame as the window manager reports it, and a dialog is refused.
 #include <algorithm>
 #include <chrono>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -12,7 +11,8 @@
 
 #include "engine/slot_manager.h"
 #include "platform/rect.h"
-#include "slot_engine_rig.h"
+#include "support/log_lines.h"
+#include "support/slot_engine_rig.h"
 #include "x11_desktop_fixture.h"
 
 namespace pivora {
@@ -53,12 +53,7 @@ protected:
     // The log's messages so far, without their time stamps.
     std::vector<std::string> logLines() {
         rig_->log->flush();
-        std::ifstream file(rig_->log->path());
-        std::vector<std::string> lines;
-        std::string line;
-        std::getline(file, line);  // the header
-        while (std::getline(file, line)) lines.push_back(line.substr(13));
-        return lines;
+        return messagesInFile(rig_->log->path());
     }
 
     bool logged(const std::string& message) {

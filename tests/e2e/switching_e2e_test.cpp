@@ -5,14 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/slot_manager.h"
 #include "engine/switch_support.h"
-#include "slot_engine_rig.h"
+#include "support/log_lines.h"
+#include "support/slot_engine_rig.h"
 #include "x11_desktop_fixture.h"
 
 namespace pivora {
@@ -67,9 +67,8 @@ protected:
         std::string found;
         eventually([&] {
             rig_->log->flush();
-            std::ifstream file(rig_->log->path());
-            for (std::string line; std::getline(file, line);) {
-                if (line.size() > 13 && line.compare(13, prefix.size(), prefix) == 0) found = line.substr(13);
+            for (const std::string& message : messagesInFile(rig_->log->path())) {
+                if (message.starts_with(prefix)) found = message;
             }
             return !found.empty();
         });

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -17,7 +16,9 @@
 #include "log/log_redactor.h"
 #include "platform/ax.h"
 #include "platform/window_server.h"
-#include "test_client_process.h"
+#include "support/eventually.h"
+#include "support/temp_folder.h"
+#include "support/test_client_process.h"
 
 namespace pivora {
 
@@ -29,20 +30,12 @@ protected:
     static constexpr double messagingTimeout = 3.0;
 
     void SetUp() override {
-        char folderTemplate[] = "/tmp/pivora-e2e-XXXXXX";
-        ASSERT_NE(::mkdtemp(folderTemplate), nullptr);
-        stateFolder_ = folderTemplate;
         desktop_ = connect();
         ASSERT_NE(desktop_, nullptr);
         desktop_->accessibility().setMessagingTimeout(Element::systemWide(), messagingTimeout);
         ax_ = std::make_unique<AX>(desktop_->accessibility(), redactor_);
         windowServer_ = std::make_unique<WindowServer>(desktop_->windowList(), desktop_->processes());
         ASSERT_NE(client_.pid(), 0) << "pivora_test_client did not start";
-    }
-
-    void TearDown() override {
-        std::error_code ignored;
-        std::filesystem::remove_all(stateFolder_, ignored);
     }
 
     std::unique_ptr<Desktop> connect() {
@@ -68,11 +61,7 @@ protected:
     // True once `condition` holds, false when it did not within the deadline. Every try
     // reads the X server, which paces the loop.
     static bool eventually(const std::function<bool()>& condition) {
-        const auto deadline = std::chrono::steady_clock::now() + effectDeadline;
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-        }
-        return true;
+        return pivora::eventually(condition, effectDeadline);
     }
 
     // The test client's windows in WindowServer::onScreen(), front to back.
@@ -105,7 +94,8 @@ protected:
         return {x, y, clientWidth + 2, clientHeight + 25};
     }
 
-    std::filesystem::path stateFolder_;
+    const TempFolder tempFolder_;
+    const std::filesystem::path stateFolder_ = tempFolder_.path();
     std::unique_ptr<Desktop> desktop_;
     LogRedactor redactor_;
     std::unique_ptr<AX> ax_;

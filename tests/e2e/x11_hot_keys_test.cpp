@@ -3,21 +3,19 @@
 // clients, changed shortcuts, auto-repeat and keyboard mapping changes.
 #include <linux/input-event-codes.h>
 #include <poll.h>
-#include <stdlib.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <xkbcommon/xkbcommon-x11.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <deque>
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -32,6 +30,9 @@
 #include "log/log.h"
 #include "log/log_redactor.h"
 #include "settings/settings_store.h"
+#include "support/log_lines.h"
+#include "support/manual_main_queue.h"
+#include "support/temp_folder.h"
 
 namespace pivora {
 namespace {
@@ -46,42 +47,29 @@ constexpr std::uint16_t controlSuper = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_4;
 
 Clock::time_point deadline() { return Clock::now() + std::chrono::seconds(10); }
 
-// The main thread's queue, drained by the test; posting wakes a poll on its descriptor.
-class MainQueue {
+// Set by every post to the main queue, so that next() waits for a block and for the
+// witness's key presses in one poll.
+class PostSignal {
 public:
-    MainQueue() : signal_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
-    ~MainQueue() { ::close(signal_); }
-    MainQueue(const MainQueue&) = delete;
-    MainQueue& operator=(const MainQueue&) = delete;
+    PostSignal() : descriptor_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+    ~PostSignal() { ::close(descriptor_); }
+    PostSignal(const PostSignal&) = delete;
+    PostSignal& operator=(const PostSignal&) = delete;
 
-    int fileDescriptor() const { return signal_; }
+    int fileDescriptor() const { return descriptor_; }
 
-    void post(std::function<void()> block) {
-        {
-            std::lock_guard lock(mutex_);
-            blocks_.push_back(std::move(block));
-        }
+    void raise() {
         const std::uint64_t one = 1;
-        [[maybe_unused]] const auto written = ::write(signal_, &one, sizeof one);
+        [[maybe_unused]] const auto written = ::write(descriptor_, &one, sizeof one);
     }
-
-    // Runs the blocks posted so far. The signal is taken before the blocks, so that a block
-    // posted meanwhile leaves it set.
-    void drain() {
+    // Taken before the queue is drained, so that a block posted meanwhile leaves it set.
+    void clear() {
         std::uint64_t count = 0;
-        [[maybe_unused]] const auto read = ::read(signal_, &count, sizeof count);
-        std::vector<std::function<void()>> blocks;
-        {
-            std::lock_guard lock(mutex_);
-            blocks.swap(blocks_);
-        }
-        for (const auto& block : blocks) block();
+        [[maybe_unused]] const auto read = ::read(descriptor_, &count, sizeof count);
     }
 
 private:
-    const int signal_;
-    std::mutex mutex_;
-    std::vector<std::function<void()>> blocks_;
+    const int descriptor_;
 };
 
 class HotKeysTest : public ::testing::Test {
@@ -94,10 +82,10 @@ protected:
         std::string error;
         hotKeys_ = connectX11HotKeys({}, error);
         ASSERT_NE(hotKeys_, nullptr) << error;
-        center_.emplace(*hotKeys_, log_, [this](std::function<void()> block) { mainQueue_.post(std::move(block)); });
-        char folder[] = "/tmp/pivora-hotkeys-XXXXXX";
-        ASSERT_NE(::mkdtemp(folder), nullptr);
-        folder_ = folder;
+        center_.emplace(*hotKeys_, log_, [this](std::function<void()> block) {
+            mainQueue_.post(std::move(block));
+            posted_.raise();
+        });
     }
 
     void TearDown() override {
@@ -107,8 +95,6 @@ protected:
             EXPECT_EQ(std::system("xset r rate 660 25"), 0);
         }
         center_.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
     }
 
     // Writes a defaults file whose "hotkeys" document is `hotkeys`, loads it through the
@@ -117,8 +103,8 @@ protected:
     void loadShortcuts(const std::string& hotkeys) {
         nlohmann::json document;
         document["hotkeys"] = hotkeys;
-        std::ofstream(folder_ / "defaults.json") << document.dump();
-        defaults_.emplace(folder_ / "defaults.json", log_);
+        std::ofstream(folder_.path() / "defaults.json") << document.dump();
+        defaults_.emplace(folder_.path() / "defaults.json", log_);
         store_.emplace(*defaults_, log_, registry_);
         store_->onHotkeysChanged = [this] { registerShortcuts(); };
         registerShortcuts();
@@ -141,6 +127,7 @@ protected:
     std::string next() {
         const auto end = deadline();
         while (true) {
+            posted_.clear();
             mainQueue_.drain();
             if (!performed_.empty()) {
                 const HotKeyAction action = performed_.front();
@@ -150,25 +137,21 @@ protected:
             if (keyboard_.witnessPress()) return "witness";
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
             if (left.count() <= 0) return "nothing";
-            pollfd descriptors[] = {{keyboard_.fileDescriptor(), POLLIN, 0}, {mainQueue_.fileDescriptor(), POLLIN, 0}};
+            pollfd descriptors[] = {{keyboard_.fileDescriptor(), POLLIN, 0}, {posted_.fileDescriptor(), POLLIN, 0}};
             ::poll(descriptors, 2, int(left.count()));
         }
     }
 
-    bool logged(const std::string& message) {
-        for (const std::string& line : log_.recent()) {
-            if (line.substr(line.find(' ') + 1) == message) return true;
-        }
-        return false;
-    }
+    bool logged(const std::string& message) { return std::ranges::count(messagesOf(log_.recent()), message) > 0; }
 
     LogRedactor redactor_;
     Log log_;
     KeyboardDriver keyboard_;
-    MainQueue mainQueue_;
+    ManualMainQueue mainQueue_;
+    PostSignal posted_;
     std::unique_ptr<HotKeys> hotKeys_;
     std::optional<HotKeyCenter> center_;
-    std::filesystem::path folder_;
+    const TempFolder folder_;
     DisplayRegistry registry_;
     std::optional<JsonFileDefaults> defaults_;
     std::optional<SettingsStore> store_;

@@ -9,7 +9,7 @@
 
 #include "desktop/x11/proc_stat.h"
 #include "platform/front_window.h"
-#include "test_client.h"
+#include "support/test_client.h"
 #include "x11_desktop_fixture.h"
 
 namespace pivora {

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "test_client.h"
+#include "support/test_client.h"
 #include "x11_desktop_fixture.h"
 
 namespace pivora {

@@ -4,14 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <future>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "desktop/sim/sim_desktop.h"
@@ -20,8 +16,10 @@
 #include "log/log.h"
 #include "log/log_redactor.h"
 #include "platform/ax_thread.h"
-#include "slot_manager_test_peer.h"
+#include "support/log_lines.h"
 #include "support/manual_main_queue.h"
+#include "support/on_worker.h"
+#include "support/slot_manager_test_peer.h"
 
 namespace pivora {
 
@@ -48,15 +46,7 @@ protected:
     // Runs `work` on the worker and waits for it: the manager is confined there.
     template <typename Work>
     auto onWorker(Work work) -> decltype(work()) {
-        using Result = decltype(work());
-        auto task = std::make_shared<std::packaged_task<Result()>>(std::move(work));
-        auto result = task->get_future();
-        worker.async([task] { (*task)(); });
-        if (result.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
-            std::fprintf(stderr, "the worker did not finish a block within 10 s\n");
-            std::abort();
-        }
-        return result.get();
+        return runOnWorker(worker, std::move(work));
     }
 
     // Moves virtual time on, then waits until the blocks that fell due have run.
@@ -99,15 +89,9 @@ protected:
     // The messages logged since the last call, without their time stamps.
     std::vector<std::string> takeLines() {
         log.flush();
-        std::ifstream file(log.path());
-        std::vector<std::string> all;
-        for (std::string line; std::getline(file, line);) all.push_back(line);
-        std::vector<std::string> fresh;
-        // The first line is the log's header; each later one starts "HH:mm:ss.SSS ".
-        for (std::size_t i = std::max<std::size_t>(1, linesSeen_); i < all.size(); ++i) {
-            fresh.push_back(all[i].substr(13));
-        }
-        linesSeen_ = std::max<std::size_t>(1, all.size());
+        const std::vector<std::string> all = messagesInFile(log.path());
+        std::vector<std::string> fresh = withoutFirst(all, linesSeen_);
+        linesSeen_ = all.size();
         return fresh;
     }
 

@@ -12,6 +12,9 @@
 
 #include "log/log.h"
 #include "log/log_redactor.h"
+#include "support/log_lines.h"
+#include "support/manual_main_queue.h"
+#include "support/recording_hot_keys.h"
 
 namespace pivora {
 namespace {
@@ -19,44 +22,13 @@ namespace {
 using A = HotKeyAction;
 namespace M = HotKeyModifier;
 
-// Registers whatever it is asked to, except the key codes a test makes fail.
-class RecordingHotKeys final : public HotKeys {
-public:
-    bool setPressedHandler(PressedHandler handler) override {
-        handler_ = live ? std::move(handler) : nullptr;
-        return live;
-    }
-    HotKeyResult registerHotKey(std::uint32_t keyCode, std::uint32_t modifiers, std::uint32_t id) override {
-        const auto failure = failures.find(keyCode);
-        if (failure != failures.end()) return failure->second;
-        registered[id] = {keyCode, modifiers};
-        return HotKeyResult::registered;
-    }
-    bool unregisterHotKey(std::uint32_t id) override { return registered.erase(id) > 0; }
-    void unregisterAll() override { registered.clear(); }
-    std::optional<std::string> keyText(std::uint32_t) override { return std::nullopt; }
-
-    // A press as the desktop's thread reports it.
-    void press(std::uint32_t id) const {
-        if (handler_) handler_(id);
-    }
-    bool hasHandler() const { return static_cast<bool>(handler_); }
-
-    bool live = true;  // whether presses can arrive
-    std::map<std::uint32_t, HotKeyResult> failures;  // by key code
-    std::map<std::uint32_t, std::pair<std::uint32_t, std::uint32_t>> registered;  // id → key code, modifiers
-
-private:
-    PressedHandler handler_;
-};
-
 class HotKeyCenterTest : public ::testing::Test {
 protected:
     HotKeyCenterTest() : log_({}, Log::defaultMaxFileBytes, 0, redactor_, false) {}
 
     HotKeyCenter& center() {
         if (!center_) center_.emplace(hotKeys, log_, [this](std::function<void()> block) {
-            mainQueue.push_back(std::move(block));
+            mainQueue.post(std::move(block));
         });
         return *center_;
     }
@@ -66,21 +38,8 @@ protected:
         return center().registerAll(table, slotExists, [this](HotKeyAction action) { performed.push_back(action); });
     }
 
-    // Runs the blocks posted to the main thread so far, and those they post.
-    void drainMainQueue() {
-        while (!mainQueue.empty()) {
-            std::function<void()> block = std::move(mainQueue.front());
-            mainQueue.erase(mainQueue.begin());
-            block();
-        }
-    }
-
     // Log messages without their time stamps, oldest first.
-    std::vector<std::string> lines() {
-        std::vector<std::string> result;
-        for (const std::string& line : log_.recent()) result.push_back(line.substr(line.find(' ') + 1));
-        return result;
-    }
+    std::vector<std::string> lines() { return messagesOf(log_.recent()); }
 
     // The lines of the last pass: from its line about the first action on.
     std::vector<std::string> lastPass() {
@@ -92,7 +51,7 @@ protected:
     }
 
     RecordingHotKeys hotKeys;
-    std::vector<std::function<void()>> mainQueue;
+    ManualMainQueue mainQueue;
     std::vector<HotKeyAction> performed;
     std::optional<HotKeyCenter> center_;
 
@@ -164,7 +123,7 @@ TEST_F(HotKeyCenterTest, APressIsLoggedAndItsActionRunsLaterOnTheMainThread) {
     hotKeys.press(A(A::rightPrev).rawValue());
     EXPECT_EQ(lines().back(), "HOTKEY RECEIVED: SWITCH_RIGHT_PREV");
     EXPECT_TRUE(performed.empty());
-    drainMainQueue();
+    mainQueue.drain();
     EXPECT_EQ(performed, (std::vector<HotKeyAction>{A::rightPrev}));
 }
 
@@ -180,7 +139,7 @@ TEST_F(HotKeyCenterTest, APressJustBeforeUnregisteringIsLoggedButItsActionDoesNo
     registerAll({{A::leftNext, commandOne}});
     hotKeys.press(A(A::leftNext).rawValue());
     center().unregisterAll();
-    drainMainQueue();
+    mainQueue.drain();
     EXPECT_EQ(lines().back(), "HOTKEY RECEIVED: SWITCH_LEFT");
     EXPECT_TRUE(performed.empty());
     EXPECT_TRUE(hotKeys.registered.empty());
@@ -193,7 +152,7 @@ TEST_F(HotKeyCenterTest, ANewPassReplacesTheWholeSet) {
                                       {4, {0x7C, M::control}}}));
     hotKeys.press(A(A::leftNext).rawValue());
     hotKeys.press(A(A::rightNext).rawValue());
-    drainMainQueue();
+    mainQueue.drain();
     EXPECT_EQ(performed, (std::vector<HotKeyAction>{A::rightNext}));
 }
 
@@ -210,10 +169,10 @@ TEST_F(HotKeyCenterTest, AnActionThatRegistersTheShortcutsAfreshRunsToItsEnd) {
     };
     center().registerAll(table, [](SlotID) { return true; }, perform);
     hotKeys.press(A(A::monitorNext).rawValue());
-    drainMainQueue();
+    mainQueue.drain();
     EXPECT_EQ(steps, std::vector<std::string>{"stepped to the next display"});
     hotKeys.press(A(A::monitorNext).rawValue());
-    drainMainQueue();
+    mainQueue.drain();
     EXPECT_EQ(passes, 1);
 }
 
@@ -247,7 +206,7 @@ TEST_F(HotKeyCenterTest, APressPostedBeforeTheCentreWentDoesNothing) {
     hotKeys.press(A(A::leftNext).rawValue());
     center_.reset();
     EXPECT_FALSE(hotKeys.hasHandler());
-    drainMainQueue();
+    mainQueue.drain();
     EXPECT_TRUE(performed.empty());
 }
 

@@ -13,6 +13,7 @@
 #include <regex>
 #include <thread>
 
+#include "support/log_lines.h"
 #include "support/temp_folder.h"
 
 namespace pivora {
@@ -58,7 +59,6 @@ protected:
         if (!lines.empty() && lines.front() == RotatingLogFile::header) lines.erase(lines.begin());
         return lines;
     }
-    static std::string messageOf(const std::string& line) { return line.substr(13); }
 
     TempFolder folder_;
     const std::filesystem::path file_ = folder_.path() / "Ostrel.log";
@@ -223,7 +223,7 @@ TEST_F(LogTest, SharedLogWritesToTheFolderOfItsFirstOpening) {
     LogRedactor::shared().remember("Shared Secret");
     log.write("SHARED — Shared Secret");
     log.flush();
-    EXPECT_EQ(linesOf(readFile(log.path())).back().substr(13), "SHARED — ‹title›");
+    EXPECT_EQ(messageOf(linesOf(readFile(log.path())).back()), "SHARED — ‹title›");
 }
 
 }  // namespace

@@ -21,13 +21,7 @@ constexpr std::size_t twoMiB = 2 * 1024 * 1024;
 class RotatingLogFileTest : public ::testing::Test {
 protected:
     std::filesystem::path at(const std::string& name) const { return folder_.path() / name; }
-    std::vector<std::string> namesInFolder() const {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(folder_.path()))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> namesInFolder() const { return fileNames(folder_.path()); }
 
     TempFolder folder_;
     const std::filesystem::path file_ = at("PivoraPoC.log");

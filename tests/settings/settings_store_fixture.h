@@ -13,7 +13,9 @@
 #include "desktop/linux/json_file_defaults.h"
 #include "display/display_registry.h"
 #include "settings/settings_store.h"
+#include "support/log_lines.h"
 #include "support/temp_config.h"
+#include "support/temp_folder.h"
 
 namespace pivora {
 
@@ -48,7 +50,7 @@ protected:
     // The defaults file's JSON; null when there is none.
     nlohmann::json file() const {
         if (!std::filesystem::exists(config.defaultsFile())) return nullptr;
-        return nlohmann::json::parse(TempConfig::read(config.defaultsFile()));
+        return nlohmann::json::parse(readFile(config.defaultsFile()));
     }
 
     // Log messages and hook calls from here on.
@@ -57,8 +59,7 @@ protected:
         hooks.clear();
     }
     std::vector<std::string> lines() {
-        std::vector<std::string> all = config.messages();
-        return {all.begin() + static_cast<std::ptrdiff_t>(std::min(skippedLines, all.size())), all.end()};
+        return withoutFirst(config.messages(), skippedLines);
     }
 
     TempConfig config;

@@ -28,6 +28,12 @@ public:
         }
     }
 
+    // Whether nothing waits to run.
+    bool empty() {
+        std::lock_guard lock(mutex_);
+        return blocks_.empty();
+    }
+
 private:
     std::mutex mutex_;
     std::deque<std::function<void()>> blocks_;

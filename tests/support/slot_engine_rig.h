@@ -4,11 +4,8 @@
 #pragma once
 
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <future>
 #include <memory>
 
 #include "desktop/desktop.h"
@@ -19,6 +16,7 @@
 #include "log/log.h"
 #include "log/log_redactor.h"
 #include "platform/ax_thread.h"
+#include "support/on_worker.h"
 
 namespace pivora {
 
@@ -36,14 +34,7 @@ struct SlotEngineRig {
     // that does not end within 30 s ends the program: every later step would hang behind it.
     template <typename Work>
     auto onWorker(Work work) -> decltype(work()) {
-        auto task = std::make_shared<std::packaged_task<decltype(work())()>>(std::move(work));
-        auto result = task->get_future();
-        worker->async([task] { (*task)(); });
-        if (result.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
-            std::fprintf(stderr, "the worker did not finish a block within 30 s\n");
-            std::abort();
-        }
-        return result.get();
+        return runOnWorker(*worker, std::move(work), std::chrono::seconds(30));
     }
 
     std::unique_ptr<Log> log;

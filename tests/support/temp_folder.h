@@ -1,11 +1,13 @@
-// Test helpers: a fresh folder removed afterwards, whole-file reads and writes, and a
-// file size limit that stands in for a full disk.
+// Test helpers: a fresh folder removed afterwards, whole-file reads and writes, a folder's
+// names, a file's mode, and a file size limit that stands in for a full disk.
 #pragma once
 
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,9 +20,15 @@ namespace pivora {
 
 class TempFolder {
 public:
+    // A test without its folder cannot go on, and would only fail further on for a reason
+    // that hides this one.
     TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "pivora-log-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
+        std::string pattern = (std::filesystem::temp_directory_path() / "pivora-test-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            std::perror("mkdtemp");
+            std::abort();
+        }
+        path_ = pattern;
     }
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
@@ -41,6 +49,20 @@ inline std::string readFile(const std::filesystem::path& path) {
 
 inline void writeFile(const std::filesystem::path& path, const std::string& contents) {
     std::ofstream(path, std::ios::binary) << contents;
+}
+
+// The names in `folder`, sorted.
+inline std::vector<std::string> fileNames(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The permission bits of `path` (with set-id and sticky), 0 when it cannot be read.
+inline unsigned fileMode(const std::filesystem::path& path) {
+    struct stat info{};
+    return ::stat(path.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0;
 }
 
 inline std::vector<std::string> linesOf(const std::string& text) {

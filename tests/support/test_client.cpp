@@ -17,17 +17,13 @@
 #include <sstream>
 #include <vector>
 
+#include "desktop/x11/x11_reply.h"
+
 namespace pivora {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr auto managedTimeout = std::chrono::seconds(10);
-
-struct FreeDeleter {
-    void operator()(void* pointer) const { std::free(pointer); }
-};
-template <class T>
-using Reply = std::unique_ptr<T, FreeDeleter>;
 
 xcb_atom_t intern(xcb_connection_t* connection, const char* name) {
     Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(

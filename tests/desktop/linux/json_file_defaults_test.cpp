@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <optional>
@@ -15,47 +14,23 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/scoped_environment.h"
 #include "support/temp_config.h"
+#include "support/temp_folder.h"
 
 namespace pivora {
 namespace {
 
-// Sets an environment variable for the life of the object, then restores it.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value) {
-            ::setenv(name, value->c_str(), 1);
-        } else {
-            ::unsetenv(name);
-        }
-    }
-    ~ScopedEnv() {
-        if (old_) {
-            ::setenv(name_, old_->c_str(), 1);
-        } else {
-            ::unsetenv(name_);
-        }
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
-
 TEST(JsonFileDefaultsPathTest, FollowsXdgConfigHomeAndIgnoresARelativeOne) {
-    const ScopedEnv home("HOME", "/home/tester");
+    const ScopedEnvironment home("HOME", "/home/tester");
     {
-        const ScopedEnv config("XDG_CONFIG_HOME", "/tmp/cfg");
+        const ScopedEnvironment config("XDG_CONFIG_HOME", "/tmp/cfg");
         EXPECT_EQ(JsonFileDefaults::defaultPath(), "/tmp/cfg/ostrel/defaults.json");
     }
     for (const std::optional<std::string>& ignored : {std::optional<std::string>(), std::optional<std::string>(""),
                                                       std::optional<std::string>("relative/cfg")}) {
         SCOPED_TRACE(ignored.value_or("(unset)"));
-        const ScopedEnv config("XDG_CONFIG_HOME", ignored);
+        const ScopedEnvironment config("XDG_CONFIG_HOME", ignored);
         EXPECT_EQ(JsonFileDefaults::defaultPath(), "/home/tester/.config/ostrel/defaults.json");
     }
 }
@@ -63,7 +38,7 @@ TEST(JsonFileDefaultsPathTest, FollowsXdgConfigHomeAndIgnoresARelativeOne) {
 class JsonFileDefaultsTest : public ::testing::Test {
 protected:
     JsonFileDefaults open() { return JsonFileDefaults(config.defaultsFile(), config.log()); }
-    nlohmann::json stored() const { return nlohmann::json::parse(TempConfig::read(config.defaultsFile())); }
+    nlohmann::json stored() const { return nlohmann::json::parse(readFile(config.defaultsFile())); }
 
     TempConfig config;
 };
@@ -123,10 +98,10 @@ TEST_F(JsonFileDefaultsTest, RewritesLeaveOnlyThePrivateFileInAPrivateFolder) {
     JsonFileDefaults d = open();
     for (int i = 0; i < 3; ++i) ASSERT_TRUE(d.setInteger("count", i));
     const std::filesystem::path folder = config.defaultsFile().parent_path();
-    EXPECT_EQ(TempConfig::names(folder), std::vector<std::string>{"defaults.json"});
-    EXPECT_EQ(TempConfig::mode(config.defaultsFile()), 0600u);
-    EXPECT_EQ(TempConfig::mode(folder), 0700u);
-    EXPECT_EQ(TempConfig::mode(folder.parent_path()), 0700u);
+    EXPECT_EQ(fileNames(folder), std::vector<std::string>{"defaults.json"});
+    EXPECT_EQ(fileMode(config.defaultsFile()), 0600u);
+    EXPECT_EQ(fileMode(folder), 0700u);
+    EXPECT_EQ(fileMode(folder.parent_path()), 0700u);
 }
 
 TEST_F(JsonFileDefaultsTest, ALinkedFileStaysALinkAndItsTargetIsRewritten) {
@@ -140,8 +115,8 @@ TEST_F(JsonFileDefaultsTest, ALinkedFileStaysALinkAndItsTargetIsRewritten) {
     EXPECT_EQ(d.getString("mouseMode"), "option");
     EXPECT_TRUE(d.setString("mouseMode", "off"));
     EXPECT_TRUE(std::filesystem::is_symlink(config.defaultsFile()));
-    EXPECT_EQ(nlohmann::json::parse(TempConfig::read(dotfiles / "ostrel.json"))["mouseMode"], "off");
-    EXPECT_EQ(TempConfig::names(dotfiles), std::vector<std::string>{"ostrel.json"});
+    EXPECT_EQ(nlohmann::json::parse(readFile(dotfiles / "ostrel.json"))["mouseMode"], "off");
+    EXPECT_EQ(fileNames(dotfiles), std::vector<std::string>{"ostrel.json"});
 }
 
 TEST_F(JsonFileDefaultsTest, TextThatIsNotUtf8IsStoredWithReplacementCharacters) {
@@ -180,7 +155,7 @@ TEST_F(JsonFileDefaultsTest, AFailedSaveIsReportedAndTheValueHoldsForThisRun) {
 std::vector<std::string> asideNames(const std::filesystem::path& folder) {
     static const std::regex pattern(R"(defaults\.json\.corrupt-\d{8}T\d{6}Z(-\d+)?)");
     std::vector<std::string> names;
-    for (const std::string& name : TempConfig::names(folder)) {
+    for (const std::string& name : fileNames(folder)) {
         if (std::regex_match(name, pattern)) names.push_back(name);
     }
     return names;
@@ -208,7 +183,7 @@ TEST_F(JsonFileDefaultsTest, AnUnreadableFileIsMovedAsideWithOneLogLine) {
         const std::filesystem::path folder = fresh.defaultsFile().parent_path();
         const std::vector<std::string> aside = asideNames(folder);
         ASSERT_EQ(aside.size(), 1u);
-        EXPECT_EQ(TempConfig::read(folder / aside[0]), c.text);
+        EXPECT_EQ(readFile(folder / aside[0]), c.text);
         EXPECT_FALSE(std::filesystem::exists(fresh.defaultsFile()));
         const std::vector<std::string> lines = fresh.messages();
         ASSERT_EQ(lines.size(), 1u);
@@ -248,7 +223,7 @@ TEST_F(JsonFileDefaultsTest, AnEarlierCopySetAsideInTheSameSecondIsNotReplaced) 
     std::size_t earlier = 0;
     std::size_t moved = 0;
     for (const std::string& name : asideNames(folder)) {
-        const std::string text = TempConfig::read(folder / name);
+        const std::string text = readFile(folder / name);
         earlier += text == "earlier copy";
         moved += text == "{broken";
     }
@@ -263,7 +238,7 @@ TEST_F(JsonFileDefaultsTest, AnUnreadableFileThatCannotBeMovedIsNeverOverwritten
     JsonFileDefaults d = open();
     EXPECT_FALSE(d.setString("mouseMode", "option"));
     EXPECT_EQ(d.getString("mouseMode"), "option");
-    EXPECT_EQ(TempConfig::read(config.defaultsFile()), "{broken");
+    EXPECT_EQ(readFile(config.defaultsFile()), "{broken");
     const std::vector<std::string> lines = config.messages();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_TRUE(lines[0].ends_with("could not be moved aside (File exists); left in place, changes will not be saved"))

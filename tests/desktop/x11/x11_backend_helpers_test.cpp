@@ -20,6 +20,7 @@
 #include "desktop/x11/proc_stat.h"
 #include "desktop/x11/text_encoding.h"
 #include "desktop/x11/x11_desktop.h"
+#include "support/temp_folder.h"
 
 extern char** environ;
 
@@ -146,21 +147,15 @@ TEST(TextEncoding, Latin1BecomesUtf8AndBadUtf8IsRepaired) {
 class BootTimeTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char folderTemplate[] = "/tmp/pivora-boot-time-XXXXXX";
-        ASSERT_NE(::mkdtemp(folderTemplate), nullptr);
-        folder_ = folderTemplate;
         std::ifstream in("/proc/sys/kernel/random/boot_id");
         ASSERT_TRUE(in >> bootId_);
     }
-    void TearDown() override { std::filesystem::remove_all(folder_); }
 
-    void writeCache(const std::string& text) { std::ofstream(folder_ / "boot-time") << text; }
-    std::string readCache() {
-        std::ifstream in(folder_ / "boot-time");
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    void writeCache(const std::string& text) { writeFile(folder_ / "boot-time", text); }
+    std::string readCache() { return readFile(folder_ / "boot-time"); }
 
-    std::filesystem::path folder_;
+    const TempFolder temp_;
+    const std::filesystem::path folder_ = temp_.path();
     std::string bootId_;
 };
 
