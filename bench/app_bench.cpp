@@ -13,7 +13,6 @@
 // source indication 2, detail Above). Both times run from the XTEST key press to the frame's
 // ConfigureNotify seen on the bench's own connection.
 #include <benchmark/benchmark.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -151,19 +150,19 @@ class Ostrel {
 public:
     Ostrel() = default;
     ~Ostrel() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            pollfd descriptor{pidfd_, POLLIN, 0};
-            const int deadline = static_cast<int>(std::chrono::milliseconds(effectDeadline).count());
-            if (pidfd_ < 0 || ::poll(&descriptor, 1, deadline) != 1) ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-            if (pidfd_ >= 0) ::close(pidfd_);
+        if (program_.pid > 0) {
+            ::kill(program_.pid, SIGTERM);
+            if (!waitForExit(program_, effectDeadline)) {
+                ::kill(program_.pid, SIGKILL);
+                ::waitpid(program_.pid, nullptr, 0);
+                if (program_.pidfd >= 0) ::close(program_.pidfd);
+            }
         }
     }
     Ostrel(const Ostrel&) = delete;
     Ostrel& operator=(const Ostrel&) = delete;
 
-    pid_t pid() const { return pid_; }
+    pid_t pid() const { return program_.pid; }
 
     // Starts it with these shortcuts and waits for its launch line.
     bool start(const HotKeyTable& shortcuts, std::string& error) {
@@ -181,14 +180,11 @@ public:
             << nlohmann::json{{"hotkeys", encodeHotKeyTable(shortcuts)}}.dump();
 
         const fs::path output = folder_ / "ostrel.out";
-        SpawnedProgram started;
-        const int spawned = spawnProgram(OSTREL_PATH, changes, output, started);
+        const int spawned = spawnProgram(OSTREL_PATH, changes, output, program_);
         if (spawned != 0) {
             error = std::string("cannot start " OSTREL_PATH ": ") + std::strerror(spawned);
             return false;
         }
-        pid_ = started.pid;
-        pidfd_ = started.pidfd;
         if (!logged("LAUNCH PivoraPoC ")) {
             error = "ostrel wrote no launch line; its output is in " + output.string();
             return false;
@@ -199,18 +195,14 @@ public:
     // Waits until the log holds `count` messages starting with `prefix`.
     bool logged(const std::string& prefix, std::size_t count = 1) const {
         return eventually([&] {
-            const auto messages = messagesInFile(folder_ / "state" / "ostrel" / "Ostrel.log");
-            const auto found =
-                std::ranges::count_if(messages, [&](const std::string& m) { return m.starts_with(prefix); });
-            return static_cast<std::size_t>(found) >= count;
+            return startingWith(messagesInFile(folder_ / "state" / "ostrel" / "Ostrel.log"), prefix).size() >= count;
         });
     }
 
 private:
     const TempFolder temp_;
     const fs::path folder_ = temp_.path();
-    pid_t pid_ = 0;
-    int pidfd_ = -1;
+    SpawnedProgram program_;
 };
 
 // The registered windows: three left, the last registered in front; one right, focused.

@@ -70,11 +70,7 @@ protected:
     }
 
     // How many messages begin with `prefix`.
-    std::size_t count(const std::string& prefix) {
-        std::size_t found = 0;
-        for (const std::string& message : messages()) found += message.starts_with(prefix) ? 1 : 0;
-        return found;
-    }
+    std::size_t count(const std::string& prefix) { return startingWith(messages(), prefix).size(); }
 
     // Runs an empty block on `worker` and waits for it: what was posted before has run.
     static void settle(AXThread& worker) { runOnWorker(worker, [] {}); }

@@ -2,10 +2,8 @@
 // folder, it registers the test client's windows into the slots and switches them from key
 // presses (XTEST, through xdotool), puts its icon into the tray, refuses a second start,
 // and ends on SIGTERM with its log written out.
-#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
@@ -162,18 +160,12 @@ protected:
 
     // Waits, within the deadline, for the child to end and reaps it.
     Exit waitFor(Child& child) {
-        if (child.pidfd < 0) return {};
-        pollfd descriptor{child.pidfd, POLLIN, 0};
-        const int ready = ::poll(&descriptor, 1, static_cast<int>(std::chrono::milliseconds(effectDeadline).count()));
-        if (ready != 1) return {};
-        int status = 0;
-        ::waitpid(child.pid, &status, 0);
-        ::close(child.pidfd);
-        child.pidfd = -1;
+        const std::optional<int> status = waitForExit(child, effectDeadline);
+        if (!status) return {};
         for (Child& kept : children_) {
             if (kept.pid == child.pid) kept.pidfd = -1;
         }
-        return {true, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+        return {true, WIFEXITED(*status) ? WEXITSTATUS(*status) : -1};
     }
 
     static bool alive(const Child& child) { return child.pid > 0 && ::kill(child.pid, 0) == 0; }
@@ -244,9 +236,7 @@ TEST_F(OstrelE2ETest, ItsShortcutsRegisterWindowsIntoSlotsAndSwitchThem) {
     // The user works in the right slot: each press brings the next left window on top, and
     // the keyboard focus stays on Delta. Previous goes back the same way. Each switch is
     // given the time to verify itself before the next press, which would supersede it.
-    const auto resultLines = [&] {
-        return std::ranges::count_if(messages(), [](const std::string& m) { return m.starts_with("RESULT #"); });
-    };
+    const auto resultLines = [&] { return startingWith(messages(), "RESULT #").size(); };
     const auto switchesTo = [&](const std::string& keys, std::size_t shown) {
         const auto results = resultLines();
         press(keys);

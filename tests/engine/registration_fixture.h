@@ -46,14 +46,6 @@ protected:
         for (const auto& entry : entries(key)) names.push_back(entry->appName);
         return names;
     }
-
-    // The lines that begin with `prefix`, in order.
-    static Lines starting(const Lines& lines, const std::string& prefix) {
-        Lines kept;
-        std::copy_if(lines.begin(), lines.end(), std::back_inserter(kept),
-                     [&](const std::string& line) { return line.rfind(prefix, 0) == 0; });
-        return kept;
-    }
 };
 
 }  // namespace pivora

@@ -178,7 +178,7 @@ TEST_P(MoveAtTest, PutsTheMovedWindowAtThePositionAndKeepsItShown) {
 
     EXPECT_EQ(order(right), c.after);
     EXPECT_EQ(shown(right), "A");
-    EXPECT_EQ(starting(takeLines(), "REORDER").size(), c.reordered ? 1u : 0u);
+    EXPECT_EQ(startingWith(takeLines(), "REORDER").size(), c.reordered ? 1u : 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -241,7 +241,7 @@ TEST_P(RelocateTest, MovesTheRegistrationOnlyAndKeepsBothSlotsShowingTheRightWin
     EXPECT_EQ(relocated, entry) << "the same registration: same id and proof";
     EXPECT_EQ(relocated->proof, proof);
     EXPECT_EQ(desktop.requests(), std::vector<SimRequest>{}) << "the window is neither moved, sized nor raised";
-    EXPECT_EQ(starting(takeLines(), "RELOCATE"),
+    EXPECT_EQ(startingWith(takeLines(), "RELOCATE"),
               Lines{"RELOCATE Left → Slot3(hidden) [" + std::to_string(c.placed) +
                     "] (membership only, window untouched): A"});
     EXPECT_EQ(takeSnapshots().size(), 1u);
@@ -309,7 +309,7 @@ TEST_P(UnregisterAllTest, TakesEveryWindowOfTheDisplayHiddenSlotsIncluded) {
 
     onWorker([&] { manager->unregisterAll(GetParam().display); });
 
-    EXPECT_EQ(starting(takeLines(), "UNREGISTER"), Lines{GetParam().line});
+    EXPECT_EQ(startingWith(takeLines(), "UNREGISTER"), Lines{GetParam().line});
     std::size_t remaining = 0;
     for (const SlotKey& key : {left, right, hidden, elsewhere}) {
         remaining += entries(key).size();
@@ -345,7 +345,7 @@ TEST_F(MembershipTest, UnregisterAllNamesTheDisplayAsTheRegistryKnowsIt) {
 
     onWorker([&] { manager->unregisterAll(studio.id); });
 
-    EXPECT_EQ(starting(takeLines(), "UNREGISTER"), Lines{"UNREGISTER ALL (display Studio 27): 0 window(s)"});
+    EXPECT_EQ(startingWith(takeLines(), "UNREGISTER"), Lines{"UNREGISTER ALL (display Studio 27): 0 window(s)"});
 }
 
 TEST_F(MembershipTest, ClearAllEmptiesEverySlot) {

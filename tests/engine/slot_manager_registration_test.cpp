@@ -87,8 +87,8 @@ TEST_P(PlacementTest, WarnsAndRechecksWithAtMostOneRealign) {
     registerInto(left, window, "Mail");
 
     const Lines lines = takeLines();
-    EXPECT_EQ(starting(lines, "  frame"), *c.frameLine ? Lines{c.frameLine} : Lines{});
-    EXPECT_EQ(starting(lines, "REGISTER"),
+    EXPECT_EQ(startingWith(lines, "  frame"), *c.frameLine ? Lines{c.frameLine} : Lines{});
+    EXPECT_EQ(startingWith(lines, "REGISTER"),
               Lines{"REGISTER Left [1] via drag+Option: Mail" + (c.warning ? "  ⚠ " + *c.warning : std::string())});
     EXPECT_EQ(entries(left).at(0)->warning, c.warning);
     ASSERT_EQ(takeSnapshots().at(0).slots.at(left).at(0).warning, c.warning);
@@ -97,7 +97,7 @@ TEST_P(PlacementTest, WarnsAndRechecksWithAtMostOneRealign) {
     runRechecks();
     advance(1s);
 
-    EXPECT_EQ(starting(takeLines(), "PLACEMENT"), c.placement);
+    EXPECT_EQ(startingWith(takeLines(), "PLACEMENT"), c.placement);
     EXPECT_EQ(entries(left).at(0)->warning, c.finalWarning);
 }
 
@@ -212,7 +212,7 @@ TEST_P(LeftMeanwhileTest, RecheckOfAWindowThatLeftItsSlotDoesNothing) {
 
     runRechecks();
 
-    EXPECT_EQ(starting(takeLines(), "PLACEMENT"), GetParam().placement);
+    EXPECT_EQ(startingWith(takeLines(), "PLACEMENT"), GetParam().placement);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -269,7 +269,7 @@ TEST_F(RegistrationTest, RegisteringAWindowOfAnotherSlotTakesItOutThere) {
     EXPECT_EQ(current(right), 0) << "the window before it takes over as the new last one";
     EXPECT_EQ(appNames(left), std::vector<std::string>{"Notes"});
     EXPECT_EQ(desktop.window(notes)->frame, leftFrame);
-    EXPECT_EQ(starting(takeLines(), "REGISTER"),
+    EXPECT_EQ(startingWith(takeLines(), "REGISTER"),
               (Lines{"REGISTER: window was in Right slot [2], removed before assigning to Left",
                      "REGISTER Left [1] via drag+Option: Notes"}));
 }
@@ -387,7 +387,7 @@ TEST_P(IdentityTest, ChoosesTheProofOrNone) {
 
     registerInto(left, window, "Mail", c.proven);
 
-    EXPECT_EQ(starting(takeLines(), "IDENTITY"), c.identity);
+    EXPECT_EQ(startingWith(takeLines(), "IDENTITY"), c.identity);
     ASSERT_EQ(entries(left).size(), 1u) << "the registration stands whatever the proof";
     EXPECT_EQ(entries(left).at(0)->proof, c.attached);
 }
@@ -546,8 +546,8 @@ TEST_P(FocusedWindowTest, RegistersTheFocusedElseTheMainWindowWithAProof) {
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0]->element, desktop.windowElement(expected));
     EXPECT_EQ(desktop.window(expected)->frame, leftFrame);
-    EXPECT_EQ(starting(lines, "REGISTER"), Lines{"REGISTER Left [1] via hotkey: Mail"});
-    EXPECT_EQ(starting(lines, "IDENTITY"), Lines{GetParam().identity});
+    EXPECT_EQ(startingWith(lines, "REGISTER"), Lines{"REGISTER Left [1] via hotkey: Mail"});
+    EXPECT_EQ(startingWith(lines, "IDENTITY"), Lines{GetParam().identity});
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -78,13 +78,6 @@ protected:
         return found;
     }
 
-    static Lines startingWith(const Lines& lines, const std::string& prefix) {
-        Lines found;
-        std::copy_if(lines.begin(), lines.end(), std::back_inserter(found),
-                     [&](const std::string& line) { return line.rfind(prefix, 0) == 0; });
-        return found;
-    }
-
     // The one "RESULT #gen" line of the switch, or a failure naming how many there were.
     static std::string resultOf(const Lines& lines, std::int64_t gen) {
         const Lines found = startingWith(lines, "RESULT #" + std::to_string(gen) + ": ");

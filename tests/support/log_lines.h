@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,14 @@ inline std::vector<std::string> messagesInFile(const std::filesystem::path& file
     std::ifstream in(file);
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return messagesOf(lines);
+}
+
+// The messages that begin with `prefix`, in order.
+inline std::vector<std::string> startingWith(const std::vector<std::string>& messages, const std::string& prefix) {
+    std::vector<std::string> found;
+    std::copy_if(messages.begin(), messages.end(), std::back_inserter(found),
+                 [&](const std::string& message) { return message.starts_with(prefix); });
+    return found;
 }
 
 // `messages` without the first `count`, those a test has looked at already.

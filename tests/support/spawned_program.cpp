@@ -1,9 +1,12 @@
-// posix_spawn with an environment of its own and a pidfd for the wait.
+// posix_spawn with an environment of its own, and a pidfd for a wait with a timeout (waitpid
+// has none).
 #include "spawned_program.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <vector>
@@ -39,6 +42,17 @@ int spawnProgram(const std::string& program, const EnvironmentChanges& changes, 
     started.pid = pid;
     started.pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
     return 0;
+}
+
+std::optional<int> waitForExit(SpawnedProgram& program, std::chrono::milliseconds timeout) {
+    if (program.pidfd < 0) return std::nullopt;
+    pollfd descriptor{program.pidfd, POLLIN, 0};
+    if (::poll(&descriptor, 1, static_cast<int>(timeout.count())) != 1) return std::nullopt;
+    int status = 0;
+    ::waitpid(program.pid, &status, 0);
+    ::close(program.pidfd);
+    program.pidfd = -1;
+    return status;
 }
 
 }  // namespace pivora

@@ -1,9 +1,10 @@
-// Starting a program with a changed environment and its output in a file, as the tests and
-// benchmarks of the real program do.
+// Starting a program with a changed environment and its output in a file, and waiting for
+// its end, as the tests and benchmarks of the real program do.
 #pragma once
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -24,5 +25,9 @@ using EnvironmentChanges = std::map<std::string, std::optional<std::string>>;
 // error number, in which case `started` is left as it is.
 int spawnProgram(const std::string& program, const EnvironmentChanges& changes, const std::filesystem::path& output,
                  SpawnedProgram& started);
+
+// Waits up to `timeout` for the program to end, then reaps it and closes its pidfd: its wait
+// status. Nothing when it still runs, or has no pidfd to wait on.
+std::optional<int> waitForExit(SpawnedProgram& program, std::chrono::milliseconds timeout);
 
 }  // namespace pivora
