@@ -9,6 +9,7 @@
 
 #include "desktop/x11/proc_stat.h"
 #include "platform/front_window.h"
+#include "support/temp_folder.h"
 #include "support/test_client.h"
 #include "x11_desktop_fixture.h"
 
@@ -156,8 +157,7 @@ TEST_F(ProcessesTest, TheCachedBootTimeIsUsedRatherThanTheKernelsOwn) {
     std::string error;
     const auto desktop = connectX11Desktop({"", folder}, error);
     ASSERT_NE(desktop, nullptr) << error;
-    std::ifstream stat("/proc/" + std::to_string(client_.pid()) + "/stat");
-    const std::string line((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::string line = readFile("/proc/" + std::to_string(client_.pid()) + "/stat");
     const auto ticks = parseStartTicks(line);
     ASSERT_TRUE(ticks);
     EXPECT_DOUBLE_EQ(*desktop->processes().startTime(client_.pid()),

@@ -20,6 +20,7 @@
 #include "support/manual_main_queue.h"
 #include "support/on_worker.h"
 #include "support/slot_manager_test_peer.h"
+#include "support/temp_folder.h"
 
 namespace pivora {
 
@@ -30,7 +31,7 @@ protected:
     const SlotKey left{"main", SlotID{0}};
     const SlotKey right{"main", SlotID{1}};
 
-    SlotEngineFixture() : log(logPath(), Log::defaultMaxFileBytes, Log::defaultRotatedFiles, redactor, false) {
+    SlotEngineFixture() : log(logFolder.path() / "engine.log", Log::defaultMaxFileBytes, Log::defaultRotatedFiles, redactor, false) {
         worker.start();
         manager = SlotManager::create({worker, desktop, registry, log, redactor,
                                        [this](std::function<void()> block) { mainQueue.post(std::move(block)); }});
@@ -40,7 +41,6 @@ protected:
     ~SlotEngineFixture() override {
         onWorker([] {});  // nothing of the test still runs there
         manager.reset();
-        std::filesystem::remove(log.path());
     }
 
     // Runs `work` on the worker and waits for it: the manager is confined there.
@@ -104,6 +104,7 @@ protected:
     SimDesktop desktop;
     DisplayRegistry registry;
     LogRedactor redactor;
+    const TempFolder logFolder;
     Log log;
     AXThread worker{"PivoraPoC.AX", desktop.virtualClock()};
     ManualMainQueue mainQueue;
@@ -111,19 +112,6 @@ protected:
     std::shared_ptr<SlotManager> manager;
 
 private:
-    static std::filesystem::path logPath() {
-        static int counter = 0;
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(info->test_suite_name()) + "_" + info->name();
-        for (char& c : name) {
-            if (c == '/') c = '_';
-        }
-        auto path = std::filesystem::path(::testing::TempDir()) /
-                    ("slot_engine_" + name + "_" + std::to_string(counter++) + ".log");
-        std::filesystem::remove(path);  // left by an earlier run, it would be appended to
-        return path;
-    }
-
     std::size_t linesSeen_ = 0;
 };
 

@@ -5,10 +5,11 @@
 #include <algorithm>
 #include <cstddef>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include "support/temp_folder.h"
 
 namespace pivora {
 
@@ -31,10 +32,7 @@ inline std::vector<std::string> messagesOf(const std::vector<std::string>& lines
 
 // Every message in a log file, oldest first; nothing when there is no file.
 inline std::vector<std::string> messagesInFile(const std::filesystem::path& file) {
-    std::vector<std::string> lines;
-    std::ifstream in(file);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return messagesOf(lines);
+    return messagesOf(linesOf(readFile(file)));
 }
 
 // The messages that begin with `prefix`, in order.
