@@ -12,22 +12,14 @@
 #include <cerrno>
 #include <charconv>
 
+#include "spawned_program.h"
+
 extern char** environ;
 
 namespace pivora {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// waitpid has no timeout: a pidfd becomes readable when the process ends.
-bool waitForExit(pid_t pid, std::chrono::milliseconds timeout) {
-    const int pidfd = int(::syscall(SYS_pidfd_open, pid, 0));
-    if (pidfd < 0) return false;
-    pollfd descriptor{pidfd, POLLIN, 0};
-    const bool ended = ::poll(&descriptor, 1, int(timeout.count())) == 1;
-    ::close(pidfd);
-    return ended && ::waitpid(pid, nullptr, 0) == pid;
-}
 
 }  // namespace
 
@@ -66,9 +58,11 @@ TestClientProcess::~TestClientProcess() {
     send("quit", std::chrono::seconds(2));
     ::close(toClient_);
     ::close(fromClient_);
-    if (!waitForExit(pid_, std::chrono::seconds(2))) {
+    SpawnedProgram client{pid_, static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0))};
+    if (!waitForExit(client, std::chrono::seconds(2))) {
         ::kill(pid_, SIGKILL);
         ::waitpid(pid_, nullptr, 0);
+        if (client.pidfd >= 0) ::close(client.pidfd);
     }
 }
 
