@@ -74,9 +74,7 @@ constexpr Shortcut leftNext{HotKeyAction::leftNext, 20, 12, "⌃⌥3"};
 constexpr xcb_keycode_t bareKey = 14;
 
 // True once `condition` holds, false when it did not within the deadline; tried every 10 ms.
-bool eventually(const std::function<bool()>& condition) {
-    return pivora::eventually(condition, effectDeadline, 10ms);
-}
+bool eventually(const std::function<bool()>& condition) { return pivora::eventually(condition, effectDeadline, 10ms); }
 
 // A number field ("VmRSS:", "voluntary_ctxt_switches:") of a /proc status file.
 std::optional<long> statusField(const fs::path& file, std::string_view name) {
@@ -141,8 +139,9 @@ std::optional<Idle> watchIdle(pid_t pid) {
     const auto hwm = statusField(status, "VmHWM:");
     if (!before || !after || !rss || !hwm) return std::nullopt;
     const double percent = 100 / std::chrono::duration<double>(idleWindow).count();
-    return Idle{(after->tickSeconds - before->tickSeconds) * percent, (after->cpuSeconds - before->cpuSeconds) * percent,
-                after->contextSwitches - before->contextSwitches, *rss, *hwm};
+    return Idle{(after->tickSeconds - before->tickSeconds) * percent,
+                (after->cpuSeconds - before->cpuSeconds) * percent, after->contextSwitches - before->contextSwitches,
+                *rss, *hwm};
 }
 
 // The real program with a configuration, state and runtime folder of its own.
@@ -166,9 +165,9 @@ public:
 
     // Starts it with these shortcuts and waits for its launch line.
     bool start(const HotKeyTable& shortcuts, std::string& error) {
-        const std::vector<std::pair<std::string, fs::path>> folders = {
-            {"XDG_CONFIG_HOME", folder_ / "config"}, {"XDG_STATE_HOME", folder_ / "state"},
-            {"XDG_RUNTIME_DIR", folder_ / "runtime"}};
+        const std::vector<std::pair<std::string, fs::path>> folders = {{"XDG_CONFIG_HOME", folder_ / "config"},
+                                                                       {"XDG_STATE_HOME", folder_ / "state"},
+                                                                       {"XDG_RUNTIME_DIR", folder_ / "runtime"}};
         EnvironmentChanges changes;
         for (const auto& [name, path] : folders) {
             fs::create_directories(path);

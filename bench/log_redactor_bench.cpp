@@ -19,8 +19,8 @@ struct Workload {
     explicit Workload(std::size_t titleCount) {
         std::mt19937 random(4096);
         const auto pick = [&](const auto& list) { return list[random() % list.size()]; };
-        const std::vector<std::string> names = {"Report", "Inbox", "Budget", "Notes", "設計書", "Invoice",
-                                                "Release plan", "README", "main.cpp", "会議メモ"};
+        const std::vector<std::string> names = {"Report",  "Inbox",        "Budget", "Notes",    "設計書",
+                                                "Invoice", "Release plan", "README", "main.cpp", "会議メモ"};
         const std::vector<std::string> apps = {"Editor", "Mail", "Browser", "Terminal", "Files", "エディタ"};
         std::vector<std::string> pool;
         for (std::size_t i = 0; i < std::max<std::size_t>(titleCount, 64); ++i) {

@@ -126,8 +126,8 @@ void AppDelegate::startCore() {
             .realignAll = [this] { realignAll(); },
             .quit = [this] { requestQuit("menu"); },
         });
-    log.write(std::string("MENUBAR ICON: ") + (icon.icon ? "OSTREL template 18pt" : "previous SF Symbol kept") +
-              " — " + icon.note);
+    log.write(std::string("MENUBAR ICON: ") + (icon.icon ? "OSTREL template 18pt" : "previous SF Symbol kept") + " — " +
+              icon.note);
 
     settings_.onHotkeysChanged = weakly(&AppDelegate::registerHotKeys);
     settings_.onKeyboardTargetChosen = weakly(&AppDelegate::flashKeyboardTarget);
@@ -168,8 +168,8 @@ void AppDelegate::startCore() {
 
 const std::shared_ptr<SlotManager>& AppDelegate::manager() {
     if (!manager_) {
-        manager_ = SlotManager::create({worker_, services_.desktop, services_.displays, services_.log,
-                                        services_.redactor, services_.postToMain});
+        manager_ = SlotManager::create(
+            {worker_, services_.desktop, services_.displays, services_.log, services_.redactor, services_.postToMain});
     }
     return manager_;
 }
@@ -206,10 +206,9 @@ void AppDelegate::logLaunch() {
     for (const Rect& frame : frames) slots.push_back(shortText(frame));
 
     services_.log.write(std::string(launchHead) + " layout=" + std::string(layout.rawValue()) +
-                        " restoreCandidates=" + (restoreCandidates_ ? "on" : "off") +
-                        " — Accessibility trusted=" +
-                        (services_.desktop.accessibility().isTrusted() ? "true" : "false") + ", slots=" +
-                        logList(slots));
+                        " restoreCandidates=" + (restoreCandidates_ ? "on" : "off") + " — Accessibility trusted=" +
+                        (services_.desktop.accessibility().isTrusted() ? "true" : "false") +
+                        ", slots=" + logList(slots));
 }
 
 std::function<void()> AppDelegate::weakly(void (AppDelegate::*method)()) {

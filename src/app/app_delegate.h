@@ -42,7 +42,7 @@ public:
         DisplayRegistry& displays;
         Log& log;
         LogRedactor& redactor;
-        PostToMain postToMain;      // queues a block on the main thread
+        PostToMain postToMain;       // queues a block on the main thread
         std::function<void()> beep;  // the refused-command sound
         std::function<void()> quit;  // ends the main event loop
         LoginItem::Place loginItem;

@@ -62,9 +62,8 @@ void CommandDispatch::registerFront(const SlotKey& key) {
         return;
     }
     const std::optional<RunningApplication> application = processes.application(*front);
-    const std::string name = application && !application->localizedName.empty()
-                                 ? application->localizedName
-                                 : "pid " + std::to_string(*front);
+    const std::string name = application && !application->localizedName.empty() ? application->localizedName
+                                                                                : "pid " + std::to_string(*front);
     const SlotFrames frames = services_.displays.slotFrameMap();
     services_.worker.async([manager = services_.manager(), pid = *front, name, key, frames] {
         manager->registerFocusedWindow(pid, name, key, frames);

@@ -81,9 +81,10 @@ std::optional<std::string> DesktopEntry::execValue(std::string_view executable, 
 }
 
 std::string DesktopEntry::autostartText(std::string_view execValue) {
-    return std::string("[Desktop Entry]\n"
-                       "Type=Application\n"
-                       "Name=") +
+    return std::string(
+               "[Desktop Entry]\n"
+               "Type=Application\n"
+               "Name=") +
            AppInfo::bundleName + "\nExec=" + std::string(execValue) + "\nTerminal=false\n";
 }
 

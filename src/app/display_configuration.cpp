@@ -120,7 +120,8 @@ void DisplayConfiguration::configureDisplays(const std::vector<MonitorInfo>& mon
         std::vector<std::string> names;
         for (const std::string& id : state.activeIDs) names.push_back(state.displayLabel(id));
         std::vector<std::string> slots;
-        for (const SlotFrames::Item& item : frames.items) slots.push_back(registry.name(item.key) + shortText(item.rect));
+        for (const SlotFrames::Item& item : frames.items)
+            slots.push_back(registry.name(item.key) + shortText(item.rect));
         log.write("DISPLAYS: active=" + logList(names) + " " +
                   (state.temporaryMain ? "(no ON display connected → main used temporarily, not saved) " : "") +
                   "settings=" + state.displayLabel(state.settingsID) + " slots=" + logList(slots));
@@ -156,7 +157,8 @@ void DisplayConfiguration::refreshMonitors() {
 std::string DisplayConfiguration::geometrySignature() const {
     std::vector<std::string> screens;
     for (const DisplayFacts& facts : services_.displays.connectedDisplays()) {
-        screens.push_back(std::to_string(facts.number) + ":" + shortText(facts.frame) + "/" + shortText(facts.workArea));
+        screens.push_back(std::to_string(facts.number) + ":" + shortText(facts.frame) + "/" +
+                          shortText(facts.workArea));
     }
     return joined(screens, ",");
 }

@@ -20,7 +20,6 @@
 namespace pivora {
 namespace {
 
-
 std::string lastErrorText() { return std::generic_category().message(errno); }
 
 // The whole text or nothing, with errno telling why: a half-written entry would start
@@ -80,7 +79,8 @@ void LoginItem::setEnabled(bool enable) {
         enable ? writeEntry() : (status() == Status::enabled ? removeEntry() : std::nullopt);
     if (failure) {
         log_.write("LOGIN ITEM: " + operation + " FAILED — " + failure->detail);
-        lastError_ = (enable ? "自動起動を登録できませんでした：" : "自動起動を解除できませんでした：") + failure->summary;
+        lastError_ =
+            (enable ? "自動起動を登録できませんでした：" : "自動起動を解除できませんでした：") + failure->summary;
     } else {
         log_.write("LOGIN ITEM: " + operation + " requested → status=" + std::string(describe(status())));
     }

@@ -81,7 +81,8 @@ int run(int argc, char** argv) {
         .quit = [] { QCoreApplication::quit(); },
         .loginItem = LoginItem::defaultPlace(),
     });
-    const SignalNotifier signalNotifier([&delegate](int signal) { delegate->requestQuit(SignalNotifier::name(signal)); });
+    const SignalNotifier signalNotifier(
+        [&delegate](int signal) { delegate->requestQuit(SignalNotifier::name(signal)); });
     if (!signalNotifier.active()) log.write("QUIT: SIGTERM and SIGINT end the program without stopping it cleanly");
 
     delegate->applicationDidFinishLaunching();

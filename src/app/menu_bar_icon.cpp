@@ -49,8 +49,8 @@ MenuBarIcon::Result MenuBarIcon::load(const QString& folder) {
     std::ranges::sort(widths);
 
     if (!valid || !square || !std::ranges::equal(widths, expectedPixelWidths)) {
-        return {std::nullopt, "unexpected image (pixel widths " + widthsText(widths) +
-                                  ", valid " + (valid ? "true" : "false") + ")"};
+        return {std::nullopt,
+                "unexpected image (pixel widths " + widthsText(widths) + ", valid " + (valid ? "true" : "false") + ")"};
     }
     QIcon icon;
     for (const QFileInfo& file : files) icon.addFile(file.filePath());

@@ -23,7 +23,8 @@ extern "C" void onSignal(int signal) {
     const int descriptor = writeEnd.load();
     const unsigned char number = static_cast<unsigned char>(signal);
     // A full pipe already holds a wake-up for the main thread; losing this byte is fine.
-    if (descriptor >= 0) [[maybe_unused]] const auto written = ::write(descriptor, &number, 1);
+    if (descriptor >= 0) [[maybe_unused]]
+        const auto written = ::write(descriptor, &number, 1);
     errno = saved;
 }
 
@@ -56,12 +57,9 @@ SignalNotifier::~SignalNotifier() {
 
 const char* SignalNotifier::name(int signal) {
     switch (signal) {
-        case SIGTERM:
-            return "SIGTERM";
-        case SIGINT:
-            return "SIGINT";
-        default:
-            return "another signal";
+        case SIGTERM: return "SIGTERM";
+        case SIGINT: return "SIGINT";
+        default: return "another signal";
     }
 }
 

@@ -12,9 +12,11 @@
 
 namespace pivora {
 
-StatusItem::StatusItem(const QIcon& icon, LoginItem& loginItem, Log& log, Actions actions,
-                       TrayAvailable trayAvailable)
-    : loginItem_(loginItem), log_(log), actions_(std::move(actions)), trayAvailable_(std::move(trayAvailable)),
+StatusItem::StatusItem(const QIcon& icon, LoginItem& loginItem, Log& log, Actions actions, TrayAvailable trayAvailable)
+    : loginItem_(loginItem),
+      log_(log),
+      actions_(std::move(actions)),
+      trayAvailable_(std::move(trayAvailable)),
       tray_(icon) {
     tray_.setToolTip(QString::fromUtf8(AppInfo::displayName));
     tray_.setContextMenu(&menu_);

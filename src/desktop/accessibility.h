@@ -21,11 +21,11 @@ enum class AXError : std::int32_t {
     success = 0,
     failure = -25200,
     illegalArgument = -25201,
-    invalidElement = -25202,     // the window or application is gone
-    cannotComplete = -25204,     // no answer within the messaging timeout
+    invalidElement = -25202,  // the window or application is gone
+    cannotComplete = -25204,  // no answer within the messaging timeout
     attributeUnsupported = -25205,
     actionUnsupported = -25206,
-    apiDisabled = -25211,        // not trusted
+    apiDisabled = -25211,  // not trusted
     noValue = -25212,
 };
 
@@ -57,12 +57,12 @@ public:
 
     // Reads one attribute into `value`. Anything but success leaves `value` untouched.
     // Blocks for at most the element's messaging timeout.
-    virtual AXError copyAttribute(const Element& element, const std::string& attribute,
-                                  AttributeValue& value) = 0;
+    virtual AXError copyAttribute(const Element& element, const std::string& attribute, AttributeValue& value) = 0;
 
     // Reads several attributes of one element, one read per name in order, as copyAttribute
     // would one by one; a backend answers them together where it can.
-    virtual std::vector<AttributeRead> copyAttributes(const Element& element, const std::vector<std::string>& attributes) {
+    virtual std::vector<AttributeRead> copyAttributes(const Element& element,
+                                                      const std::vector<std::string>& attributes) {
         std::vector<AttributeRead> reads(attributes.size());
         for (std::size_t i = 0; i < attributes.size(); ++i) {
             reads[i].error = copyAttribute(element, attributes[i], reads[i].value);
@@ -84,8 +84,7 @@ public:
     // Changes one attribute. Where the window manager applies the change later, waits
     // (bounded by the messaging timeout) for it to take effect; cannotComplete when it
     // did not in time.
-    virtual AXError setAttribute(const Element& element, const std::string& attribute,
-                                 const AttributeValue& value) = 0;
+    virtual AXError setAttribute(const Element& element, const std::string& attribute, const AttributeValue& value) = 0;
 
     // Performs an action ("AXRaise"); waits, bounded, for the effect like setAttribute.
     virtual AXError performAction(const Element& element, const std::string& action) = 0;
@@ -110,8 +109,7 @@ public:
     // Calls `onDestroyed` once when the window goes away (destroyed or withdrawn). The
     // callback runs on a backend thread; post from it to your own thread. Returns 0 when
     // the window cannot be observed (already gone).
-    virtual ObserverId observeDestroyed(const Element& window,
-                                        std::function<void(const Element&)> onDestroyed) = 0;
+    virtual ObserverId observeDestroyed(const Element& window, std::function<void(const Element&)> onDestroyed) = 0;
     virtual void removeObserver(ObserverId id) = 0;
 };
 

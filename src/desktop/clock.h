@@ -32,8 +32,6 @@ public:
     virtual void schedule(Duration delay, std::function<void()> task) = 0;
 };
 
-inline Duration seconds(double s) {
-    return std::chrono::duration_cast<Duration>(std::chrono::duration<double>(s));
-}
+inline Duration seconds(double s) { return std::chrono::duration_cast<Duration>(std::chrono::duration<double>(s)); }
 
 }  // namespace pivora

@@ -11,9 +11,9 @@
 namespace pivora {
 
 struct DisplayFacts {
-    std::string monitorName;   // the monitor's own name, may be empty
-    std::string outputName;    // the first output's name ("HDMI-1"), may be empty
-    std::string productName;   // EDID product name, may be empty
+    std::string monitorName;  // the monitor's own name, may be empty
+    std::string outputName;   // the first output's name ("HDMI-1"), may be empty
+    std::string productName;  // EDID product name, may be empty
     std::optional<std::uint16_t> edidVendor;
     std::optional<std::uint16_t> edidModel;
     std::optional<std::uint32_t> edidSerial;

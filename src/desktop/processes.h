@@ -10,8 +10,8 @@ namespace pivora {
 
 struct RunningApplication {
     std::int32_t pid = 0;
-    std::string localizedName;     // may be empty
-    std::string bundleIdentifier;  // valid UTF-8, stable for the life of the process
+    std::string localizedName;         // may be empty
+    std::string bundleIdentifier;      // valid UTF-8, stable for the life of the process
     std::optional<double> launchDate;  // seconds since 1970
 };
 

@@ -12,12 +12,12 @@
 namespace pivora {
 
 struct WindowInfo {
-    std::optional<std::int64_t> number;    // window number ("CG#"): the client XID on X11
+    std::optional<std::int64_t> number;  // window number ("CG#"): the client XID on X11
     std::optional<std::int64_t> ownerPid;
-    std::optional<std::int64_t> layer;     // 0 for normal application windows
-    std::optional<Rect> bounds;            // outer frame, global coordinates
-    std::optional<double> alpha;           // absent when the window states none
-    bool onScreen = true;                  // mapped and not minimised
+    std::optional<std::int64_t> layer;  // 0 for normal application windows
+    std::optional<Rect> bounds;         // outer frame, global coordinates
+    std::optional<double> alpha;        // absent when the window states none
+    bool onScreen = true;               // mapped and not minimised
 };
 
 // Layers other than 0, for the backends' mapping of window types and states.

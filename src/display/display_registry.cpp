@@ -23,7 +23,8 @@ LayoutPreset presetOf(const State& s, std::string_view id) {
 
 std::string slotName(const State& s, std::string_view id, SlotID slot, Language language) {
     const LayoutPreset preset = presetOf(s, id);
-    const bool shown = isActive(s, id) && slot.rawValue >= 0 && static_cast<std::size_t>(slot.rawValue) < preset.cellCount();
+    const bool shown =
+        isActive(s, id) && slot.rawValue >= 0 && static_cast<std::size_t>(slot.rawValue) < preset.cellCount();
     const std::string number = std::to_string(slot.rawValue + 1);
     if (language == Language::english) {
         return shown ? std::string(preset.logNames()[slot.rawValue]) : "Slot" + number + "(hidden)";
@@ -79,7 +80,7 @@ DisplayRegistry& DisplayRegistry::shared() {
 }
 
 std::optional<std::string> DisplayRegistry::configure(const std::vector<MonitorInfo>& monitors,
-                                                       const Choices& choices) {
+                                                      const Choices& choices) {
     const auto main = std::ranges::find_if(monitors, &MonitorInfo::isMain);
     const std::string mainID = main == monitors.end() ? std::string(placeholderID) : main->id;
 
@@ -105,9 +106,9 @@ std::optional<std::string> DisplayRegistry::configure(const std::vector<MonitorI
         return choice && std::ranges::find(active, *choice) != active.end();
     };
     std::string settingsID = chosenIfActive(choices.settingsSelection) ? *choices.settingsSelection : mainID;
-    std::string keyboardID = chosenIfActive(choices.keyboardSelection)            ? *choices.keyboardSelection
+    std::string keyboardID = chosenIfActive(choices.keyboardSelection)           ? *choices.keyboardSelection
                              : std::ranges::find(active, mainID) != active.end() ? mainID
-                                                                                  : active.front();
+                                                                                 : active.front();
 
     std::string previousMainID;
     {

@@ -41,7 +41,7 @@ public:
         std::map<std::string, Rect, std::less<>> visibleFrames;
         std::string settingsID{placeholderID};  // the display the settings window edits
         std::string keyboardID{placeholderID};  // the display the keyboard shortcuts act on
-        bool temporaryMain = false;  // no enabled display has an area; the main one stands in
+        bool temporaryMain = false;             // no enabled display has an area; the main one stands in
 
         // The display's name; for one never named (known only from saved registrations),
         // the first 8 characters of its identifier after "display-", as slot names say it.

@@ -27,36 +27,58 @@ struct Definition {
 using L = LayoutPreset;
 
 constexpr std::array<Definition, 10> definitions{{
-    {L::leftRight, "leftRight", "左右", 2,
-     {{{0, 0, 0.5, 1}, {0.5, 0, 1, 1}}},
-     {"Left", "Right"}, {"左", "右"}},
-    {L::topBottom, "topBottom", "上下", 2,
-     {{{0, 0, 1, 0.5}, {0, 0.5, 1, 1}}},
-     {"Top", "Bottom"}, {"上", "下"}},
-    {L::threeColumns, "threeColumns", "3列", 3,
+    {L::leftRight, "leftRight", "左右", 2, {{{0, 0, 0.5, 1}, {0.5, 0, 1, 1}}}, {"Left", "Right"}, {"左", "右"}},
+    {L::topBottom, "topBottom", "上下", 2, {{{0, 0, 1, 0.5}, {0, 0.5, 1, 1}}}, {"Top", "Bottom"}, {"上", "下"}},
+    {L::threeColumns,
+     "threeColumns",
+     "3列",
+     3,
      {{{0, 0, third, 1}, {third, 0, twoThirds, 1}, {twoThirds, 0, 1, 1}}},
-     {"Left", "Center", "Right"}, {"左", "中", "右"}},
-    {L::threeRows, "threeRows", "3段", 3,
+     {"Left", "Center", "Right"},
+     {"左", "中", "右"}},
+    {L::threeRows,
+     "threeRows",
+     "3段",
+     3,
      {{{0, 0, 1, third}, {0, third, 1, twoThirds}, {0, twoThirds, 1, 1}}},
-     {"Top", "Middle", "Bottom"}, {"上", "中", "下"}},
-    {L::grid2x2, "grid2x2", "4分割", 4,
+     {"Top", "Middle", "Bottom"},
+     {"上", "中", "下"}},
+    {L::grid2x2,
+     "grid2x2",
+     "4分割",
+     4,
      {{{0, 0, 0.5, 0.5}, {0.5, 0, 1, 0.5}, {0, 0.5, 0.5, 1}, {0.5, 0.5, 1, 1}}},
-     {"TopLeft", "TopRight", "BottomLeft", "BottomRight"}, {"左上", "右上", "左下", "右下"}},
-    {L::oneThirdTwoThirds, "oneThirdTwoThirds", "1/3+2/3", 2,
+     {"TopLeft", "TopRight", "BottomLeft", "BottomRight"},
+     {"左上", "右上", "左下", "右下"}},
+    {L::oneThirdTwoThirds,
+     "oneThirdTwoThirds",
+     "1/3+2/3",
+     2,
      {{{0, 0, third, 1}, {third, 0, 1, 1}}},
-     {"Left", "Right"}, {"左", "右"}},
-    {L::twoThirdsOneThird, "twoThirdsOneThird", "2/3+1/3", 2,
+     {"Left", "Right"},
+     {"左", "右"}},
+    {L::twoThirdsOneThird,
+     "twoThirdsOneThird",
+     "2/3+1/3",
+     2,
      {{{0, 0, twoThirds, 1}, {twoThirds, 0, 1, 1}}},
-     {"Left", "Right"}, {"左", "右"}},
-    {L::fullScreen, "fullScreen", "全画面", 1,
-     {{{0, 0, 1, 1}}},
-     {"Full"}, {"全画面"}},
-    {L::leftBigRightSplit, "leftBigRightSplit", "左大＋右上下", 3,
+     {"Left", "Right"},
+     {"左", "右"}},
+    {L::fullScreen, "fullScreen", "全画面", 1, {{{0, 0, 1, 1}}}, {"Full"}, {"全画面"}},
+    {L::leftBigRightSplit,
+     "leftBigRightSplit",
+     "左大＋右上下",
+     3,
      {{{0, 0, 0.5, 1}, {0.5, 0, 1, 0.5}, {0.5, 0.5, 1, 1}}},
-     {"Left", "TopRight", "BottomRight"}, {"左", "右上", "右下"}},
-    {L::leftSplitRightBig, "leftSplitRightBig", "左上下＋右大", 3,
+     {"Left", "TopRight", "BottomRight"},
+     {"左", "右上", "右下"}},
+    {L::leftSplitRightBig,
+     "leftSplitRightBig",
+     "左上下＋右大",
+     3,
      {{{0, 0, 0.5, 0.5}, {0, 0.5, 0.5, 1}, {0.5, 0, 1, 1}}},
-     {"TopLeft", "BottomLeft", "Right"}, {"左上", "左下", "右"}},
+     {"TopLeft", "BottomLeft", "Right"},
+     {"左上", "左下", "右"}},
 }};
 
 constexpr bool definitionsInKindOrder() {
@@ -67,10 +89,9 @@ constexpr bool definitionsInKindOrder() {
 }
 static_assert(definitionsInKindOrder());
 
-constexpr std::array<LayoutPreset, 10> all{L::leftRight,         L::topBottom,         L::threeColumns,
-                                           L::threeRows,         L::grid2x2,           L::oneThirdTwoThirds,
-                                           L::twoThirdsOneThird, L::fullScreen,        L::leftBigRightSplit,
-                                           L::leftSplitRightBig};
+constexpr std::array<LayoutPreset, 10> all{
+    L::leftRight,         L::topBottom,         L::threeColumns, L::threeRows,         L::grid2x2,
+    L::oneThirdTwoThirds, L::twoThirdsOneThird, L::fullScreen,   L::leftBigRightSplit, L::leftSplitRightBig};
 
 const Definition& definitionOf(LayoutPreset preset) { return definitions[preset.kind()]; }
 
@@ -120,8 +141,8 @@ std::vector<Rect> LayoutPreset::frames(const Rect& area) const {
     for (const LayoutCell& cell : cells()) {
         const double x = area.x + edge(cell.left, area.width);
         const double y = area.y + edge(cell.top, area.height);
-        result.push_back(Rect{x, y, area.x + edge(cell.right, area.width) - x,
-                              area.y + edge(cell.bottom, area.height) - y});
+        result.push_back(
+            Rect{x, y, area.x + edge(cell.right, area.width) - x, area.y + edge(cell.bottom, area.height) - y});
     }
     return result;
 }

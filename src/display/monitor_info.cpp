@@ -63,9 +63,7 @@ std::optional<Rect> visibleFrameOf(const DisplayFacts& facts, const std::string&
 
 }  // namespace
 
-std::string MonitorInfo::label() const {
-    return name + " " + wholeNumber(size.width) + "×" + wholeNumber(size.height);
-}
+std::string MonitorInfo::label() const { return name + " " + wholeNumber(size.width) + "×" + wholeNumber(size.height); }
 
 std::vector<MonitorInfo> MonitorInfo::connected(Displays& displays, Log& log) {
     std::vector<DisplayFacts> facts = displays.connectedDisplays();
@@ -81,7 +79,7 @@ std::vector<MonitorInfo> MonitorInfo::connected(Displays& displays, Log& log) {
         if (!described) {
             described = "display-unnamed-" + std::to_string(position);
             log.write("DISPLAYS: display " + std::to_string(position) +
-                " reports no EDID, monitor or output name — identified as " + *described);
+                      " reports no EDID, monitor or output name — identified as " + *described);
         }
         MonitorInfo m;
         m.id = uniqueID(*described, taken, log);

@@ -31,8 +31,6 @@ std::string quotedTextBody(std::string_view text) {
     return out;
 }
 
-std::string quotedText(std::string_view text) {
-    return "\"" + quotedTextBody(text) + "\"";
-}
+std::string quotedText(std::string_view text) { return "\"" + quotedTextBody(text) + "\""; }
 
 }  // namespace pivora

@@ -11,9 +11,7 @@ namespace pivora {
 SlotManager::Entry::Entry(Element element, std::int32_t pid, std::string appName, std::string title)
     : id(Uuid::generate()), element(element), pid(pid), appName(std::move(appName)), title(std::move(title)) {}
 
-std::string SlotManager::Entry::label() const {
-    return title.empty() ? appName : appName + " — " + title;
-}
+std::string SlotManager::Entry::label() const { return title.empty() ? appName : appName + " — " + title; }
 
 std::shared_ptr<SlotManager> SlotManager::create(Services services) {
     std::shared_ptr<SlotManager> manager(new SlotManager(std::move(services)));

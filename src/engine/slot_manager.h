@@ -53,11 +53,11 @@ public:
     struct Entry {
         Entry(Element element, std::int32_t pid, std::string appName, std::string title);
 
-        const Uuid id;  // new for every registration
+        const Uuid id;    // new for every registration
         Element element;  // replaced only when a revalidation renews it
         const std::int32_t pid;
         const std::string appName;
-        std::string title;  // refreshed by every publish
+        std::string title;                       // refreshed by every publish
         std::optional<std::string> warning;      // placement
         std::optional<std::string> unavailable;  // why the window is held; absent while available
         std::optional<double> processStart;      // fixed by the first pass that reads it
@@ -273,8 +273,8 @@ private:
             std::int32_t pid = 0;
             Element element;
         };
-        bool disturbedSeen = false;  // a guarded slot showed another window
-        bool guardUnknown = false;   // a guarded slot could not be judged
+        bool disturbedSeen = false;           // a guarded slot showed another window
+        bool guardUnknown = false;            // a guarded slot could not be judged
         std::optional<bool> frontmostBefore;  // the target application's, before the raise
         bool activationUsed = false;
         std::string frontWindowOnly = "NOT_USED";

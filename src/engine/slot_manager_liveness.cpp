@@ -14,8 +14,8 @@ void SlotManager::observe(const Entry& entry) {
     if (firstOfProcess) desktop_.workspace().watchTermination(entry.pid);
     if (watches.contains(entry.element)) return;  // watched for another registration already
     AXThread& worker = worker_;
-    const auto observer = accessibility_.observeDestroyed(
-        entry.element, [weak = weak_from_this(), &worker](const Element& window) {
+    const auto observer =
+        accessibility_.observeDestroyed(entry.element, [weak = weak_from_this(), &worker](const Element& window) {
             // Reported on a backend thread; the model lives on the worker.
             worker.async([weak, window] {
                 if (const auto self = weak.lock()) self->windowDestroyed(window);
@@ -125,7 +125,8 @@ bool SlotManager::runPass(const std::string& trigger, const std::optional<Elemen
             const std::shared_ptr<Entry> entry = slots_[key][i];
 
             auto presence = presences.find(entry->pid);
-            if (presence == presences.end()) presence = presences.emplace(entry->pid, processPresence(entry->pid)).first;
+            if (presence == presences.end())
+                presence = presences.emplace(entry->pid, processPresence(entry->pid)).first;
 
             std::string note;
             switch (presence->second.kind) {
@@ -160,8 +161,8 @@ bool SlotManager::runPass(const std::string& trigger, const std::optional<Elemen
             if (valid) {
                 if (entry->unavailable) {
                     entry->unavailable.reset();
-                    log_.write("HOLD " + displays_.name(key) + ": " + entry->label() + " available again (trigger=" +
-                               trigger + ")");
+                    log_.write("HOLD " + displays_.name(key) + ": " + entry->label() +
+                               " available again (trigger=" + trigger + ")");
                     // Its watch may have reported already; watch it again.
                     observe(*entry);
                     changed = true;

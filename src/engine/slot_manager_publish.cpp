@@ -19,8 +19,8 @@ void SlotManager::publish() {
         for (const auto& entry : slots_[key]) {
             // The reader registers the title with the redactor; an unreadable title is kept.
             if (auto title = ax_.string(entry->element, "AXTitle")) entry->title = std::move(*title);
-            items.push_back({entry->id, entry->label(), !undetermined && position == shown, entry->warning,
-                             entry->persistWarning});
+            items.push_back(
+                {entry->id, entry->label(), !undetermined && position == shown, entry->warning, entry->persistWarning});
             ++position;
         }
         snapshot.slots.emplace(key, std::move(items));

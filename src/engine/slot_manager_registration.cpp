@@ -26,8 +26,8 @@ std::string cg(std::uint32_t number) { return "CG#" + std::to_string(number); }
 
 }  // namespace
 
-void SlotManager::registerWindow(const Element& window, std::int32_t pid, const std::string& appName,
-                                 const SlotKey& to, const SlotFrames& frames, const std::string& source,
+void SlotManager::registerWindow(const Element& window, std::int32_t pid, const std::string& appName, const SlotKey& to,
+                                 const SlotFrames& frames, const std::string& source,
                                  const RegistrationMatcher::ProveResult& proven) {
     std::optional<WindowProof> oldProof;
     if (const auto before = find(window)) oldProof = entryAt(*before)->proof;
@@ -88,8 +88,8 @@ void SlotManager::returnToOriginalPlace(const std::shared_ptr<Entry>& entry, con
     reorder(side, {own}, *place);
 }
 
-void SlotManager::assignWindow(const Element& window, std::int32_t pid, const std::string& appName,
-                               const SlotKey& to, const SlotFrames& frames, const std::string& source) {
+void SlotManager::assignWindow(const Element& window, std::int32_t pid, const std::string& appName, const SlotKey& to,
+                               const SlotFrames& frames, const std::string& source) {
     ++generation_;
     const std::string slot = displays_.name(to);
     if (const auto reason = ax_.rejectReason(window)) {

@@ -163,9 +163,7 @@ void SlotManager::switchTo(const SlotKey& side, std::size_t index, const SlotFra
         log_.write("  working window: " + work->label + " side=" + (work->side ? displays_.name(*work->side) : "none"));
     }
 
-    const Sample sample = [&](const std::string& phase) {
-        sampleGuards(gen, phase, guards, *state, start, nullptr);
-    };
+    const Sample sample = [&](const std::string& phase) { sampleGuards(gen, phase, guards, *state, start, nullptr); };
     Steps steps;
     if (!work || work->side == side) {
         log_.write("  " + state->summary());

@@ -206,10 +206,9 @@ SlotManager::Probe SlotManager::checkTargetOnTop(const Entry& target, const Rect
                                : number                 ? "window mismatch"
                                : !targetFrame           ? "target frame unreadable"
                                                         : "frame mismatch";
-    return {false, "reason=" + reason + " | found pid=" + std::to_string(found->pid) + " app=" + appName +
-                       " title=" + title + " CG#" + std::to_string(found->number) +
-                       " frame=" + shortText(found->bounds) + " | target pid=" + std::to_string(target.pid) +
-                       " AX frame=" + frameText};
+    return {false, "reason=" + reason + " | found pid=" + std::to_string(found->pid) + " app=" + appName + " title=" +
+                       title + " CG#" + std::to_string(found->number) + " frame=" + shortText(found->bounds) +
+                       " | target pid=" + std::to_string(target.pid) + " AX frame=" + frameText};
 }
 
 SlotManager::Probe SlotManager::probeFocus(std::int32_t pid, const Element& element) {

@@ -17,8 +17,8 @@ struct SlotSnapshot {
     // One registered window; the settings window's lists use `id` as the row identity.
     struct Item {
         Uuid id;
-        std::string label;  // the application name, " — " and the title, or the name alone
-        bool isCurrent = false;  // the window the slot shows; false while that is undetermined
+        std::string label;                          // the application name, " — " and the title, or the name alone
+        bool isCurrent = false;                     // the window the slot shows; false while that is undetermined
         std::optional<std::string> warning;         // placement
         std::optional<std::string> persistWarning;  // why the registration is not saved
 

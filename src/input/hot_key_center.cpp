@@ -14,16 +14,11 @@ namespace {
 
 std::string_view outcome(HotKeyResult result) {
     switch (result) {
-        case HotKeyResult::registered:
-            return "REGISTERED";
-        case HotKeyResult::heldByAnotherClient:
-            return "FAILED (held by another client)";
-        case HotKeyResult::sameAsAnother:
-            return "FAILED (same keys as another shortcut)";
-        case HotKeyResult::keyNotInTable:
-            return "FAILED (key not in table)";
-        case HotKeyResult::notAvailable:
-            break;
+        case HotKeyResult::registered: return "REGISTERED";
+        case HotKeyResult::heldByAnotherClient: return "FAILED (held by another client)";
+        case HotKeyResult::sameAsAnother: return "FAILED (same keys as another shortcut)";
+        case HotKeyResult::keyNotInTable: return "FAILED (key not in table)";
+        case HotKeyResult::notAvailable: break;
     }
     return "FAILED (not available)";
 }
@@ -58,8 +53,8 @@ std::vector<HotKeyCenter::Attempt> HotKeyCenter::registerAll(const HotKeyTable& 
         }
         const HotKeySpec& spec = found->second;
         if (const std::optional<SlotID> slot = action.slot(); slot && !action.isRegister() && !slotExists(*slot)) {
-            log_.write(registrationLine(action, "INACTIVE (slot " + std::to_string(slot->rawValue + 1) +
-                                                    " not in layout) | " + spec.display));
+            log_.write(registrationLine(
+                action, "INACTIVE (slot " + std::to_string(slot->rawValue + 1) + " not in layout) | " + spec.display));
             continue;
         }
         installHandlerIfNeeded();
@@ -69,8 +64,7 @@ std::vector<HotKeyCenter::Attempt> HotKeyCenter::registerAll(const HotKeyTable& 
             (*handlers_)[id] = [perform, action] { perform(action); };
         }
         log_.write(registrationLine(action, std::string(outcome(result)) + " keyCode=" + decimalAndHex(spec.keyCode) +
-                                                " modifiers=" + decimalAndHex(spec.modifiers) + " | " +
-                                                spec.display));
+                                                " modifiers=" + decimalAndHex(spec.modifiers) + " | " + spec.display));
         attempts.push_back({action, spec, result});
     }
     return attempts;

@@ -18,9 +18,7 @@ namespace {
 
 constexpr std::string_view fallbackStem = "PivoraPoC";
 
-bool isAsciiAlnum(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-}
+bool isAsciiAlnum(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
 
 // ^[A-Za-z0-9][A-Za-z0-9._-]{0,63}$, with no line feed allowed at the end.
 bool isUsableStem(const std::string& name) {
@@ -29,7 +27,6 @@ bool isUsableStem(const std::string& name) {
         if (!isAsciiAlnum(c) && c != '.' && c != '_' && c != '-') return false;
     return true;
 }
-
 
 std::string clockText(std::chrono::system_clock::time_point time) {
     using namespace std::chrono;
@@ -57,8 +54,8 @@ void blockWriteSignals() {
 
 Log& Log::openShared(const std::filesystem::path& folder) {
     // Never destroyed: other threads may write until the very end; the app flushes at exit.
-    static Log* const log = new Log(defaultPath(AppInfo::bundleName, folder), defaultMaxFileBytes,
-                                    defaultRotatedFiles, LogRedactor::shared(), true);
+    static Log* const log = new Log(defaultPath(AppInfo::bundleName, folder), defaultMaxFileBytes, defaultRotatedFiles,
+                                    LogRedactor::shared(), true);
     return *log;
 }
 

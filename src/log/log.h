@@ -54,7 +54,8 @@ public:
 
     // `folder`/<bundle name>.log when the name is 1 to 64 of [A-Za-z0-9._-] starting with a
     // letter or digit, else `folder`/PivoraPoC.log.
-    static std::filesystem::path defaultPath(std::optional<std::string> bundleName, const std::filesystem::path& folder);
+    static std::filesystem::path defaultPath(std::optional<std::string> bundleName,
+                                             const std::filesystem::path& folder);
 
 private:
     using Task = std::function<void()>;

@@ -145,10 +145,8 @@ std::string LogRedactor::redactQuotedTitleFields(std::string_view input) {
         const std::size_t value = key + titleKey.size();
         std::size_t end = std::string::npos;
         for (const std::string_view terminator : titleFieldEnds) end = std::min(end, text.find(terminator, value));
-        if (end == std::string::npos)
-            text.replace(value, std::string::npos, std::string(placeholder) + "\"");
-        else
-            text.replace(value, end - value, placeholder);
+        if (end == std::string::npos) text.replace(value, std::string::npos, std::string(placeholder) + "\"");
+        else text.replace(value, end - value, placeholder);
         key = text.find(titleKey, value + placeholder.size());
     }
     return text;

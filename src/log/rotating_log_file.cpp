@@ -18,13 +18,11 @@ namespace {
 
 constexpr std::string_view truncationMark = " …(truncated)";
 
-std::string errorText(int error) {
-    return std::strerror(error);
-}
+std::string errorText(int error) { return std::strerror(error); }
 
 // Taken when a file, or a symbolic link even if it points nowhere, stands at `path`.
 bool isTaken(const std::filesystem::path& path) {
-    struct stat info{};
+    struct stat info {};
     return ::lstat(path.c_str(), &info) == 0;
 }
 
@@ -86,9 +84,7 @@ RotatingLogFile::RotatingLogFile(std::filesystem::path path, std::size_t maxByte
     open();
 }
 
-RotatingLogFile::~RotatingLogFile() {
-    closeHandle();
-}
+RotatingLogFile::~RotatingLogFile() { closeHandle(); }
 
 void RotatingLogFile::append(std::string_view line) {
     std::string data;
@@ -128,7 +124,7 @@ void RotatingLogFile::open() {
 }
 
 std::string RotatingLogFile::setAsideWithoutHeader() {
-    struct stat info{};
+    struct stat info {};
     if (::stat(path_.c_str(), &info) != 0) return errno == ENOENT ? std::string() : errorText(errno);
     if (!S_ISREG(info.st_mode)) return "not a regular file";
     bool starts = false;
@@ -167,7 +163,7 @@ std::string RotatingLogFile::createWithHeader() {
 std::string RotatingLogFile::openForAppend() {
     const int handle = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
     if (handle < 0) return errorText(errno);
-    struct stat info{};
+    struct stat info {};
     if (::fstat(handle, &info) != 0) {
         const std::string error = errorText(errno);
         ::close(handle);

@@ -59,8 +59,8 @@ private:
     const OverlayTiming timing_;
     QEasingCurve easeOut_{QEasingCurve::BezierSpline};
     QVariantAnimation fade_;
-    qreal progress_ = 1;   // through the current fade, 0 to 1
-    unsigned token_ = 0;   // counts the flashes; the newest one owns the panel
+    qreal progress_ = 1;  // through the current fade, 0 to 1
+    unsigned token_ = 0;  // counts the flashes; the newest one owns the panel
     bool composited_ = true;
     bool showing_ = false;
 };

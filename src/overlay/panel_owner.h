@@ -20,7 +20,7 @@ struct OverlayStyle {
     QString objectName;  // of every panel, so tests and diagnostics can find them
     OverlayLook look;
     OverlayTiming timing;
-    int inset = 0;       // points kept free inside the flashed frame on every side
+    int inset = 0;  // points kept free inside the flashed frame on every side
 };
 
 template <class Key>

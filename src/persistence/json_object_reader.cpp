@@ -23,17 +23,12 @@ std::optional<Json> parseStrictJson(std::string_view text) {
     bool repeated = false;
     const auto watch = [&keys, &repeated](int, Json::parse_event_t event, Json& parsed) {
         switch (event) {
-        case Json::parse_event_t::object_start:
-            keys.emplace_back();
-            break;
-        case Json::parse_event_t::key:
-            if (!keys.back().insert(parsed.get<std::string>()).second) repeated = true;
-            break;
-        case Json::parse_event_t::object_end:
-            keys.pop_back();
-            break;
-        default:
-            break;
+            case Json::parse_event_t::object_start: keys.emplace_back(); break;
+            case Json::parse_event_t::key:
+                if (!keys.back().insert(parsed.get<std::string>()).second) repeated = true;
+                break;
+            case Json::parse_event_t::object_end: keys.pop_back(); break;
+            default: break;
         }
         return true;
     };

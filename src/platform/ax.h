@@ -14,8 +14,7 @@ class LogRedactor;
 
 class AX {
 public:
-    AX(Accessibility& accessibility, LogRedactor& redactor)
-        : accessibility_(accessibility), redactor_(redactor) {}
+    AX(Accessibility& accessibility, LogRedactor& redactor) : accessibility_(accessibility), redactor_(redactor) {}
 
     // Reading "AXTitle" registers the title with the redactor before returning it.
     std::optional<std::string> string(const Element& element, const std::string& attribute) const;

@@ -20,8 +20,7 @@ struct CGWin {
 
 class WindowServer {
 public:
-    WindowServer(WindowList& windowList, Processes& processes)
-        : windowList_(windowList), processes_(processes) {}
+    WindowServer(WindowList& windowList, Processes& processes) : windowList_(windowList), processes_(processes) {}
 
     // Layer-0 windows of other processes, at least 60 x 60 and not fully transparent;
     // empty when the server gives no list.

@@ -22,7 +22,7 @@ struct SettingsActions {
     std::function<void(const Uuid& id)> remove = [](const Uuid&) {};
     // A registered window to another slot, at a position of its list (from 0).
     std::function<void(const Uuid& id, const SlotKey& target, int position)> moveAt = [](const Uuid&, const SlotKey&,
-                                                                                          int) {};
+                                                                                         int) {};
     // Rows of one slot's list moved before the row at `destination`.
     std::function<void(const SlotKey& slot, const std::set<int>& positions, int destination)> reorder =
         [](const SlotKey&, const std::set<int>&, int) {};

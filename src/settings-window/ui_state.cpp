@@ -15,9 +15,7 @@ void UIState::setRowDragSource(std::optional<SlotKey> value) {
     assign(rowDragSource_, std::move(value), &UIState::rowDragSourceChanged);
 }
 
-void UIState::setRecording(std::optional<HotKeyAction> value) {
-    assign(recording_, value, &UIState::recordingChanged);
-}
+void UIState::setRecording(std::optional<HotKeyAction> value) { assign(recording_, value, &UIState::recordingChanged); }
 
 void UIState::setTrusted(bool value) { assign(trusted_, value, &UIState::trustedChanged); }
 

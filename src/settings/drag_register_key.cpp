@@ -15,7 +15,7 @@ constexpr std::array<K::Part, 4> partTable{{
     {K::command, "⌘", "Command", "command", EventFlag::command},
 }};
 
-constexpr std::array<K, 16> all{K(1),  K(2),  K(4),  K(8), K(3),  K(5),  K(9),  K(6),
+constexpr std::array<K, 16> all{K(1),  K(2),  K(4),  K(8),  K(3), K(5),  K(9),  K(6),
                                 K(10), K(12), K(13), K(11), K(7), K(14), K(15), K(0)};
 
 // Masks persisted under a name of their own, the names of earlier versions.

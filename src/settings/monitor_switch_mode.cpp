@@ -28,6 +28,8 @@ std::string_view MonitorSwitchMode::rawValue() const { return modes.row(*this).r
 
 std::string_view MonitorSwitchMode::title() const { return modes.row(*this).title; }
 
-bool MonitorSwitchMode::conflicts(MouseSwitchMode mouse) const { return kind_ != off && rawValue() == mouse.rawValue(); }
+bool MonitorSwitchMode::conflicts(MouseSwitchMode mouse) const {
+    return kind_ != off && rawValue() == mouse.rawValue();
+}
 
 }  // namespace pivora

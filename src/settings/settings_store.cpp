@@ -13,10 +13,10 @@ namespace {
 
 // Any of these in the defaults means the program ran before.
 constexpr std::array<std::string_view, 11> settingsOfEarlierLaunches{
-    SettingsKey::displayModelVersion, SettingsKey::enabledMonitors, SettingsKey::monitorLayouts,
-    SettingsKey::registrations,       SettingsKey::layoutPreset,    SettingsKey::settingsMonitorID,
-    SettingsKey::keyboardTargetDisplay, SettingsKey::hotkeys,       SettingsKey::mouseMode,
-    SettingsKey::monitorSwitchMode,   SettingsKey::dragKey,
+    SettingsKey::displayModelVersion,   SettingsKey::enabledMonitors, SettingsKey::monitorLayouts,
+    SettingsKey::registrations,         SettingsKey::layoutPreset,    SettingsKey::settingsMonitorID,
+    SettingsKey::keyboardTargetDisplay, SettingsKey::hotkeys,         SettingsKey::mouseMode,
+    SettingsKey::monitorSwitchMode,     SettingsKey::dragKey,
 };
 
 std::set<std::string> readSet(const Defaults& defaults, std::string_view key) {

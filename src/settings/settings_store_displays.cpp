@@ -11,7 +11,9 @@
 namespace pivora {
 namespace {
 
-bool contains(const std::vector<std::string>& ids, std::string_view id) { return std::ranges::find(ids, id) != ids.end(); }
+bool contains(const std::vector<std::string>& ids, std::string_view id) {
+    return std::ranges::find(ids, id) != ids.end();
+}
 
 std::optional<MonitorInfo> withID(const std::vector<MonitorInfo>& monitors, std::string_view id) {
     const auto found = std::ranges::find(monitors, id, &MonitorInfo::id);
@@ -87,8 +89,8 @@ void SettingsStore::noteConnectedMonitors(const std::vector<std::string>& connec
     for (const std::string& id : connected) {
         if (knownMonitors_.contains(id)) continue;
         knownMonitors_.insert(id);
-        const bool keep = enabledMonitors_.contains(id) || monitorLayouts_.contains(id) ||
-                          contains(registrationDisplays, id);
+        const bool keep =
+            enabledMonitors_.contains(id) || monitorLayouts_.contains(id) || contains(registrationDisplays, id);
         if (!keep) enabledMonitors_.insert(id);
         seen.push_back({id, !keep});
     }
@@ -96,7 +98,7 @@ void SettingsStore::noteConnectedMonitors(const std::vector<std::string>& connec
     saveMonitorSet(SettingsKey::knownMonitors, knownMonitors_);
     if (std::ranges::any_of(seen, &Seen::switchedOn)) saveMonitorSet(SettingsKey::enabledMonitors, enabledMonitors_);
     for (const Seen& display : seen) {
-        const std::string outcome = display.switchedOn ? "ON (default for a new display)"
+        const std::string outcome = display.switchedOn                      ? "ON (default for a new display)"
                                     : enabledMonitors_.contains(display.id) ? "saved setting kept (ON)"
                                                                             : "saved setting kept (OFF)";
         log("MONITORS: first seen " + display.id + " — " + outcome);
@@ -111,7 +113,8 @@ void SettingsStore::migrateDisplayModelIfNeeded(const std::optional<std::string>
         return;
     }
     const auto previous = monitorLayouts_.find(*mainID);
-    const std::string previousText = previous == monitorLayouts_.end() ? "none" : std::string(previous->second.rawValue());
+    const std::string previousText =
+        previous == monitorLayouts_.end() ? "none" : std::string(previous->second.rawValue());
     monitorLayouts_.insert_or_assign(*mainID, legacyLayoutPreset_);
     saveMonitorLayouts();
     const bool alreadyOn = !enabledMonitors_.insert(*mainID).second;

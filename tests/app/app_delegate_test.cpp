@@ -13,12 +13,12 @@
 #include <QAction>
 #include <QTest>
 
-#include "overlay/overlay_panel.h"
 #include "app_info.h"
-#include "support/eventually.h"
-#include "support/qt_test_application.h"
+#include "overlay/overlay_panel.h"
 #include "settings/hot_key_table.h"
 #include "shell_fixture.h"
+#include "support/eventually.h"
+#include "support/qt_test_application.h"
 
 namespace pivora {
 namespace {
@@ -104,9 +104,15 @@ TEST_F(AppDelegateTest, TheStartUpRunsOnceInItsOrder) {
     started();
     const std::vector<std::string> logged = messages();
     const std::vector<std::string> order{
-        "MONITOR ORDER: ",     "HOTKEY TARGET: ",           "DISPLAYS: active=",
-        "STATUS ITEM: ",       "MENUBAR ICON: ",            "LOGIN ITEM: launch status=",
-        "HOTKEY REGISTRATION: REGISTER_LEFT REGISTERED", "MONITORS: [1] Alpha", "LAUNCH PivoraPoC ",
+        "MONITOR ORDER: ",
+        "HOTKEY TARGET: ",
+        "DISPLAYS: active=",
+        "STATUS ITEM: ",
+        "MENUBAR ICON: ",
+        "LOGIN ITEM: launch status=",
+        "HOTKEY REGISTRATION: REGISTER_LEFT REGISTERED",
+        "MONITORS: [1] Alpha",
+        "LAUNCH PivoraPoC ",
     };
     auto at = logged.begin();
     for (const std::string& prefix : order) {
@@ -116,9 +122,9 @@ TEST_F(AppDelegateTest, TheStartUpRunsOnceInItsOrder) {
     EXPECT_EQ(count("HOTKEY TARGET: "), 1u);
     EXPECT_EQ(count("DISPLAYS: active="), 1u);
     EXPECT_EQ(count("LAYOUT: "), 0u);  // nothing to realign at launch
-    EXPECT_TRUE(logged.back().ends_with(std::string(" layout=leftRight restoreCandidates=") +
-                                        (AppInfo::restoring ? "on" : "off") +
-                                        R"x( — Accessibility trusted=true, slots=["(0,0 960x1080)", "(960,0 960x1080)"])x"))
+    EXPECT_TRUE(logged.back().ends_with(
+        std::string(" layout=leftRight restoreCandidates=") + (AppInfo::restoring ? "on" : "off") +
+        R"x( — Accessibility trusted=true, slots=["(0,0 960x1080)", "(960,0 960x1080)"])x"))
         << logged.back();
     // Slot 3 is not in the layout, so its shortcut is not registered.
     EXPECT_EQ(hotKeys.keyCodes(), (std::map<std::uint32_t, std::uint32_t>{{A::registerLeft, 18}, {A::leftNext, 19}}));

@@ -24,10 +24,12 @@ std::string brief(const CommandDispatch::Command& command, const std::string& di
         return (r->key.display == display ? "R" : "R?") + std::to_string(r->key.slot.rawValue);
     }
     if (const auto* c = std::get_if<CommandDispatch::Cycle>(&command)) {
-        return (c->key.display == display ? "C" : "C?") + std::to_string(c->key.slot.rawValue) + (c->forward ? "+" : "-");
+        return (c->key.display == display ? "C" : "C?") + std::to_string(c->key.slot.rawValue) +
+               (c->forward ? "+" : "-");
     }
     if (const auto* s = std::get_if<CommandDispatch::StepDisplay>(&command)) {
-        return std::string("S") + (s->forward ? "+" : "-") + (s->source == (s->forward ? "MONITOR_NEXT" : "MONITOR_PREV") ? "" : "?");
+        return std::string("S") + (s->forward ? "+" : "-") +
+               (s->source == (s->forward ? "MONITOR_NEXT" : "MONITOR_PREV") ? "" : "?");
     }
     return "-";
 }
@@ -66,11 +68,15 @@ protected:
                 .manager = [this] { return manager; },
                 .snapshot = snapshot,
                 .log = log,
-                .flashSlot = [this](const SlotKey& slot, const Rect& frame) { flashes.push_back({slot, frame}); },
+                .flashSlot =
+                    [this](const SlotKey& slot, const Rect& frame) {
+                        flashes.push_back({slot, frame});
+                    },
                 .beep = [this] { ++beeps; },
-                .stepKeyboardTarget = [this](bool forward, const std::string& source) {
-                    steps.push_back(source + (forward ? " forward" : " backward"));
-                },
+                .stepKeyboardTarget =
+                    [this](bool forward, const std::string& source) {
+                        steps.push_back(source + (forward ? " forward" : " backward"));
+                    },
             });
         }
         return *dispatch_;
@@ -94,8 +100,9 @@ protected:
     SettingsStore settings{defaults(), log, registry};
     HotKeyCenter center{hotKeys, log, [this](std::function<void()> block) { mainQueue.post(std::move(block)); }};
     AXThread worker{"PivoraPoC.AX", desktop.scheduler()};
-    std::shared_ptr<SlotManager> manager = SlotManager::create(
-        {worker, desktop, registry, log, redactor, [this](std::function<void()> block) { mainQueue.post(std::move(block)); }});
+    std::shared_ptr<SlotManager> manager =
+        SlotManager::create({worker, desktop, registry, log, redactor,
+                             [this](std::function<void()> block) { mainQueue.post(std::move(block)); }});
     SlotSnapshot snapshot;
     std::vector<std::pair<SlotKey, Rect>> flashes;
     int beeps = 0;
@@ -126,7 +133,8 @@ TEST_F(CommandDispatchTest, EachActionMapsToASlotOfTheKeyboardTargetDisplayOrToN
         configure(row.layout);
         for (std::size_t i = 0; i < A::allCases().size(); ++i) {
             const A action = A::allCases()[i];
-            EXPECT_EQ(brief(CommandDispatch::commandFor(action, registry), target), row.expected[i]) << action.logName();
+            EXPECT_EQ(brief(CommandDispatch::commandFor(action, registry), target), row.expected[i])
+                << action.logName();
         }
     }
 }

@@ -32,7 +32,10 @@ protected:
                 .log = log,
                 .registerHotKeys = [this] { ++registrations; },
                 .layoutChanged = [this](const SlotFrames& frames) { realigns.push_back(frames); },
-                .flash = [this](const std::string& id, const Rect& frame) { flashes.push_back({id, frame}); },
+                .flash =
+                    [this](const std::string& id, const Rect& frame) {
+                        flashes.push_back({id, frame});
+                    },
             });
             settings_->onDisplaysChanged = [this] { configuration_->displaySettingsChanged(); };
             settings_->onKeyboardTargetChosen = [this] { configuration_->flashKeyboardTarget(); };
@@ -70,12 +73,13 @@ TEST_F(DisplayConfigurationTest, TheFirstConfigurationLogsEachSignatureOnceAndNe
     displays.adoptConnectedMonitors(monitors);
     const std::size_t before = messages().size();
     displays.configureDisplays(monitors, false);
-    EXPECT_EQ(messagesAfter(before),
-              (std::vector<std::string>{
-                  "MONITOR ORDER: 1=Alpha (connected ON displays: main first, then connection order)",
-                  "HOTKEY TARGET: Alpha (leftRight)",
-                  R"x(DISPLAYS: active=["Alpha"] settings=Alpha slots=["Left(0,0 960x1080)", "Right(960,0 960x1080)"])x",
-              }));
+    EXPECT_EQ(
+        messagesAfter(before),
+        (std::vector<std::string>{
+            "MONITOR ORDER: 1=Alpha (connected ON displays: main first, then connection order)",
+            "HOTKEY TARGET: Alpha (leftRight)",
+            R"x(DISPLAYS: active=["Alpha"] settings=Alpha slots=["Left(0,0 960x1080)", "Right(960,0 960x1080)"])x",
+        }));
 
     const std::size_t afterFirst = messages().size();
     displays.configureDisplays(monitors, true);

@@ -96,7 +96,9 @@ TEST_P(DesktopEntryRefusedTest, RefusesAPathAnExecLineCannotHold) {
 INSTANTIATE_TEST_SUITE_P(Paths, DesktopEntryRefusedTest,
                          ::testing::Values(RefusedCase{"Empty", ""}, RefusedCase{"Relative", "bin/ostrel"},
                                            RefusedCase{"EqualsSign", "/opt/a=b/ostrel"},
-                                           RefusedCase{"ControlCharacter", "/opt/a\x01" "b/ostrel"},
+                                           RefusedCase{"ControlCharacter",
+                                                       "/opt/a\x01"
+                                                       "b/ostrel"},
                                            RefusedCase{"NotUtf8", "/opt/\xff/ostrel"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -188,9 +190,9 @@ TEST_F(LoginItemTest, LaunchReadsAnExistingEntryAndChangesNothing) {
     item.refresh();
     item.logLaunchStatus();
     EXPECT_EQ(item.state(), LoginItem::State::on);
-    EXPECT_EQ(newLines(),
-              (std::vector<std::string>{"LOGIN ITEM: status=enabled",
-                                        "LOGIN ITEM: launch status=enabled (read only, nothing registered by launch)"}));
+    EXPECT_EQ(newLines(), (std::vector<std::string>{
+                              "LOGIN ITEM: status=enabled",
+                              "LOGIN ITEM: launch status=enabled (read only, nothing registered by launch)"}));
     EXPECT_EQ(readFile(place().file), text);
 }
 

@@ -65,15 +65,15 @@ protected:
     }
 
     // The messages logged after the first `skip`.
-    std::vector<std::string> messagesAfter(std::size_t skip) {
-        return withoutFirst(messages(), skip);
-    }
+    std::vector<std::string> messagesAfter(std::size_t skip) { return withoutFirst(messages(), skip); }
 
     // How many messages begin with `prefix`.
     std::size_t count(const std::string& prefix) { return startingWith(messages(), prefix).size(); }
 
     // Runs an empty block on `worker` and waits for it: what was posted before has run.
-    static void settle(AXThread& worker) { runOnWorker(worker, [] {}); }
+    static void settle(AXThread& worker) {
+        runOnWorker(worker, [] {});
+    }
 
     const TempFolder tempFolder;
     const std::filesystem::path folder = tempFolder.path();

@@ -12,8 +12,8 @@
 
 #include "app/login_item.h"
 #include "app/menu_bar_icon.h"
-#include "support/qt_test_application.h"
 #include "shell_fixture.h"
+#include "support/qt_test_application.h"
 
 namespace pivora {
 namespace {
@@ -82,10 +82,8 @@ private:
 };
 
 TEST_F(StatusItemTest, TheMenuShowsTheStateOfTheMomentItOpens) {
-    EXPECT_EQ(open(), (std::vector<Line>{{"ログイン時に自動起動"},
-                                         {"登録ウインドウを再配置", false},
-                                         {"---"},
-                                         {"オストレルを終了"}}));
+    EXPECT_EQ(open(), (std::vector<Line>{
+                          {"ログイン時に自動起動"}, {"登録ウインドウを再配置", false}, {"---"}, {"オストレルを終了"}}));
     registered = true;
     trusted = false;
     EXPECT_EQ(open(), (std::vector<Line>{{"\u26A0\uFE0E アクセシビリティの許可が必要です", false},

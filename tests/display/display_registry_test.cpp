@@ -40,10 +40,11 @@ protected:
                                          std::optional<std::string> settingsSelection = std::nullopt,
                                          std::optional<std::string> keyboardSelection = std::nullopt) {
         return registry.configure(monitors, {.enabled = std::move(enabled),
-                                             .layoutFor = [this](const std::string& id) {
-                                                 const auto it = layouts.find(id);
-                                                 return it == layouts.end() ? LayoutPreset{} : it->second;
-                                             },
+                                             .layoutFor =
+                                                 [this](const std::string& id) {
+                                                     const auto it = layouts.find(id);
+                                                     return it == layouts.end() ? LayoutPreset{} : it->second;
+                                                 },
                                              .settingsSelection = std::move(settingsSelection),
                                              .keyboardSelection = std::move(keyboardSelection)});
     }
@@ -124,26 +125,96 @@ struct SelectionRow {
 TEST_F(DisplayRegistryTest, ActiveSettingsAndKeyboardTargetDisplays) {
     const MonitorInfo alphaWithoutArea = monitor(alpha.id, "Alpha", std::nullopt, true);
     const SelectionRow rows[] = {
-        {"all enabled, nothing chosen", {alpha, beta, gamma}, {alpha.id, beta.id, gamma.id}, {}, {},
-         {alpha.id, beta.id, gamma.id}, alpha.id, alpha.id, false},
-        {"chosen displays that are active", {alpha, beta, gamma}, {alpha.id, beta.id, gamma.id}, gamma.id, beta.id,
-         {alpha.id, beta.id, gamma.id}, gamma.id, beta.id, false},
-        {"active list follows the monitors' order, not the set's", {alpha, gamma, beta}, {beta.id, gamma.id}, {}, {},
-         {gamma.id, beta.id}, alpha.id, gamma.id, false},
-        {"chosen displays disabled, main disabled too", {alpha, beta, gamma}, {beta.id, gamma.id}, alpha.id,
-         alpha.id, {beta.id, gamma.id}, alpha.id, beta.id, false},
-        {"chosen displays disabled, main active", {alpha, beta}, {alpha.id}, beta.id, beta.id, {alpha.id},
-         alpha.id, alpha.id, false},
-        {"chosen displays not connected", {alpha, beta}, {alpha.id, beta.id, "display-gone"}, "display-gone",
-         "display-gone", {alpha.id, beta.id}, alpha.id, alpha.id, false},
-        {"enabled but without area is never active", {alpha, monitor("display-zero", "Z", std::nullopt)},
-         {alpha.id, "display-zero"}, "display-zero", "display-zero", {alpha.id}, alpha.id, alpha.id, false},
-        {"all disabled: the main display stands in", {alpha, beta}, {}, beta.id, beta.id, {alpha.id}, alpha.id,
-         alpha.id, true},
-        {"enabled displays unplugged: the main display stands in", {alpha}, {beta.id}, {}, {}, {alpha.id},
-         alpha.id, alpha.id, true},
-        {"all disabled and the main display has no area", {alphaWithoutArea, beta}, {}, {}, beta.id, {alpha.id},
-         alpha.id, alpha.id, false},
+        {"all enabled, nothing chosen",
+         {alpha, beta, gamma},
+         {alpha.id, beta.id, gamma.id},
+         {},
+         {},
+         {alpha.id, beta.id, gamma.id},
+         alpha.id,
+         alpha.id,
+         false},
+        {"chosen displays that are active",
+         {alpha, beta, gamma},
+         {alpha.id, beta.id, gamma.id},
+         gamma.id,
+         beta.id,
+         {alpha.id, beta.id, gamma.id},
+         gamma.id,
+         beta.id,
+         false},
+        {"active list follows the monitors' order, not the set's",
+         {alpha, gamma, beta},
+         {beta.id, gamma.id},
+         {},
+         {},
+         {gamma.id, beta.id},
+         alpha.id,
+         gamma.id,
+         false},
+        {"chosen displays disabled, main disabled too",
+         {alpha, beta, gamma},
+         {beta.id, gamma.id},
+         alpha.id,
+         alpha.id,
+         {beta.id, gamma.id},
+         alpha.id,
+         beta.id,
+         false},
+        {"chosen displays disabled, main active",
+         {alpha, beta},
+         {alpha.id},
+         beta.id,
+         beta.id,
+         {alpha.id},
+         alpha.id,
+         alpha.id,
+         false},
+        {"chosen displays not connected",
+         {alpha, beta},
+         {alpha.id, beta.id, "display-gone"},
+         "display-gone",
+         "display-gone",
+         {alpha.id, beta.id},
+         alpha.id,
+         alpha.id,
+         false},
+        {"enabled but without area is never active",
+         {alpha, monitor("display-zero", "Z", std::nullopt)},
+         {alpha.id, "display-zero"},
+         "display-zero",
+         "display-zero",
+         {alpha.id},
+         alpha.id,
+         alpha.id,
+         false},
+        {"all disabled: the main display stands in",
+         {alpha, beta},
+         {},
+         beta.id,
+         beta.id,
+         {alpha.id},
+         alpha.id,
+         alpha.id,
+         true},
+        {"enabled displays unplugged: the main display stands in",
+         {alpha},
+         {beta.id},
+         {},
+         {},
+         {alpha.id},
+         alpha.id,
+         alpha.id,
+         true},
+        {"all disabled and the main display has no area",
+         {alphaWithoutArea, beta},
+         {},
+         {},
+         beta.id,
+         {alpha.id},
+         alpha.id,
+         alpha.id,
+         false},
         {"no display connected", {}, {alpha.id}, alpha.id, alpha.id, {"main"}, "main", "main", false},
     };
     for (const SelectionRow& row : rows) {
@@ -235,19 +306,18 @@ TEST_F(DisplayRegistryTest, ActiveDisplaysSortBeforeInactiveOnes) {
 TEST_F(DisplayRegistryTest, KeysSortByActiveDisplayThenSlotWithInactiveDisplaysLast) {
     layouts[beta.id] = LayoutPreset::threeColumns;
     configure({alpha, beta, gamma}, {alpha.id, beta.id});
-    std::vector<SlotKey> keys{key("display-x", 1), key(beta.id, 2), key(gamma.id, 1), key(alpha.id, 1),
-                              key("display-x", 0), key(beta.id, 0), key(gamma.id, 0), key(alpha.id, 0),
-                              key(beta.id, 1)};
+    std::vector<SlotKey> keys{key("display-x", 1), key(beta.id, 2),     key(gamma.id, 1),
+                              key(alpha.id, 1),    key("display-x", 0), key(beta.id, 0),
+                              key(gamma.id, 0),    key(alpha.id, 0),    key(beta.id, 1)};
     std::ranges::sort(keys, registry.keyOrder());
 
     const std::vector<SlotKey> active(keys.begin(), keys.begin() + 5);
-    EXPECT_EQ(active, (std::vector{key(alpha.id, 0), key(alpha.id, 1), key(beta.id, 0), key(beta.id, 1),
-                                   key(beta.id, 2)}));
+    EXPECT_EQ(active,
+              (std::vector{key(alpha.id, 0), key(alpha.id, 1), key(beta.id, 0), key(beta.id, 1), key(beta.id, 2)}));
     // The inactive displays come after, in some order, each with its slots together and in order.
     const std::vector<SlotKey> inactive(keys.begin() + 5, keys.end());
     const std::vector<SlotKey> xFirst{key("display-x", 0), key("display-x", 1), key(gamma.id, 0), key(gamma.id, 1)};
-    const std::vector<SlotKey> gammaFirst{key(gamma.id, 0), key(gamma.id, 1), key("display-x", 0),
-                                          key("display-x", 1)};
+    const std::vector<SlotKey> gammaFirst{key(gamma.id, 0), key(gamma.id, 1), key("display-x", 0), key("display-x", 1)};
     EXPECT_TRUE(inactive == xFirst || inactive == gammaFirst);
 }
 
@@ -276,8 +346,8 @@ TEST_F(DisplayRegistryTest, SlotTableListsVisibleSlotsAndTheKeysItHolds) {
     table.set(key(gamma.id, 2), {});  // the fallback value, written: listed from now on
     table.set(key(beta.id, 1), {7});
     EXPECT_EQ(table[key(beta.id, 1)], std::vector{7});
-    EXPECT_EQ(table.allKeys(registry), (std::vector{key(alpha.id, 0), key(alpha.id, 1), key(beta.id, 0),
-                                                    key(beta.id, 1), key(gamma.id, 2)}));
+    EXPECT_EQ(table.allKeys(registry),
+              (std::vector{key(alpha.id, 0), key(alpha.id, 1), key(beta.id, 0), key(beta.id, 1), key(gamma.id, 2)}));
 }
 
 TEST_F(DisplayRegistryTest, SlotTableReadsTheFallbackItWasGiven) {
@@ -302,10 +372,13 @@ TEST_F(DisplayRegistryTest, SlotFrameMapCoversEveryActiveDisplayInOrder) {
 
 TEST_F(DisplayRegistryTest, LayoutForMayReadTheRegistry) {
     // Regression: layoutFor used to run under the registry's lock, so a reader deadlocked.
-    registry.configure({alpha}, {.enabled = {alpha.id}, .layoutFor = [this](const std::string& id) {
-                                     return registry.preset(id) == LayoutPreset::leftRight ? LayoutPreset::grid2x2
-                                                                                           : LayoutPreset::leftRight;
-                                 },
+    registry.configure({alpha}, {.enabled = {alpha.id},
+                                 .layoutFor =
+                                     [this](const std::string& id) {
+                                         return registry.preset(id) == LayoutPreset::leftRight
+                                                    ? LayoutPreset::grid2x2
+                                                    : LayoutPreset::leftRight;
+                                     },
                                  .settingsSelection = std::nullopt,
                                  .keyboardSelection = std::nullopt});
     EXPECT_EQ(registry.preset(alpha.id), LayoutPreset::grid2x2);

@@ -26,15 +26,24 @@ const std::vector<PresetRow> presetRows{
     {LayoutPreset::topBottom, "topBottom", "上下", {"Top", "Bottom"}, {"上", "下"}},
     {LayoutPreset::threeColumns, "threeColumns", "3列", {"Left", "Center", "Right"}, {"左", "中", "右"}},
     {LayoutPreset::threeRows, "threeRows", "3段", {"Top", "Middle", "Bottom"}, {"上", "中", "下"}},
-    {LayoutPreset::grid2x2, "grid2x2", "4分割",
-     {"TopLeft", "TopRight", "BottomLeft", "BottomRight"}, {"左上", "右上", "左下", "右下"}},
+    {LayoutPreset::grid2x2,
+     "grid2x2",
+     "4分割",
+     {"TopLeft", "TopRight", "BottomLeft", "BottomRight"},
+     {"左上", "右上", "左下", "右下"}},
     {LayoutPreset::oneThirdTwoThirds, "oneThirdTwoThirds", "1/3+2/3", {"Left", "Right"}, {"左", "右"}},
     {LayoutPreset::twoThirdsOneThird, "twoThirdsOneThird", "2/3+1/3", {"Left", "Right"}, {"左", "右"}},
     {LayoutPreset::fullScreen, "fullScreen", "全画面", {"Full"}, {"全画面"}},
-    {LayoutPreset::leftBigRightSplit, "leftBigRightSplit", "左大＋右上下",
-     {"Left", "TopRight", "BottomRight"}, {"左", "右上", "右下"}},
-    {LayoutPreset::leftSplitRightBig, "leftSplitRightBig", "左上下＋右大",
-     {"TopLeft", "BottomLeft", "Right"}, {"左上", "左下", "右"}},
+    {LayoutPreset::leftBigRightSplit,
+     "leftBigRightSplit",
+     "左大＋右上下",
+     {"Left", "TopRight", "BottomRight"},
+     {"左", "右上", "右下"}},
+    {LayoutPreset::leftSplitRightBig,
+     "leftSplitRightBig",
+     "左上下＋右大",
+     {"TopLeft", "BottomLeft", "Right"},
+     {"左上", "左下", "右"}},
 };
 
 TEST(LayoutPresetTest, EveryPresetHasItsStoredNameTitleAndSlotNamesInCaseOrder) {
@@ -70,11 +79,7 @@ TEST(LayoutPresetTest, UnknownStoredNameGivesLeftRightAndOneLogLine) {
 
 // Areas with odd sizes and origins away from zero, on either side of the primary display.
 const std::vector<Rect> oddAreas{
-    {0, 25, 1117, 875},
-    {-1281, 37, 1279, 1023},
-    {1440, -155, 1921, 1055},
-    {7, 3, 5, 3},
-    {0, 0, 1, 1},
+    {0, 25, 1117, 875}, {-1281, 37, 1279, 1023}, {1440, -155, 1921, 1055}, {7, 3, 5, 3}, {0, 0, 1, 1},
 };
 
 double overlapArea(const Rect& a, const Rect& b) {
@@ -112,8 +117,7 @@ TEST(LayoutPresetFramesTest, EveryPresetTilesOddAreasWithoutGapsOrOverlaps) {
     for (LayoutPreset preset : LayoutPreset::allCases()) {
         for (const Rect& area : oddAreas) {
             SCOPED_TRACE(std::string(preset.rawValue()) + " in " + std::to_string(area.x) + "," +
-                         std::to_string(area.y) + " " + std::to_string(area.width) + "x" +
-                         std::to_string(area.height));
+                         std::to_string(area.y) + " " + std::to_string(area.width) + "x" + std::to_string(area.height));
             const std::vector<Rect> frames = preset.frames(area);
             EXPECT_EQ(frames.size(), preset.cellCount());
             EXPECT_TRUE(tiles(frames, area));
@@ -130,19 +134,33 @@ struct FramesRow {
 
 TEST(LayoutPresetFramesTest, InnerEdgesAreRoundedDownFromTheOrigin) {
     const std::vector<FramesRow> rows{
-        {"threeRows: edges at floor(875/3) and floor(875*2/3)", LayoutPreset::threeRows, {0, 25, 1440, 875},
+        {"threeRows: edges at floor(875/3) and floor(875*2/3)",
+         LayoutPreset::threeRows,
+         {0, 25, 1440, 875},
          {{0, 25, 1440, 291}, {0, 316, 1440, 292}, {0, 608, 1440, 292}}},
-        {"leftRight: the dropped point goes right", LayoutPreset::leftRight, {0, 25, 1117, 875},
+        {"leftRight: the dropped point goes right",
+         LayoutPreset::leftRight,
+         {0, 25, 1117, 875},
          {{0, 25, 558, 875}, {558, 25, 559, 875}}},
-        {"threeColumns: exact thirds of 1440", LayoutPreset::threeColumns, {0, 0, 1440, 900},
+        {"threeColumns: exact thirds of 1440",
+         LayoutPreset::threeColumns,
+         {0, 0, 1440, 900},
          {{0, 0, 480, 900}, {480, 0, 480, 900}, {960, 0, 480, 900}}},
-        {"twoThirdsOneThird left of the primary", LayoutPreset::twoThirdsOneThird, {-1279, 0, 1279, 1023},
+        {"twoThirdsOneThird left of the primary",
+         LayoutPreset::twoThirdsOneThird,
+         {-1279, 0, 1279, 1023},
          {{-1279, 0, 852, 1023}, {-427, 0, 427, 1023}}},
-        {"grid2x2 odd both ways", LayoutPreset::grid2x2, {10, 20, 101, 51},
+        {"grid2x2 odd both ways",
+         LayoutPreset::grid2x2,
+         {10, 20, 101, 51},
          {{10, 20, 50, 25}, {60, 20, 51, 25}, {10, 45, 50, 26}, {60, 45, 51, 26}}},
-        {"leftSplitRightBig", LayoutPreset::leftSplitRightBig, {0, 0, 1001, 701},
+        {"leftSplitRightBig",
+         LayoutPreset::leftSplitRightBig,
+         {0, 0, 1001, 701},
          {{0, 0, 500, 350}, {0, 350, 500, 351}, {500, 0, 501, 701}}},
-        {"fullScreen keeps a fractional area", LayoutPreset::fullScreen, {0.5, 0, 1512, 982.5},
+        {"fullScreen keeps a fractional area",
+         LayoutPreset::fullScreen,
+         {0.5, 0, 1512, 982.5},
          {{0.5, 0, 1512, 982.5}}},
         {"zero area gives zero slots", LayoutPreset::leftBigRightSplit, {}, {{}, {}, {}}},
     };

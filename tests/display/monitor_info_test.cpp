@@ -104,9 +104,9 @@ TEST(MonitorInfoTest, DisplayReportingNothingIsNamedAfterItsPositionAndLogged) {
     ASSERT_EQ(listed.monitors.size(), 2u);
     EXPECT_EQ(listed.monitors[1].id, "display-unnamed-2");
     EXPECT_EQ(listed.monitors[1].name, "ディスプレイ2");
-    EXPECT_EQ(listed.logLines, std::vector<std::string>{
-                                   "DISPLAYS: display 2 reports no EDID, monitor or output name — identified as "
-                                   "display-unnamed-2"});
+    EXPECT_EQ(listed.logLines,
+              std::vector<std::string>{"DISPLAYS: display 2 reports no EDID, monitor or output name — identified as "
+                                       "display-unnamed-2"});
     // The same facts give the same identifier again.
     EXPECT_EQ(list({first, plainDisplay()}).monitors[1].id, "display-unnamed-2");
 }
@@ -163,8 +163,9 @@ TEST(MonitorInfoTest, EmptyWorkAreaFallsBackToTheWholeFrame) {
     const Listed listed = list({f});
     ASSERT_EQ(listed.monitors.size(), 1u);
     EXPECT_EQ(listed.monitors[0].visibleFrame, f.frame);
-    EXPECT_EQ(listed.logLines, std::vector<std::string>{
-                                   "DISPLAYS: display-HDMI-2 has an empty work area — using its whole frame 1280x1024"});
+    EXPECT_EQ(
+        listed.logLines,
+        std::vector<std::string>{"DISPLAYS: display-HDMI-2 has an empty work area — using its whole frame 1280x1024"});
 }
 
 TEST(MonitorInfoTest, PrimaryComesFirstAndIsTheOnlyMain) {

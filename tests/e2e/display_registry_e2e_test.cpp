@@ -71,12 +71,9 @@ TEST_F(DisplayRegistryE2ETest, TwoMonitorsWithStableIdentifiersAndTheirSlotFrame
     const std::string left = monitors[0].id;
     const std::string right = monitors[1].id;
     const std::vector<SlotFrames::Item> expected{
-        {{left, SlotID{0}}, {0, 24, 320, 1056}},
-        {{left, SlotID{1}}, {320, 24, 320, 1056}},
-        {{left, SlotID{2}}, {640, 24, 320, 1056}},
-        {{right, SlotID{0}}, {960, 24, 480, 528}},
-        {{right, SlotID{1}}, {1440, 24, 480, 528}},
-        {{right, SlotID{2}}, {960, 552, 480, 528}},
+        {{left, SlotID{0}}, {0, 24, 320, 1056}},     {{left, SlotID{1}}, {320, 24, 320, 1056}},
+        {{left, SlotID{2}}, {640, 24, 320, 1056}},   {{right, SlotID{0}}, {960, 24, 480, 528}},
+        {{right, SlotID{1}}, {1440, 24, 480, 528}},  {{right, SlotID{2}}, {960, 552, 480, 528}},
         {{right, SlotID{3}}, {1440, 552, 480, 528}},
     };
     const SlotFrames frames = registry.slotFrameMap();
@@ -102,9 +99,8 @@ TEST_F(DisplayRegistryE2ETest, ClosingARegisteredWindowRemovesItsEntry) {
     runOnWorker(worker, [&] { SlotManagerTestPeer::append(*manager, slot, window, client_.pid(), "Notes", "Notes"); });
 
     command("close notes");
-    EXPECT_TRUE(eventually([&] {
-        return runOnWorker(worker, [&] { return SlotManagerTestPeer::entries(*manager, slot).empty(); });
-    }));
+    EXPECT_TRUE(eventually(
+        [&] { return runOnWorker(worker, [&] { return SlotManagerTestPeer::entries(*manager, slot).empty(); }); }));
     runOnWorker(worker, [&] { manager.reset(); });
 }
 

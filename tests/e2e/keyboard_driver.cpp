@@ -47,8 +47,8 @@ bool KeyboardDriver::openWitness(std::chrono::steady_clock::time_point deadline)
     xcb_create_window(connection_, XCB_COPY_FROM_PARENT, witness_, root_, 100, 100, 300, 200, 0,
                       XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
     const char name[] = "PIVORA_TEST_TIME";
-    const auto atom = owned(xcb_intern_atom_reply(
-        connection_, xcb_intern_atom(connection_, 0, sizeof name - 1, name), nullptr));
+    const auto atom =
+        owned(xcb_intern_atom_reply(connection_, xcb_intern_atom(connection_, 0, sizeof name - 1, name), nullptr));
     if (!atom) return false;
     timeProperty_ = atom->atom;
     xcb_map_window(connection_, witness_);
@@ -140,8 +140,8 @@ bool KeyboardDriver::setLocks(bool caps, bool num, std::uint16_t numLockMask,
 }
 
 bool KeyboardDriver::grab(xcb_keycode_t key, std::uint16_t modifiers) {
-    const xcb_void_cookie_t cookie = xcb_grab_key_checked(connection_, 0, root_, modifiers, key, XCB_GRAB_MODE_ASYNC,
-                                                          XCB_GRAB_MODE_ASYNC);
+    const xcb_void_cookie_t cookie =
+        xcb_grab_key_checked(connection_, 0, root_, modifiers, key, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
     return !owned(xcb_request_check(connection_, cookie));
 }
 

@@ -242,7 +242,8 @@ TEST_F(OstrelE2ETest, ItsShortcutsRegisterWindowsIntoSlotsAndSwitchThem) {
         press(keys);
         EXPECT_TRUE(eventually([&] {
             return inFront(left[shown], left[(shown + 1) % 3]) && inFront(left[shown], left[(shown + 2) % 3]);
-        })) << keys << " did not show left window " << shown;
+        })) << keys
+            << " did not show left window " << shown;
         EXPECT_EQ(activeWindow(), right) << keys << " took the focus";
         EXPECT_TRUE(eventually([&] { return resultLines() == results + 1; })) << readFile(logFile());
     };

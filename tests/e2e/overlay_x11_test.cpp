@@ -18,11 +18,11 @@
 #include <QWidget>
 #include <QWindow>
 
-#include "overlay/monitor_flash.h"
-#include "overlay/overlay_panel.h"
 #include "desktop/x11/x11_desktop.h"
 #include "desktop/x11/x11_reply.h"
 #include "engine/decorative_panels.h"
+#include "overlay/monitor_flash.h"
+#include "overlay/overlay_panel.h"
 #include "overlay/switch_highlight.h"
 #include "support/qt_test_application.h"
 #include "support/test_client_process.h"
@@ -120,8 +120,7 @@ protected:
         request.format = 32;
         request.window = probe;
         request.type = atom("_NET_REQUEST_FRAME_EXTENTS");
-        xcb_send_event(connection_, 0, root_,
-                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+        xcb_send_event(connection_, 0, root_, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                        reinterpret_cast<const char*>(&request));
         xcb_flush(connection_);
         const bool answered = waitForEvent([&](const xcb_generic_event_t& event) {
@@ -176,7 +175,8 @@ TEST_P(OverlayX11PanelTest, BypassesTheWindowManagerAndLeavesTheFocusAlone) {
     bool shown = false;
     const bool shownAndGone = waitForEvent([&](const xcb_generic_event_t& event) {
         const auto type = event.response_type & 0x7f;
-        if (type == XCB_PROPERTY_NOTIFY) unhandled_.push_back(reinterpret_cast<const xcb_property_notify_event_t&>(event));
+        if (type == XCB_PROPERTY_NOTIFY)
+            unhandled_.push_back(reinterpret_cast<const xcb_property_notify_event_t&>(event));
         if (type != shapeNotify) return false;
         const auto& notify = reinterpret_cast<const xcb_shape_notify_event_t&>(event);
         if (notify.shape_kind != XCB_SHAPE_SK_BOUNDING) return false;
@@ -220,13 +220,16 @@ INSTANTIATE_TEST_SUITE_P(
     Panels, OverlayX11PanelTest,
     ::testing::Values(PanelCase{"DisplayFlash", QStringLiteral("monitorFlashPanel"),
                                 [] {
-                                    auto flasher = std::make_shared<MonitorFlash>(monitorFlashStyle(), compositorRunning);
-                                    return std::function<void()>(
-                                        [flasher] { flasher->flash("display-test", {0, 0, 1920, 1080}); });
+                                    auto flasher =
+                                        std::make_shared<MonitorFlash>(monitorFlashStyle(), compositorRunning);
+                                    return std::function<void()>([flasher] {
+                                        flasher->flash("display-test", {0, 0, 1920, 1080});
+                                    });
                                 }},
                       PanelCase{"SwitchHighlight", QStringLiteral("switchHighlightPanel"),
                                 [] {
-                                    auto highlight = std::make_shared<SwitchHighlight>(switchHighlightStyle(), compositorRunning);
+                                    auto highlight =
+                                        std::make_shared<SwitchHighlight>(switchHighlightStyle(), compositorRunning);
                                     return std::function<void()>([highlight] {
                                         highlight->flash({"display-test", SlotID{0}}, {0, 24, 960, 1056});
                                     });

@@ -83,7 +83,8 @@ TEST_F(SlotRegistrationTest, TheFocusedWindowIsRegisteredIntoTheLeftSlotAndCover
     EXPECT_TRUE(eventually([&] {
         frame = ax_->frame(focused);
         return frame && approxEqual(*frame, slot, 3);
-    })) << "outer frame " << (frame ? shortText(*frame) : "unreadable") << ", slot " << shortText(slot);
+    })) << "outer frame "
+        << (frame ? shortText(*frame) : "unreadable") << ", slot " << shortText(slot);
 
     const auto published = snapshots();
     ASSERT_FALSE(published.empty());

@@ -40,8 +40,8 @@ protected:
                 rig_->manager->registerWindow(window, window.pid, "Left app", rig_->left, rig_->frames, "e2e",
                                               {std::nullopt, "e2e"});
             }
-            rig_->manager->registerWindow(rightWindow_, rightWindow_.pid, "Right app", rig_->right, rig_->frames,
-                                          "e2e", {std::nullopt, "e2e"});
+            rig_->manager->registerWindow(rightWindow_, rightWindow_.pid, "Right app", rig_->right, rig_->frames, "e2e",
+                                          {std::nullopt, "e2e"});
         });
         ASSERT_EQ(frontAt(rig_->left), leftWindows_.back().window);
     }

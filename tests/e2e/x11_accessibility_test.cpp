@@ -230,8 +230,8 @@ TEST_F(AccessibilityTest, ReadsAskedTogetherAnswerAsReadsOneByOne) {
     const auto same = [](const AttributeRead& a, const AttributeRead& b) {
         return a.error == b.error && (a.error != AXError::success || a.value == b.value);
     };
-    const std::vector<std::string> attributes{"AXRole", "AXSubrole", "AXPosition", "AXSize", "AXMinimized",
-                                              "AXFullScreen", "AXTitle"};
+    const std::vector<std::string> attributes{"AXRole",      "AXSubrole",    "AXPosition", "AXSize",
+                                              "AXMinimized", "AXFullScreen", "AXTitle"};
     const std::vector<Element> windows{standard, dialog, minimised, gone, foreign};
     // The window manager may still be taking a new window in or placing it: the answers are
     // compared again until the desktop holds still.
@@ -243,7 +243,8 @@ TEST_F(AccessibilityTest, ReadsAskedTogetherAnswerAsReadsOneByOne) {
         }
         return true;
     };
-    for (const Element& window : windows) EXPECT_TRUE(eventually([&] { return togetherAgrees(window); })) << window.window;
+    for (const Element& window : windows)
+        EXPECT_TRUE(eventually([&] { return togetherAgrees(window); })) << window.window;
     for (const char* attribute : {"AXRole", "AXSubrole", "AXTitle"}) {
         const auto eachAgrees = [&] {
             const std::vector<AttributeRead> together = accessibility.copyAttributeOfEach(windows, attribute);

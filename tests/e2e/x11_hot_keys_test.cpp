@@ -111,8 +111,9 @@ protected:
     }
 
     void registerShortcuts() {
-        attempts_ = center_->registerAll(store_->hotkeys(), [](SlotID) { return true; },
-                                         [this](HotKeyAction action) { performed_.push_back(action); });
+        attempts_ = center_->registerAll(
+            store_->hotkeys(), [](SlotID) { return true; },
+            [this](HotKeyAction action) { performed_.push_back(action); });
     }
 
     std::vector<HotKeyResult> results() const {
@@ -216,12 +217,15 @@ TEST_F(HotKeysTest, AShortcutThatCannotBeHadIsReportedAndTheOthersStillWork) {
                       "12":{"keyCode":63,"modifiers":256,"display":"⌘key 0x3F"}})");
     EXPECT_EQ(results(), (std::vector<HotKeyResult>{HotKeyResult::heldByAnotherClient, HotKeyResult::registered,
                                                     HotKeyResult::sameAsAnother, HotKeyResult::keyNotInTable}));
-    EXPECT_TRUE(logged("HOTKEY REGISTRATION: SWITCH_LEFT FAILED (held by another client) keyCode=18 (0x12) "
-                       "modifiers=4352 (0x1100) | ⌃⌘1"));
-    EXPECT_TRUE(logged("HOTKEY REGISTRATION: SWITCH_LEFT_PREV FAILED (same keys as another shortcut) keyCode=96 "
-                       "(0x60) modifiers=2048 (0x800) | ⌥F5"));
-    EXPECT_TRUE(logged("HOTKEY REGISTRATION: MONITOR_PREV FAILED (key not in table) keyCode=63 (0x3F) "
-                       "modifiers=256 (0x100) | ⌘key 0x3F"));
+    EXPECT_TRUE(
+        logged("HOTKEY REGISTRATION: SWITCH_LEFT FAILED (held by another client) keyCode=18 (0x12) "
+               "modifiers=4352 (0x1100) | ⌃⌘1"));
+    EXPECT_TRUE(
+        logged("HOTKEY REGISTRATION: SWITCH_LEFT_PREV FAILED (same keys as another shortcut) keyCode=96 "
+               "(0x60) modifiers=2048 (0x800) | ⌥F5"));
+    EXPECT_TRUE(
+        logged("HOTKEY REGISTRATION: MONITOR_PREV FAILED (key not in table) keyCode=63 (0x3F) "
+               "modifiers=256 (0x100) | ⌘key 0x3F"));
     EXPECT_TRUE(keyboard_.grab(xKey(KEY_1), controlSuper)) << "a grab of the failed shortcut was kept";
 
     keyboard_.type(xKey(KEY_F5), {K::altKey});
@@ -317,9 +321,9 @@ TEST_F(HotKeysTest, KeyTextsComeFromTheLayoutAndFollowAMappingChange) {
                                            {0x12, "1"},
                                            {0x32, "`"},
                                            {0x2A, "\\"},
-                                           {0x35, std::nullopt},    // Escape
-                                           {0x24, std::nullopt},    // Return
-                                           {0x7B, std::nullopt},    // left arrow
+                                           {0x35, std::nullopt},     // Escape
+                                           {0x24, std::nullopt},     // Return
+                                           {0x7B, std::nullopt},     // left arrow
                                            {0x3F, std::nullopt}}) {  // not in the table
         SCOPED_TRACE(c.keyCode);
         EXPECT_EQ(hotKeys_->keyText(c.keyCode), c.text);
@@ -348,9 +352,8 @@ TEST(KeyTableOnTheServer, EachXkbNameNamesTheKeyOfItsEvdevCode) {
     ASSERT_TRUE(xkb_x11_setup_xkb_extension(connection, XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
                                             XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, nullptr, nullptr));
     xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
-    xkb_keymap* keymap = xkb_x11_keymap_new_from_device(context, connection,
-                                                        xkb_x11_get_core_keyboard_device_id(connection),
-                                                        XKB_KEYMAP_COMPILE_NO_FLAGS);
+    xkb_keymap* keymap = xkb_x11_keymap_new_from_device(
+        context, connection, xkb_x11_get_core_keyboard_device_id(connection), XKB_KEYMAP_COMPILE_NO_FLAGS);
     ASSERT_NE(keymap, nullptr);
     for (const PhysicalKey& key : physicalKeys()) {
         SCOPED_TRACE(std::string(key.xkbName));

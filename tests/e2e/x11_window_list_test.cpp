@@ -108,9 +108,8 @@ TEST_F(WindowListTest, OurOwnWindowsAreListedButNeverOnScreenForTheEngine) {
 
     const auto all = desktop_->windowList().copyWindowInfo(WindowListOption::all);
     ASSERT_TRUE(all);
-    const auto entry = std::find_if(all->begin(), all->end(), [&](const WindowInfo& info) {
-        return info.number == std::int64_t(*ownWindow);
-    });
+    const auto entry = std::find_if(all->begin(), all->end(),
+                                    [&](const WindowInfo& info) { return info.number == std::int64_t(*ownWindow); });
     ASSERT_NE(entry, all->end());
     EXPECT_EQ(entry->ownerPid, std::int64_t(::getpid()));
 

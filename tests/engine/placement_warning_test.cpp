@@ -26,10 +26,14 @@ TEST(PlacementWarningTest, JudgesEachRuleAtItsSlack) {
         {"TooLow", {0, 0, 960, 1059}, "smaller than slot (0,0 960x1059) (max size / size increments?)"},
         {"OffInX", {-2.5, 0, 960, 1080}, "position off (-2,0 960x1080)"},
         {"OffInY", {0, 3, 960, 1080}, "position off (0,3 960x1080)"},
-        {"WideAndOff", {10, 0, 1200.9, 1080}, "min width 1200 > slot 960 — OVERLAPS OTHER SLOT; position off (10,0 1200x1080)"},
-        {"TallAndNarrow", {0, 0, 900, 1300},
+        {"WideAndOff",
+         {10, 0, 1200.9, 1080},
+         "min width 1200 > slot 960 — OVERLAPS OTHER SLOT; position off (10,0 1200x1080)"},
+        {"TallAndNarrow",
+         {0, 0, 900, 1300},
          "min height 1300 > slot 1080; smaller than slot (0,0 900x1300) (max size / size increments?)"},
-        {"EveryRule", {-5.5, 0, 1000, 1000},
+        {"EveryRule",
+         {-5.5, 0, 1000, 1000},
          "min width 1000 > slot 960 — OVERLAPS OTHER SLOT; smaller than slot (-5,0 1000x1000) (max size / size "
          "increments?); position off (-5,0 1000x1000)"},
     };

@@ -31,7 +31,8 @@ protected:
     const SlotKey left{"main", SlotID{0}};
     const SlotKey right{"main", SlotID{1}};
 
-    SlotEngineFixture() : log(logFolder.path() / "engine.log", Log::defaultMaxFileBytes, Log::defaultRotatedFiles, redactor, false) {
+    SlotEngineFixture()
+        : log(logFolder.path() / "engine.log", Log::defaultMaxFileBytes, Log::defaultRotatedFiles, redactor, false) {
         worker.start();
         manager = SlotManager::create({worker, desktop, registry, log, redactor,
                                        [this](std::function<void()> block) { mainQueue.post(std::move(block)); }});
@@ -71,9 +72,8 @@ protected:
         const Element element = desktop.windowElement(number);
         const auto title = desktop.window(number)->title;
         redactor.remember(title);  // as the registration's title read does
-        return onWorker([&] {
-            return SlotManagerTestPeer::append(*manager, key, element, element.pid, appName, title);
-        });
+        return onWorker(
+            [&] { return SlotManagerTestPeer::append(*manager, key, element, element.pid, appName, title); });
     }
 
     std::vector<SlotManagerTestPeer::EntryPtr> entries(const SlotKey& key) {

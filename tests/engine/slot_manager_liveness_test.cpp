@@ -33,9 +33,7 @@ protected:
     // meanwhile are all in place before the manager hears of any of them.
     std::promise<void> holdWorker() {
         std::promise<void> release;
-        worker.async([released = release.get_future().share()] {
-            released.wait_for(std::chrono::seconds(10));
-        });
+        worker.async([released = release.get_future().share()] { released.wait_for(std::chrono::seconds(10)); });
         return release;
     }
 
@@ -86,24 +84,30 @@ const std::string closedLine =
 INSTANTIATE_TEST_SUITE_P(
     Verdicts, ClosedWindowTest,
     ::testing::Values(
-        ClosedCase{"NoRevalidation", {},
+        ClosedCase{"NoRevalidation",
+                   {},
                    {closedLine,
                     "PRUNE Left: window gone — Mail — ‹title› (no re-matching configured; AX reference invalid; "
                     "process exists, start matches; trigger=window closed notification)",
                     "MODEL Left=[] | Right=[▶Notes] | invariant=OK"},
-                   0, false},
-        ClosedCase{"Gone", [](const Uuid&) { return RevalidationVerdict::gone("AX window not listed"); },
+                   0,
+                   false},
+        ClosedCase{"Gone",
+                   [](const Uuid&) { return RevalidationVerdict::gone("AX window not listed"); },
                    {closedLine,
                     "PRUNE Left: window gone — Mail — ‹title› (AX window not listed; AX reference invalid; "
                     "process exists, start matches; trigger=window closed notification)",
                     "MODEL Left=[] | Right=[▶Notes] | invariant=OK"},
-                   0, false},
-        ClosedCase{"Hold", [](const Uuid&) { return RevalidationVerdict::hold("window list unavailable"); },
+                   0,
+                   false},
+        ClosedCase{"Hold",
+                   [](const Uuid&) { return RevalidationVerdict::hold("window list unavailable"); },
                    {closedLine,
                     "HOLD Left: Mail — ‹title› temporarily unavailable — window list unavailable (AX reference "
                     "invalid; process exists, start matches; trigger=window closed notification)",
                     "MODEL Left=[▶Mail] | Right=[▶Notes] | invariant=OK"},
-                   1, true}),
+                   1,
+                   true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LivenessTest, HeldWindowIsCheckedAgainOneSecondLater) {
@@ -174,13 +178,14 @@ TEST_F(QuitTest, WindowsOfAQuitApplicationGoWithTheirNotifications) {
 
     // The first notification's pass finds the process gone and takes both windows; the
     // second finds nothing left but still publishes; the termination changes nothing.
-    EXPECT_EQ(takeLines(),
-              (Lines{closedLine,
-                     "PRUNE Left: window gone — Mail — ‹title› (process gone (ESRCH); trigger=window closed "
-                     "notification)",
-                     "PRUNE Right: window gone — Mail — ‹title› (process gone (ESRCH); trigger=window closed "
-                     "notification)",
-                     "MODEL Left=[▶Notes] | Right=[] | invariant=OK", "MODEL Left=[▶Notes] | Right=[] | invariant=OK"}));
+    EXPECT_EQ(
+        takeLines(),
+        (Lines{closedLine,
+               "PRUNE Left: window gone — Mail — ‹title› (process gone (ESRCH); trigger=window closed "
+               "notification)",
+               "PRUNE Right: window gone — Mail — ‹title› (process gone (ESRCH); trigger=window closed "
+               "notification)",
+               "MODEL Left=[▶Notes] | Right=[] | invariant=OK", "MODEL Left=[▶Notes] | Right=[] | invariant=OK"}));
     EXPECT_EQ(takeSnapshots().size(), 2u);
 }
 
@@ -190,11 +195,12 @@ TEST_F(QuitTest, TerminationReportedFirstPrunesWithItsTrigger) {
 
     onWorker([&] { manager->appTerminated(mailPid); });
 
-    EXPECT_EQ(takeLines(),
-              (Lines{"PRUNE Left: window gone — Mail — ‹title› (process gone (ESRCH); trigger=app terminated (pid 100))",
-                     "PRUNE Right: window gone — Mail — ‹title› (process gone (ESRCH); trigger=app terminated (pid "
-                     "100))",
-                     "MODEL Left=[▶Notes] | Right=[] | invariant=OK"}));
+    EXPECT_EQ(
+        takeLines(),
+        (Lines{"PRUNE Left: window gone — Mail — ‹title› (process gone (ESRCH); trigger=app terminated (pid 100))",
+               "PRUNE Right: window gone — Mail — ‹title› (process gone (ESRCH); trigger=app terminated (pid "
+               "100))",
+               "MODEL Left=[▶Notes] | Right=[] | invariant=OK"}));
     EXPECT_EQ(takeSnapshots().size(), 1u);
 }
 
@@ -332,26 +338,38 @@ const std::string note = "process exists, start matches; trigger=menu";
 INSTANTIATE_TEST_SUITE_P(
     Verdicts, StaleElementTest,
     ::testing::Values(
-        StaleCase{"NoRevalidation", {},
-                  {"PRUNE Left: window gone — Mail — ‹title› (no re-matching configured; AX reference invalid; " + note +
-                       ")",
-                   "MODEL Left=[] | Right=[▶Mail] | invariant=OK"},
-                  0, std::nullopt, false},
-        StaleCase{"Gone", [](const Element&, const Element&) { return RevalidationVerdict::gone("AX window not listed"); },
-                  {"PRUNE Left: window gone — Mail — ‹title› (AX window not listed; AX reference invalid; " + note + ")",
-                   "MODEL Left=[] | Right=[▶Mail] | invariant=OK"},
-                  0, std::nullopt, false},
+        StaleCase{
+            "NoRevalidation",
+            {},
+            {"PRUNE Left: window gone — Mail — ‹title› (no re-matching configured; AX reference invalid; " + note + ")",
+             "MODEL Left=[] | Right=[▶Mail] | invariant=OK"},
+            0,
+            std::nullopt,
+            false},
+        StaleCase{
+            "Gone",
+            [](const Element&, const Element&) { return RevalidationVerdict::gone("AX window not listed"); },
+            {"PRUNE Left: window gone — Mail — ‹title› (AX window not listed; AX reference invalid; " + note + ")",
+             "MODEL Left=[] | Right=[▶Mail] | invariant=OK"},
+            0,
+            std::nullopt,
+            false},
         StaleCase{"Hold",
                   [](const Element&, const Element&) { return RevalidationVerdict::hold("identity not known"); },
                   {"HOLD Left: Mail — ‹title› temporarily unavailable — identity not known (AX reference invalid; " +
                        note + ")",
                    "MODEL Left=[▶Mail] | Right=[▶Mail] | invariant=OK"},
-                  1, "identity not known", false},
-        StaleCase{"Renewed",
-                  [](const Element& renewed, const Element&) { return RevalidationVerdict::renewed(renewed, "CG#1001"); },
-                  {"REVALIDATE Left: AX reference renewed — Mail — ‹title› (CG#1001; " + note + ")",
-                   "MODEL Left=[▶Mail] | Right=[▶Mail] | invariant=OK"},
-                  1, std::nullopt, true},
+                  1,
+                  "identity not known",
+                  false},
+        StaleCase{
+            "Renewed",
+            [](const Element& renewed, const Element&) { return RevalidationVerdict::renewed(renewed, "CG#1001"); },
+            {"REVALIDATE Left: AX reference renewed — Mail — ‹title› (CG#1001; " + note + ")",
+             "MODEL Left=[▶Mail] | Right=[▶Mail] | invariant=OK"},
+            1,
+            std::nullopt,
+            true},
         // Renewing onto a window registered elsewhere would register it twice.
         StaleCase{"RenewedOntoARegisteredWindow",
                   [](const Element&, const Element& drafts) { return RevalidationVerdict::renewed(drafts, "CG#1002"); },
@@ -359,7 +377,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "reference invalid; " +
                        note + ")",
                    "MODEL Left=[▶Mail] | Right=[▶Mail] | invariant=OK"},
-                  1, "the same window is registered in Right", false}),
+                  1,
+                  "the same window is registered in Right",
+                  false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LivenessTest, RenewedWindowIsWatchedUnderItsNewElement) {
@@ -463,13 +483,19 @@ void deadElement(SimDesktop& desktop, const Element& element) {
 INSTANTIATE_TEST_SUITE_P(
     Probes, ProbeTest,
     ::testing::Values(
-        ProbeCase{"ProcessGone", 1'700'000'000.0,
+        ProbeCase{"ProcessGone",
+                  1'700'000'000.0,
                   [](SimDesktop& d, const Element&) { d.setSignalZeroResult(mailPid, ESRCH); },
-                  {"PRUNE Left: window gone — Mail — ‹title› (process gone (ESRCH); trigger=menu)"}, 0},
+                  {"PRUNE Left: window gone — Mail — ‹title› (process gone (ESRCH); trigger=menu)"},
+                  0},
         // Signal 0 refused: the process exists, it is only not ours to signal.
-        ProbeCase{"ProcessOfAnotherUser", 1'700'000'000.0,
-                  [](SimDesktop& d, const Element&) { d.setSignalZeroResult(mailPid, EPERM); }, {}, 1},
-        ProbeCase{"ProbeFailsElementDead", 1'700'000'000.0,
+        ProbeCase{"ProcessOfAnotherUser",
+                  1'700'000'000.0,
+                  [](SimDesktop& d, const Element&) { d.setSignalZeroResult(mailPid, EPERM); },
+                  {},
+                  1},
+        ProbeCase{"ProbeFailsElementDead",
+                  1'700'000'000.0,
                   [](SimDesktop& d, const Element& e) {
                       d.setSignalZeroResult(mailPid, EIO);
                       deadElement(d, e);
@@ -477,15 +503,23 @@ INSTANTIATE_TEST_SUITE_P(
                   {"PRUNE Left: window gone — Mail — ‹title› (no re-matching configured; AX reference invalid; "
                    "process check failed (errno 5); trigger=menu)"},
                   0},
-        ProbeCase{"ProbeFailsElementAlive", 1'700'000'000.0,
-                  [](SimDesktop& d, const Element&) { d.setSignalZeroResult(mailPid, EIO); }, {}, 1},
-        ProbeCase{"StartUnknownElementDead", std::nullopt, deadElement,
+        ProbeCase{"ProbeFailsElementAlive",
+                  1'700'000'000.0,
+                  [](SimDesktop& d, const Element&) { d.setSignalZeroResult(mailPid, EIO); },
+                  {},
+                  1},
+        ProbeCase{"StartUnknownElementDead",
+                  std::nullopt,
+                  deadElement,
                   {"PRUNE Left: window gone — Mail — ‹title› (no re-matching configured; AX reference invalid; "
                    "process exists, start unknown; trigger=menu)"},
                   0},
         // A timeout says nothing about the window.
-        ProbeCase{"ApplicationDoesNotAnswer", 1'700'000'000.0,
-                  [](SimDesktop& d, const Element&) { d.setAnswering(mailPid, false); }, {}, 1}),
+        ProbeCase{"ApplicationDoesNotAnswer",
+                  1'700'000'000.0,
+                  [](SimDesktop& d, const Element&) { d.setAnswering(mailPid, false); },
+                  {},
+                  1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LivenessTest, EachProcessIsProbedOncePerPass) {

@@ -99,14 +99,22 @@ TEST_P(RemoveTest, KeepsTheShownWindowOrPassesItOn) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, RemoveTest,
     ::testing::Values(
-        RemoveCase{"EarlierWindow", 2, 'A', "BC", "C",
-                   {"UNREGISTER Left: A", "MODEL Left=[B, ▶C] | Right=[] | invariant=OK"}},
-        RemoveCase{"ShownWindowPassesToTheNext", 1, 'B', "AC", "C",
+        RemoveCase{
+            "EarlierWindow", 2, 'A', "BC", "C", {"UNREGISTER Left: A", "MODEL Left=[B, ▶C] | Right=[] | invariant=OK"}},
+        RemoveCase{"ShownWindowPassesToTheNext",
+                   1,
+                   'B',
+                   "AC",
+                   "C",
                    {"UNREGISTER Left: B", "MODEL Left=[A, ▶C] | Right=[] | invariant=OK"}},
-        RemoveCase{"ShownLastWindowPassesToTheNewLast", 2, 'C', "AB", "B",
+        RemoveCase{"ShownLastWindowPassesToTheNewLast",
+                   2,
+                   'C',
+                   "AB",
+                   "B",
                    {"UNREGISTER Left: C", "MODEL Left=[A, ▶B] | Right=[] | invariant=OK"}},
-        RemoveCase{"LaterWindow", 0, 'B', "AC", "A",
-                   {"UNREGISTER Left: B", "MODEL Left=[▶A, C] | Right=[] | invariant=OK"}},
+        RemoveCase{
+            "LaterWindow", 0, 'B', "AC", "A", {"UNREGISTER Left: B", "MODEL Left=[▶A, C] | Right=[] | invariant=OK"}},
         RemoveCase{"NoLongerRegistered", 1, '?', "ABC", "B", {"MODEL Left=[A, ▶B, C] | Right=[] | invariant=OK"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -181,15 +189,15 @@ TEST_P(MoveAtTest, PutsTheMovedWindowAtThePositionAndKeepsItShown) {
     EXPECT_EQ(startingWith(takeLines(), "REORDER").size(), c.reordered ? 1u : 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Positions, MoveAtTest,
-    ::testing::Values(MoveAtCase{"First", "BCD", 0, "ABCD", true}, MoveAtCase{"Second", "BCD", 1, "BACD", true},
-                      MoveAtCase{"BeforeTheLast", "BCD", 2, "BCAD", true},
-                      MoveAtCase{"AtTheLastIndex", "BCD", 3, "BCDA", false},
-                      MoveAtCase{"BeyondTheEnd", "BCD", 9, "BCDA", false},
-                      MoveAtCase{"Negative", "BCD", -2, "ABCD", true},
-                      MoveAtCase{"IntoAnEmptySlot", "", 0, "A", false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Positions, MoveAtTest,
+                         ::testing::Values(MoveAtCase{"First", "BCD", 0, "ABCD", true},
+                                           MoveAtCase{"Second", "BCD", 1, "BACD", true},
+                                           MoveAtCase{"BeforeTheLast", "BCD", 2, "BCAD", true},
+                                           MoveAtCase{"AtTheLastIndex", "BCD", 3, "BCDA", false},
+                                           MoveAtCase{"BeyondTheEnd", "BCD", 9, "BCDA", false},
+                                           MoveAtCase{"Negative", "BCD", -2, "ABCD", true},
+                                           MoveAtCase{"IntoAnEmptySlot", "", 0, "A", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MembershipTest, ARefusedMoveLeavesTheWindowWhereItWasAndReordersNothing) {
     fill(left, "A", 0);
@@ -248,16 +256,15 @@ TEST_P(RelocateTest, MovesTheRegistrationOnlyAndKeepsBothSlotsShowingTheRightWin
     EXPECT_EQ(manager->generation(), generation + 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Positions, RelocateTest,
-    ::testing::Values(RelocateCase{"NoPositionGoesLast", "XYZ", 1, {}, "XYZA", "Y", 4},
-                      RelocateCase{"BeforeTheShownWindow", "XYZ", 1, 0, "AXYZ", "Y", 1},
-                      RelocateCase{"AtTheShownWindow", "XYZ", 1, 1, "XAYZ", "Y", 2},
-                      RelocateCase{"AfterTheShownWindow", "XYZ", 1, 2, "XYAZ", "Y", 3},
-                      RelocateCase{"BeyondTheEnd", "XYZ", 2, 9, "XYZA", "Z", 4},
-                      RelocateCase{"Negative", "XYZ", 0, -3, "AXYZ", "X", 1},
-                      RelocateCase{"IntoAnEmptySlot", "", 0, 5, "A", "A", 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Positions, RelocateTest,
+                         ::testing::Values(RelocateCase{"NoPositionGoesLast", "XYZ", 1, {}, "XYZA", "Y", 4},
+                                           RelocateCase{"BeforeTheShownWindow", "XYZ", 1, 0, "AXYZ", "Y", 1},
+                                           RelocateCase{"AtTheShownWindow", "XYZ", 1, 1, "XAYZ", "Y", 2},
+                                           RelocateCase{"AfterTheShownWindow", "XYZ", 1, 2, "XYAZ", "Y", 3},
+                                           RelocateCase{"BeyondTheEnd", "XYZ", 2, 9, "XYZA", "Z", 4},
+                                           RelocateCase{"Negative", "XYZ", 0, -3, "AXYZ", "X", 1},
+                                           RelocateCase{"IntoAnEmptySlot", "", 0, 5, "A", "A", 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MembershipTest, RelocatingIntoAVisibleSlotOrAnUnknownIdDoesNothing) {
     fill(left, "A", 0);
@@ -322,15 +329,15 @@ TEST_P(UnregisterAllTest, TakesEveryWindowOfTheDisplayHiddenSlotsIncluded) {
     EXPECT_EQ(manager->generation(), generation + 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Displays, UnregisterAllTest,
-    ::testing::Values(UnregisterAllCase{"MainDisplay", "main", "UNREGISTER ALL (display main): 4 window(s)", 1},
-                      // Known only from its registrations: named by its identifier.
-                      UnregisterAllCase{"DisplayThatIsOff", "display-otherone",
-                                        "UNREGISTER ALL (display otherone): 1 window(s)", 4},
-                      UnregisterAllCase{"DisplayWithoutWindows", "display-nothing",
-                                        "UNREGISTER ALL (display nothing): 0 window(s)", 5}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Displays, UnregisterAllTest,
+                         ::testing::Values(UnregisterAllCase{"MainDisplay", "main",
+                                                             "UNREGISTER ALL (display main): 4 window(s)", 1},
+                                           // Known only from its registrations: named by its identifier.
+                                           UnregisterAllCase{"DisplayThatIsOff", "display-otherone",
+                                                             "UNREGISTER ALL (display otherone): 1 window(s)", 4},
+                                           UnregisterAllCase{"DisplayWithoutWindows", "display-nothing",
+                                                             "UNREGISTER ALL (display nothing): 0 window(s)", 5}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MembershipTest, UnregisterAllNamesTheDisplayAsTheRegistryKnowsIt) {
     MonitorInfo studio;

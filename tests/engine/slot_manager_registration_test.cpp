@@ -35,9 +35,9 @@ TEST_F(RegistrationTest, PlacesTheWindowOnItsSlotRaisesItAndRechecksItOnce) {
     registerInto(left, inbox, "Mail", proofOf(inbox, mailPid));
 
     EXPECT_EQ(desktop.window(inbox)->frame, leftFrame);
-    EXPECT_EQ(desktop.requests(), (std::vector<SimRequest>{SimRequest::move(inbox, {0, 0}),
-                                                            SimRequest::resize(inbox, {960, 1080}),
-                                                            SimRequest::move(inbox, {0, 0}), SimRequest::raise(inbox)}));
+    EXPECT_EQ(desktop.requests(),
+              (std::vector<SimRequest>{SimRequest::move(inbox, {0, 0}), SimRequest::resize(inbox, {960, 1080}),
+                                       SimRequest::move(inbox, {0, 0}), SimRequest::raise(inbox)}));
     EXPECT_EQ(takeLines(), (Lines{"  frame Mail: target (0,0 960x1080) actual (0,0 960x1080) (AXPosition=0/0 AXSize=0)",
                                   "REGISTER Left [1] via drag+Option: Mail — ‹title›",
                                   "MODEL Left=[▶Mail] | Right=[] | invariant=OK",
@@ -221,7 +221,9 @@ INSTANTIATE_TEST_SUITE_P(
         LeftMeanwhileCase{"Unregistered", [](SlotManager& m, const Uuid& id, const SlotFrames&) { m.remove(id); }, {}},
         // Only the new registration's own recheck runs.
         LeftMeanwhileCase{"MovedToAnotherSlot",
-                          [](SlotManager& m, const Uuid& id, const SlotFrames& f) { m.move(id, {"main", SlotID{1}}, f); },
+                          [](SlotManager& m, const Uuid& id, const SlotFrames& f) {
+                              m.move(id, {"main", SlotID{1}}, f);
+                          },
                           {"PLACEMENT Mail: OFF at +80ms — actual (960,0 1200x1080) target (960,0 960x1080) → realign "
                            "once",
                            "PLACEMENT Mail: STILL OFF after one realign — actual (960,0 1200x1080) target (960,0 "
@@ -247,10 +249,10 @@ TEST_F(RegistrationTest, RegisteringAgainIntoItsOwnSlotMovesItToTheEndWithItsPro
     const auto entry = entries(left).at(1);
     EXPECT_NE(entry->id, before);
     EXPECT_EQ(entry->proof, proofOf(mail, mailPid).proof);
-    EXPECT_EQ(takeLines(), (Lines{"REGISTER: window was in Left slot [1], removed before assigning to Left", fitsFrame,
-                                  "REGISTER Left [2] via drag+Option: Mail",
-                                  "MODEL Left=[Notes, ▶Mail] | Right=[] | invariant=OK",
-                                  "IDENTITY: Mail pid=100 CG#1001 kept (no proof in this test)"}));
+    EXPECT_EQ(takeLines(),
+              (Lines{"REGISTER: window was in Left slot [1], removed before assigning to Left", fitsFrame,
+                     "REGISTER Left [2] via drag+Option: Mail", "MODEL Left=[Notes, ▶Mail] | Right=[] | invariant=OK",
+                     "IDENTITY: Mail pid=100 CG#1001 kept (no proof in this test)"}));
     EXPECT_EQ(takeSnapshots().size(), 1u);
 }
 
@@ -301,9 +303,11 @@ TEST_P(RefusedTest, IsNotRegisteredAndNothingIsPublished) {
 INSTANTIATE_TEST_SUITE_P(
     Reasons, RefusedTest,
     ::testing::Values(RefusedCase{"Minimised", {.minimized = true}, "REGISTER Left: rejected Mail window — minimized"},
-                      RefusedCase{"FullScreen", {.fullScreen = true},
+                      RefusedCase{"FullScreen",
+                                  {.fullScreen = true},
                                   "REGISTER Left: rejected Mail window — fullscreen window excluded"},
-                      RefusedCase{"Dialog", {.subrole = "AXDialog"},
+                      RefusedCase{"Dialog",
+                                  {.subrole = "AXDialog"},
                                   "REGISTER Left: rejected Mail window — subrole=AXDialog (panel/sheet/dialog "
                                   "excluded)"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -398,8 +402,8 @@ const auto byFrame = proofOf(1001, 100, "unique frame");
 INSTANTIATE_TEST_SUITE_P(
     Proofs, IdentityTest,
     ::testing::Values(
-        IdentityCase{"NewProof", {}, byNumber, {"IDENTITY: Mail pid=100 CG#1001 proven (window number)"},
-                     byNumber.proof},
+        IdentityCase{
+            "NewProof", {}, byNumber, {"IDENTITY: Mail pid=100 CG#1001 proven (window number)"}, byNumber.proof},
         IdentityCase{"NoProofAtAll",
                      {},
                      {std::nullopt, "AX window not listed"},
@@ -497,21 +501,20 @@ TEST_P(OriginalPlaceTest, MovesAWindowRegisteredAgainBackAmongItsNeighbours) {
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, OriginalPlaceTest,
-    ::testing::Values(
-        OriginalPlaceCase{"NoHook", false, {}, true, "ABCD", 3, {}},
-        OriginalPlaceCase{"NoProof", true, 0, false, "ABCD", 3, {}},
-        OriginalPlaceCase{"AnswersNothing", true, {}, true, "ABCD", 3, {}},
-        OriginalPlaceCase{"AnswersItsOwnIndex", true, 3, true, "ABCD", 3, {}},
-        OriginalPlaceCase{"AnswersAnIndexAfterIt", true, 5, true, "ABCD", 3, {}},
-        OriginalPlaceCase{"AnswersAnEarlierIndex",
-                          true,
-                          1,
-                          true,
-                          "ADBC",
-                          1,
-                          {"RESTORE: D pid=103 CG#1004 registered again — back to its original place [2]",
-                           "REORDER Left: [\"A\", \"D\", \"B\", \"C\"]",
-                           "MODEL Left=[A, ▶D, B, C] | Right=[] | invariant=OK"}}),
+    ::testing::Values(OriginalPlaceCase{"NoHook", false, {}, true, "ABCD", 3, {}},
+                      OriginalPlaceCase{"NoProof", true, 0, false, "ABCD", 3, {}},
+                      OriginalPlaceCase{"AnswersNothing", true, {}, true, "ABCD", 3, {}},
+                      OriginalPlaceCase{"AnswersItsOwnIndex", true, 3, true, "ABCD", 3, {}},
+                      OriginalPlaceCase{"AnswersAnIndexAfterIt", true, 5, true, "ABCD", 3, {}},
+                      OriginalPlaceCase{"AnswersAnEarlierIndex",
+                                        true,
+                                        1,
+                                        true,
+                                        "ADBC",
+                                        1,
+                                        {"RESTORE: D pid=103 CG#1004 registered again — back to its original place [2]",
+                                         "REORDER Left: [\"A\", \"D\", \"B\", \"C\"]",
+                                         "MODEL Left=[A, ▶D, B, C] | Right=[] | invariant=OK"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- The register shortcut ----
@@ -552,29 +555,29 @@ TEST_P(FocusedWindowTest, RegistersTheFocusedElseTheMainWindowWithAProof) {
 
 INSTANTIATE_TEST_SUITE_P(
     Scenes, FocusedWindowTest,
-    ::testing::Values(
-        FocusedCase{"FocusedWindow", [](SimDesktop& d, std::uint32_t, std::uint32_t second) { d.activate(second); }, 2,
-                    "IDENTITY: Mail pid=100 CG#1002 proven (window number)"},
-        FocusedCase{"MainWindowWhenNoneIsFocused",
-                    [](SimDesktop& d, std::uint32_t first, std::uint32_t) {
-                        d.activate(first);
-                        d.failRead(Element::application(mailPid), "AXFocusedWindow", AXError::noValue);
-                    },
-                    1, "IDENTITY: Mail pid=100 CG#1001 proven (window number)"},
-        // Without window numbers the frames decide, from the window list of this moment.
-        FocusedCase{"ProvenByItsFrame",
-                    [](SimDesktop& d, std::uint32_t first, std::uint32_t) {
-                        d.activate(first);
-                        d.setWindowNumbersHidden(true);
-                    },
-                    1, "IDENTITY: Mail pid=100 CG#1001 proven (unique frame)"},
-        FocusedCase{"NeitherWindow", [](SimDesktop&, std::uint32_t, std::uint32_t) {}, 0, ""},
-        FocusedCase{"AccessibilityDenied",
-                    [](SimDesktop& d, std::uint32_t first, std::uint32_t) {
-                        d.activate(first);
-                        d.setTrusted(false);
-                    },
-                    0, ""}),
+    ::testing::Values(FocusedCase{"FocusedWindow",
+                                  [](SimDesktop& d, std::uint32_t, std::uint32_t second) { d.activate(second); }, 2,
+                                  "IDENTITY: Mail pid=100 CG#1002 proven (window number)"},
+                      FocusedCase{"MainWindowWhenNoneIsFocused",
+                                  [](SimDesktop& d, std::uint32_t first, std::uint32_t) {
+                                      d.activate(first);
+                                      d.failRead(Element::application(mailPid), "AXFocusedWindow", AXError::noValue);
+                                  },
+                                  1, "IDENTITY: Mail pid=100 CG#1001 proven (window number)"},
+                      // Without window numbers the frames decide, from the window list of this moment.
+                      FocusedCase{"ProvenByItsFrame",
+                                  [](SimDesktop& d, std::uint32_t first, std::uint32_t) {
+                                      d.activate(first);
+                                      d.setWindowNumbersHidden(true);
+                                  },
+                                  1, "IDENTITY: Mail pid=100 CG#1001 proven (unique frame)"},
+                      FocusedCase{"NeitherWindow", [](SimDesktop&, std::uint32_t, std::uint32_t) {}, 0, ""},
+                      FocusedCase{"AccessibilityDenied",
+                                  [](SimDesktop& d, std::uint32_t first, std::uint32_t) {
+                                      d.activate(first);
+                                      d.setTrusted(false);
+                                  },
+                                  0, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Realigning ----
@@ -605,19 +608,19 @@ TEST_F(RegistrationTest, RealignPutsAvailableWindowsOfVisibleSlotsBackAndNothing
 
     EXPECT_EQ(desktop.window(mail)->frame, leftFrame);
     EXPECT_EQ(desktop.window(kept)->frame, (Rect{10, 20, 300, 200}));
-    EXPECT_EQ(desktop.requests(), (std::vector<SimRequest>{SimRequest::move(mail, {0, 0}),
-                                                            SimRequest::resize(mail, {960, 1080}),
-                                                            SimRequest::move(mail, {0, 0}), SimRequest::move(notes, {0, 0}),
-                                                            SimRequest::resize(notes, {960, 1080}),
-                                                            SimRequest::move(notes, {0, 0})}))
+    EXPECT_EQ(desktop.requests(),
+              (std::vector<SimRequest>{SimRequest::move(mail, {0, 0}), SimRequest::resize(mail, {960, 1080}),
+                                       SimRequest::move(mail, {0, 0}), SimRequest::move(notes, {0, 0}),
+                                       SimRequest::resize(notes, {960, 1080}), SimRequest::move(notes, {0, 0})}))
         << "nothing raised, the held and the hidden window untouched";
     EXPECT_EQ(current(left), 0);
     EXPECT_EQ(manager->generation(), generation + 1);
-    EXPECT_EQ(takeLines(), (Lines{"HOLD Right: Notes temporarily unavailable — window list unavailable (AX reference "
-                                  "invalid; process exists, start matches; trigger=realign / layout)",
-                                  "  frame Mail: target (0,0 960x1080) actual (0,0 960x1080) (AXPosition=0/0 AXSize=0)",
-                                  "  frame Notes: target (0,0 960x1080) actual (0,0 960x1080) (AXPosition=0/0 AXSize=0)",
-                                  "MODEL Left=[▶Mail, Notes] | Right=[▶Notes] | Slot3(hidden)=[▶Mail] | invariant=OK"}));
+    EXPECT_EQ(takeLines(),
+              (Lines{"HOLD Right: Notes temporarily unavailable — window list unavailable (AX reference "
+                     "invalid; process exists, start matches; trigger=realign / layout)",
+                     "  frame Mail: target (0,0 960x1080) actual (0,0 960x1080) (AXPosition=0/0 AXSize=0)",
+                     "  frame Notes: target (0,0 960x1080) actual (0,0 960x1080) (AXPosition=0/0 AXSize=0)",
+                     "MODEL Left=[▶Mail, Notes] | Right=[▶Notes] | Slot3(hidden)=[▶Mail] | invariant=OK"}));
     EXPECT_EQ(takeSnapshots().size(), 1u);
     advance(1s);
     EXPECT_EQ(takeLines(), Lines{}) << "a realignment schedules no recheck";
@@ -652,8 +655,8 @@ TEST_F(RegistrationTest, LayoutChangeListsEachDisplayOnceAndTheHiddenSlotsThenRe
     choices.layoutFor = [](const std::string& id) {
         return id == "display-a" ? LayoutPreset::leftRight : LayoutPreset::topBottom;
     };
-    registry.configure({monitor("display-a", {0, 0, 1920, 1080}, true), monitor("display-b", {1920, 0, 1920, 1080}, false)},
-                       choices);
+    registry.configure(
+        {monitor("display-a", {0, 0, 1920, 1080}, true), monitor("display-b", {1920, 0, 1920, 1080}, false)}, choices);
     addApp(mailPid, "Mail");
     const auto shown = openWindow(mailPid, {.frame = {100, 100, 800, 600}});
     registerWindow({"display-a", SlotID{0}}, shown, "Mail");

@@ -67,14 +67,13 @@ TEST_P(RemoveEntryTest, ShownIndexFollowsTheRule) {
     EXPECT_EQ(manager->generation(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Examples, RemoveEntryTest,
-    ::testing::Values(RemoveCase{"EntryBeforeShownLeaves", "ABC", 2, 0, "BC", 1},  // still C
-                      RemoveCase{"ShownLeavesNextIsShown", "ABC", 1, 1, "AC", 1},  // now C
-                      RemoveCase{"ShownLastLeaves", "ABC", 2, 2, "AB", 1},         // B
-                      RemoveCase{"EntryAfterShownLeaves", "ABC", 0, 2, "AB", 0},   // still A
-                      RemoveCase{"OnlyEntryLeaves", "A", 0, 0, "", 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Examples, RemoveEntryTest,
+                         ::testing::Values(RemoveCase{"EntryBeforeShownLeaves", "ABC", 2, 0, "BC", 1},  // still C
+                                           RemoveCase{"ShownLeavesNextIsShown", "ABC", 1, 1, "AC", 1},  // now C
+                                           RemoveCase{"ShownLastLeaves", "ABC", 2, 2, "AB", 1},         // B
+                                           RemoveCase{"EntryAfterShownLeaves", "ABC", 0, 2, "AB", 0},   // still A
+                                           RemoveCase{"OnlyEntryLeaves", "A", 0, 0, "", 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SlotListTest, RemovedEntryIsNoLongerWatched) {
     addApp(100, "Mail");
@@ -123,22 +122,22 @@ TEST_P(ReorderTest, MovesRowsAndKeepsTheShownEntry) {
     for (const char letter : after) {
         model += std::string(model.empty() ? "" : ", ") + (std::string(1, letter) == c.shownAfter ? "▶" : "") + letter;
     }
-    EXPECT_EQ(takeLines(), (Lines{"REORDER Left: [" + quoted + "]", "MODEL Left=[" + model + "] | Right=[] | invariant=OK"}));
+    EXPECT_EQ(takeLines(),
+              (Lines{"REORDER Left: [" + quoted + "]", "MODEL Left=[" + model + "] | Right=[] | invariant=OK"}));
     EXPECT_EQ(takeSnapshots().size(), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Moves, ReorderTest,
-    ::testing::Values(ReorderCase{"ShownToTheEnd", 1, {1}, 4, "ACDB", "B"},
-                      ReorderCase{"ShownToTheFront", 2, {2}, 0, "CABD", "C"},
-                      ReorderCase{"RowAroundTheShownOne", 1, {0}, 3, "BCAD", "B"},
-                      ReorderCase{"SeveralRows", 3, {0, 2}, 4, "BDAC", "D"},
-                      ReorderCase{"DestinationPastTheEnd", 0, {0}, 99, "BCDA", "A"},
-                      ReorderCase{"OntoItsOwnPlace", 0, {1}, 1, "ABCD", "A"},
-                      // Offsets from an older snapshot may point past the list.
-                      ReorderCase{"OffsetPastTheListIgnored", 0, {1, 9}, 0, "BACD", "A"},
-                      ReorderCase{"OnlyOffsetsPastTheList", 0, {4, 9}, 0, "", "A"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Moves, ReorderTest,
+                         ::testing::Values(ReorderCase{"ShownToTheEnd", 1, {1}, 4, "ACDB", "B"},
+                                           ReorderCase{"ShownToTheFront", 2, {2}, 0, "CABD", "C"},
+                                           ReorderCase{"RowAroundTheShownOne", 1, {0}, 3, "BCAD", "B"},
+                                           ReorderCase{"SeveralRows", 3, {0, 2}, 4, "BDAC", "D"},
+                                           ReorderCase{"DestinationPastTheEnd", 0, {0}, 99, "BCDA", "A"},
+                                           ReorderCase{"OntoItsOwnPlace", 0, {1}, 1, "ABCD", "A"},
+                                           // Offsets from an older snapshot may point past the list.
+                                           ReorderCase{"OffsetPastTheListIgnored", 0, {1, 9}, 0, "BACD", "A"},
+                                           ReorderCase{"OnlyOffsetsPastTheList", 0, {4, 9}, 0, "", "A"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SlotListTest, ReorderLineQuotesLabelsAndStillMasksTitles) {
     addApp(100, "Mail");

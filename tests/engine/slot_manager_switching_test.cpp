@@ -104,15 +104,12 @@ class ActiveSideTest : public SwitchingTest, public ::testing::WithParamInterfac
 
 TEST_P(ActiveSideTest, TheChosenWindowBecomesActive) {
     switch (GetParam().working) {
-        case Working::sameApplicationInTheSlot:
-            desktop.activate(plan);
-            break;
+        case Working::sameApplicationInTheSlot: desktop.activate(plan); break;
         case Working::unregisteredWindowOnTheSlot:
             addApp(paintPid, "Paint");
             desktop.activate(addWindowAt(paintPid, "Sketch", leftFrame));
             break;
-        case Working::none:
-            break;
+        case Working::none: break;
     }
     takeLines();
     cycleAndVerify(left, true);
@@ -197,17 +194,17 @@ TEST_P(KeepFocusTest, TheTargetComesUpAndTheFocusStaysOrComesBack) {
 
 INSTANTIATE_TEST_SUITE_P(
     Raises, KeepFocusTest,
-    ::testing::Values(
-        KeepFocusCase{"OnTopAtOnce", false, false, "on top without activation → working focus kept"},
-        KeepFocusCase{"NotOnTopFallsBackToActivating", true, false,
-                      "not on top → fallback FrontWindowOnly(target) OSStatus=0 → AXRaise target → "
-                      "FrontWindowOnly(working app) OSStatus=0 → working focus kept"},
-        // Bringing Mail back activates its front window, Outbox: Inbox gets the focus back.
-        KeepFocusCase{"LostFocusIsGivenBack", true, true,
-                      "not on top → fallback FrontWindowOnly(target) OSStatus=0 → AXRaise target → "
-                      "FrontWindowOnly(working app) OSStatus=0 → working focus lost (frontmost_now=Optional(true), "
-                      "focusedWindow=false, focusedElementWindow=OTHER_WINDOW, diag_systemWide[err=0 app=Mail(200) "
-                      "window=other]) → restore: AXMain+AXRaise+AXFocused(working)"}),
+    ::testing::Values(KeepFocusCase{"OnTopAtOnce", false, false, "on top without activation → working focus kept"},
+                      KeepFocusCase{"NotOnTopFallsBackToActivating", true, false,
+                                    "not on top → fallback FrontWindowOnly(target) OSStatus=0 → AXRaise target → "
+                                    "FrontWindowOnly(working app) OSStatus=0 → working focus kept"},
+                      // Bringing Mail back activates its front window, Outbox: Inbox gets the focus back.
+                      KeepFocusCase{
+                          "LostFocusIsGivenBack", true, true,
+                          "not on top → fallback FrontWindowOnly(target) OSStatus=0 → AXRaise target → "
+                          "FrontWindowOnly(working app) OSStatus=0 → working focus lost (frontmost_now=Optional(true), "
+                          "focusedWindow=false, focusedElementWindow=OTHER_WINDOW, diag_systemWide[err=0 app=Mail(200) "
+                          "window=other]) → restore: AXMain+AXRaise+AXFocused(working)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Windows that went away or cannot be shown ----
@@ -256,14 +253,14 @@ TEST_F(SwitchingTest, ASlotWithNothingAvailableEndsInASkippedResultAndChangesNot
     cycle(left, true);
     runVerification();
 
-    EXPECT_EQ(takeLines(),
-              (Lines{"CYCLE Left: skip unavailable [1] Editor — ‹title›",
-                     "CYCLE Left: skip unavailable [2] Editor — ‹title›",
-                     "CYCLE Left: skip unavailable [3] Editor — ‹title›", "SWITCH #1 Left → [1/3] Editor — ‹title›",
-                     "  strategy=FRONT_WINDOW_ONLY_V1", "  guard(Right) = Mail#1001(960,0 960x1000)",
-                     "RESULT #1: SKIPPED — minimized; target app frontmost before=UNKNOWN | activation used=NO | "
-                     "guard disturbed=UNKNOWN | immediate restore used=NO | delayed restore used=NO | "
-                     "target_on_top=UNKNOWN | focus=UNKNOWN"}));
+    EXPECT_EQ(
+        takeLines(),
+        (Lines{"CYCLE Left: skip unavailable [1] Editor — ‹title›", "CYCLE Left: skip unavailable [2] Editor — ‹title›",
+               "CYCLE Left: skip unavailable [3] Editor — ‹title›", "SWITCH #1 Left → [1/3] Editor — ‹title›",
+               "  strategy=FRONT_WINDOW_ONLY_V1", "  guard(Right) = Mail#1001(960,0 960x1000)",
+               "RESULT #1: SKIPPED — minimized; target app frontmost before=UNKNOWN | activation used=NO | "
+               "guard disturbed=UNKNOWN | immediate restore used=NO | delayed restore used=NO | "
+               "target_on_top=UNKNOWN | focus=UNKNOWN"}));
     EXPECT_EQ(current(left), 2);
     EXPECT_TRUE(takeSnapshots().empty());
     EXPECT_EQ(manager->generation(), 1) << "the switch still counts";
@@ -317,7 +314,8 @@ TEST_P(SettleTest, TheWindowProvenInFrontIsShownAgain) {
     onWorker([&] {
         if (GetParam().proofs) {
             for (const auto& entry : SlotManagerTestPeer::entries(*manager, left)) {
-                entry->proof = WindowProof{*desktop.accessibility().windowNumber(entry->element), entry->pid, {}, "test"};
+                entry->proof =
+                    WindowProof{*desktop.accessibility().windowNumber(entry->element), entry->pid, {}, "test"};
             }
         }
         SlotManagerTestPeer::markUndetermined(*manager, unknownSlot);
@@ -342,11 +340,10 @@ TEST_P(SettleTest, TheWindowProvenInFrontIsShownAgain) {
 
 INSTANTIATE_TEST_SUITE_P(
     Slots, SettleTest,
-    ::testing::Values(SettleCase{"FrontProven", true, false,
-                                 {"SHOWN: Left [2] is in front — shown window known again"}, false, 2},
-                      // Without window numbers nothing is proven: it stays unknown, quietly.
-                      SettleCase{"NotProvable", false, false, {}, true, 1},
-                      SettleCase{"EmptySlot", false, true, {}, false, 2}),
+    ::testing::Values(
+        SettleCase{"FrontProven", true, false, {"SHOWN: Left [2] is in front — shown window known again"}, false, 2},
+        // Without window numbers nothing is proven: it stays unknown, quietly.
+        SettleCase{"NotProvable", false, false, {}, true, 1}, SettleCase{"EmptySlot", false, true, {}, false, 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -99,14 +99,17 @@ INSTANTIATE_TEST_SUITE_P(
                     "TALLY Left: PASS=1 FAIL=0 OTHER=0 | DISTURBED=0 focusNG=0"},
         // A new Mail window comes up in front of Inbox.
         OutcomeCase{"OtherSlotDisturbed",
-                    [](OutcomeTest& t) { t.sim().addWindow(mailPid, {.title = "Drafts", .frame = {960, 0, 960, 1000}}); },
+                    [](OutcomeTest& t) {
+                        t.sim().addWindow(mailPid, {.title = "Drafts", .frame = {960, 0, 960, 1000}});
+                    },
                     "RESULT #1: FAIL — ", "TALLY Left: PASS=0 FAIL=1 OTHER=0 | DISTURBED=1 focusNG=0"},
         // The user clicks a small window outside the slots.
-        OutcomeCase{"FocusTaken",
-                    [](OutcomeTest& t) {
-                        t.sim().activate(t.sim().addWindow(paintPid, {.title = "Palette", .frame = {1800, 1100, 100, 100}}));
-                    },
-                    "RESULT #1: FAIL — ", "TALLY Left: PASS=0 FAIL=1 OTHER=0 | DISTURBED=0 focusNG=1"},
+        OutcomeCase{
+            "FocusTaken",
+            [](OutcomeTest& t) {
+                t.sim().activate(t.sim().addWindow(paintPid, {.title = "Palette", .frame = {1800, 1100, 100, 100}}));
+            },
+            "RESULT #1: FAIL — ", "TALLY Left: PASS=0 FAIL=1 OTHER=0 | DISTURBED=0 focusNG=1"},
         // Its registration goes with the window, so there is no slot to count for.
         OutcomeCase{"TargetClosed", [](OutcomeTest& t) { t.sim().close(t.draftWindow()); }, "RESULT #1: FAIL — ",
                     "TALLY: target no longer registered; result not counted"}),
@@ -214,17 +217,18 @@ const std::string coveredByNotes =
 
 INSTANTIATE_TEST_SUITE_P(
     Quirks, LateRaiseTest,
-    ::testing::Values(
-        LateRaiseCase{"LandsBehindTheFrontWindow",
-                      {.raiseLandsSecond = true},
-                      {"  on_top recheck #1 +825ms: target_on_top=false | " + coveredByNotes},
-                      "| target_on_top=false (target_on_top failure, rechecked) | focus=OK"},
-        LateRaiseCase{"UpByTheRecheck",
-                      {.lateBy = std::chrono::milliseconds(800)},
-                      {"  on_top recheck #1 +825ms: target_on_top=true"},
-                      "| target_on_top=true (recheck) | focus=OK"},
-        LateRaiseCase{"UpByTheLastSample", {.lateBy = std::chrono::milliseconds(700)}, {},
-                      "| target_on_top=true | focus=OK"}),
+    ::testing::Values(LateRaiseCase{"LandsBehindTheFrontWindow",
+                                    {.raiseLandsSecond = true},
+                                    {"  on_top recheck #1 +825ms: target_on_top=false | " + coveredByNotes},
+                                    "| target_on_top=false (target_on_top failure, rechecked) | focus=OK"},
+                      LateRaiseCase{"UpByTheRecheck",
+                                    {.lateBy = std::chrono::milliseconds(800)},
+                                    {"  on_top recheck #1 +825ms: target_on_top=true"},
+                                    "| target_on_top=true (recheck) | focus=OK"},
+                      LateRaiseCase{"UpByTheLastSample",
+                                    {.lateBy = std::chrono::milliseconds(700)},
+                                    {},
+                                    "| target_on_top=true | focus=OK"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

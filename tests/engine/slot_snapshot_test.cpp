@@ -25,26 +25,25 @@ struct ModelLineCase {
 
 class ModelLineTest : public ::testing::TestWithParam<ModelLineCase> {};
 
-TEST_P(ModelLineTest, Formats) {
-    EXPECT_EQ(modelLine(GetParam().slots, GetParam().duplicates), GetParam().line);
-}
+TEST_P(ModelLineTest, Formats) { EXPECT_EQ(modelLine(GetParam().slots, GetParam().duplicates), GetParam().line); }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lines, ModelLineTest,
-    ::testing::Values(
-        // Two blanks after MODEL: the empty list of parts still gets its separator.
-        ModelLineCase{"NoActiveSlotNoWindow", {}, 0, "MODEL  | invariant=OK"},
-        ModelLineCase{"InactiveEmptySlotLeftOut",
-                      {{"Left", true, {}, 0}, {"Beta:Slot1(hidden)", false, {}, 0}},
-                      0,
-                      "MODEL Left=[] | invariant=OK"},
-        ModelLineCase{"InactiveSlotWithWindowsKept",
-                      {{"Left", true, {}, 0}, {"Beta:Slot1(hidden)", false, {"Mail", "Notes"}, 1}},
-                      0,
-                      "MODEL Left=[] | Beta:Slot1(hidden)=[Mail, ▶Notes] | invariant=OK"},
-        ModelLineCase{"Duplicates", {{"Left", true, {"Mail"}, 0}, {"Right", true, {"Mail"}, 0}}, 1,
-                      "MODEL Left=[▶Mail] | Right=[▶Mail] | invariant=VIOLATION duplicates=1"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Lines, ModelLineTest,
+                         ::testing::Values(
+                             // Two blanks after MODEL: the empty list of parts still gets its separator.
+                             ModelLineCase{"NoActiveSlotNoWindow", {}, 0, "MODEL  | invariant=OK"},
+                             ModelLineCase{"InactiveEmptySlotLeftOut",
+                                           {{"Left", true, {}, 0}, {"Beta:Slot1(hidden)", false, {}, 0}},
+                                           0,
+                                           "MODEL Left=[] | invariant=OK"},
+                             ModelLineCase{"InactiveSlotWithWindowsKept",
+                                           {{"Left", true, {}, 0}, {"Beta:Slot1(hidden)", false, {"Mail", "Notes"}, 1}},
+                                           0,
+                                           "MODEL Left=[] | Beta:Slot1(hidden)=[Mail, ▶Notes] | invariant=OK"},
+                             ModelLineCase{"Duplicates",
+                                           {{"Left", true, {"Mail"}, 0}, {"Right", true, {"Mail"}, 0}},
+                                           1,
+                                           "MODEL Left=[▶Mail] | Right=[▶Mail] | invariant=VIOLATION duplicates=1"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DuplicatePairsTest, CountsEveryEqualPair) {
     const Element a = Element::forWindow(1, 10);
@@ -174,7 +173,9 @@ TEST_F(SnapshotTest, WindowRegisteredMoreThanOnceIsReported) {
         const char* line;
     } cases[] = {
         {"TwoSlots", {left, right}, "MODEL Left=[▶Mail] | Right=[▶Mail] | invariant=VIOLATION duplicates=1"},
-        {"ThreeTimes", {left, left, right}, "MODEL Left=[▶Mail, Mail] | Right=[▶Mail] | invariant=VIOLATION duplicates=3"},
+        {"ThreeTimes",
+         {left, left, right},
+         "MODEL Left=[▶Mail, Mail] | Right=[▶Mail] | invariant=VIOLATION duplicates=3"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -188,7 +189,8 @@ TEST_F(SnapshotTest, WindowRegisteredMoreThanOnceIsReported) {
         // Clear the slots for the next case.
         onWorker([&] {
             for (const SlotKey& key : {left, right}) {
-                while (!SlotManagerTestPeer::entries(*manager, key).empty()) SlotManagerTestPeer::removeEntry(*manager, key, 0);
+                while (!SlotManagerTestPeer::entries(*manager, key).empty())
+                    SlotManagerTestPeer::removeEntry(*manager, key, 0);
             }
         });
     }

@@ -64,8 +64,8 @@ protected:
 
     // The number of the window in front at the slot's centre, as the window list says.
     std::optional<std::int64_t> frontAt(const Rect& slot) {
-        const auto window = frontWindowAt(WindowServer(desktop.windowList(), desktop.processes()).onScreen(),
-                                          slot.center());
+        const auto window =
+            frontWindowAt(WindowServer(desktop.windowList(), desktop.processes()).onScreen(), slot.center());
         if (!window) return std::nullopt;
         return window->number;
     }

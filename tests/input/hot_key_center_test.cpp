@@ -27,14 +27,13 @@ protected:
     HotKeyCenterTest() : log_({}, Log::defaultMaxFileBytes, 0, redactor_, false) {}
 
     HotKeyCenter& center() {
-        if (!center_) center_.emplace(hotKeys, log_, [this](std::function<void()> block) {
-            mainQueue.post(std::move(block));
-        });
+        if (!center_)
+            center_.emplace(hotKeys, log_, [this](std::function<void()> block) { mainQueue.post(std::move(block)); });
         return *center_;
     }
 
-    std::vector<HotKeyCenter::Attempt> registerAll(const HotKeyTable& table,
-                                                   HotKeyCenter::SlotExists slotExists = [](SlotID) { return true; }) {
+    std::vector<HotKeyCenter::Attempt> registerAll(
+        const HotKeyTable& table, HotKeyCenter::SlotExists slotExists = [](SlotID) { return true; }) {
         return center().registerAll(table, slotExists, [this](HotKeyAction action) { performed.push_back(action); });
     }
 
@@ -68,28 +67,30 @@ const HotKeySpec shiftCommandLeft{0x7B, M::shift | M::command, "⇧⌘←"};
 TEST_F(HotKeyCenterTest, APassRegistersEachActionWithAShortcutAndLogsEveryOutcome) {
     hotKeys.failures[optionF5.keyCode] = HotKeyResult::heldByAnotherClient;
     // A one-slot layout: the register and display actions stay, the switches beyond slot 1 go.
-    const auto attempts = registerAll(
-        {{A::registerRight, commandOne}, {A::leftNext, optionF5}, {A::rightNext, controlRight},
-         {A::monitorPrev, shiftCommandLeft}},
-        [](SlotID slot) { return slot.rawValue < 1; });
+    const auto attempts = registerAll({{A::registerRight, commandOne},
+                                       {A::leftNext, optionF5},
+                                       {A::rightNext, controlRight},
+                                       {A::monitorPrev, shiftCommandLeft}},
+                                      [](SlotID slot) { return slot.rawValue < 1; });
 
-    EXPECT_EQ(lines(), (std::vector<std::string>{
-                           "HOTKEY REGISTRATION: REGISTER_LEFT UNASSIGNED",
-                           "HOTKEY EVENT HANDLER: INSTALLED",
-                           "HOTKEY REGISTRATION: REGISTER_RIGHT REGISTERED keyCode=18 (0x12) modifiers=256 (0x100) | ⌘1",
-                           "HOTKEY REGISTRATION: SWITCH_LEFT FAILED (held by another client) keyCode=96 (0x60) "
-                           "modifiers=2048 (0x800) | ⌥F5",
-                           "HOTKEY REGISTRATION: SWITCH_RIGHT INACTIVE (slot 2 not in layout) | ⌃→",
-                           "HOTKEY REGISTRATION: SWITCH_LEFT_PREV UNASSIGNED",
-                           "HOTKEY REGISTRATION: SWITCH_RIGHT_PREV UNASSIGNED",
-                           "HOTKEY REGISTRATION: SWITCH_SLOT3 UNASSIGNED",
-                           "HOTKEY REGISTRATION: SWITCH_SLOT3_PREV UNASSIGNED",
-                           "HOTKEY REGISTRATION: SWITCH_SLOT4 UNASSIGNED",
-                           "HOTKEY REGISTRATION: SWITCH_SLOT4_PREV UNASSIGNED",
-                           "HOTKEY REGISTRATION: MONITOR_NEXT UNASSIGNED",
-                           "HOTKEY REGISTRATION: MONITOR_PREV REGISTERED keyCode=123 (0x7B) modifiers=768 (0x300) | "
-                           "⇧⌘←",
-                       }));
+    EXPECT_EQ(lines(),
+              (std::vector<std::string>{
+                  "HOTKEY REGISTRATION: REGISTER_LEFT UNASSIGNED",
+                  "HOTKEY EVENT HANDLER: INSTALLED",
+                  "HOTKEY REGISTRATION: REGISTER_RIGHT REGISTERED keyCode=18 (0x12) modifiers=256 (0x100) | ⌘1",
+                  "HOTKEY REGISTRATION: SWITCH_LEFT FAILED (held by another client) keyCode=96 (0x60) "
+                  "modifiers=2048 (0x800) | ⌥F5",
+                  "HOTKEY REGISTRATION: SWITCH_RIGHT INACTIVE (slot 2 not in layout) | ⌃→",
+                  "HOTKEY REGISTRATION: SWITCH_LEFT_PREV UNASSIGNED",
+                  "HOTKEY REGISTRATION: SWITCH_RIGHT_PREV UNASSIGNED",
+                  "HOTKEY REGISTRATION: SWITCH_SLOT3 UNASSIGNED",
+                  "HOTKEY REGISTRATION: SWITCH_SLOT3_PREV UNASSIGNED",
+                  "HOTKEY REGISTRATION: SWITCH_SLOT4 UNASSIGNED",
+                  "HOTKEY REGISTRATION: SWITCH_SLOT4_PREV UNASSIGNED",
+                  "HOTKEY REGISTRATION: MONITOR_NEXT UNASSIGNED",
+                  "HOTKEY REGISTRATION: MONITOR_PREV REGISTERED keyCode=123 (0x7B) modifiers=768 (0x300) | "
+                  "⇧⌘←",
+              }));
     ASSERT_EQ(attempts.size(), 3u);
     EXPECT_EQ(attempts[0].action, A::registerRight);
     EXPECT_EQ(attempts[0].result, HotKeyResult::registered);
@@ -113,8 +114,8 @@ TEST_F(HotKeyCenterTest, EveryFailureIsLoggedWithItsReason) {
         SCOPED_TRACE(words);
         hotKeys.failures[commandOne.keyCode] = result;
         registerAll({{A::monitorPrev, commandOne}});
-        EXPECT_EQ(lines().back(), "HOTKEY REGISTRATION: MONITOR_PREV " + words +
-                                      " keyCode=18 (0x12) modifiers=256 (0x100) | ⌘1");
+        EXPECT_EQ(lines().back(),
+                  "HOTKEY REGISTRATION: MONITOR_PREV " + words + " keyCode=18 (0x12) modifiers=256 (0x100) | ⌘1");
     }
 }
 
@@ -148,8 +149,8 @@ TEST_F(HotKeyCenterTest, APressJustBeforeUnregisteringIsLoggedButItsActionDoesNo
 TEST_F(HotKeyCenterTest, ANewPassReplacesTheWholeSet) {
     registerAll({{A::leftNext, commandOne}, {A::rightNext, optionF5}});
     registerAll({{A::rightNext, controlRight}});
-    EXPECT_EQ(hotKeys.registered, (std::map<std::uint32_t, std::pair<std::uint32_t, std::uint32_t>>{
-                                      {4, {0x7C, M::control}}}));
+    EXPECT_EQ(hotKeys.registered,
+              (std::map<std::uint32_t, std::pair<std::uint32_t, std::uint32_t>>{{4, {0x7C, M::control}}}));
     hotKeys.press(A(A::leftNext).rawValue());
     hotKeys.press(A(A::rightNext).rawValue());
     mainQueue.drain();
@@ -164,10 +165,12 @@ TEST_F(HotKeyCenterTest, AnActionThatRegistersTheShortcutsAfreshRunsToItsEnd) {
     int passes = 0;
     // The action's own state, read after the new pass replaced the handlers.
     const HotKeyCenter::Perform perform = [&, step = std::string("stepped to the next display")](HotKeyAction) {
-        center().registerAll(table, [](SlotID) { return true; }, [&](HotKeyAction) { ++passes; });
+        center().registerAll(
+            table, [](SlotID) { return true; }, [&](HotKeyAction) { ++passes; });
         steps.push_back(step);
     };
-    center().registerAll(table, [](SlotID) { return true; }, perform);
+    center().registerAll(
+        table, [](SlotID) { return true; }, perform);
     hotKeys.press(A(A::monitorNext).rawValue());
     mainQueue.drain();
     EXPECT_EQ(steps, std::vector<std::string>{"stepped to the next display"});

@@ -49,9 +49,11 @@ TEST(LogRedactor, MasksTitleFieldsWhetherKnownOrNot) {
     const LogRedactor redactor;
     const MaskCase cases[] = {
         {"ends at AX resolve", "DRAG title=\"Secret\" AX resolve=ok", "DRAG title=\"‹title›\" AX resolve=ok"},
-        {"ends at target element", "DRAG title=\"Secret\" (= target element)", "DRAG title=\"‹title›\" (= target element)"},
+        {"ends at target element", "DRAG title=\"Secret\" (= target element)",
+         "DRAG title=\"‹title›\" (= target element)"},
         {"ends at a window number", "SCAN title=\"Secret\" CG#12 pid=3", "SCAN title=\"‹title›\" CG#12 pid=3"},
-        {"earliest terminator wins", "X title=\"a\" CG#1 b\" AX resolve=c", "X title=\"‹title›\" CG#1 b\" AX resolve=c"},
+        {"earliest terminator wins", "X title=\"a\" CG#1 b\" AX resolve=c",
+         "X title=\"‹title›\" CG#1 b\" AX resolve=c"},
         {"runs to the end of the line", "X title=\"Secret tail", "X title=\"‹title›\""},
         {"a closing quote is no terminator", "X title=\"Secret\" rest", "X title=\"‹title›\""},
         {"empty value", "X title=\"\" CG#4", "X title=\"‹title›\" CG#4"},
@@ -122,10 +124,13 @@ TEST(LogRedactor, OrdersTitlesByCharactersNotBytes) {
 class MaskingProperty : public ::testing::TestWithParam<std::size_t> {};
 
 TEST_P(MaskingProperty, IndexedMaskingEqualsThePlainLoop) {
-    const std::vector<std::string> fragments = {"Inbox", "Report", " 2024", "\"", " — ", "\\", " CG#", "‹title›",
-                                             "é", "e\u0301", "x", "—", " ", "title=\"", "\" AX resolve=", "ab"};
+    const std::vector<std::string> fragments = {"Inbox",          "Report", " 2024",   "\"", " — ", "\\", " CG#",
+                                                "‹title›",        "é",      "e\u0301", "x",  "—",   " ",  "title=\"",
+                                                "\" AX resolve=", "ab"};
     std::mt19937 random(20240611u + static_cast<unsigned>(GetParam()));
-    const auto pick = [&](std::size_t count) { return std::uniform_int_distribution<std::size_t>(0, count - 1)(random); };
+    const auto pick = [&](std::size_t count) {
+        return std::uniform_int_distribution<std::size_t>(0, count - 1)(random);
+    };
     const auto fragmentsText = [&](std::size_t most) {
         std::string text;
         for (std::size_t n = 1 + pick(most); n > 0; --n) text += fragments[pick(fragments.size())];
@@ -138,10 +143,10 @@ TEST_P(MaskingProperty, IndexedMaskingEqualsThePlainLoop) {
         if (titles.empty() || pick(3) == 0) return fragmentsText(4);
         const std::string& other = titles[pick(titles.size())];
         switch (pick(4)) {
-            case 0: return other + fragmentsText(2);               // holds another title
+            case 0: return other + fragmentsText(2);  // holds another title
             case 1: return fragmentsText(2) + other;
             case 2: return other.substr(0, 1 + pick(other.size()));  // held by another (may cut a character)
-            default: return other;                               // registered again
+            default: return other;                                   // registered again
         }
     };
     const auto message = [&] {

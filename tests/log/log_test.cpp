@@ -175,9 +175,10 @@ TEST_F(LogTest, AFailingFileCostsOnlyTheFilesLines) {
 // Titles with the characters that end or open a masked place must not escape their mask.
 TEST_F(LogTest, NoRegisteredTitleReachesTheFile) {
     const std::vector<std::string> titles = {
-        "se\"cret 1",         "secret\\2",          "secret 3 — Editor", "secret 4 CG#77",
-        "\"secret 5\"",       "secret 6\" AX resolve=", "secret 7\" CG#1 tail", "secret 8 ‹title›",
-        "secret 9 (= target element)", "secret \xFF 10",
+        "se\"cret 1",           "secret\\2",        "secret 3 — Editor",
+        "secret 4 CG#77",       "\"secret 5\"",     "secret 6\" AX resolve=",
+        "secret 7\" CG#1 tail", "secret 8 ‹title›", "secret 9 (= target element)",
+        "secret \xFF 10",
     };
     for (const std::string& title : titles) redactor_.remember(title);
     auto log = makeLog(file_);

@@ -55,7 +55,10 @@ TEST_F(RotatingLogFileTest, TellsAnOwnFileByItsHeader) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove_all(file_.parent_path() / "PivoraPoC.legacy.log");
         writeFile(file_, c.contents);
-        { RotatingLogFile log(file_, twoMiB, 2); log.append("new"); }
+        {
+            RotatingLogFile log(file_, twoMiB, 2);
+            log.append("new");
+        }
         switch (c.fate) {
             case Fate::appended:
                 EXPECT_EQ(readFile(file_), c.contents + "new\n");
@@ -171,7 +174,10 @@ TEST_F(RotatingLogFileTest, RotatesAtTheRealTwoMiBBoundary) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove(at("PivoraPoC.1.log"));
         writeFile(file_, header_ + std::string(c.fileBytes - header_.size() - 1, 'x') + "\n");
-        { RotatingLogFile log(file_, twoMiB, 2); log.append(line); }
+        {
+            RotatingLogFile log(file_, twoMiB, 2);
+            log.append(line);
+        }
         if (c.rotates) {
             EXPECT_EQ(std::filesystem::file_size(at("PivoraPoC.1.log")), c.fileBytes);
             EXPECT_EQ(readFile(file_), header_ + line + "\n");
@@ -200,7 +206,10 @@ TEST_F(RotatingLogFileTest, CutsLinesLongerThanTheCap) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove(file_);
-        { RotatingLogFile log(file_, twoMiB, 2); log.append(c.line); }
+        {
+            RotatingLogFile log(file_, twoMiB, 2);
+            log.append(c.line);
+        }
         EXPECT_EQ(readFile(file_), header_ + c.written + "\n");
     }
 }

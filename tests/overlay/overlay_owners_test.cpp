@@ -24,7 +24,8 @@ constexpr int waitMs = 10000;  // a bound for a loaded machine, not an expected 
     const QList<OverlayPanel*> first = topLevelWidgetsNamed<OverlayPanel>(panelName);
     if (first.size() != 1) return ::testing::AssertionFailure() << first.size() << " panels after one flash";
     flash(0);
-    if (topLevelWidgetsNamed<OverlayPanel>(panelName) != first) return ::testing::AssertionFailure() << "the key's panel was not reused";
+    if (topLevelWidgetsNamed<OverlayPanel>(panelName) != first)
+        return ::testing::AssertionFailure() << "the key's panel was not reused";
     flash(1);
     const QList<OverlayPanel*> both = topLevelWidgetsNamed<OverlayPanel>(panelName);
     if (both.size() != 2) return ::testing::AssertionFailure() << both.size() << " panels for two keys";
@@ -32,7 +33,8 @@ constexpr int waitMs = 10000;  // a bound for a loaded machine, not an expected 
         if (!panel->isShowing()) return ::testing::AssertionFailure() << "a flashed panel is not shown";
     }
     const bool allOut = QTest::qWaitFor(
-        [&] { return std::ranges::none_of(both, [](const OverlayPanel* panel) { return panel->isShowing(); }); }, waitMs);
+        [&] { return std::ranges::none_of(both, [](const OverlayPanel* panel) { return panel->isShowing(); }); },
+        waitMs);
     if (!allOut) return ::testing::AssertionFailure() << "a panel stayed up";
     return ::testing::AssertionSuccess();
 }
@@ -51,8 +53,9 @@ TEST_F(OverlayOwnersTest, SwitchHighlightKeepsOnePanelPerSlotJustInsideIt) {
 
     highlight.flash(keys[0], frames[0]);
     const QList<OverlayPanel*> panels = topLevelWidgetsNamed<OverlayPanel>(QStringLiteral("switchHighlightPanel"));
-    const bool placed = std::ranges::any_of(
-        panels, [](const OverlayPanel* panel) { return panel->isShowing() && panel->geometry() == QRect(101, 51, 798, 598); });
+    const bool placed = std::ranges::any_of(panels, [](const OverlayPanel* panel) {
+        return panel->isShowing() && panel->geometry() == QRect(101, 51, 798, 598);
+    });
     EXPECT_TRUE(placed);
 }
 
@@ -60,13 +63,14 @@ TEST_F(OverlayOwnersTest, MonitorFlashKeepsOnePanelPerDisplayOverItsWholeFrame) 
     MonitorFlash flash(monitorFlashStyle(), [] { return true; });
     const std::string displays[] = {"display-a", "display-b"};
     const Rect frames[] = {{0, 0, 800, 600}, {800, 0, 1024, 768}};
-    EXPECT_TRUE(usesOnePanelPerKey(QStringLiteral("monitorFlashPanel"),
-                                   [&](int i) { flash.flash(displays[i], frames[i]); }));
+    EXPECT_TRUE(
+        usesOnePanelPerKey(QStringLiteral("monitorFlashPanel"), [&](int i) { flash.flash(displays[i], frames[i]); }));
 
     flash.flash(displays[0], frames[0]);
     const QList<OverlayPanel*> panels = topLevelWidgetsNamed<OverlayPanel>(QStringLiteral("monitorFlashPanel"));
-    const bool placed = std::ranges::any_of(
-        panels, [](const OverlayPanel* panel) { return panel->isShowing() && panel->geometry() == QRect(0, 0, 800, 600); });
+    const bool placed = std::ranges::any_of(panels, [](const OverlayPanel* panel) {
+        return panel->isShowing() && panel->geometry() == QRect(0, 0, 800, 600);
+    });
     EXPECT_TRUE(placed);
 }
 

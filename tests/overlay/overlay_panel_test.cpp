@@ -12,16 +12,16 @@
 #include <QWidget>
 #include <QWindow>
 
+#include "engine/decorative_panels.h"
 #include "overlay/overlay_geometry.h"
 #include "overlay/overlay_panel.h"
-#include "engine/decorative_panels.h"
 #include "support/qt_test_application.h"
 
 namespace pivora {
 namespace {
 
-constexpr int waitMs = 10000;   // a bound for a loaded machine, not an expected duration
-constexpr int neverMs = 600000; // longer than any test runs
+constexpr int waitMs = 10000;    // a bound for a loaded machine, not an expected duration
+constexpr int neverMs = 600000;  // longer than any test runs
 
 const OverlayLook look{.colour = QColor(200, 40, 10),
                        .borderWidth = 6,

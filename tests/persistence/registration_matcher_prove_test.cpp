@@ -86,10 +86,8 @@ void expectProof(const ProveCase& c) {
     const auto result =
         RegistrationMatcher::prove(window(c.handle), pid, c.claimed, c.hitTest, c.scene.registered, c.scene.env());
     EXPECT_EQ(result.reason, c.reason);
-    if (c.proven)
-        EXPECT_EQ(result.proof, (WindowProof{*c.proven, pid, start, c.reason}));
-    else
-        EXPECT_EQ(result.proof, std::nullopt);
+    if (c.proven) EXPECT_EQ(result.proof, (WindowProof{*c.proven, pid, start, c.reason}));
+    else EXPECT_EQ(result.proof, std::nullopt);
 }
 
 const std::string changed = "the app's windows at this frame changed during the check";
@@ -113,8 +111,13 @@ TEST(ProveTest, TheElementMustBeAListedStandardWindowWithAFrame) {
         {"NotListed", Scene().add(1, 11), 2, {}, false, "AX window not listed", {}},
         // A sheet is refused before its frame is looked at.
         {"Sheet", withAX(Scene().add(1, 11), 0, std::nullopt, false), 1, {}, false, "not a standard window", {}},
-        {"SheetWithKnownNumber", withAX(Scene().add(1, 11).known(1, 11), 0, frame, false), 1, {}, false,
-         "not a standard window", {}},
+        {"SheetWithKnownNumber",
+         withAX(Scene().add(1, 11).known(1, 11), 0, frame, false),
+         1,
+         {},
+         false,
+         "not a standard window",
+         {}},
         {"FrameUnreadable", withAX(Scene().add(1, 11), 0, std::nullopt, true), 1, {}, false, "AX frame unreadable", {}},
     };
     for (const auto& c : cases) expectProof(c);
@@ -126,8 +129,13 @@ TEST(ProveTest, ByWindowNumberWhereTheDesktopNamesIt) {
         {"ClaimAgrees", Scene().add(1, 11).known(1, 11), 1, 11, false, "window number", 11},
         // No registrations and no hit test needed inside a stack.
         {"InsideAStack", Scene().stack(3).known(2, 12), 2, {}, false, "window number", 12},
-        {"ClaimDiffers", Scene().add(1, 11).known(1, 11), 1, 12, true,
-         "claimed CG#12 but window number gives CG#11", {}},
+        {"ClaimDiffers",
+         Scene().add(1, 11).known(1, 11),
+         1,
+         12,
+         true,
+         "claimed CG#12 but window number gives CG#11",
+         {}},
         {"NotInTheList", Scene().add(1, 11).known(1, 77), 1, {}, false, "CG#77 not in the window list", {}},
         {"OfAnotherProcess",
          [] {
@@ -135,9 +143,18 @@ TEST(ProveTest, ByWindowNumberWhereTheDesktopNamesIt) {
              s.cg[0].pid = pid + 1;
              return s;
          }(),
-         1, {}, false, "CG#11 belongs to another process", {}},
-        {"ElsewhereThanTheElement", Scene().add(1, 11, shifted(3.5)).known(1, 11), 1, {}, false,
-         "CG frame differs from the AX frame", {}},
+         1,
+         {},
+         false,
+         "CG#11 belongs to another process",
+         {}},
+        {"ElsewhereThanTheElement",
+         Scene().add(1, 11, shifted(3.5)).known(1, 11),
+         1,
+         {},
+         false,
+         "CG frame differs from the AX frame",
+         {}},
     };
     for (const auto& c : cases) expectProof(c);
 }
@@ -152,9 +169,18 @@ TEST(ProveTest, ByUniqueFrame) {
              s.cg.push_back({90, pid + 1, frame});
              return s;
          }(),
-         1, {}, false, "unique frame", 11},
-        {"NoWindowAtTheFrame", Scene().add(1, 11, shifted(6.5)), 1, {}, false,
-         "no CG window of the app at this frame", {}},
+         1,
+         {},
+         false,
+         "unique frame",
+         11},
+        {"NoWindowAtTheFrame",
+         Scene().add(1, 11, shifted(6.5)),
+         1,
+         {},
+         false,
+         "no CG window of the app at this frame",
+         {}},
         {"NearButNotTheSame", Scene().add(1, 11, shifted(6)), 1, {}, false, "CG frame differs from the AX frame", {}},
         // The server lists one window where the application has two at the frame.
         {"TwoAXWindowsAtTheFrame",
@@ -163,11 +189,20 @@ TEST(ProveTest, ByUniqueFrame) {
              s.ax.push_back({window(2), shifted(2), true});
              return s;
          }(),
-         1, {}, false, "AX and CG disagree at this frame (2 AX, 1 CG)", {}},
+         1,
+         {},
+         false,
+         "AX and CG disagree at this frame (2 AX, 1 CG)",
+         {}},
         {"ClaimDiffers", Scene().add(1, 11), 1, 12, false, "claimed CG#12 but unique frame gives CG#11", {}},
         {"MovedMeanwhile", withFresh(Scene().add(1, 11), {{11, pid, shifted(4)}}), 1, {}, false, changed, {}},
-        {"SecondWindowMeanwhile", withFresh(Scene().add(1, 11), {{11, pid, frame}, {12, pid, frame}}), 1, {}, false,
-         changed, {}},
+        {"SecondWindowMeanwhile",
+         withFresh(Scene().add(1, 11), {{11, pid, frame}, {12, pid, frame}}),
+         1,
+         {},
+         false,
+         changed,
+         {}},
         {"ReplacedMeanwhile", withFresh(Scene().add(1, 11), {{12, pid, frame}}), 1, {}, false, changed, {}},
     };
     for (const auto& c : cases) expectProof(c);
@@ -177,8 +212,13 @@ TEST(ProveTest, FrontOfAStackByHitTest) {
     const ProveCase cases[] = {
         {"FoundInFront", Scene().stack(3), 2, 12, true, hitTestMethod, 12},
         {"StackChangedMeanwhile", withFresh(Scene().stack(2), {{11, pid, frame}}), 1, 11, true, changed, {}},
-        {"StackMovedMeanwhile", withFresh(Scene().stack(2), {{11, pid, frame}, {12, pid, shifted(5)}}), 1, 11, true,
-         changed, {}},
+        {"StackMovedMeanwhile",
+         withFresh(Scene().stack(2), {{11, pid, frame}, {12, pid, shifted(5)}}),
+         1,
+         11,
+         true,
+         changed,
+         {}},
         // A claim outside the stack, or one not found by a hit test, proves nothing by itself.
         {"ClaimOutsideTheStack", Scene().stack(2), 1, 99, true, twoShare, {}},
         {"ClaimWithoutHitTest", Scene().stack(2), 1, 11, false, twoShare, {}},
@@ -191,32 +231,69 @@ TEST(ProveTest, OnlyWindowLeftAtTheFrame) {
         {"OtherProvenByFrame", Scene().stack(2).registeredAs(2, proofOf(12)), 1, {}, false, exclusionMethod, 11},
         {"OthersProvenByNumberAndHitTest",
          Scene().stack(3).registeredAs(1, proofOf(11, "window number")).registeredAs(3, proofOf(13, hitTestMethod)),
-         2, {}, false, exclusionMethod, 12},
+         2,
+         {},
+         false,
+         exclusionMethod,
+         12},
         {"ClaimAgrees", Scene().stack(2).registeredAs(2, proofOf(12)), 1, 11, false, exclusionMethod, 11},
-        {"ClaimDiffers", Scene().stack(2).registeredAs(2, proofOf(12)), 1, 12, false,
-         "claimed CG#12 but only window left at this frame gives CG#11", {}},
+        {"ClaimDiffers",
+         Scene().stack(2).registeredAs(2, proofOf(12)),
+         1,
+         12,
+         false,
+         "claimed CG#12 but only window left at this frame gives CG#11",
+         {}},
         {"ChangedMeanwhile",
          withFresh(Scene().stack(2).registeredAs(2, proofOf(12)),
                    {{11, pid, frame}, {12, pid, frame}, {13, pid, frame}}),
-         1, {}, false, changed, {}},
+         1,
+         {},
+         false,
+         changed,
+         {}},
         // An exclusion never proves another: one mistake would carry on through the stack.
-        {"OtherProvenByExclusion", Scene().stack(2).registeredAs(2, proofOf(12, exclusionMethod)), 1, {}, false,
-         twoShare, {}},
+        {"OtherProvenByExclusion",
+         Scene().stack(2).registeredAs(2, proofOf(12, exclusionMethod)),
+         1,
+         {},
+         false,
+         twoShare,
+         {}},
         {"OtherNotRegistered", Scene().stack(2), 1, {}, false, twoShare, {}},
         {"OtherWithoutProof", Scene().stack(2).registeredAs(2, std::nullopt), 1, {}, false, twoShare, {}},
         {"OtherProofOfAnotherProcess",
-         Scene().stack(2).registeredAs(2, WindowProof{12, pid + 1, start, "unique frame"}), 1, {}, false, twoShare, {}},
-        {"OtherProofBroken", Scene().stack(2).registeredAs(2, WindowProof{12, pid, start + 1, "unique frame"}), 1, {},
-         false, twoShare, {}},
+         Scene().stack(2).registeredAs(2, WindowProof{12, pid + 1, start, "unique frame"}),
+         1,
+         {},
+         false,
+         twoShare,
+         {}},
+        {"OtherProofBroken",
+         Scene().stack(2).registeredAs(2, WindowProof{12, pid, start + 1, "unique frame"}),
+         1,
+         {},
+         false,
+         twoShare,
+         {}},
         {"OtherProofOutsideTheStack",
          [] {
              Scene s = Scene().stack(2).registeredAs(2, proofOf(99));
              s.cg.push_back({99, pid, shifted(500)});
              return s;
          }(),
-         1, {}, false, twoShare, {}},
-        {"TwoOthersClaimOneNumber", Scene().stack(3).registeredAs(2, proofOf(12)).registeredAs(3, proofOf(12)), 1, {},
-         false, threeShare, {}},
+         1,
+         {},
+         false,
+         twoShare,
+         {}},
+        {"TwoOthersClaimOneNumber",
+         Scene().stack(3).registeredAs(2, proofOf(12)).registeredAs(3, proofOf(12)),
+         1,
+         {},
+         false,
+         threeShare,
+         {}},
         // The server lists two windows at the frame where the application has one.
         {"FewerAXWindowsThanServerWindows",
          [] {
@@ -224,7 +301,11 @@ TEST(ProveTest, OnlyWindowLeftAtTheFrame) {
              s.ax.pop_back();
              return s;
          }(),
-         1, {}, false, twoShare, {}},
+         1,
+         {},
+         false,
+         twoShare,
+         {}},
     };
     for (const auto& c : cases) expectProof(c);
 }

@@ -92,11 +92,11 @@ TEST(SavedRegistrationsDecodeTest, UnreadableDocumentsAreRefusedWhole) {
 }
 
 TEST(SavedRegistrationsDecodeTest, ReadsEveryField) {
-    const auto decoded = decodeSavedRegistrations(withSlot(
-        R"({"display":"display-1-2-3","slot":3,"current":1,"windows":[)" + window() + "," +
-        R"({"bundleID":"Files","pid":-2147483648,"launchTime":1700000000,"windowID":4294967295,)"
-        R"("startTimeSource":"sysctl","goneAt":1700003600.25,"identifiedBy":"exclusion",)"
-        R"("keptBecause":"same-frame stack"}]})"));
+    const auto decoded = decodeSavedRegistrations(
+        withSlot(R"({"display":"display-1-2-3","slot":3,"current":1,"windows":[)" + window() + "," +
+                 R"({"bundleID":"Files","pid":-2147483648,"launchTime":1700000000,"windowID":4294967295,)"
+                 R"("startTimeSource":"sysctl","goneAt":1700003600.25,"identifiedBy":"exclusion",)"
+                 R"("keptBecause":"same-frame stack"}]})"));
     ASSERT_TRUE(decoded);
     const SavedRegistrations expected{
         1,

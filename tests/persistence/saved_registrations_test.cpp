@@ -54,7 +54,16 @@ TEST(SavedRegistrationsTest, RemovingKeepsOrderAndFollowsTheShownWindow) {
         {"ShownUnknown", {a, b}, -1, {a}, {b}, -1},
         {"ShownOutsideTheList", {a, b}, 5, {unknown}, {a, b}, -1},
         // A record that differs only in its notes is the same window.
-        {"MatchedBySameWindow", {a, b}, 0, {[&] { SavedWindow n = a; n.goneAt = 5.0; return n; }()}, {b}, -1},
+        {"MatchedBySameWindow",
+         {a, b},
+         0,
+         {[&] {
+             SavedWindow n = a;
+             n.goneAt = 5.0;
+             return n;
+         }()},
+         {b},
+         -1},
         {"OnlyWindow", {a}, 0, {a}, {}, 0},
     };
     for (const auto& row : cases) {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "desktop/sim/virtual_clock.h"
 #include "desktop/linux/timer_thread.h"
+#include "desktop/sim/virtual_clock.h"
 
 namespace pivora {
 namespace {

@@ -74,7 +74,8 @@ TEST_F(OnScreen, KeepsOnlyNormalSizeableVisibleWindowsOfOthers) {
 TEST_F(OnScreen, KeepsTheServersOrderAndAsksForOnScreenWindowsOnly) {
     WindowInfo dropped = normal();
     dropped.layer = WindowLayer::dock;
-    windows.list = {{9, 300, 0, Rect{10, 10, 100, 100}, std::nullopt, true}, dropped,
+    windows.list = {{9, 300, 0, Rect{10, 10, 100, 100}, std::nullopt, true},
+                    dropped,
                     {4, 200, 0, Rect{0, 25, 1440, 875}, 1.0, true}};
     EXPECT_EQ(server.onScreen(), (std::vector<CGWin>{{9, 300, {10, 10, 100, 100}}, {4, 200, {0, 25, 1440, 875}}}));
     EXPECT_EQ(windows.asked, std::vector<WindowListOption>{WindowListOption::onScreenOnly});

@@ -71,7 +71,9 @@ INSTANTIATE_TEST_SUITE_P(
     Fields, UIStateFieldTest,
     ::testing::Values(
         FieldCase{"Snapshot", &UIState::snapshotChanged, [](UIState& s) { s.setSnapshot({}); },
-                  [](UIState& s) { s.setSnapshot(SlotSnapshot{.slots = {{someSlot, {}}}, .unrestored = {}}); },
+                  [](UIState& s) {
+                      s.setSnapshot(SlotSnapshot{.slots = {{someSlot, {}}}, .unrestored = {}});
+                  },
                   [](const UIState& s) { return s.snapshot().slots.contains(someSlot); }},
         FieldCase{"DropHover", &UIState::dropHoverChanged, [](UIState& s) { s.setDropHover(std::nullopt); },
                   [](UIState& s) { s.setDropHover(SlotID{2}); },
@@ -94,8 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
                   [](UIState& s) { s.setTemporaryMainID("display-a"); },
                   [](const UIState& s) { return s.temporaryMainID() == "display-a"; }},
         FieldCase{"OpenDragID", &UIState::openDragIDChanged, [](UIState& s) { s.setOpenDragID(std::nullopt); },
-                  [](UIState& s) { s.setOpenDragID(42); },
-                  [](const UIState& s) { return s.openDragID() == 42u; }}),
+                  [](UIState& s) { s.setOpenDragID(42); }, [](const UIState& s) { return s.openDragID() == 42u; }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SettingsActionsTest, AValueNobodyFilledInCanStillBeCalled) {

@@ -29,8 +29,8 @@ TEST(HotKeyTableTest, EveryActionSurvivesARoundTrip) {
 
 TEST(HotKeyTableTest, KeysThatNameNoActionAreSkippedOneByOne) {
     const std::string spec = R"({"keyCode":1,"modifiers":256,"display":"⌘S"})";
-    const std::string text = R"({"0":)" + spec + R"(,"13":)" + spec + R"(,"x":)" + spec + R"(,"-3":)" + spec +
-                             R"(,"3":)" + spec + "}";
+    const std::string text =
+        R"({"0":)" + spec + R"(,"13":)" + spec + R"(,"x":)" + spec + R"(,"-3":)" + spec + R"(,"3":)" + spec + "}";
     EXPECT_EQ(decodeHotKeyTable(text), (HotKeyTable{{A::leftNext, HotKeySpec{1, 256, "⌘S"}}}));
 }
 

@@ -148,8 +148,8 @@ TEST_F(SettingsStoreTest, TheSettingsDisplayIsStoredOnlyWhenItChanges) {
 TEST_F(SettingsStoreTest, TheKeyboardTargetMustBeActiveWhileTheSettingsDisplayNeedNot) {
     const std::vector<MonitorInfo> both{alpha, beta};
     const auto configure = [&](std::set<std::string> enabled) {
-        registry.configure(both, {.enabled = std::move(enabled), .layoutFor = {}, .settingsSelection = {},
-                                  .keyboardSelection = {}});
+        registry.configure(
+            both, {.enabled = std::move(enabled), .layoutFor = {}, .settingsSelection = {}, .keyboardSelection = {}});
     };
     configure({alpha.id});
     store().chooseKeyboardTarget(beta.id);

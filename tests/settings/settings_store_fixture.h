@@ -58,9 +58,7 @@ protected:
         skippedLines = config.messages().size();
         hooks.clear();
     }
-    std::vector<std::string> lines() {
-        return withoutFirst(config.messages(), skippedLines);
-    }
+    std::vector<std::string> lines() { return withoutFirst(config.messages(), skippedLines); }
 
     TempConfig config;
     DisplayRegistry registry;

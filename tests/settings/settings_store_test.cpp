@@ -81,8 +81,8 @@ TEST_F(SettingsStoreTest, EveryKeyIsStoredInItsTypeAndReadBackAtTheNextLaunch) {
     EXPECT_EQ(next.dragUnregisterKey(), K(10));
     EXPECT_EQ(next.activeUnregisterKey(), K(10));
     EXPECT_EQ(next.hotkeys(), (HotKeyTable{{A::leftNext, commandLeft}, {A::monitorPrev, {0x0C, 0x1B00, "⌃⌥⇧⌘Q"}}}));
-    EXPECT_EQ(next.monitorLayouts(),
-              (std::map<std::string, LayoutPreset>{{alpha.id, LayoutPreset::leftRight}, {beta.id, LayoutPreset::grid2x2}}));
+    EXPECT_EQ(next.monitorLayouts(), (std::map<std::string, LayoutPreset>{{alpha.id, LayoutPreset::leftRight},
+                                                                          {beta.id, LayoutPreset::grid2x2}}));
     EXPECT_EQ(next.enabledMonitors(), std::set<std::string>{beta.id});
     EXPECT_EQ(next.knownMonitors(), (std::set<std::string>{alpha.id, beta.id}));
     EXPECT_EQ(next.keyboardTargetID(), beta.id);
@@ -134,9 +134,9 @@ TEST_F(SettingsStoreTest, UnreadableTextsGiveTheDefaults) {
 }
 
 TEST_F(SettingsStoreTest, ElevenKeysTellThatTheProgramRanBefore) {
-    for (const char* key : {"displayModelVersion", "enabledMonitors", "monitorLayouts", "registrations",
-                            "layoutPreset", "settingsMonitorID", "keyboardTargetDisplay", "hotkeys", "mouseMode",
-                            "monitorSwitchMode", "dragKey"}) {
+    for (const char* key :
+         {"displayModelVersion", "enabledMonitors", "monitorLayouts", "registrations", "layoutPreset",
+          "settingsMonitorID", "keyboardTargetDisplay", "hotkeys", "mouseMode", "monitorSwitchMode", "dragKey"}) {
         SCOPED_TRACE(key);
         config.writeDefaults(Json{{key, 0}}.dump());
         EXPECT_TRUE(relaunch().hadSettingsAtLaunch());
@@ -186,13 +186,15 @@ TEST_F(SettingsStoreTest, TheNewerWheelModeSwitchesTheOtherOffWhenTheyShareATrig
          [](SettingsStore& s) { s.setMouseMode(MouseSwitchMode::command); },
          {"SETTINGS: mouse switch = command", "SETTINGS: monitor switch command conflicts with slot switch → off",
           "SETTINGS: monitor switch = off"},
-         MouseSwitchMode::command, MonitorSwitchMode::off},
+         MouseSwitchMode::command,
+         MonitorSwitchMode::off},
         {"display switch takes the slot trigger",
          [](SettingsStore& s) { s.setMouseMode(MouseSwitchMode::option); },
          [](SettingsStore& s) { s.setMonitorMode(MonitorSwitchMode::option); },
          {"SETTINGS: monitor switch = option", "SETTINGS: slot switch option conflicts with monitor switch → off",
           "SETTINGS: mouse switch = off"},
-         MouseSwitchMode::off, MonitorSwitchMode::option},
+         MouseSwitchMode::off,
+         MonitorSwitchMode::option},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -294,8 +296,8 @@ TEST_F(SettingsStoreTest, ResettingShortcutsKeepsTheRegisterShortcutsAndLogsNoth
 
 TEST_F(SettingsStoreTest, AStoredShortcutTableKeepsActionKeysOnlyAndIsDiscardedWholeByOneBadEntry) {
     const std::string spec = R"({\"keyCode\":123,\"modifiers\":256,\"display\":\"⌘←\"})";
-    config.writeDefaults(R"({"hotkeys": "{\"0\":)" + spec + R"(,\"13\":)" + spec + R"(,\"x\":)" + spec +
-                         R"(,\"3\":)" + spec + R"(}"})");
+    config.writeDefaults(R"({"hotkeys": "{\"0\":)" + spec + R"(,\"13\":)" + spec + R"(,\"x\":)" + spec + R"(,\"3\":)" +
+                         spec + R"(}"})");
     EXPECT_EQ(store().hotkeys(), (HotKeyTable{{A::leftNext, commandLeft}}));
 
     config.writeDefaults(R"({"hotkeys": "{\"3\":)" + spec + R"(,\"4\":{\"keyCode\":1,\"modifiers\":0}}"})");

@@ -42,8 +42,8 @@ public:
         return codes;
     }
 
-    bool live = true;  // whether presses can arrive
-    std::map<std::uint32_t, HotKeyResult> failures;  // by key code
+    bool live = true;                                                             // whether presses can arrive
+    std::map<std::uint32_t, HotKeyResult> failures;                               // by key code
     std::map<std::uint32_t, std::pair<std::uint32_t, std::uint32_t>> registered;  // id → key code, modifiers
 
 private:

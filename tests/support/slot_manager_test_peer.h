@@ -28,9 +28,7 @@ public:
         return entry;
     }
 
-    static std::vector<EntryPtr> entries(const SlotManager& manager, const SlotKey& key) {
-        return manager.slots_[key];
-    }
+    static std::vector<EntryPtr> entries(const SlotManager& manager, const SlotKey& key) { return manager.slots_[key]; }
     static std::int64_t current(const SlotManager& manager, const SlotKey& key) { return manager.current_[key]; }
     static void setCurrent(SlotManager& manager, const SlotKey& key, std::int64_t index) {
         manager.current_.set(key, index);

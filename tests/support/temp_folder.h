@@ -61,7 +61,7 @@ inline std::vector<std::string> fileNames(const std::filesystem::path& folder) {
 
 // The permission bits of `path` (with set-id and sticky), 0 when it cannot be read.
 inline unsigned fileMode(const std::filesystem::path& path) {
-    struct stat info{};
+    struct stat info {};
     return ::stat(path.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0;
 }
 

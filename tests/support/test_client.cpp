@@ -31,12 +31,8 @@ xcb_atom_t intern(xcb_connection_t* connection, const char* name) {
     return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
-std::string ok(xcb_window_t window) {
-    return "ok " + std::to_string(window);
-}
-std::string error(const std::string& why) {
-    return "error " + why;
-}
+std::string ok(xcb_window_t window) { return "ok " + std::to_string(window); }
+std::string error(const std::string& why) { return "error " + why; }
 
 // UTF-8 to Latin-1, '?' for what Latin-1 cannot hold.
 std::string toLatin1(const std::string& utf8) {
@@ -100,14 +96,11 @@ struct TestClient::State {
 
     void handle(const xcb_generic_event_t& event) {
         switch (event.response_type & 0x7F) {
-            case XCB_MAP_NOTIFY:
-                mapped[reinterpret_cast<const xcb_map_notify_event_t&>(event).window] = true;
-                break;
+            case XCB_MAP_NOTIFY: mapped[reinterpret_cast<const xcb_map_notify_event_t&>(event).window] = true; break;
             case XCB_UNMAP_NOTIFY:
                 mapped[reinterpret_cast<const xcb_unmap_notify_event_t&>(event).window] = false;
                 break;
-            default:
-                break;
+            default: break;
         }
     }
 
@@ -369,11 +362,7 @@ std::unique_ptr<TestClient> TestClient::connect(const std::string& displayName, 
 TestClient::TestClient(std::unique_ptr<State> state) : state_(std::move(state)) {}
 TestClient::~TestClient() = default;
 
-std::string TestClient::execute(const std::string& line) {
-    return state_->execute(line);
-}
-bool TestClient::quitRequested() const {
-    return state_->quit;
-}
+std::string TestClient::execute(const std::string& line) { return state_->execute(line); }
+bool TestClient::quitRequested() const { return state_->quit; }
 
 }  // namespace pivora

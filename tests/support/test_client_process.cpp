@@ -100,8 +100,6 @@ std::optional<std::uint32_t> TestClientProcess::windowOf(const std::string& answ
     return window;
 }
 
-std::optional<std::uint32_t> TestClientProcess::window(const std::string& command) {
-    return windowOf(send(command));
-}
+std::optional<std::uint32_t> TestClientProcess::window(const std::string& command) { return windowOf(send(command)); }
 
 }  // namespace pivora

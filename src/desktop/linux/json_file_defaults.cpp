@@ -24,7 +24,6 @@ namespace {
 
 std::string errorText(int error) { return std::strerror(error); }
 
-
 // The whole file; none with the error text when it cannot be read, none without one when
 // it does not exist.
 struct ReadResult {
@@ -121,7 +120,7 @@ bool renameNoReplace(const std::filesystem::path& from, const std::filesystem::p
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
     if (errno != EINVAL && errno != ENOSYS) return false;
     // The file system cannot refuse a replacement by itself; only this process writes here.
-    struct stat info{};
+    struct stat info {};
     if (::lstat(to.c_str(), &info) == 0) {
         errno = EEXIST;
         return false;
@@ -135,9 +134,7 @@ std::filesystem::path JsonFileDefaults::defaultPath() {
     return xdgBaseFolder("XDG_CONFIG_HOME", ".config") / AppInfo::executable / "defaults.json";
 }
 
-JsonFileDefaults::JsonFileDefaults(std::filesystem::path file, Log& log) : file_(std::move(file)), log_(log) {
-    load();
-}
+JsonFileDefaults::JsonFileDefaults(std::filesystem::path file, Log& log) : file_(std::move(file)), log_(log) { load(); }
 
 void JsonFileDefaults::load() {
     ReadResult read = readFile(file_);

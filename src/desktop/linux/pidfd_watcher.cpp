@@ -13,9 +13,7 @@
 namespace pivora {
 namespace {
 
-int pidfdOpen(std::int32_t pid) {
-    return static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-}
+int pidfdOpen(std::int32_t pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 0)); }
 
 }  // namespace
 

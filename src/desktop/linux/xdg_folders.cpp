@@ -38,7 +38,7 @@ bool prepareFolder(const std::filesystem::path& folder) {
         partial /= part;
         ::mkdir(partial.c_str(), 0700);  // an existing part answers EEXIST; the test below decides
     }
-    struct stat info{};
+    struct stat info {};
     return !folder.empty() && ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 

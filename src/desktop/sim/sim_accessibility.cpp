@@ -13,18 +13,17 @@ bool SimAccessibility::isTrusted() {
 AXError SimAccessibility::reach(const Element& element) {
     if (!state_.trusted) return AXError::apiDisabled;
     switch (element.kind) {
-    case Element::Kind::systemWide:
-        return AXError::success;
-    case Element::Kind::application: {
-        const SimProcess* owner = state_.process(element.pid);
-        if (!owner) return AXError::invalidElement;
-        return owner->answers ? AXError::success : AXError::cannotComplete;
-    }
-    case Element::Kind::window: {
-        const SimWindow* target = state_.window(element);
-        if (!target) return AXError::invalidElement;
-        return state_.process(target->pid)->answers ? AXError::success : AXError::cannotComplete;
-    }
+        case Element::Kind::systemWide: return AXError::success;
+        case Element::Kind::application: {
+            const SimProcess* owner = state_.process(element.pid);
+            if (!owner) return AXError::invalidElement;
+            return owner->answers ? AXError::success : AXError::cannotComplete;
+        }
+        case Element::Kind::window: {
+            const SimWindow* target = state_.window(element);
+            if (!target) return AXError::invalidElement;
+            return state_.process(target->pid)->answers ? AXError::success : AXError::cannotComplete;
+        }
     }
     return AXError::illegalArgument;
 }
@@ -40,12 +39,9 @@ AXError SimAccessibility::copyAttribute(const Element& element, const std::strin
         }
     }
     switch (element.kind) {
-    case Element::Kind::systemWide:
-        return readSystemWide(attribute, value);
-    case Element::Kind::application:
-        return readApplication(element.pid, attribute, value);
-    case Element::Kind::window:
-        return readWindow(*state_.window(element), attribute, value);
+        case Element::Kind::systemWide: return readSystemWide(attribute, value);
+        case Element::Kind::application: return readApplication(element.pid, attribute, value);
+        case Element::Kind::window: return readWindow(*state_.window(element), attribute, value);
     }
     return AXError::illegalArgument;
 }
@@ -115,12 +111,9 @@ AXError SimAccessibility::setAttribute(const Element& element, const std::string
     std::lock_guard lock(state_.mutex);
     if (const AXError reached = reach(element); reached != AXError::success) return reached;
     switch (element.kind) {
-    case Element::Kind::systemWide:
-        return AXError::attributeUnsupported;
-    case Element::Kind::application:
-        return setApplication(element.pid, attribute, value);
-    case Element::Kind::window:
-        return setWindow(*state_.window(element), attribute, value);
+        case Element::Kind::systemWide: return AXError::attributeUnsupported;
+        case Element::Kind::application: return setApplication(element.pid, attribute, value);
+        case Element::Kind::window: return setWindow(*state_.window(element), attribute, value);
     }
     return AXError::illegalArgument;
 }
@@ -162,8 +155,7 @@ AXError SimAccessibility::setWindow(SimWindow& window, const std::string& attrib
     return AXError::success;
 }
 
-AXError SimAccessibility::setApplication(std::int32_t pid, const std::string& attribute,
-                                         const AttributeValue& value) {
+AXError SimAccessibility::setApplication(std::int32_t pid, const std::string& attribute, const AttributeValue& value) {
     if (attribute == "AXFocusedWindow" || attribute == "AXMainWindow") {
         const Element* target = std::get_if<Element>(&value);
         SimWindow* window = target ? state_.window(*target) : nullptr;

@@ -3,8 +3,7 @@
 
 namespace pivora {
 
-SimDesktop::SimDesktop()
-    : accessibility_(state_, clock_), windowList_(state_), processes_(state_), displays_(state_) {}
+SimDesktop::SimDesktop() : accessibility_(state_, clock_), windowList_(state_), processes_(state_), displays_(state_) {}
 
 bool SimDesktop::addProcess(SimProcessSpec spec) {
     std::lock_guard lock(state_.mutex);

@@ -19,27 +19,20 @@ X11Accessibility::X11Accessibility(X11Connection& connection, X11Clients& client
     connection_.addEventHandler([this](const xcb_generic_event_t& event) { onEvent(event); });
 }
 
-bool X11Accessibility::isTrusted() {
-    return !connection_.broken() && connection_.hasEwmhWindowManager();
-}
+bool X11Accessibility::isTrusted() { return !connection_.broken() && connection_.hasEwmhWindowManager(); }
 
 bool X11Accessibility::isLive(const Element& window) {
     return window.isWindow() && clients_.isLiveClientOf(window.window, window.pid);
 }
 
-SteadyTime X11Accessibility::deadlineFor(std::int32_t pid) {
-    return clock_.now() + seconds(timeouts_.forPid(pid));
-}
+SteadyTime X11Accessibility::deadlineFor(std::int32_t pid) { return clock_.now() + seconds(timeouts_.forPid(pid)); }
 
 AXError X11Accessibility::copyAttribute(const Element& element, const std::string& attribute, AttributeValue& value) {
     if (connection_.broken()) return AXError::cannotComplete;
     switch (element.kind) {
-        case Element::Kind::systemWide:
-            return copySystemWide(attribute, value);
-        case Element::Kind::application:
-            return copyApplication(element.pid, attribute, value);
-        case Element::Kind::window:
-            return copyWindow(element, attribute, value);
+        case Element::Kind::systemWide: return copySystemWide(attribute, value);
+        case Element::Kind::application: return copyApplication(element.pid, attribute, value);
+        case Element::Kind::window: return copyWindow(element, attribute, value);
     }
     return AXError::illegalArgument;
 }
@@ -95,7 +88,8 @@ AXError X11Accessibility::copyWindow(const Element& window, const std::string& a
 
 std::vector<AttributeRead> X11Accessibility::copyAttributes(const Element& element,
                                                             const std::vector<std::string>& attributes) {
-    const bool fromState = std::ranges::all_of(attributes, [](const std::string& name) { return isStateAttribute(name); });
+    const bool fromState =
+        std::ranges::all_of(attributes, [](const std::string& name) { return isStateAttribute(name); });
     if (!element.isWindow() || !fromState || connection_.broken()) {
         return Accessibility::copyAttributes(element, attributes);
     }
@@ -185,12 +179,9 @@ AXError X11Accessibility::setAttribute(const Element& element, const std::string
                                        const AttributeValue& value) {
     if (connection_.broken()) return AXError::cannotComplete;
     switch (element.kind) {
-        case Element::Kind::systemWide:
-            return AXError::attributeUnsupported;
-        case Element::Kind::application:
-            return setApplication(element.pid, attribute, value);
-        case Element::Kind::window:
-            return setWindow(element, attribute, value);
+        case Element::Kind::systemWide: return AXError::attributeUnsupported;
+        case Element::Kind::application: return setApplication(element.pid, attribute, value);
+        case Element::Kind::window: return setWindow(element, attribute, value);
     }
     return AXError::illegalArgument;
 }
@@ -374,9 +365,7 @@ void X11Accessibility::removeObserver(ObserverId id) {
 void X11Accessibility::onEvent(const xcb_generic_event_t& event) {
     const X11Atoms& atoms = connection_.atoms();
     switch (event.response_type & 0x7F) {
-        case XCB_DESTROY_NOTIFY:
-            fire(reinterpret_cast<const xcb_destroy_notify_event_t&>(event).window);
-            break;
+        case XCB_DESTROY_NOTIFY: fire(reinterpret_cast<const xcb_destroy_notify_event_t&>(event).window); break;
         case XCB_UNMAP_NOTIFY: {
             // ICCCM 4.1.4: a client withdraws by unmapping (also with a synthetic
             // UnmapNotify to root); the window manager then drops WM_STATE or sets it
@@ -420,8 +409,7 @@ void X11Accessibility::onEvent(const xcb_generic_event_t& event) {
             }
             break;
         }
-        default:
-            break;
+        default: break;
     }
 }
 

@@ -77,15 +77,11 @@ X11Clients::X11Clients(X11Connection& connection) : connection_(connection) {
 
 std::int64_t windowLayer(const ClientFacts& client) {
     switch (client.type) {
-        case ClientType::dock:
-            return WindowLayer::dock;
-        case ClientType::desktop:
-            return WindowLayer::below;
-        case ClientType::other:
-            return WindowLayer::above;
+        case ClientType::dock: return WindowLayer::dock;
+        case ClientType::desktop: return WindowLayer::below;
+        case ClientType::other: return WindowLayer::above;
         case ClientType::normal:
-        case ClientType::dialog:
-            break;
+        case ClientType::dialog: break;
     }
     if (client.above) return WindowLayer::above;
     if (client.below) return WindowLayer::below;
@@ -115,9 +111,7 @@ bool X11Clients::isLiveClientOf(xcb_window_t window, std::int32_t pid) {
     return checkClient(window).get().isClientOf(pid);
 }
 
-ClientCheck X11Clients::checkClient(xcb_window_t window) {
-    return ClientCheck(connection_, owners_, window);
-}
+ClientCheck X11Clients::checkClient(xcb_window_t window) { return ClientCheck(connection_, owners_, window); }
 
 std::vector<ClientFacts> X11Clients::facts(const std::vector<xcb_window_t>& windows) {
     xcb_connection_t* c = connection_.raw();

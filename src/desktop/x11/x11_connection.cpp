@@ -57,8 +57,8 @@ std::unique_ptr<X11Connection> X11Connection::open(const std::string& displayNam
     return std::unique_ptr<X11Connection>(new X11Connection(requests, events, root, screenNumber, *atoms, own));
 }
 
-X11Connection::X11Connection(xcb_connection_t* requests, xcb_connection_t* events, xcb_window_t root,
-                             int screenNumber, const X11Atoms& atoms, xcb_window_t own)
+X11Connection::X11Connection(xcb_connection_t* requests, xcb_connection_t* events, xcb_window_t root, int screenNumber,
+                             const X11Atoms& atoms, xcb_window_t own)
     : requests_(requests), events_(events), root_(root), screenNumber_(screenNumber), atoms_(atoms), ownWindow_(own) {}
 
 X11Connection::~X11Connection() {
@@ -73,9 +73,7 @@ bool X11Connection::hasEwmhWindowManager() {
     return checkWindow(requests_, *check, atoms_.netSupportingWmCheck) == check;
 }
 
-void X11Connection::addEventHandler(EventHandler handler) {
-    handlers_.push_back(std::move(handler));
-}
+void X11Connection::addEventHandler(EventHandler handler) { handlers_.push_back(std::move(handler)); }
 
 void X11Connection::startEvents() {
     if (!eventThread_.joinable()) eventThread_ = std::thread([this] { runEvents(); });
@@ -132,8 +130,7 @@ void X11Connection::account(const xcb_generic_event_t& event) {
             }
             break;
         }
-        default:
-            break;
+        default: break;
     }
     ++generation_;
     changed_.notify_all();

@@ -44,9 +44,7 @@ public:
     xcb_window_t root() const { return root_; }
     int screenNumber() const { return screenNumber_; }
     const X11Atoms& atoms() const { return atoms_; }
-    bool broken() const {
-        return xcb_connection_has_error(requests_) != 0 || xcb_connection_has_error(events_) != 0;
-    }
+    bool broken() const { return xcb_connection_has_error(requests_) != 0 || xcb_connection_has_error(events_) != 0; }
 
     // EWMH 3.8: root's _NET_SUPPORTING_WM_CHECK names a window whose own property names
     // itself. False when no EWMH window manager runs.

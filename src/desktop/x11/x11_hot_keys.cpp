@@ -29,8 +29,7 @@ std::unique_ptr<X11HotKeys> X11HotKeys::connect(const std::string& displayName, 
     xcb_connection_t* raw = connection->eventsRaw();
     std::uint8_t xkbEventBase = 0;
     if (!xkb_x11_setup_xkb_extension(raw, XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
-                                     XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, &xkbEventBase,
-                                     nullptr)) {
+                                     XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, &xkbEventBase, nullptr)) {
         error = "the X display has no XKB extension";
         return nullptr;
     }

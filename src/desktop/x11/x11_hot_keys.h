@@ -40,8 +40,8 @@ private:
     using Context = std::unique_ptr<xkb_context, ContextUnref>;
 
     struct Registration {
-        std::uint32_t keyCode;    // virtual key code
-        std::uint32_t modifiers;  // HotKeyModifier bits
+        std::uint32_t keyCode;        // virtual key code
+        std::uint32_t modifiers;      // HotKeyModifier bits
         std::optional<KeyGrab> grab;  // none while a mapping change left it without its grabs
     };
 

@@ -19,9 +19,8 @@ constexpr std::array<std::pair<std::uint32_t, std::uint16_t>, 4> modifierBits{{
     {HotKeyModifier::shift, XCB_MOD_MASK_SHIFT},
 }};
 
-constexpr std::uint16_t allModifiers = XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_LOCK | XCB_MOD_MASK_CONTROL |
-                                       XCB_MOD_MASK_1 | XCB_MOD_MASK_2 | XCB_MOD_MASK_3 | XCB_MOD_MASK_4 |
-                                       XCB_MOD_MASK_5;
+constexpr std::uint16_t allModifiers = XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_LOCK | XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 |
+                                       XCB_MOD_MASK_2 | XCB_MOD_MASK_3 | XCB_MOD_MASK_4 | XCB_MOD_MASK_5;
 
 }  // namespace
 

@@ -12,8 +12,8 @@ namespace pivora {
 X11OwnWindows::X11OwnWindows(X11Connection& connection) : connection_(connection) {
     const std::string name = "_NET_WM_CM_S" + std::to_string(connection.screenNumber());
     xcb_connection_t* raw = connection.raw();
-    const Reply<xcb_intern_atom_reply_t> atom(
-        xcb_intern_atom_reply(raw, xcb_intern_atom(raw, 0, static_cast<std::uint16_t>(name.size()), name.data()), nullptr));
+    const Reply<xcb_intern_atom_reply_t> atom(xcb_intern_atom_reply(
+        raw, xcb_intern_atom(raw, 0, static_cast<std::uint16_t>(name.size()), name.data()), nullptr));
     if (atom) selection_ = atom->atom;
 }
 

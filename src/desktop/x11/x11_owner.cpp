@@ -50,9 +50,7 @@ OwnerRequest::OwnerRequest(xcb_connection_t* connection, const X11Atoms& atoms, 
     if (!resources_.sent()) requestNetWmPid();
 }
 
-void OwnerRequest::requestNetWmPid() {
-    netWmPid_.emplace(connection_, window_, netWmPidAtom_, XCB_ATOM_CARDINAL, 1);
-}
+void OwnerRequest::requestNetWmPid() { netWmPid_.emplace(connection_, window_, netWmPidAtom_, XCB_ATOM_CARDINAL, 1); }
 
 std::optional<std::int32_t> OwnerRequest::get() {
     const std::vector<std::int32_t> pids = resources_.get();

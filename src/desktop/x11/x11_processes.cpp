@@ -15,9 +15,7 @@
 namespace pivora {
 namespace {
 
-std::string procPath(std::int32_t pid, const char* entry) {
-    return "/proc/" + std::to_string(pid) + "/" + entry;
-}
+std::string procPath(std::int32_t pid, const char* entry) { return "/proc/" + std::to_string(pid) + "/" + entry; }
 
 // Plain read(2), without an ifstream's buffer and locale: every switch reads these files.
 std::optional<std::string> readFile(const std::string& path) {
@@ -68,9 +66,7 @@ std::optional<X11Processes::Instance> X11Processes::known(const InstanceKey& key
     return found->second;
 }
 
-bool X11Processes::isApplication(std::int32_t pid) {
-    return isApplication(pid, known(keyOf(pid, startTime(pid))));
-}
+bool X11Processes::isApplication(std::int32_t pid) { return isApplication(pid, known(keyOf(pid, startTime(pid)))); }
 
 bool X11Processes::isApplication(std::int32_t pid, const std::optional<Instance>& instance) {
     const int signalled = signalZero(pid);
@@ -144,8 +140,6 @@ std::int32_t X11Processes::activateFrontWindow(std::int32_t pid) {
     return actions_.activate(front->window, deadline) ? ProcessStatus::ok : ProcessStatus::timedOut;
 }
 
-std::int32_t X11Processes::ownPid() {
-    return std::int32_t(::getpid());
-}
+std::int32_t X11Processes::ownPid() { return std::int32_t(::getpid()); }
 
 }  // namespace pivora

@@ -15,9 +15,7 @@ constexpr std::uint32_t moveResizeX = 1 << 8, moveResizeY = 1 << 9, moveResizeWi
                         moveResizeHeight = 1 << 11;
 constexpr std::uint32_t sourceShift = 12;
 
-std::int32_t whole(double value) {
-    return std::int32_t(std::lround(value));
-}
+std::int32_t whole(double value) { return std::int32_t(std::lround(value)); }
 
 }  // namespace
 

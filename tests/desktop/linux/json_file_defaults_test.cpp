@@ -27,8 +27,8 @@ TEST(JsonFileDefaultsPathTest, FollowsXdgConfigHomeAndIgnoresARelativeOne) {
         const ScopedEnvironment config("XDG_CONFIG_HOME", "/tmp/cfg");
         EXPECT_EQ(JsonFileDefaults::defaultPath(), "/tmp/cfg/ostrel/defaults.json");
     }
-    for (const std::optional<std::string>& ignored : {std::optional<std::string>(), std::optional<std::string>(""),
-                                                      std::optional<std::string>("relative/cfg")}) {
+    for (const std::optional<std::string>& ignored :
+         {std::optional<std::string>(), std::optional<std::string>(""), std::optional<std::string>("relative/cfg")}) {
         SCOPED_TRACE(ignored.value_or("(unset)"));
         const ScopedEnvironment config("XDG_CONFIG_HOME", ignored);
         EXPECT_EQ(JsonFileDefaults::defaultPath(), "/home/tester/.config/ostrel/defaults.json");
@@ -121,9 +121,13 @@ TEST_F(JsonFileDefaultsTest, ALinkedFileStaysALinkAndItsTargetIsRewritten) {
 
 TEST_F(JsonFileDefaultsTest, TextThatIsNotUtf8IsStoredWithReplacementCharacters) {
     JsonFileDefaults d = open();
-    EXPECT_TRUE(d.setString("bad", "a\xFF" "b"));
+    EXPECT_TRUE(d.setString("bad",
+                            "a\xFF"
+                            "b"));
     EXPECT_TRUE(d.setString("good", "kept"));
-    EXPECT_EQ(stored()["bad"], "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(stored()["bad"],
+              "a\xEF\xBF\xBD"
+              "b");
     EXPECT_EQ(stored()["good"], "kept");
 }
 

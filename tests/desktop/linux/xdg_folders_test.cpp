@@ -47,7 +47,7 @@ TEST(XdgFolders, PreparesThePrivateFolderWithItsParents) {
     const std::filesystem::path folder = temp.path() / "state" / "ostrel";
     EXPECT_TRUE(prepareFolder(folder));
     EXPECT_TRUE(prepareFolder(folder));  // already there
-    struct stat info{};
+    struct stat info {};
     ASSERT_EQ(::stat(folder.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
 

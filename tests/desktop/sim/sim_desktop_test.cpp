@@ -378,10 +378,10 @@ TEST(SimDesktop, RecordsRequestsInOrderUntilCleared) {
     raise(scene.ax(), files);
     scene.sim.processes().activateFrontWindow(filesPid);
     scene.sim.raise(scene.mail);  // the user's doing, not a request
-    EXPECT_EQ(scene.sim.requests(),
-              (std::vector<SimRequest>{SimRequest::move(scene.files, {100, 50}),
-                                       SimRequest::resize(scene.files, {400, 300}), SimRequest::raise(scene.files),
-                                       SimRequest::activate(filesPid)}));
+    EXPECT_EQ(
+        scene.sim.requests(),
+        (std::vector<SimRequest>{SimRequest::move(scene.files, {100, 50}), SimRequest::resize(scene.files, {400, 300}),
+                                 SimRequest::raise(scene.files), SimRequest::activate(filesPid)}));
     scene.sim.clearRequests();
     EXPECT_TRUE(scene.sim.requests().empty());
 }

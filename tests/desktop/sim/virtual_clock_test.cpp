@@ -16,9 +16,7 @@ class VirtualClockTest : public ::testing::Test {
 protected:
     // A task that records its name and the virtual time it ran at, in ms from the start.
     std::function<void()> note(std::string name) {
-        return [this, name] {
-            ran.push_back(name + "@" + std::to_string((clock.now() - start) / 1ms));
-        };
+        return [this, name] { ran.push_back(name + "@" + std::to_string((clock.now() - start) / 1ms)); };
     }
 
     VirtualClock clock;

@@ -80,7 +80,9 @@ TEST(Edid, EdgeCases) {
     std::vector<std::uint8_t> short127 = edidBlock();
     short127.pop_back();
     std::vector<std::uint8_t> latin1Name = edidBlock();
-    putDescriptor(latin1Name, 54, 0xFC, "\xC9" "cran");
+    putDescriptor(latin1Name, 54, 0xFC,
+                  "\xC9"
+                  "cran");
     const Case cases[] = {
         {"empty", {}, false, std::nullopt, ""},
         {"one byte short", short127, false, std::nullopt, ""},
@@ -88,7 +90,9 @@ TEST(Edid, EdgeCases) {
         {"serial 0 is none", zeroSerial, true, std::nullopt, ""},
         {"thirteen characters", fullName, true, 0x11223344u, "THIRTEEN CHAR"},
         {"timing descriptors are no names", detailedTiming, true, 0x11223344u, ""},
-        {"high bytes stay valid UTF-8", latin1Name, true, 0x11223344u, "\xC3\x89" "cran"},
+        {"high bytes stay valid UTF-8", latin1Name, true, 0x11223344u,
+         "\xC3\x89"
+         "cran"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -129,10 +133,15 @@ TEST(TextEncoding, Latin1BecomesUtf8AndBadUtf8IsRepaired) {
         std::string repaired;
     };
     const std::string fffd = "\xEF\xBF\xBD";
-    const std::string valid = "Gr\xC3\xBC\xC3\x9F" "e \xE2\x98\x83 \xF0\x9F\x98\x80";  // Grüße ☃ 😀
+    const std::string valid =
+        "Gr\xC3\xBC\xC3\x9F"
+        "e \xE2\x98\x83 \xF0\x9F\x98\x80";  // Grüße ☃ 😀
     const Case cases[] = {
         {"valid text stays", valid, valid},
-        {"lone continuation byte", "a\x80" "b", "a" + fffd + "b"},
+        {"lone continuation byte",
+         "a\x80"
+         "b",
+         "a" + fffd + "b"},
         {"overlong slash", "\xC0\xAF", fffd + fffd},
         {"surrogate", "\xED\xA0\x80", fffd + fffd + fffd},
         {"beyond U+10FFFF", "\xF4\x90\x80\x80", fffd + fffd + fffd + fffd},
