@@ -1,4 +1,4 @@
-// Desktop-wide notifications: for now, applications that terminate.
+// Desktop-wide notifications: applications that terminate, the window manager changing hands.
 #pragma once
 
 #include <cstdint>
@@ -18,8 +18,14 @@ public:
     virtual void setTerminationHandler(std::function<void(std::int32_t pid)> handler) = 0;
 
     // Watches one process instance until it exits. Watching a pid that is watched already
-    // does nothing; a pid that is already gone is reported at once.
-    virtual void watchTermination(std::int32_t pid) = 0;
+    // does nothing; a pid that is already gone is reported at once. False when the process
+    // cannot be watched (no pidfd: an old kernel, no descriptors left): its exit goes unreported.
+    virtual bool watchTermination(std::int32_t pid) = 0;
+
+    // The handler runs, on a backend thread, once another window manager has taken the
+    // windows over (or one runs again after none did): windows it let go of and took back
+    // are still the same windows, and may have been moved.
+    virtual void setWindowManagerChangedHandler(std::function<void()> handler) = 0;
 };
 
 }  // namespace pivora

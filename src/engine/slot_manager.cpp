@@ -24,6 +24,13 @@ std::shared_ptr<SlotManager> SlotManager::create(Services services) {
             if (const auto manager = weak.lock()) manager->appTerminated(pid);
         });
     });
+    manager->desktop_.workspace().setWindowManagerChangedHandler([weak = std::weak_ptr(manager)] {
+        const auto self = weak.lock();
+        if (!self) return;
+        self->worker_.async([weak] {
+            if (const auto manager = weak.lock()) manager->windowManagerChanged();
+        });
+    });
     return manager;
 }
 

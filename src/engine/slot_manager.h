@@ -130,6 +130,10 @@ public:
     // The process has exited: stops watching its windows, then runs the liveness pass.
     void appTerminated(std::int32_t pid);
 
+    // Another window manager has taken the windows over: they are the same windows, in new
+    // frames and perhaps elsewhere. Logs it and realigns every slot.
+    void windowManagerChanged();
+
     // Every entry, slot by slot (SlotTable::allKeys order), each slot in order; held
     // entries included.
     std::vector<RegisteredProof> registeredProofs() const;

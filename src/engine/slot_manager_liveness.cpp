@@ -11,7 +11,10 @@ namespace pivora {
 void SlotManager::observe(const Entry& entry) {
     const auto [process, firstOfProcess] = observers_.try_emplace(entry.pid);
     auto& watches = process->second;
-    if (firstOfProcess) desktop_.workspace().watchTermination(entry.pid);
+    if (firstOfProcess && !desktop_.workspace().watchTermination(entry.pid)) {
+        log_.write("  warning: exit of pid " + std::to_string(entry.pid) +
+                   " cannot be watched; relying on the windows' destroyed notifications");
+    }
     if (watches.contains(entry.element)) return;  // watched for another registration already
     AXThread& worker = worker_;
     const auto observer =
@@ -75,6 +78,11 @@ void SlotManager::appTerminated(std::int32_t pid) {
         observers_.erase(watches);
     }
     prune("app terminated (pid " + std::to_string(pid) + ")");
+}
+
+void SlotManager::windowManagerChanged() {
+    log_.write("WINDOW MANAGER: another window manager took over the windows — realigning every slot");
+    realignAll(displays_.slotFrameMap());
 }
 
 void SlotManager::prune(const std::string& trigger, const std::optional<Element>& destroyed) {
@@ -157,6 +165,8 @@ bool SlotManager::runPass(const std::string& trigger, const std::optional<Elemen
             }
 
             const auto answer = alive.find(entry->element);
+            // No answer about a window that was asked after says nothing of it.
+            if (answer == alive.end() && !(destroyed && *destroyed == entry->element)) continue;
             const bool valid = answer != alive.end() && answer->second;
             if (valid) {
                 if (entry->unavailable) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "engine/switch_support.h"
 #include "support/log_lines.h"
 #include "support/slot_engine_rig.h"
+#include "support/slot_manager_test_peer.h"
 #include "x11_desktop_fixture.h"
 
 namespace pivora {
@@ -120,6 +122,43 @@ TEST_F(SwitchingE2ETest, WhileTheUserWorksOnTheLeftTheNextLeftWindowBecomesActiv
         EXPECT_EQ(frontAt(rig_->left), leftWindows_[shown].window);
         EXPECT_EQ(frontAt(rig_->right), rightWindow_.window);
     }
+}
+
+// A window manager restarting lets go of every window and takes each back in a new frame,
+// keeping its number: the windows stay registered, go back onto their slots and switch.
+TEST_F(SwitchingE2ETest, ReplacedWindowManagerKeepsEveryWindowOnItsSlot) {
+    focus(rightWindow_);
+    const std::filesystem::path folder = stateFolder_ / "replacement";
+    const std::string command = "XDG_CONFIG_HOME='" + (folder / "config").string() + "' XDG_CACHE_HOME='" +
+                                (folder / "cache").string() + "' openbox --replace --sm-disable --config-file '" +
+                                OPENBOX_CONFIG + "' >'" + (stateFolder_ / "openbox.log").string() + "' 2>&1 &";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+
+    const std::string changed = "WINDOW MANAGER: another window manager took over the windows";
+    ASSERT_TRUE(eventually([&] {
+        rig_->log->flush();
+        return !startingWith(messagesInFile(rig_->log->path()), changed).empty();
+    })) << "the new window manager's take-over was not told";
+    rig_->onWorker([] {});  // the realignment has run
+
+    rig_->log->flush();
+    EXPECT_EQ(startingWith(messagesInFile(rig_->log->path()), "PRUNE"), std::vector<std::string>{});
+    const auto entries = rig_->onWorker([&] {
+        return std::pair(SlotManagerTestPeer::entries(*rig_->manager, rig_->left).size(),
+                         SlotManagerTestPeer::entries(*rig_->manager, rig_->right).size());
+    });
+    EXPECT_EQ(entries, std::pair(std::size_t{3}, std::size_t{1}));
+    const auto onScreen = windowServer_->onScreen();
+    for (const Element& window : leftWindows_) {
+        const auto info = std::ranges::find(onScreen, std::int64_t{window.window}, &CGWin::number);
+        ASSERT_NE(info, onScreen.end()) << window.window;
+        EXPECT_EQ(info->bounds, rig_->frames[rig_->left]) << window.window;
+    }
+
+    const std::int64_t gen = switchLeft();
+    const std::string result = resultOf(gen);
+    EXPECT_EQ(result.rfind("RESULT #" + std::to_string(gen) + ": PASS_SAMPLED", 0), 0u) << result;
+    EXPECT_EQ(frontAt(rig_->left), leftWindows_[0].window);
 }
 
 }  // namespace

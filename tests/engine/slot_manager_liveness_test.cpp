@@ -425,6 +425,28 @@ TEST_F(LivenessTest, RenewedOntoItsOwnElementIsNoDuplicate) {
     EXPECT_FALSE(entries(left).at(0)->unavailable);
 }
 
+// Without pidfds the windows of a process are still watched; it is said once per process.
+TEST_F(LivenessTest, ProcessExitThatCannotBeWatchedIsSaidOnce) {
+    desktop.setExitsWatchable(false);
+    addApp(mailPid, "Mail");
+    registerWindow(left, addWindow(mailPid, "Inbox"), "Mail");
+    registerWindow(left, addWindow(mailPid, "Drafts"), "Mail");
+
+    EXPECT_EQ(startingWith(takeLines(), "  warning: exit"),
+              Lines{"  warning: exit of pid 100 cannot be watched; relying on the windows' destroyed notifications"});
+}
+
+// A pass whose probe comes back without an answer for a window learns nothing about it.
+TEST_F(LivenessTest, WindowWithoutAnAnswerIsKept) {
+    registerInbox();
+    manager->elementsAlive = [](const std::vector<Element>&) { return std::vector<bool>{}; };
+
+    prune("menu");
+
+    EXPECT_EQ(entries(left).size(), 1u);
+    EXPECT_EQ(takeLines(), Lines{});
+}
+
 TEST_F(LivenessTest, HeldWindowThatAnswersAgainIsAvailable) {
     registerInbox();
     const Element element = desktop.windowElement(inbox);

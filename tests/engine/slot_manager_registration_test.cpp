@@ -685,5 +685,31 @@ TEST_F(RegistrationTest, LayoutLineWithoutHiddenWindowsEndsAtTheFrames) {
               "LAYOUT: [\"main=leftRight\"] (2 slots) frames=[\"(0,0 960x1080)\", \"(960,0 960x1080)\"]");
 }
 
+// A new window manager takes the same windows back in new frames, wherever it puts them.
+TEST_F(RegistrationTest, AnotherWindowManagerTakingOverRealignsEverySlot) {
+    DisplayRegistry::Choices choices;
+    choices.enabled = {"display-a"};
+    choices.layoutFor = [](const std::string&) { return LayoutPreset::leftRight; };
+    MonitorInfo monitor;
+    monitor.id = "display-a";
+    monitor.name = "Studio";
+    monitor.size = {1920, 1080};
+    monitor.isMain = true;
+    monitor.visibleFrame = {0, 0, 1920, 1080};
+    registry.configure({monitor}, choices);
+    addApp(mailPid, "Mail");
+    const auto mail = openWindow(mailPid);
+    registerWindow({"display-a", SlotID{1}}, mail, "Mail");
+    desktop.move(mail, {30, 40, 700, 400});
+    takeLines();
+
+    desktop.replaceWindowManager();
+    onWorker([] {});
+
+    EXPECT_EQ(desktop.window(mail)->frame, (Rect{960, 0, 960, 1080}));
+    EXPECT_EQ(takeLines().at(0),
+              "WINDOW MANAGER: another window manager took over the windows — realigning every slot");
+}
+
 }  // namespace
 }  // namespace pivora

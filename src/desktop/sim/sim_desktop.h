@@ -90,6 +90,10 @@ public:
     void setWindowListAvailable(bool available);
 
     void setDisplays(std::vector<DisplayFacts> displays);
+    // Another window manager has taken the windows over: the workspace says so.
+    void replaceWindowManager() { workspace_.windowManagerChanged(); }
+    // Process exits can no longer be watched.
+    void setExitsWatchable(bool watchable) { workspace_.setWatchable(watchable); }
 
     // What was requested (raises, activations, moves, sizes), oldest first.
     std::vector<SimRequest> requests();

@@ -8,21 +8,31 @@
 
 namespace pivora {
 X11Accessibility::X11Accessibility(X11Connection& connection, X11Clients& clients, X11WindowActions& actions,
-                                   X11Processes& processes, MessagingTimeouts& timeouts, Clock& clock)
+                                   X11Processes& processes, X11ManagerWatch& manager, MessagingTimeouts& timeouts,
+                                   Clock& clock)
     : connection_(connection),
       clients_(clients),
       actions_(actions),
       processes_(processes),
+      manager_(manager),
       timeouts_(timeouts),
       clock_(clock) {
     recordActiveWindow();
     connection_.addEventHandler([this](const xcb_generic_event_t& event) { onEvent(event); });
+    // A handover waits for our watched windows, and withdrawals it hid are told afterwards.
+    manager_.setAwaitedWindows([this] { return watchedWindows(); });
+    manager_.addSettledHandler([this] { checkAllUnmapped(); });
 }
 
 bool X11Accessibility::isTrusted() { return !connection_.broken() && connection_.hasEwmhWindowManager(); }
 
 bool X11Accessibility::isLive(const Element& window) {
     return window.isWindow() && clients_.isLiveClientOf(window.window, window.pid);
+}
+
+AXError X11Accessibility::notClientError(const ClientCheck::Result& check, std::int32_t pid) const {
+    const bool waiting = check.exists && check.owner == pid && !manager_.settled();
+    return waiting ? AXError::cannotComplete : AXError::invalidElement;
 }
 
 SteadyTime X11Accessibility::deadlineFor(std::int32_t pid) { return clock_.now() + seconds(timeouts_.forPid(pid)); }
@@ -81,7 +91,8 @@ AXError X11Accessibility::copyWindow(const Element& window, const std::string& a
     ClientCheck check = clients_.checkClient(window.window);
     AttributeValue read;
     const AXError error = readWindow(window, attribute, read);
-    if (!check.get().isClientOf(window.pid)) return AXError::invalidElement;
+    const ClientCheck::Result client = check.get();
+    if (!client.isClientOf(window.pid)) return notClientError(client, window.pid);
     if (error == AXError::success) value = std::move(read);
     return error;
 }
@@ -96,10 +107,12 @@ std::vector<AttributeRead> X11Accessibility::copyAttributes(const Element& eleme
     // The check and every attribute in one round trip.
     ClientCheck check = clients_.checkClient(element.window);
     const WindowState state = clients_.windowState(element.window);
-    const bool owned = check.get().isClientOf(element.pid);
+    const ClientCheck::Result client = check.get();
+    const bool owned = client.isClientOf(element.pid);
     std::vector<AttributeRead> reads(attributes.size());
     for (std::size_t i = 0; i < attributes.size(); ++i) {
-        reads[i].error = owned ? stateAttribute(state, attributes[i], reads[i].value) : AXError::invalidElement;
+        reads[i].error =
+            owned ? stateAttribute(state, attributes[i], reads[i].value) : notClientError(client, element.pid);
     }
     return reads;
 }
@@ -117,8 +130,9 @@ std::vector<AttributeRead> X11Accessibility::copyAttributeOfEach(const std::vect
     for (std::size_t i = 0; i < elements.size(); ++i) {
         AttributeValue read;
         const AXError error = readWindow(elements[i], attribute, read);
-        if (!checks[i].get().isClientOf(elements[i].pid)) {
-            reads[i].error = AXError::invalidElement;
+        const ClientCheck::Result client = checks[i].get();
+        if (!client.isClientOf(elements[i].pid)) {
+            reads[i].error = notClientError(client, elements[i].pid);
             continue;
         }
         reads[i].error = error;
@@ -394,16 +408,7 @@ void X11Accessibility::onEvent(const xcb_generic_event_t& event) {
             if (notify.window == connection_.root() && notify.atom == atoms.netActiveWindow) {
                 recordActiveWindow();
             } else if (notify.window == connection_.root() && notify.atom == atoms.netClientList) {
-                std::vector<xcb_window_t> pending;
-                {
-                    std::lock_guard lock(mutex_);
-                    for (const auto& [id, observer] : observers_) {
-                        if (observer.unmapped) pending.push_back(observer.window.window);
-                    }
-                }
-                std::sort(pending.begin(), pending.end());
-                pending.erase(std::unique(pending.begin(), pending.end()), pending.end());
-                for (const xcb_window_t window : pending) checkUnmapped(window);
+                checkAllUnmapped();
             } else if (notify.atom == atoms.wmState) {
                 checkUnmapped(notify.window);
             }
@@ -422,7 +427,29 @@ void X11Accessibility::recordActiveWindow() {
     lastActive_[*pid] = *active;
 }
 
+void X11Accessibility::checkAllUnmapped() {
+    std::vector<xcb_window_t> pending;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& [id, observer] : observers_) {
+            if (observer.unmapped) pending.push_back(observer.window.window);
+        }
+    }
+    std::sort(pending.begin(), pending.end());
+    pending.erase(std::unique(pending.begin(), pending.end()), pending.end());
+    for (const xcb_window_t window : pending) checkUnmapped(window);
+}
+
+std::vector<xcb_window_t> X11Accessibility::watchedWindows() {
+    std::lock_guard lock(mutex_);
+    std::vector<xcb_window_t> windows;
+    for (const auto& [id, observer] : observers_) windows.push_back(observer.window.window);
+    return windows;
+}
+
 void X11Accessibility::checkUnmapped(xcb_window_t window) {
+    // A manager letting go of its windows unmaps them too: ask again once it has settled.
+    if (!manager_.settled()) return;
     {
         std::lock_guard lock(mutex_);
         const bool pending = std::any_of(observers_.begin(), observers_.end(), [window](const auto& entry) {

@@ -11,6 +11,7 @@
 #include "desktop/x11/messaging_timeouts.h"
 #include "desktop/x11/x11_clients.h"
 #include "desktop/x11/x11_connection.h"
+#include "desktop/x11/x11_manager_watch.h"
 #include "desktop/x11/x11_processes.h"
 #include "desktop/x11/x11_window_actions.h"
 
@@ -18,9 +19,10 @@ namespace pivora {
 
 class X11Accessibility final : public Accessibility {
 public:
-    // Adds its event handler to `connection`; construct before the events start.
+    // Adds its event handler to `connection` and its hooks to `manager`; construct before the
+    // events start.
     X11Accessibility(X11Connection& connection, X11Clients& clients, X11WindowActions& actions, X11Processes& processes,
-                     MessagingTimeouts& timeouts, Clock& clock);
+                     X11ManagerWatch& manager, MessagingTimeouts& timeouts, Clock& clock);
 
     bool isTrusted() override;
     AXError copyAttribute(const Element& element, const std::string& attribute, AttributeValue& value) override;
@@ -46,6 +48,9 @@ private:
 
     // A managed client that `pid` still owns.
     bool isLive(const Element& window);
+    // The answer for a window that is not a managed client of `pid`: gone, unless the window
+    // manager is not settled and the window is still there, waiting to be taken back.
+    AXError notClientError(const ClientCheck::Result& check, std::int32_t pid) const;
     SteadyTime deadlineFor(std::int32_t pid);
 
     AXError copySystemWide(const std::string& attribute, AttributeValue& value);
@@ -69,12 +74,15 @@ private:
     void onEvent(const xcb_generic_event_t& event);
     void recordActiveWindow();
     void checkUnmapped(xcb_window_t window);
+    void checkAllUnmapped();
+    std::vector<xcb_window_t> watchedWindows();
     void fire(xcb_window_t window);
 
     X11Connection& connection_;
     X11Clients& clients_;
     X11WindowActions& actions_;
     X11Processes& processes_;
+    X11ManagerWatch& manager_;
     MessagingTimeouts& timeouts_;
     Clock& clock_;
 

@@ -42,6 +42,7 @@ ClientCheck::Result ClientCheck::get() {
         xcb_get_window_attributes_reply(connection_, attributes_, nullptr));
     const auto clients = clients_.values32();
     result.owner = owner_.get();
+    result.exists = attributes != nullptr;
     result.managed = attributes && clients && std::find(clients->begin(), clients->end(), window_) != clients->end();
     if (result.managed && result.owner) owners_.remember(window_, *result.owner, epoch_);
     return result;

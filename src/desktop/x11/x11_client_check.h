@@ -26,6 +26,7 @@ public:
     ~ClientCheck();
 
     struct Result {
+        bool exists = false;   // the window is there, managed or not
         bool managed = false;  // exists and is in _NET_CLIENT_LIST
         std::optional<std::int32_t> owner;
         // A managed client that `pid` owns.

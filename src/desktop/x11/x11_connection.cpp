@@ -67,10 +67,10 @@ X11Connection::~X11Connection() {
     xcb_disconnect(events_);
 }
 
-bool X11Connection::hasEwmhWindowManager() {
+std::optional<xcb_window_t> X11Connection::ewmhCheckWindow() {
     const std::optional<xcb_window_t> check = checkWindow(requests_, root_, atoms_.netSupportingWmCheck);
-    if (!check) return false;
-    return checkWindow(requests_, *check, atoms_.netSupportingWmCheck) == check;
+    if (!check || checkWindow(requests_, *check, atoms_.netSupportingWmCheck) != check) return std::nullopt;
+    return check;
 }
 
 void X11Connection::addEventHandler(EventHandler handler) { handlers_.push_back(std::move(handler)); }

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -48,7 +49,9 @@ public:
 
     // EWMH 3.8: root's _NET_SUPPORTING_WM_CHECK names a window whose own property names
     // itself. False when no EWMH window manager runs.
-    bool hasEwmhWindowManager();
+    bool hasEwmhWindowManager() { return ewmhCheckWindow().has_value(); }
+    // That window, which stays the same while the same manager runs.
+    std::optional<xcb_window_t> ewmhCheckWindow();
 
     // Handlers run on the event thread, for every event, in the order added. Add them all
     // before startEvents(); they must not wait for events themselves.

@@ -1,7 +1,6 @@
 // The X11 desktop: one connection, its event thread, and the parts built on them.
 #include "desktop/x11/x11_desktop.h"
 
-#include "desktop/linux/pidfd_workspace.h"
 #include "desktop/linux/steady_clock.h"
 #include "desktop/linux/timer_thread.h"
 #include "desktop/x11/boot_time.h"
@@ -11,13 +10,18 @@
 #include "desktop/x11/x11_connection.h"
 #include "desktop/x11/x11_displays.h"
 #include "desktop/x11/x11_hot_keys.h"
+#include "desktop/x11/x11_manager_watch.h"
 #include "desktop/x11/x11_own_windows.h"
 #include "desktop/x11/x11_processes.h"
 #include "desktop/x11/x11_window_actions.h"
 #include "desktop/x11/x11_window_list.h"
+#include "desktop/x11/x11_workspace.h"
 
 namespace pivora {
 namespace {
+
+// How long a window manager that took over may take to take the windows back.
+constexpr Duration handoverBound = std::chrono::seconds(10);
 
 class X11Desktop final : public Desktop {
 public:
@@ -26,16 +30,22 @@ public:
           bootTime_(options.stateFolder),
           clients_(*connection_),
           actions_(*connection_, clients_),
-          windowList_(clients_),
+          manager_(*connection_, scheduler_, handoverBound),
+          windowList_(clients_, manager_),
           processes_(clients_, actions_, timeouts_, clock_, bootTime_),
-          accessibility_(*connection_, clients_, actions_, processes_, timeouts_, clock_),
+          accessibility_(*connection_, clients_, actions_, processes_, manager_, timeouts_, clock_),
           displays_(*connection_),
           ownWindows_(*connection_) {
+        // After the accessibility's own hook, which tells the withdrawals the handover hid.
+        manager_.addSettledHandler([this] { workspace_.windowManagerChanged(); });
         connection_->startEvents();
     }
 
     // The event thread calls into the parts below: stop it before they go.
-    ~X11Desktop() override { connection_->stopEvents(); }
+    ~X11Desktop() override {
+        connection_->stopEvents();
+        manager_.stop();
+    }
 
     Accessibility& accessibility() override { return accessibility_; }
     WindowList& windowList() override { return windowList_; }
@@ -54,12 +64,13 @@ private:
     BootTime bootTime_;
     X11Clients clients_;
     X11WindowActions actions_;
+    X11ManagerWatch manager_;
     X11WindowList windowList_;
     X11Processes processes_;
     X11Accessibility accessibility_;
     X11Displays displays_;
     X11OwnWindows ownWindows_;
-    PidfdWorkspace workspace_;
+    X11Workspace workspace_;
 };
 
 }  // namespace

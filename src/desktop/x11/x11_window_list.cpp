@@ -4,6 +4,7 @@
 namespace pivora {
 
 std::optional<std::vector<WindowInfo>> X11WindowList::copyWindowInfo(WindowListOption option) {
+    if (!manager_.settled()) return std::nullopt;
     const auto stacking = clients_.stackingFrontFirst();
     if (!stacking) return std::nullopt;
     std::vector<WindowInfo> list;

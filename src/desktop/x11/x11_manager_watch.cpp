@@ -1,0 +1,193 @@
+// Following the window-manager selection and the manager's check window.
+#include "desktop/x11/x11_manager_watch.h"
+
+#include <xcb/xfixes.h>
+
+#include <algorithm>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "desktop/x11/x11_connection.h"
+#include "desktop/x11/x11_property.h"
+#include "desktop/x11/x11_reply.h"
+
+namespace pivora {
+
+// Shared with the blocks on the scheduler, which may run after the watch is gone.
+struct X11ManagerWatch::State : std::enable_shared_from_this<State> {
+    X11Connection& connection;
+    Scheduler& scheduler;
+    const Duration bound;
+    AwaitedWindows awaited;
+    std::vector<std::function<void()>> settledHandlers;
+    xcb_atom_t selection = XCB_ATOM_NONE;  // WM_S<screen>
+    std::uint8_t fixesEvent = 0;           // the first XFixes event code, 0 without XFixes
+
+    mutable std::mutex mutex;
+    bool handingOver = false;
+    bool boundPending = false;                 // a timer for the current handover is due
+    bool awaitingManager = false;              // the bound passed with no manager running
+    std::uint64_t handover = 0;                // counts the handovers
+    std::optional<xcb_window_t> settledCheck;  // the manager's check window when last settled
+
+    // Held while the settled handlers run, so that the watch does not go in between.
+    std::mutex handlerMutex;
+    bool stopped = false;
+
+    State(X11Connection& connection, Scheduler& scheduler, Duration bound)
+        : connection(connection), scheduler(scheduler), bound(bound), settledCheck(connection.ewmhCheckWindow()) {}
+
+    // Event thread.
+    void onEvent(const xcb_generic_event_t& event) {
+        const std::uint8_t type = event.response_type & 0x7F;
+        if (fixesEvent != 0 && type == fixesEvent + XCB_XFIXES_SELECTION_NOTIFY) {
+            // The selection changes hands before the old manager lets go of a single window.
+            if (reinterpret_cast<const xcb_xfixes_selection_notify_event_t&>(event).selection == selection) {
+                beginHandover();
+                evaluate();
+            }
+            return;
+        }
+        if (type != XCB_PROPERTY_NOTIFY) return;
+        const auto& notify = reinterpret_cast<const xcb_property_notify_event_t&>(event);
+        if (notify.window != connection.root()) return;
+        const X11Atoms& atoms = connection.atoms();
+        if (notify.atom == atoms.netSupportingWmCheck) {
+            // Without XFixes this is the first sign; with it, the new manager announcing itself.
+            if (fixesEvent == 0 && connection.ewmhCheckWindow() != settledCheck) beginHandover();
+            evaluate();
+        } else if (notify.atom == atoms.netClientList) {
+            evaluate();
+        }
+    }
+
+    void beginHandover() {
+        std::lock_guard lock(mutex);
+        if (handingOver) return;
+        handingOver = true;
+        awaitingManager = false;
+        ++handover;
+    }
+
+    // Settles once a new manager runs and has taken back every awaited window that still
+    // exists. The bound, counted from the handover's start or else from the first manager
+    // seen after it, settles with whichever manager runs then; with none, it waits for one.
+    void evaluate() {
+        std::uint64_t which = 0;
+        {
+            std::lock_guard lock(mutex);
+            if (!handingOver) return;
+            which = handover;
+        }
+        const std::optional<xcb_window_t> check = connection.ewmhCheckWindow();
+        bool startBound = false;
+        {
+            std::lock_guard lock(mutex);
+            if (!handingOver || handover != which) return;
+            if (!boundPending && (!awaitingManager || check)) {
+                startBound = boundPending = true;
+                awaitingManager = false;
+            }
+        }
+        if (startBound) {
+            scheduler.schedule(bound, [weak = weak_from_this(), which] {
+                if (const auto state = weak.lock()) state->boundPassed(which);
+            });
+        }
+        if (check && check != settledCheck && allTakenBack()) settle(which, *check);
+    }
+
+    // Timer thread.
+    void boundPassed(std::uint64_t which) {
+        const std::optional<xcb_window_t> check = connection.ewmhCheckWindow();
+        if (check) {
+            settle(which, *check);
+            return;
+        }
+        std::lock_guard lock(mutex);
+        if (handover != which) return;
+        // The next manager to come starts the bound again.
+        boundPending = false;
+        awaitingManager = true;
+    }
+
+    bool allTakenBack() {
+        const std::vector<xcb_window_t> windows = awaited ? awaited() : std::vector<xcb_window_t>{};
+        xcb_connection_t* raw = connection.raw();
+        std::vector<xcb_get_window_attributes_cookie_t> cookies;
+        for (const xcb_window_t window : windows) cookies.push_back(xcb_get_window_attributes(raw, window));
+        PropertyRequest clientList(raw, connection.root(), connection.atoms().netClientList, XCB_ATOM_WINDOW);
+        std::vector<bool> exists;
+        for (const auto& cookie : cookies) {
+            exists.push_back(Reply<xcb_get_window_attributes_reply_t>(
+                                 xcb_get_window_attributes_reply(raw, cookie, nullptr)) != nullptr);
+        }
+        const auto clients = clientList.values32();
+        for (std::size_t i = 0; i < windows.size(); ++i) {
+            const bool managed = clients && std::ranges::find(*clients, windows[i]) != clients->end();
+            if (exists[i] && !managed) return false;
+        }
+        return true;
+    }
+
+    void settle(std::uint64_t which, xcb_window_t check) {
+        const std::lock_guard handlers(handlerMutex);
+        if (stopped) return;
+        {
+            std::lock_guard lock(mutex);
+            if (!handingOver || handover != which) return;
+            handingOver = false;
+            boundPending = false;
+            settledCheck = check;
+        }
+        for (const auto& handler : settledHandlers) handler();
+    }
+};
+
+X11ManagerWatch::X11ManagerWatch(X11Connection& connection, Scheduler& scheduler, Duration bound)
+    : state_(std::make_shared<State>(connection, scheduler, bound)) {
+    xcb_connection_t* events = connection.eventsRaw();
+    const std::string name = "WM_S" + std::to_string(connection.screenNumber());
+    const Reply<xcb_intern_atom_reply_t> atom(xcb_intern_atom_reply(
+        events, xcb_intern_atom(events, 0, static_cast<std::uint16_t>(name.size()), name.data()), nullptr));
+    if (atom) state_->selection = atom->atom;
+    // XFixes tells of every change of the selection's owner; without it, the check window's
+    // property is the only sign, and a late one.
+    const xcb_query_extension_reply_t* fixes = xcb_get_extension_data(events, &xcb_xfixes_id);
+    const Reply<xcb_xfixes_query_version_reply_t> version(
+        fixes != nullptr && fixes->present != 0
+            ? xcb_xfixes_query_version_reply(events, xcb_xfixes_query_version(events, 5, 0), nullptr)
+            : nullptr);
+    if (version && state_->selection != XCB_ATOM_NONE) {
+        state_->fixesEvent = fixes->first_event;
+        xcb_xfixes_select_selection_input(events, connection.root(), state_->selection,
+                                          XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
+                                              XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
+                                              XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
+        xcb_flush(events);
+    }
+    connection.addEventHandler([weak = std::weak_ptr(state_)](const xcb_generic_event_t& event) {
+        if (const auto state = weak.lock()) state->onEvent(event);
+    });
+}
+
+X11ManagerWatch::~X11ManagerWatch() { stop(); }
+
+void X11ManagerWatch::stop() {
+    const std::lock_guard handlers(state_->handlerMutex);
+    state_->stopped = true;
+}
+
+void X11ManagerWatch::setAwaitedWindows(AwaitedWindows awaited) { state_->awaited = std::move(awaited); }
+
+void X11ManagerWatch::addSettledHandler(std::function<void()> handler) {
+    state_->settledHandlers.push_back(std::move(handler));
+}
+
+bool X11ManagerWatch::settled() const {
+    std::lock_guard lock(state_->mutex);
+    return !state_->handingOver;
+}
+
+}  // namespace pivora
