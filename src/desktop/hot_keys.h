@@ -26,11 +26,12 @@ enum class HotKeyResult {
     notAvailable,         // the connection to the desktop is lost
 };
 
-// Every method may be called from any thread but the backend's own (the pressed handler
-// must not call back in).
+// Every method may be called from any thread but the backend's own (the handlers must not
+// call back in).
 class HotKeys {
 public:
     using PressedHandler = std::function<void(std::uint32_t id)>;
+    using LostHandler = std::function<void(std::uint32_t id, HotKeyResult why)>;
 
     HotKeys() = default;
     HotKeys(const HotKeys&) = delete;
@@ -45,11 +46,21 @@ public:
     // more (the connection to the desktop is lost).
     virtual bool setPressedHandler(PressedHandler handler) = 0;
 
+    // Sets the one receiver of lost registrations, replacing the previous one; nullptr
+    // removes it. When a keyboard mapping change moves a registered combination and the
+    // new one cannot be had, the registration is gone as if unregistered, and the handler
+    // runs on the backend's thread with its id and why; post from it to your own thread.
+    // Once this returns, the previous handler neither runs nor will run again.
+    virtual void setLostHandler(LostHandler handler) = 0;
+
     // Registers the key with exactly these modifiers (lock keys such as Caps Lock and Num
     // Lock do not matter) under `id`, first releasing any registration under the same id.
     // Waits for the desktop's answer. On failure nothing is held for the combination and
     // the result says why.
     virtual HotKeyResult registerHotKey(std::uint32_t keyCode, std::uint32_t modifiers, std::uint32_t id) = 0;
+
+    // Whether a registration under `id` holds its combination now.
+    virtual bool isRegistered(std::uint32_t id) = 0;
 
     // Releases the registration under `id`; false when there is none.
     virtual bool unregisterHotKey(std::uint32_t id) = 0;

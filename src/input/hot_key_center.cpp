@@ -34,12 +34,23 @@ std::string registrationLine(HotKeyAction action, std::string_view what) {
     return "HOTKEY REGISTRATION: " + std::string(action.logName()) + " " + std::string(what);
 }
 
+std::string attemptLine(const HotKeyCenter::Attempt& attempt) {
+    return registrationLine(attempt.action,
+                            std::string(outcome(attempt.result)) + " keyCode=" + decimalAndHex(attempt.spec.keyCode) +
+                                " modifiers=" + decimalAndHex(attempt.spec.modifiers) + " | " + attempt.spec.display);
+}
+
 }  // namespace
 
 HotKeyCenter::HotKeyCenter(HotKeys& hotKeys, Log& log, PostToMain postToMain)
-    : hotKeys_(hotKeys), log_(log), postToMain_(std::move(postToMain)) {}
+    : hotKeys_(hotKeys), log_(log), postToMain_(std::move(postToMain)) {
+    hotKeys_.setLostHandler([this](std::uint32_t id, HotKeyResult why) { lost(id, why); });
+}
 
-HotKeyCenter::~HotKeyCenter() { hotKeys_.setPressedHandler(nullptr); }
+HotKeyCenter::~HotKeyCenter() {
+    hotKeys_.setPressedHandler(nullptr);
+    hotKeys_.setLostHandler(nullptr);
+}
 
 std::vector<HotKeyCenter::Attempt> HotKeyCenter::registerAll(const HotKeyTable& table, const SlotExists& slotExists,
                                                              const Perform& perform) {
@@ -63,16 +74,17 @@ std::vector<HotKeyCenter::Attempt> HotKeyCenter::registerAll(const HotKeyTable& 
         if (result == HotKeyResult::registered) {
             (*handlers_)[id] = [perform, action] { perform(action); };
         }
-        log_.write(registrationLine(action, std::string(outcome(result)) + " keyCode=" + decimalAndHex(spec.keyCode) +
-                                                " modifiers=" + decimalAndHex(spec.modifiers) + " | " + spec.display));
         attempts.push_back({action, spec, result});
+        log_.write(attemptLine(attempts.back()));
     }
+    status_ = attempts;
     return attempts;
 }
 
 void HotKeyCenter::unregisterAll() {
     hotKeys_.unregisterAll();
     handlers_->clear();
+    status_.clear();
 }
 
 // Installed once; a failure is tried again at the next registration.
@@ -98,6 +110,25 @@ void HotKeyCenter::received(std::uint32_t id) {
         const std::function<void()> handler = found->second;
         handler();
     });
+}
+
+void HotKeyCenter::lost(std::uint32_t id, HotKeyResult why) {
+    // The handlers die with the centre: while they are there, so is the centre.
+    postToMain_([this, handlers = std::weak_ptr<Handlers>(handlers_), id, why] {
+        if (!handlers.expired()) forget(id, why);
+    });
+}
+
+void HotKeyCenter::forget(std::uint32_t id, HotKeyResult why) {
+    // No handler, or held again: a pass since the loss has logged the shortcut's outcome.
+    const auto found = handlers_->find(id);
+    if (found == handlers_->end() || hotKeys_.isRegistered(id)) return;
+    handlers_->erase(found);
+    for (Attempt& attempt : status_) {
+        if (std::uint32_t(attempt.action.rawValue()) != id) continue;
+        attempt.result = why;
+        log_.write(attemptLine(attempt));
+    }
 }
 
 }  // namespace pivora

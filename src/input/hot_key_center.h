@@ -35,7 +35,7 @@ public:
 
     // `hotKeys` must outlive the centre, which is its only user.
     HotKeyCenter(HotKeys& hotKeys, Log& log, PostToMain postToMain);
-    // Takes its press handler back from `hotKeys`: no press reaches a destroyed centre.
+    // Takes its handlers back from `hotKeys`: no press or loss reaches a destroyed centre.
     ~HotKeyCenter();
     HotKeyCenter(const HotKeyCenter&) = delete;
     HotKeyCenter& operator=(const HotKeyCenter&) = delete;
@@ -52,18 +52,27 @@ public:
     // already on its way to the main thread does nothing. Logs nothing.
     void unregisterAll();
 
+    // Main thread. The registrations the last pass tried, as it returned them, except that a
+    // shortcut the desktop has lost since (a keyboard mapping change moved its keys to ones
+    // another program holds) has the failure it met, logged as a failed registration.
+    const std::vector<Attempt>& status() const { return status_; }
+
 private:
     using Handlers = std::map<std::uint32_t, std::function<void()>>;
 
     void installHandlerIfNeeded();
     // On the desktop's thread.
     void received(std::uint32_t id);
+    void lost(std::uint32_t id, HotKeyResult why);
+    // Main thread.
+    void forget(std::uint32_t id, HotKeyResult why);
 
     HotKeys& hotKeys_;
     Log& log_;
     const PostToMain postToMain_;
     // Main thread only; the posted blocks hold it weakly, so they may outlive the centre.
     const std::shared_ptr<Handlers> handlers_ = std::make_shared<Handlers>();
+    std::vector<Attempt> status_;  // main thread only
     bool installed_ = false;
 };
 

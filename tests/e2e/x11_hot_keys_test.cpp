@@ -30,6 +30,7 @@
 #include "log/log.h"
 #include "log/log_redactor.h"
 #include "settings/settings_store.h"
+#include "support/eventually.h"
 #include "support/log_lines.h"
 #include "support/manual_main_queue.h"
 #include "support/temp_folder.h"
@@ -116,11 +117,12 @@ protected:
             [this](HotKeyAction action) { performed_.push_back(action); });
     }
 
-    std::vector<HotKeyResult> results() const {
+    static std::vector<HotKeyResult> resultsOf(const std::vector<HotKeyCenter::Attempt>& attempts) {
         std::vector<HotKeyResult> found;
-        for (const auto& attempt : attempts_) found.push_back(attempt.result);
+        for (const auto& attempt : attempts) found.push_back(attempt.result);
         return found;
     }
+    std::vector<HotKeyResult> results() const { return resultsOf(attempts_); }
 
     // What the last key press came to: the log name of the action that reached the main
     // thread, "witness" when no grab took it and the focused window got it, or "nothing"
@@ -308,6 +310,35 @@ TEST_F(HotKeysTest, GrabsFollowNumLockToAnotherModifier) {
     keyboard_.ungrab(xKey(KEY_1), controlSuper | XCB_MOD_MASK_2);
 
     ASSERT_TRUE(keyboard_.setLocks(false, false, numLockMask_, deadline()));
+    ASSERT_TRUE(keyboard_.moveNumLock(5, 4));
+    numLockMask_ = XCB_MOD_MASK_2;
+}
+
+// Moving Num Lock to Mod3 makes each shortcut's lock variants new grabs; another client
+// holding one of them takes the shortcut away.
+TEST_F(HotKeysTest, AShortcutWhoseNewKeysAnotherClientHoldsAfterAMappingChangeIsReportedLost) {
+    loadShortcuts(twoShortcuts);
+    ASSERT_EQ(results(), std::vector<HotKeyResult>(2, HotKeyResult::registered));
+    ASSERT_TRUE(keyboard_.grab(xKey(KEY_1), controlSuper | XCB_MOD_MASK_3));
+    ASSERT_TRUE(keyboard_.moveNumLock(4, 5));  // Mod2 to Mod3
+    numLockMask_ = XCB_MOD_MASK_3;
+
+    const std::string line =
+        "HOTKEY REGISTRATION: SWITCH_LEFT FAILED (held by another client) keyCode=18 (0x12) modifiers=4352 "
+        "(0x1100) | ⌃⌘1";
+    EXPECT_TRUE(eventually([&] {
+        mainQueue_.drain();
+        return logged(line);
+    }));
+    EXPECT_FALSE(hotKeys_->isRegistered(A(A::leftNext).rawValue()));
+    EXPECT_EQ(resultsOf(center_->status()),
+              (std::vector<HotKeyResult>{HotKeyResult::heldByAnotherClient, HotKeyResult::registered}));
+    EXPECT_TRUE(keyboard_.grab(xKey(KEY_1), controlSuper)) << "a grab of the lost shortcut was kept";
+    keyboard_.ungrab(xKey(KEY_1), controlSuper);
+    keyboard_.type(xKey(KEY_F5), {K::altKey});
+    EXPECT_EQ(next(), "SWITCH_RIGHT");
+
+    keyboard_.ungrab(xKey(KEY_1), controlSuper | XCB_MOD_MASK_3);
     ASSERT_TRUE(keyboard_.moveNumLock(5, 4));
     numLockMask_ = XCB_MOD_MASK_2;
 }

@@ -1,9 +1,11 @@
 // The shortcut centre over a recorded desktop: which shortcuts a pass registers, the lines it
-// logs, and how a press reaches its action on the main thread.
+// logs, how a press reaches its action on the main thread, and what a shortcut lost later
+// comes to.
 #include "input/hot_key_center.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -119,6 +121,63 @@ TEST_F(HotKeyCenterTest, EveryFailureIsLoggedWithItsReason) {
     }
 }
 
+std::vector<HotKeyResult> resultsOf(const std::vector<HotKeyCenter::Attempt>& attempts) {
+    std::vector<HotKeyResult> results;
+    for (const auto& attempt : attempts) results.push_back(attempt.result);
+    return results;
+}
+
+TEST_F(HotKeyCenterTest, AShortcutLostLaterIsLoggedAndReportedAsAFailedRegistration) {
+    registerAll({{A::leftNext, commandOne}, {A::rightNext, optionF5}});
+    hotKeys.lose(A(A::leftNext).rawValue(), HotKeyResult::heldByAnotherClient);
+    mainQueue.drain();
+    EXPECT_EQ(lines().back(),
+              "HOTKEY REGISTRATION: SWITCH_LEFT FAILED (held by another client) keyCode=18 (0x12) "
+              "modifiers=256 (0x100) | ⌘1");
+    EXPECT_EQ(resultsOf(center().status()),
+              (std::vector<HotKeyResult>{HotKeyResult::heldByAnotherClient, HotKeyResult::registered}));
+    // A press on its way when the keys went does nothing; the other shortcut still works.
+    hotKeys.press(A(A::leftNext).rawValue());
+    hotKeys.press(A(A::rightNext).rawValue());
+    mainQueue.drain();
+    EXPECT_EQ(performed, (std::vector<HotKeyAction>{A::rightNext}));
+}
+
+// The loss reaches the main thread late: what the main thread did in between stands.
+TEST_F(HotKeyCenterTest, ALossThatANewerPassAnsweredChangesNothing) {
+    struct Case {
+        const char* name;
+        std::function<void()> between;
+        std::vector<HotKeyResult> status;
+    };
+    const HotKeyTable table{{A::leftNext, commandOne}};
+    const std::vector<Case> cases{
+        {"registered again", [&] { registerAll(table); }, {HotKeyResult::registered}},
+        {"failed again",
+         [&] {
+             hotKeys.failures[commandOne.keyCode] = HotKeyResult::keyNotInTable;
+             registerAll(table);
+         },
+         {HotKeyResult::keyNotInTable}},
+        {"unregistered", [&] { center().unregisterAll(); }, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        hotKeys.failures.clear();
+        registerAll(table);
+        hotKeys.lose(A(A::leftNext).rawValue(), HotKeyResult::heldByAnotherClient);
+        c.between();
+        const std::vector<std::string> before = lines();
+        mainQueue.drain();
+        EXPECT_EQ(lines(), before);
+        EXPECT_EQ(resultsOf(center().status()), c.status);
+        performed.clear();
+        hotKeys.press(A(A::leftNext).rawValue());
+        mainQueue.drain();
+        EXPECT_EQ(performed.size(), c.status == std::vector{HotKeyResult::registered} ? 1u : 0u);
+    }
+}
+
 TEST_F(HotKeyCenterTest, APressIsLoggedAndItsActionRunsLaterOnTheMainThread) {
     registerAll({{A::leftNext, commandOne}, {A::rightPrev, optionF5}});
     hotKeys.press(A(A::rightPrev).rawValue());
@@ -204,13 +263,17 @@ TEST_F(HotKeyCenterTest, NoPassWithoutShortcutsInstallsTheHandler) {
     EXPECT_FALSE(hotKeys.hasHandler());
 }
 
-TEST_F(HotKeyCenterTest, APressPostedBeforeTheCentreWentDoesNothing) {
-    registerAll({{A::leftNext, commandOne}});
+TEST_F(HotKeyCenterTest, APressOrLossPostedBeforeTheCentreWentDoesNothing) {
+    registerAll({{A::leftNext, commandOne}, {A::rightNext, optionF5}});
     hotKeys.press(A(A::leftNext).rawValue());
+    hotKeys.lose(A(A::rightNext).rawValue(), HotKeyResult::heldByAnotherClient);
     center_.reset();
     EXPECT_FALSE(hotKeys.hasHandler());
+    EXPECT_FALSE(hotKeys.hasLostHandler());
+    const std::vector<std::string> before = lines();
     mainQueue.drain();
     EXPECT_TRUE(performed.empty());
+    EXPECT_EQ(lines(), before);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Global shortcuts that only record what they were asked for, refuse the key codes a test
-// makes fail, and deliver the presses a test makes.
+// makes fail, and deliver the presses and losses a test makes.
 #pragma once
 
 #include <cstdint>
@@ -18,12 +18,14 @@ public:
         handler_ = live ? std::move(handler) : nullptr;
         return live;
     }
+    void setLostHandler(LostHandler handler) override { lostHandler_ = std::move(handler); }
     HotKeyResult registerHotKey(std::uint32_t keyCode, std::uint32_t modifiers, std::uint32_t id) override {
         const auto failure = failures.find(keyCode);
         if (failure != failures.end()) return failure->second;
         registered[id] = {keyCode, modifiers};
         return HotKeyResult::registered;
     }
+    bool isRegistered(std::uint32_t id) override { return registered.contains(id); }
     bool unregisterHotKey(std::uint32_t id) override { return registered.erase(id) > 0; }
     void unregisterAll() override { registered.clear(); }
     std::optional<std::string> keyText(std::uint32_t) override { return std::nullopt; }
@@ -34,6 +36,14 @@ public:
         if (handler_) handler_(id);
     }
     bool hasHandler() const { return static_cast<bool>(handler_); }
+
+    // A registration a keyboard mapping change took away, reported as the desktop's thread
+    // reports it.
+    void lose(std::uint32_t id, HotKeyResult why) {
+        registered.erase(id);
+        if (lostHandler_) lostHandler_(id, why);
+    }
+    bool hasLostHandler() const { return static_cast<bool>(lostHandler_); }
 
     // The key codes of what is registered, by id.
     std::map<std::uint32_t, std::uint32_t> keyCodes() const {
@@ -48,6 +58,7 @@ public:
 
 private:
     PressedHandler handler_;
+    LostHandler lostHandler_;
 };
 
 }  // namespace pivora

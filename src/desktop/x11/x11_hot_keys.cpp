@@ -4,6 +4,7 @@
 
 #include <xkbcommon/xkbcommon-x11.h>
 
+#include <utility>
 #include <vector>
 
 #include "desktop/x11/key_table.h"
@@ -90,6 +91,11 @@ bool X11HotKeys::setPressedHandler(PressedHandler handler) {
     return live;
 }
 
+void X11HotKeys::setLostHandler(LostHandler handler) {
+    std::lock_guard lock(handlerMutex_);
+    lostHandler_ = std::move(handler);
+}
+
 HotKeyResult X11HotKeys::registerHotKey(std::uint32_t keyCode, std::uint32_t modifiers, std::uint32_t id) {
     std::lock_guard lock(mutex_);
     release(id);
@@ -104,8 +110,14 @@ HotKeyResult X11HotKeys::registerHotKey(std::uint32_t keyCode, std::uint32_t mod
         }
     }
     const HotKeyResult result = grabKey(connection_->eventsRaw(), connection_->root(), *grab);
-    if (result == HotKeyResult::registered) registrations_.insert_or_assign(id, Registration{keyCode, modifiers, grab});
+    if (result == HotKeyResult::registered)
+        registrations_.insert_or_assign(id, Registration{keyCode, modifiers, *grab});
     return result;
+}
+
+bool X11HotKeys::isRegistered(std::uint32_t id) {
+    std::lock_guard lock(mutex_);
+    return registrations_.contains(id);
 }
 
 bool X11HotKeys::unregisterHotKey(std::uint32_t id) {
@@ -116,7 +128,7 @@ bool X11HotKeys::unregisterHotKey(std::uint32_t id) {
 void X11HotKeys::unregisterAll() {
     std::lock_guard lock(mutex_);
     for (const auto& [id, registration] : registrations_) {
-        if (registration.grab) ungrabKey(connection_->eventsRaw(), connection_->root(), *registration.grab);
+        ungrabKey(connection_->eventsRaw(), connection_->root(), registration.grab);
     }
     registrations_.clear();
 }
@@ -141,7 +153,7 @@ std::optional<KeyGrab> X11HotKeys::grabFor(std::uint32_t keyCode, std::uint32_t 
 bool X11HotKeys::release(std::uint32_t id) {
     const auto found = registrations_.find(id);
     if (found == registrations_.end()) return false;
-    if (found->second.grab) ungrabKey(connection_->eventsRaw(), connection_->root(), *found->second.grab);
+    ungrabKey(connection_->eventsRaw(), connection_->root(), found->second.grab);
     registrations_.erase(found);
     return true;
 }
@@ -185,8 +197,8 @@ void X11HotKeys::keyEvent(bool press, xcb_keycode_t keycode, std::uint16_t state
         // Detectable auto-repeat: a held key repeats as further presses without releases.
         if (!down_.insert(keycode).second) return;
         for (const auto& [id, registration] : registrations_) {
-            const std::optional<KeyGrab>& grab = registration.grab;
-            if (grab && grab->keycode == keycode && shortcutModifiers(state, grab->numLockMask) == grab->modifiers) {
+            const KeyGrab& grab = registration.grab;
+            if (grab.keycode == keycode && shortcutModifiers(state, grab.numLockMask) == grab.modifiers) {
                 pressed = id;
                 break;
             }
@@ -198,25 +210,47 @@ void X11HotKeys::keyEvent(bool press, xcb_keycode_t keycode, std::uint16_t state
 }
 
 void X11HotKeys::mappingChanged() {
-    std::lock_guard lock(mutex_);
-    std::optional<X11Keymap> keymap = X11Keymap::read(connection_->eventsRaw(), context_.get(), device_);
-    if (!keymap) return;
-    keymap_ = std::move(*keymap);
-    // Keycodes and the Num Lock bit may have moved. Release every grab that no longer fits
-    // before grabbing anew, so that shortcuts trading keys do not collide with each other.
-    std::vector<std::pair<Registration*, KeyGrab>> renewed;
-    for (auto& [id, registration] : registrations_) {
-        const std::optional<KeyGrab> wanted = grabFor(registration.keyCode, registration.modifiers);
-        if (wanted == registration.grab) continue;
-        if (registration.grab) ungrabKey(connection_->eventsRaw(), connection_->root(), *registration.grab);
-        registration.grab.reset();
-        if (wanted) renewed.emplace_back(&registration, *wanted);
-    }
-    for (const auto& [registration, grab] : renewed) {
-        if (grabKey(connection_->eventsRaw(), connection_->root(), grab) == HotKeyResult::registered) {
-            registration->grab = grab;
+    std::vector<std::pair<std::uint32_t, HotKeyResult>> lost;
+    {
+        std::lock_guard lock(mutex_);
+        std::optional<X11Keymap> keymap = X11Keymap::read(connection_->eventsRaw(), context_.get(), device_);
+        if (!keymap) return;
+        keymap_ = std::move(*keymap);
+        // Keycodes and the Num Lock bit may have moved. Release every grab that no longer
+        // fits before grabbing anew, so that shortcuts trading keys do not collide with each
+        // other.
+        struct Renewal {
+            std::uint32_t id;
+            Registration& registration;
+            KeyGrab grab;
+        };
+        std::vector<Renewal> renewed;
+        for (auto& [id, registration] : registrations_) {
+            const std::optional<KeyGrab> wanted = grabFor(registration.keyCode, registration.modifiers);
+            if (wanted == registration.grab) continue;
+            ungrabKey(connection_->eventsRaw(), connection_->root(), registration.grab);
+            if (wanted) {
+                renewed.push_back({id, registration, *wanted});
+            } else {
+                lost.emplace_back(id, HotKeyResult::keyNotInTable);
+            }
         }
+        for (const Renewal& renewal : renewed) {
+            const HotKeyResult result = grabKey(connection_->eventsRaw(), connection_->root(), renewal.grab);
+            if (result == HotKeyResult::registered) {
+                renewal.registration.grab = renewal.grab;
+            } else {
+                lost.emplace_back(renewal.id, result);
+            }
+        }
+        // A registration without its grabs is none: it must not take presses, block the
+        // same keys for another id, or count as registered.
+        for (const auto& [id, why] : lost) registrations_.erase(id);
     }
+    if (lost.empty()) return;
+    std::lock_guard lock(handlerMutex_);
+    if (!lostHandler_) return;
+    for (const auto& [id, why] : lost) lostHandler_(id, why);
 }
 
 }  // namespace pivora

@@ -28,7 +28,9 @@ public:
     ~X11HotKeys() override;
 
     bool setPressedHandler(PressedHandler handler) override;
+    void setLostHandler(LostHandler handler) override;
     HotKeyResult registerHotKey(std::uint32_t keyCode, std::uint32_t modifiers, std::uint32_t id) override;
+    bool isRegistered(std::uint32_t id) override;
     bool unregisterHotKey(std::uint32_t id) override;
     void unregisterAll() override;
     std::optional<std::string> keyText(std::uint32_t keyCode) override;
@@ -40,9 +42,9 @@ private:
     using Context = std::unique_ptr<xkb_context, ContextUnref>;
 
     struct Registration {
-        std::uint32_t keyCode;        // virtual key code
-        std::uint32_t modifiers;      // HotKeyModifier bits
-        std::optional<KeyGrab> grab;  // none while a mapping change left it without its grabs
+        std::uint32_t keyCode;    // virtual key code
+        std::uint32_t modifiers;  // HotKeyModifier bits
+        KeyGrab grab;
     };
 
     X11HotKeys(std::unique_ptr<X11Connection> connection, Context context, std::int32_t device,
@@ -69,8 +71,9 @@ private:
     std::optional<xcb_keycode_t> grabKey_;
     std::set<xcb_keycode_t> down_;
 
-    std::mutex handlerMutex_;  // held while the handler runs
+    std::mutex handlerMutex_;  // held while a handler runs
     PressedHandler handler_;
+    LostHandler lostHandler_;
 };
 
 }  // namespace pivora
