@@ -2,10 +2,13 @@
 // failing file costs, and that no registered title reaches the file.
 #include "log/log.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -169,6 +172,77 @@ TEST_F(LogTest, AFailingFileCostsOnlyTheFilesLines) {
         ASSERT_EQ(recent.size(), 3u);
         EXPECT_EQ(messageOf(recent.back()), "LINE 2");
         EXPECT_EQ(readFile(c.file), std::filesystem::exists(c.file) ? std::string(RotatingLogFile::header) + "\n" : "");
+    }
+}
+
+// Standard output into a pipe while it lives. A pipe, not a file: a file size limit that
+// stands in for a full disk does not hold for it.
+class StdoutPipe {
+public:
+    StdoutPipe() {
+        std::fflush(stdout);
+        if (::pipe2(ends_, O_CLOEXEC) != 0) {
+            std::perror("pipe2");
+            std::abort();
+        }
+        ::fcntl(ends_[0], F_SETFL, O_NONBLOCK);
+        saved_ = ::dup(STDOUT_FILENO);
+        ::dup2(ends_[1], STDOUT_FILENO);
+    }
+    StdoutPipe(const StdoutPipe&) = delete;
+    StdoutPipe& operator=(const StdoutPipe&) = delete;
+    ~StdoutPipe() {
+        std::fflush(stdout);
+        ::dup2(saved_, STDOUT_FILENO);
+        for (const int descriptor : {saved_, ends_[0], ends_[1]}) ::close(descriptor);
+    }
+
+    // What has been written and flushed so far.
+    std::string text() const {
+        std::string text;
+        char buffer[4096];
+        for (ssize_t got; (got = ::read(ends_[0], buffer, sizeof buffer)) > 0;) text.append(buffer, std::size_t(got));
+        return text;
+    }
+
+private:
+    int ends_[2] = {-1, -1};
+    int saved_ = -1;
+};
+
+// Root may write anywhere, so the failures are ones that permissions play no part in.
+TEST_F(LogTest, LinesStillReachStandardOutputWhenTheFileFails) {
+    const std::filesystem::path plainFile = folder_.path() / "plain";
+    writeFile(plainFile, "a file, not a folder\n");
+    const std::filesystem::path folderInTheWay = folder_.path() / "folder.log";
+    std::filesystem::create_directory(folderInTheWay);
+    struct Case {
+        const char* name;
+        std::filesystem::path file;
+        rlim_t sizeLimit;
+    } const cases[] = {
+        {"a folder at the path", folderInTheWay, RLIM_INFINITY},
+        {"a path under a regular file", plainFile / "Ostrel.log", RLIM_INFINITY},
+        {"full disk", file_, std::string(RotatingLogFile::header).size() + 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string printed;
+        {
+            const StdoutPipe out;
+            const auto log = std::make_unique<Log>(c.file, twoMiB, 2, redactor_, true);
+            {
+                const FileSizeLimit limit(c.sizeLimit);
+                for (int n = 0; n < 3; ++n) log->write("LINE " + std::to_string(n));
+                log->flush();
+            }
+            printed = out.text();
+        }
+        EXPECT_EQ(messagesOf(linesOf(printed)), (std::vector<std::string>{"LINE 0", "LINE 1", "LINE 2"})) << printed;
+        // The file, where there is one, took none of them.
+        if (std::filesystem::is_regular_file(c.file)) {
+            EXPECT_EQ(messagesInFile(c.file), std::vector<std::string>{});
+        }
     }
 }
 
