@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <QAction>
+#include <QFontMetrics>
 #include <QTest>
 
 #include "app/login_item.h"
@@ -93,6 +94,24 @@ TEST_F(StatusItemTest, TheMenuShowsTheStateOfTheMomentItOpens) {
                                          {"登録ウインドウを再配置"},
                                          {"---"},
                                          {"オストレルを終了"}}));
+}
+
+// The menu's texts are Japanese: a character that neither the menu's font nor any fallback
+// Qt finds for it covers shows as a box (a desktop without a CJK font).
+TEST_F(StatusItemTest, EveryCharacterOfTheMenuHasAGlyph) {
+    trusted = false;  // the longest menu: the permission lines too
+    registered = true;
+    open();
+    const QMenu& menu = item().menu();
+    const QFontMetrics metrics(menu.font());
+    for (const QAction* action : menu.actions()) {
+        QString missing;
+        for (const char32_t character : action->text().toUcs4()) {
+            if (!metrics.inFontUcs4(character)) missing += QString(" U+%1").arg(character, 4, 16, QChar('0')).toUpper();
+        }
+        EXPECT_EQ(missing.toStdString(), "") << "no glyph in \"" << action->text().toStdString() << "\" (font "
+                                             << QFontInfo(menu.font()).family().toStdString() << ")";
+    }
 }
 
 TEST_F(StatusItemTest, ItsCommandsRealignQuitAndTurnStartAtLoginOnAndOff) {
