@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 
 #include "log/utf8_text.h"
 
@@ -52,6 +53,15 @@ void forEachAnchor(const std::string& text, Visit&& visit) {
         visit(at + emDash.size());
 }
 
+std::size_t commonPrefixLength(std::string_view a, std::string_view b) {
+    return static_cast<std::size_t>(std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first - a.begin());
+}
+
+// The trie key of a title: all of it, or its first indexedPrefixBytes bytes.
+std::string_view indexKey(const std::string& title) {
+    return std::string_view(title).substr(0, LogRedactor::indexedPrefixBytes);
+}
+
 }  // namespace
 
 LogRedactor& LogRedactor::shared() {
@@ -72,26 +82,90 @@ void LogRedactor::remember(std::string_view rawTitle) {
         return;
     }
     const OrderKey key{length, nextSequence_++};
-    auto& entry = *titles_.emplace(std::move(title), Title{key, {}}).first;
+    const auto added = titles_.emplace(std::move(title), Title{key, {}}).first;
+    auto& entry = *added;
     entry.second.recency = recency_.insert(recency_.end(), &entry.first);
     order_.emplace(key, &entry.first);
-    trie_.insert(entry.first, &entry);
+    linkPrefixes(added);
+    updateIndex(indexKey(entry.first));
     if (titles_.size() > capacity_) forget(*recency_.front());
 }
 
 void LogRedactor::forget(const std::string& title) {
     const auto entry = titles_.find(title);
-    trie_.erase(title);
+    const std::string key(indexKey(title));
     order_.erase(entry->second.key);
     recency_.erase(entry->second.recency);
+    unlinkPrefixes(entry);
     titles_.erase(entry);
+    updateIndex(key);
+}
+
+void LogRedactor::updateIndex(std::string_view key) {
+    const auto first = titles_.lower_bound(key);
+    const bool standsForOne = first != titles_.end() && first->first.starts_with(key) &&
+                              (key.size() == indexedPrefixBytes || first->first.size() == key.size());
+    if (standsForOne) trie_.insert(key, &*first);
+    else trie_.erase(key);
+}
+
+std::size_t LogRedactor::indexNodeCount() const {
+    std::lock_guard lock(mutex_);
+    return trie_.nodeCount();
+}
+
+// In byte order the titles that start a text come right after it, one run, and every title
+// that starts a text is a prefix of every title from itself to the last one not above that
+// text. So the long titles that start a text are the last title not above it and the titles
+// in its chain of longestPrefix, as far as they share bytes with the text.
+template <typename Visit>
+void LogRedactor::forEachLongTitleStarting(std::string_view text, Visit&& visit) const {
+    const auto after = titles_.upper_bound(text);
+    if (after == titles_.begin()) return;
+    const Entry& last = *std::prev(after);
+    for (const Entry* title = longestPrefixWithin(&last, commonPrefixLength(last.first, text)); title != nullptr;
+         title = title->second.longestPrefix)
+        visit(*title);
+}
+
+const LogRedactor::Entry* LogRedactor::longestPrefixWithin(const Entry* entry, std::size_t length) {
+    while (entry != nullptr && entry->first.size() > length) entry = entry->second.longestPrefix;
+    return entry != nullptr && entry->first.size() >= indexedPrefixBytes ? entry : nullptr;
+}
+
+void LogRedactor::linkPrefixes(Titles::iterator title) {
+    const std::string& text = title->first;
+    if (text.size() < indexedPrefixBytes) return;
+    if (title != titles_.begin()) {
+        // The long titles that start this one start the title before it too.
+        const Entry& before = *std::prev(title);
+        title->second.longestPrefix = longestPrefixWithin(&before, commonPrefixLength(before.first, text));
+    }
+    for (auto next = std::next(title); next != titles_.end() && next->first.starts_with(text); ++next) {
+        const Entry*& longest = next->second.longestPrefix;
+        if (longest == nullptr || longest->first.size() < text.size()) longest = &*title;
+    }
+}
+
+void LogRedactor::unlinkPrefixes(Titles::iterator title) {
+    const std::string& text = title->first;
+    if (text.size() < indexedPrefixBytes) return;
+    for (auto next = std::next(title); next != titles_.end() && next->first.starts_with(text); ++next)
+        if (next->second.longestPrefix == &*title) next->second.longestPrefix = title->second.longestPrefix;
 }
 
 std::vector<LogRedactor::Candidate> LogRedactor::candidatesIn(const std::string& text, const OrderKey* after) const {
     std::vector<Candidate> found;
+    const auto add = [&](const Entry& entry) {
+        if (after == nullptr || *after < entry.second.key) found.push_back({entry.second.key, &entry.first});
+    };
     forEachAnchor(text, [&](std::size_t anchor) {
-        trie_.forEachPrefixOf(std::string_view(text).substr(anchor), [&](const auto& entry) {
-            if (after == nullptr || *after < entry.second.key) found.push_back({entry.second.key, &entry.first});
+        const std::string_view rest = std::string_view(text).substr(anchor);
+        // The trie gives the short titles themselves; where it holds a long title's indexed
+        // bytes, the long titles that start here are looked up in byte order.
+        trie_.forEachPrefixOf(rest, [&](const Entry& entry) {
+            if (entry.first.size() < indexedPrefixBytes) add(entry);
+            else forEachLongTitleStarting(rest, add);
         });
     });
     const auto inOrder = [](const Candidate& a, const Candidate& b) { return a.key < b.key; };

@@ -3,12 +3,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "log/byte_trie.h"
@@ -18,6 +19,9 @@ namespace pivora {
 class LogRedactor {
 public:
     static constexpr std::size_t defaultCapacity = 4096;
+    // The trie holds titles up to this many bytes, and of longer titles only their first
+    // this many bytes: its size is bounded per title, however long the titles are.
+    static constexpr std::size_t indexedPrefixBytes = 16;
 
     // The redactor used by the log and by every title reader; lives until the process ends.
     static LogRedactor& shared();
@@ -44,6 +48,9 @@ public:
     // first `" AX resolve=`, `" (= target element)` or `" CG#`, else at the end of the text.
     static std::string redactQuotedTitleFields(std::string_view text);
 
+    // Nodes of the title trie, its root included: at most indexedPrefixBytes per title.
+    std::size_t indexNodeCount() const;
+
 private:
     // Masking order: longer titles first; of equal length, the earlier registered first.
     struct OrderKey {
@@ -53,16 +60,34 @@ private:
             return length != other.length ? length > other.length : sequence < other.sequence;
         }
     };
+    // A long title has indexedPrefixBytes bytes or more.
+    struct Title;
+    using Entry = std::pair<const std::string, Title>;
     struct Title {
         OrderKey key;
         std::list<const std::string*>::iterator recency;
+        const Entry* longestPrefix = nullptr;  // the longest long title that starts this one
     };
     struct Candidate {
         OrderKey key;
         const std::string* title;
     };
+    using Titles = std::map<std::string, Title, std::less<>>;  // in byte order
 
     void forget(const std::string& title);
+    // Points the trie's `key` (a title's first indexedPrefixBytes bytes, or all of a shorter
+    // title) at the titles it stands for, or removes it when it stands for none any more.
+    void updateIndex(std::string_view key);
+    // Sets the longestPrefix of a title just added and of the titles it now is the longest
+    // prefix of; hands a title's longestPrefix to the titles that point at it, before it goes.
+    void linkPrefixes(Titles::iterator title);
+    void unlinkPrefixes(Titles::iterator title);
+    // `entry` or the first of the long titles that start it, longest first, with at most
+    // `length` bytes; null if there is none.
+    static const Entry* longestPrefixWithin(const Entry* entry, std::size_t length);
+    // Calls `visit(const Entry&)` for each long title that is a prefix of `text`.
+    template <typename Visit>
+    void forEachLongTitleStarting(std::string_view text, Visit&& visit) const;
     // Known titles that start right after a double quote or a " — " in `text` and come after
     // `after` in masking order, in that order.
     std::vector<Candidate> candidatesIn(const std::string& text, const OrderKey* after) const;
@@ -70,10 +95,13 @@ private:
     mutable std::mutex mutex_;
     const std::size_t capacity_;
     std::uint64_t nextSequence_ = 0;
-    std::unordered_map<std::string, Title> titles_;
+    Titles titles_;
     std::map<OrderKey, const std::string*> order_;
     std::list<const std::string*> recency_;  // least recently registered first
-    ByteTrie<std::pair<const std::string, Title>> trie_;
+    // A title shorter than indexedPrefixBytes under itself; the titles that start with the
+    // same indexedPrefixBytes bytes, adjacent in titles_, under those bytes, pointing at the
+    // first of them.
+    ByteTrie<Entry> trie_;
 };
 
 }  // namespace pivora

@@ -1,5 +1,6 @@
 // Title masking: the three places a title may stand, title fields, the title register and its
-// order, and the indexed masking against the plain loop it must match.
+// order, titles longer than the trie indexes, and the indexed masking against the plain loop
+// it must match.
 #include "log/log_redactor.h"
 
 #include <gtest/gtest.h>
@@ -119,15 +120,78 @@ TEST(LogRedactor, OrdersTitlesByCharactersNotBytes) {
     expectMasks(redactor, {"characters decide", "X \"ab\"cd\"e\u0301\u0301\"", "X \"‹title›\"e\u0301\u0301\""});
 }
 
+// The trie holds only the first indexedPrefixBytes bytes of a title; the rest is compared at
+// the match. Here the indexed bytes end inside the "é" and every long title shares them.
+TEST(LogRedactor, TellsApartTitlesThatShareTheIndexedPrefix) {
+    const std::size_t indexed = LogRedactor::indexedPrefixBytes;
+    const std::string stem = std::string(indexed - 1, '~') + "é";
+    // beta is a prefix of betaDraft and of betaFinal, which is registered last and comes right
+    // after betaDraft in byte order.
+    const std::string alpha = stem + " alpha", beta = stem + " beta";
+    const std::string betaDraft = beta + "\" draft", betaFinal = beta + "\" final";
+    const std::string exact(indexed, '#');  // exactly the indexed length, a prefix of the next
+    const std::string exactAndMore = exact + "#";
+    LogRedactor redactor;
+    for (const std::string& title : {betaDraft, alpha, beta, exactAndMore, exact, betaFinal}) redactor.remember(title);
+    const MaskCase cases[] = {
+        {"one long title", "A — " + alpha, "A — ‹title›"},
+        {"another with the same indexed bytes", "A \"" + beta + "\"", "A \"‹title›\""},
+        {"the longer of two, one a prefix of the other", "A — " + betaDraft, "A — ‹title›"},
+        {"the shorter of them, then other text", "A — " + beta + ", final", "A — ‹title›, final"},
+        {"the shorter where the longer starts too", "A \"" + beta + "\" draft 2", "A \"‹title›\" draft 2"},
+        {"the same, the longer one registered last", "A \"" + beta + "\" final cut", "A \"‹title›\" final cut"},
+        {"both, each in its place", "A — " + betaDraft + " \"" + beta + "\"", "A — ‹title› \"‹title›\""},
+        {"different after the indexed bytes", "A — " + stem + " gamma", "A — " + stem + " gamma"},
+        {"a long title cut short", "A — " + stem + " alph", "A — " + stem + " alph"},
+        {"the indexed bytes alone", "A \"" + stem.substr(0, indexed) + "\"", "A \"" + stem.substr(0, indexed) + "\""},
+        {"a title of the indexed length", "A \"" + exact + "\"", "A \"‹title›\""},
+        {"the one a byte longer", "A — " + exactAndMore + "#", "A — ‹title›#"},
+        {"the indexed-length title, then other text", "A — " + exact + " and more", "A — ‹title› and more"},
+    };
+    for (const MaskCase& c : cases) expectMasks(redactor, c);
+}
+
+// Forgetting one of two titles with the same indexed bytes keeps the other, whichever of the
+// two comes first in byte order; forgetting the middle one of three long titles, each a prefix
+// of the next, keeps the two around it.
+TEST(LogRedactor, ForgettingATitleKeepsTheOthersWithTheSameIndexedPrefix) {
+    const std::string stem(LogRedactor::indexedPrefixBytes, '~');
+    const std::string first = stem + " alpha", second = stem + " beta";
+    for (const bool firstForgotten : {true, false}) {
+        SCOPED_TRACE(firstForgotten ? "first in byte order forgotten" : "second in byte order forgotten");
+        const std::string& forgotten = firstForgotten ? first : second;
+        const std::string& kept = firstForgotten ? second : first;
+        LogRedactor redactor(2);
+        redactor.remember(forgotten);
+        redactor.remember(kept);
+        redactor.remember("Other");
+        expectMasks(redactor, {"forgotten", "A — " + forgotten, "A — " + forgotten});
+        expectMasks(redactor, {"kept", "A — " + kept, "A — ‹title›"});
+        redactor.remember(kept);
+        redactor.remember(forgotten);  // back beside the other, "Other" forgotten instead
+        expectMasks(redactor,
+                    {"remembered again", "A — " + forgotten + " \"" + kept + "\"", "A — ‹title› \"‹title›\""});
+    }
+    const std::string inner = stem + " a", middle = inner + " b", outer = middle + " c";
+    LogRedactor redactor(3);
+    for (const std::string& title : {middle, inner, outer, std::string("Other")}) redactor.remember(title);
+    expectMasks(redactor, {"the middle one forgotten", "A — " + middle + " d", "A — ‹title› b d"});
+    expectMasks(redactor, {"the outer one kept", "A — " + outer, "A — ‹title›"});
+}
+
+// However long the titles, the trie holds at most indexedPrefixBytes nodes for each.
+TEST(LogRedactor, IndexesABoundedPrefixOfEachTitle) {
+    LogRedactor redactor;
+    for (int i = 0; i < 64; ++i) redactor.remember(std::to_string(i) + " " + std::string(4096, 'x'));
+    EXPECT_LE(redactor.indexNodeCount(), 1 + 64 * LogRedactor::indexedPrefixBytes);
+    expectMasks(redactor, {"a long title", "A — 7 " + std::string(4096, 'x'), "A — ‹title›"});
+    expectMasks(redactor, {"a byte short", "A — 7 " + std::string(4095, 'x'), "A — 7 " + std::string(4095, 'x')});
+}
+
 // Random titles built from the fragments that make masking hard, and random messages made of
 // those titles and fragments: the indexed masking must equal the plain loop on every one.
-class MaskingProperty : public ::testing::TestWithParam<std::size_t> {};
-
-TEST_P(MaskingProperty, IndexedMaskingEqualsThePlainLoop) {
-    const std::vector<std::string> fragments = {"Inbox",          "Report", " 2024",   "\"", " — ", "\\", " CG#",
-                                                "‹title›",        "é",      "e\u0301", "x",  "—",   " ",  "title=\"",
-                                                "\" AX resolve=", "ab"};
-    std::mt19937 random(20240611u + static_cast<unsigned>(GetParam()));
+void expectIndexedMaskingEqualsThePlainLoop(std::size_t capacity, const std::vector<std::string>& fragments) {
+    std::mt19937 random(20240611u + static_cast<unsigned>(capacity));
     const auto pick = [&](std::size_t count) {
         return std::uniform_int_distribution<std::size_t>(0, count - 1)(random);
     };
@@ -137,7 +201,7 @@ TEST_P(MaskingProperty, IndexedMaskingEqualsThePlainLoop) {
         return text;
     };
 
-    LogRedactor redactor(GetParam());
+    LogRedactor redactor(capacity);
     std::vector<std::string> titles;
     const auto newTitle = [&]() -> std::string {
         if (titles.empty() || pick(3) == 0) return fragmentsText(4);
@@ -170,6 +234,22 @@ TEST_P(MaskingProperty, IndexedMaskingEqualsThePlainLoop) {
         const std::string line = message();
         ASSERT_EQ(redactor.sanitize(line), redactor.sanitizeByReference(line)) << "message: " << line;
     }
+}
+
+class MaskingProperty : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(MaskingProperty, IndexedMaskingEqualsThePlainLoop) {
+    expectIndexedMaskingEqualsThePlainLoop(
+        GetParam(), {"Inbox", "Report", " 2024", "\"", " — ", "\\", " CG#", "‹title›", "é", "e\u0301", "x", "—", " ",
+                     "title=\"", "\" AX resolve=", "ab"});
+}
+
+// Titles longer than the trie indexes, most of them sharing its indexed bytes (which end inside
+// the "é" of the stem), some cut short inside or just past them.
+TEST_P(MaskingProperty, IndexedMaskingEqualsThePlainLoopForLongTitles) {
+    const std::string stem = std::string(LogRedactor::indexedPrefixBytes - 1, '~') + "é";
+    expectIndexedMaskingEqualsThePlainLoop(GetParam(), {stem, stem, stem.substr(0, LogRedactor::indexedPrefixBytes - 2),
+                                                        "~", "\"", " — ", "‹title›", "é", "x", " ", "title=\"", "ab"});
 }
 
 // Capacities that evict all the time, now and then, and never.
