@@ -46,10 +46,11 @@ std::string activeSlotSignature(const SlotFrames& frames) {
 
 }  // namespace
 
-DisplayConfiguration::DisplayConfiguration(Services services) : services_(std::move(services)) {}
+DisplayConfiguration::DisplayConfiguration(Services services)
+    : services_(std::move(services)), warnings_(services_.log) {}
 
-std::vector<MonitorInfo> DisplayConfiguration::connected() const {
-    return MonitorInfo::connected(services_.displays, services_.log);
+std::vector<MonitorInfo> DisplayConfiguration::connected() {
+    return MonitorInfo::connected(services_.displays, warnings_);
 }
 
 void DisplayConfiguration::adoptConnectedMonitors(const std::vector<MonitorInfo>& monitors) {

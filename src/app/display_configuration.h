@@ -42,7 +42,7 @@ public:
     DisplayConfiguration& operator=(const DisplayConfiguration&) = delete;
 
     // The connected displays as the desktop reports them now.
-    std::vector<MonitorInfo> connected() const;
+    std::vector<MonitorInfo> connected();
 
     // Tells the settings which displays are connected, and which displays the saved
     // registrations name.
@@ -73,6 +73,7 @@ private:
     void logMonitors(const std::vector<MonitorInfo>& monitors);
 
     Services services_;
+    DisplayWarnings warnings_;  // kept across readings, so a flash repeats no warning
     std::string lastGeometrySignature_;
     std::string lastActiveSignature_;
     std::string lastKeyboardSignature_;

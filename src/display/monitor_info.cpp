@@ -3,9 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <set>
-
-#include "log/log.h"
+#include <tuple>
 
 namespace pivora {
 namespace {
@@ -37,25 +37,39 @@ std::string displayName(const DisplayFacts& facts, std::size_t position) {
     return "ディスプレイ" + std::to_string(position);
 }
 
-// Two identical monitors can report the same EDID numbers (many report serial 0); each
-// display still needs its own identifier, or their settings and slots would merge.
-std::string uniqueID(const std::string& id, std::set<std::string>& taken, Log& log) {
-    std::string unique = id;
-    for (int n = 2; taken.contains(unique); ++n) unique = id + "#" + std::to_string(n);
-    if (unique != id) log.write("DISPLAYS: " + id + " is reported by more than one display — this one is " + unique);
-    taken.insert(unique);
-    return unique;
+// Two identical monitors can report the same EDID numbers; each display still needs its own
+// identifier, or their settings and slots would merge. The repeats are numbered in the order
+// of their output names, which stay put when the user makes another display primary.
+std::vector<std::string> uniqueIDs(const std::vector<std::string>& described, const std::vector<DisplayFacts>& facts) {
+    std::vector<std::size_t> order(described.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return std::tie(described[a], facts[a].outputName) < std::tie(described[b], facts[b].outputName);
+    });
+    // A number never takes an identifier some display describes itself by.
+    std::set<std::string> taken(described.begin(), described.end());
+    std::vector<std::string> ids(described.size());
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        const std::size_t i = order[k];
+        ids[i] = described[i];
+        if (k == 0 || described[order[k - 1]] != described[i]) continue;
+        for (int n = 2; taken.contains(ids[i]); ++n) ids[i] = described[i] + "#" + std::to_string(n);
+        taken.insert(ids[i]);
+    }
+    return ids;
 }
 
-std::optional<Rect> visibleFrameOf(const DisplayFacts& facts, const std::string& id, Log& log) {
+std::optional<Rect> visibleFrameOf(const DisplayFacts& facts, const std::string& id,
+                                   std::vector<std::string>& warnings) {
     if (facts.frame.isEmpty()) {
-        log.write("DISPLAYS: " + id + " has no area (frame " + sizeText(facts.frame) + ") — it gets no slots");
+        warnings.push_back("DISPLAYS: " + id + " has no area (frame " + sizeText(facts.frame) + ") — it gets no slots");
         return std::nullopt;
     }
     if (facts.workArea.isEmpty()) {
         // Struts cannot cover a whole monitor; an empty work area means the window manager's
         // _NET_WORKAREA does not reach this monitor, so its whole frame is free.
-        log.write("DISPLAYS: " + id + " has an empty work area — using its whole frame " + sizeText(facts.frame));
+        warnings.push_back("DISPLAYS: " + id + " has an empty work area — using its whole frame " +
+                           sizeText(facts.frame));
         return facts.frame;
     }
     return facts.workArea;
@@ -65,32 +79,41 @@ std::optional<Rect> visibleFrameOf(const DisplayFacts& facts, const std::string&
 
 std::string MonitorInfo::label() const { return name + " " + wholeNumber(size.width) + "×" + wholeNumber(size.height); }
 
-std::vector<MonitorInfo> MonitorInfo::connected(Displays& displays, Log& log) {
+std::vector<MonitorInfo> MonitorInfo::connected(Displays& displays, DisplayWarnings& warnings) {
     std::vector<DisplayFacts> facts = displays.connectedDisplays();
     const auto primary = std::ranges::find_if(facts, &DisplayFacts::primary);
     if (primary != facts.end()) std::rotate(facts.begin(), primary, primary + 1);
 
+    std::vector<std::string> described;
+    for (std::size_t i = 0; i < facts.size(); ++i) {
+        described.push_back(describedID(facts[i]).value_or("display-unnamed-" + std::to_string(i + 1)));
+    }
+    const std::vector<std::string> ids = uniqueIDs(described, facts);
+
+    std::vector<std::string> found;
     std::vector<MonitorInfo> monitors;
-    std::set<std::string> taken;
     for (std::size_t i = 0; i < facts.size(); ++i) {
         const DisplayFacts& f = facts[i];
         const std::size_t position = i + 1;
-        std::optional<std::string> described = describedID(f);
-        if (!described) {
-            described = "display-unnamed-" + std::to_string(position);
-            log.write("DISPLAYS: display " + std::to_string(position) +
-                      " reports no EDID, monitor or output name — identified as " + *described);
+        if (!describedID(f)) {
+            found.push_back("DISPLAYS: display " + std::to_string(position) +
+                            " reports no EDID, monitor or output name — identified as " + described[i]);
         }
         MonitorInfo m;
-        m.id = uniqueID(*described, taken, log);
+        m.id = ids[i];
+        if (m.id != described[i]) {
+            found.push_back("DISPLAYS: " + described[i] + " is reported by more than one display — this one is " +
+                            m.id);
+        }
         m.displayID = f.number;
         m.name = displayName(f, position);
         m.size = f.frame.size();
         m.pixelSize = f.pixelSize;
         m.isMain = i == 0;
-        m.visibleFrame = visibleFrameOf(f, m.id, log);
+        m.visibleFrame = visibleFrameOf(f, m.id, found);
         monitors.push_back(std::move(m));
     }
+    warnings.report(found);
     return monitors;
 }
 

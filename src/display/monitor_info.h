@@ -9,16 +9,16 @@
 
 #include "desktop/displays.h"
 #include "desktop/geometry.h"
+#include "display/display_warnings.h"
 
 namespace pivora {
-
-class Log;
 
 struct MonitorInfo {
     // "display-<vendor>-<model>-<serial>" (EDID, decimal) when all three are known, else
     // "display-<monitor name>", else "display-<output name>", else "display-unnamed-<position>".
-    // A repeated identifier gets "#2", "#3", ... in list order. The settings key every
-    // per-display value by it, so it must survive reconnections and restarts.
+    // A repeated identifier gets "#2", "#3", ... in the order of the output names, so a
+    // change of the primary display leaves it alone. The settings key every per-display
+    // value by it, so it must survive reconnections and restarts.
     std::string id;
     std::uint32_t displayID = 0;  // the server's number for it, valid for this connection
     std::string name;             // for the user; never empty
@@ -33,7 +33,8 @@ struct MonitorInfo {
     std::string label() const;
 
     // The connected displays, the main display first, the others in the server's order.
-    static std::vector<MonitorInfo> connected(Displays& displays, Log& log);
+    // What is odd about them goes to `warnings`.
+    static std::vector<MonitorInfo> connected(Displays& displays, DisplayWarnings& warnings);
 
     friend bool operator==(const MonitorInfo&, const MonitorInfo&) = default;
 };

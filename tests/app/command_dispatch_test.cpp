@@ -48,7 +48,8 @@ protected:
     // display keeps leftRight, so a slot the target lacks is not found on the main one.
     void configure(LayoutPreset layout) {
         desktop.setDisplays({display("Alpha", 1, 0, 1920, 1080, true), display("Beta", 2, 1920, 1920, 1080, false)});
-        const std::vector<MonitorInfo> monitors = MonitorInfo::connected(desktop.displays(), log);
+        DisplayWarnings warnings(log);
+        const std::vector<MonitorInfo> monitors = MonitorInfo::connected(desktop.displays(), warnings);
         DisplayRegistry::Choices choices;
         choices.enabled = {monitors[0].id, monitors[1].id};
         choices.layoutFor = [&](const std::string& id) { return id == monitors[1].id ? layout : LayoutPreset{}; };

@@ -199,6 +199,17 @@ TEST_F(DisplayConfigurationTest, AKeyboardTargetThatIsNoLongerConnectedIsNotFlas
     EXPECT_EQ(messagesAfter(before), std::vector<std::string>{});
 }
 
+TEST_F(DisplayConfigurationTest, FlashingAgainRepeatsNoDisplayWarning) {
+    DisplayFacts uncovered = display("Alpha", 1, 0, 1920, 1080, true);
+    uncovered.workArea = {};
+    desktop.setDisplays({uncovered});
+    configuration().refreshMonitors();
+    configuration().flashKeyboardTarget();
+    configuration().flashKeyboardTarget();
+    EXPECT_EQ(count("MONITOR FLASH: Alpha"), 2u);
+    EXPECT_EQ(count("DISPLAYS: display-Alpha has an empty work area"), 1u);
+}
+
 TEST_F(DisplayConfigurationTest, TheSavedRegistrationsNameTheirDisplaysUnlessUnreadable) {
     SavedRegistrations saved;
     saved.slots = {{.display = "display-A", .slot = SlotID{0}, .current = 0, .windows = {{.bundleID = "x", .pid = 1}}},

@@ -4,20 +4,21 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/log_capture.h"
+#include "support/log_lines.h"
 
 namespace pivora {
 namespace {
 
 class FakeDisplays : public Displays {
 public:
-    explicit FakeDisplays(std::vector<DisplayFacts> facts) : facts_(std::move(facts)) {}
-    std::vector<DisplayFacts> connectedDisplays() override { return facts_; }
+    explicit FakeDisplays(std::vector<DisplayFacts> facts = {}) : facts(std::move(facts)) {}
+    std::vector<DisplayFacts> connectedDisplays() override { return facts; }
 
-private:
-    std::vector<DisplayFacts> facts_;
+    std::vector<DisplayFacts> facts;
 };
 
 // A 1920×1080 display at the origin with a 30-pixel panel on top, no EDID and no names.
@@ -45,8 +46,9 @@ struct Listed {
 Listed list(std::vector<DisplayFacts> facts) {
     FakeDisplays displays(std::move(facts));
     LogCapture capture;
+    DisplayWarnings warnings(capture.log());
     Listed listed;
-    listed.monitors = MonitorInfo::connected(displays, capture.log());
+    listed.monitors = MonitorInfo::connected(displays, warnings);
     listed.logLines = capture.messages();
     return listed;
 }
@@ -124,6 +126,46 @@ TEST(MonitorInfoTest, IdenticalDisplaysGetDistinctIdentifiersInListOrder) {
               "display-4268-41136-0#2");
 }
 
+// Which of two identical monitors is primary, and the order the server lists them in,
+// change from one session to the next; neither may move a display's settings to the other.
+TEST(MonitorInfoTest, IdenticalDisplaysKeepTheirIdentifiersWhicheverIsPrimaryAndListedFirst) {
+    DisplayFacts dp = withEdid(plainDisplay(), 4268, 41136, 16843009);
+    dp.outputName = "DP-1";
+    DisplayFacts hdmi = dp;
+    hdmi.outputName = "HDMI-1";
+    hdmi.frame.x = hdmi.workArea.x = 1920;
+
+    struct Row {
+        const char* name;
+        bool hdmiListedFirst;
+        const char* primary;  // output name, or none
+    };
+    const Row rows[] = {
+        {"DP-1 listed first, DP-1 primary", false, "DP-1"},      {"DP-1 listed first, HDMI-1 primary", false, "HDMI-1"},
+        {"DP-1 listed first, no primary", false, nullptr},       {"HDMI-1 listed first, DP-1 primary", true, "DP-1"},
+        {"HDMI-1 listed first, HDMI-1 primary", true, "HDMI-1"}, {"HDMI-1 listed first, no primary", true, nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<DisplayFacts> facts{dp, hdmi};
+        if (row.hdmiListedFirst) std::swap(facts[0], facts[1]);
+        for (DisplayFacts& f : facts) f.primary = row.primary && f.outputName == row.primary;
+
+        const Listed listed = list(facts);
+        ASSERT_EQ(listed.monitors.size(), 2u);
+        // Still the main display first.
+        EXPECT_EQ(listed.monitors[0].name, row.primary ? row.primary : facts[0].outputName);
+        EXPECT_TRUE(listed.monitors[0].isMain);
+        for (const MonitorInfo& m : listed.monitors) {
+            EXPECT_EQ(m.id, m.name == "DP-1" ? "display-4268-41136-16843009" : "display-4268-41136-16843009#2")
+                << m.name;
+        }
+        EXPECT_EQ(listed.logLines,
+                  std::vector<std::string>{"DISPLAYS: display-4268-41136-16843009 is reported by more than one "
+                                           "display — this one is display-4268-41136-16843009#2"});
+    }
+}
+
 TEST(MonitorInfoTest, SizesNumberAndVisibleFrameComeFromTheFacts) {
     DisplayFacts f = plainDisplay();
     f.outputName = "DP-3";
@@ -166,6 +208,56 @@ TEST(MonitorInfoTest, EmptyWorkAreaFallsBackToTheWholeFrame) {
     EXPECT_EQ(
         listed.logLines,
         std::vector<std::string>{"DISPLAYS: display-HDMI-2 has an empty work area — using its whole frame 1280x1024"});
+}
+
+// Every keyboard-target flash reads the displays again: a warning is written when it
+// appears, not on each reading while it lasts.
+TEST(MonitorInfoTest, EachWarningIsWrittenOnceWhileItLasts) {
+    DisplayFacts dp = withEdid(plainDisplay(), 4268, 41136, 16843009);
+    dp.outputName = "DP-1";
+    DisplayFacts hdmi = dp;
+    hdmi.outputName = "HDMI-1";
+    DisplayFacts side = plainDisplay();
+    side.outputName = "HDMI-2";
+    DisplayFacts sideWithoutArea = side;
+    sideWithoutArea.frame = {100, 100, 0, 0};
+    DisplayFacts sideWithoutWorkArea = side;
+    sideWithoutWorkArea.workArea = {};
+
+    const std::string repeated =
+        "DISPLAYS: display-4268-41136-16843009 is reported by more than one display — this one is "
+        "display-4268-41136-16843009#2";
+    const std::string noArea = "DISPLAYS: display-HDMI-2 has no area (frame 0x0) — it gets no slots";
+    const std::string noWorkArea = "DISPLAYS: display-HDMI-2 has an empty work area — using its whole frame 1920x1080";
+    const std::string unnamed =
+        "DISPLAYS: display 4 reports no EDID, monitor or output name — identified as display-unnamed-4";
+
+    struct Step {
+        const char* name;
+        std::vector<DisplayFacts> facts;
+        std::vector<std::string> written;
+    };
+    const Step steps[] = {
+        {"first reading", {dp, hdmi, sideWithoutArea, plainDisplay()}, {repeated, noArea, unnamed}},
+        {"the same facts again", {dp, hdmi, sideWithoutArea, plainDisplay()}, {}},
+        {"one warning gives way to another", {dp, hdmi, sideWithoutWorkArea, plainDisplay()}, {noWorkArea}},
+        {"that one goes away", {dp, hdmi, side, plainDisplay()}, {}},
+        {"and comes back", {dp, hdmi, sideWithoutWorkArea, plainDisplay()}, {noWorkArea}},
+        {"a twin and the unnamed display leave", {dp, sideWithoutWorkArea}, {}},
+        {"and come back", {dp, hdmi, sideWithoutWorkArea, plainDisplay()}, {repeated, unnamed}},
+    };
+    FakeDisplays displays;
+    LogCapture capture;
+    DisplayWarnings warnings(capture.log());
+    std::size_t seen = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        displays.facts = step.facts;
+        MonitorInfo::connected(displays, warnings);
+        const std::vector<std::string> messages = capture.messages();
+        EXPECT_EQ(withoutFirst(messages, seen), step.written);
+        seen = messages.size();
+    }
 }
 
 TEST(MonitorInfoTest, PrimaryComesFirstAndIsTheOnlyMain) {

@@ -32,12 +32,13 @@ protected:
     }
 
     Log log_{stateFolder_ / "e2e.log", Log::defaultMaxFileBytes, Log::defaultRotatedFiles, redactor_, false};
+    DisplayWarnings warnings_{log_};
 
     // The two monitors once openbox has worked out their work areas.
     std::vector<MonitorInfo> twoMonitors() {
         std::vector<MonitorInfo> monitors;
         const bool split = eventually([&] {
-            monitors = MonitorInfo::connected(desktop_->displays(), log_);
+            monitors = MonitorInfo::connected(desktop_->displays(), warnings_);
             return monitors.size() == 2 && monitors[0].visibleFrame &&
                    monitors[0].visibleFrame->height == 1080 - trayHeight && monitors[0].visibleFrame->width == 960;
         });
@@ -58,7 +59,7 @@ protected:
 TEST_F(DisplayRegistryE2ETest, TwoMonitorsWithStableIdentifiersAndTheirSlotFrames) {
     const auto monitors = twoMonitors();
     ASSERT_EQ(monitors.size(), 2u);
-    const auto again = MonitorInfo::connected(desktop_->displays(), log_);
+    const auto again = MonitorInfo::connected(desktop_->displays(), warnings_);
     ASSERT_EQ(again.size(), 2u);
     EXPECT_EQ(again[0].id, monitors[0].id);
     EXPECT_EQ(again[1].id, monitors[1].id);

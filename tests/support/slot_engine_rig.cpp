@@ -12,7 +12,8 @@ namespace pivora {
 SlotEngineRig::SlotEngineRig(Desktop& desktop, LogRedactor& redactor, const std::filesystem::path& logFile,
                              std::function<void(std::function<void()>)> postToMain)
     : log(std::make_unique<Log>(logFile, Log::defaultMaxFileBytes, Log::defaultRotatedFiles, redactor, false)) {
-    const std::vector<MonitorInfo> monitors = MonitorInfo::connected(desktop.displays(), *log);
+    DisplayWarnings warnings(*log);
+    const std::vector<MonitorInfo> monitors = MonitorInfo::connected(desktop.displays(), warnings);
     DisplayRegistry::Choices choices;
     for (const MonitorInfo& monitor : monitors) choices.enabled.insert(monitor.id);
     choices.layoutFor = [](const std::string&) { return LayoutPreset::leftRight; };
