@@ -31,7 +31,7 @@ CommandDispatch::CommandDispatch(Services services) : services_(std::move(servic
 
 void CommandDispatch::registerHotKeys() {
     const DisplayRegistry& displays = services_.displays;
-    hotKeyStatus_ = services_.hotKeys.registerAll(
+    services_.hotKeys.registerAll(
         services_.settings.hotkeys(), [&displays](SlotID slot) { return displays.keyboardKey(slot).has_value(); },
         // The centre's handlers die with it, and it with the delegate that owns this dispatch.
         [this](HotKeyAction action) { perform(action); });

@@ -70,8 +70,9 @@ public:
     // Registers every shortcut afresh, leaving out a switch whose slot the keyboard-target
     // display's layout lacks.
     void registerHotKeys();
-    // The registrations the last pass tried, in action order.
-    const std::vector<HotKeyCenter::Attempt>& hotKeyStatus() const { return hotKeyStatus_; }
+    // The registrations the last pass tried, in action order, as they stand now: a shortcut
+    // lost since is marked so.
+    const std::vector<HotKeyCenter::Attempt>& hotKeyStatus() const { return services_.hotKeys.status(); }
 
     // One shortcut command.
     void perform(HotKeyAction action);
@@ -90,7 +91,6 @@ public:
 
 private:
     Services services_;
-    std::vector<HotKeyCenter::Attempt> hotKeyStatus_;
 };
 
 }  // namespace pivora
