@@ -6,6 +6,7 @@
 #include <mutex>
 #include <unordered_set>
 
+#include "desktop/handler_slot.h"
 #include "desktop/workspace.h"
 
 namespace pivora {
@@ -13,8 +14,7 @@ namespace pivora {
 class SimWorkspace final : public Workspace {
 public:
     void setTerminationHandler(std::function<void(std::int32_t)> handler) override {
-        std::lock_guard lock(mutex_);
-        handler_ = std::move(handler);
+        terminated_.set(std::move(handler));
     }
 
     bool watchTermination(std::int32_t pid) override {
@@ -31,37 +31,27 @@ public:
     }
 
     void setWindowManagerChangedHandler(std::function<void()> handler) override {
-        std::lock_guard lock(mutex_);
-        managerChanged_ = std::move(handler);
+        managerChanged_.set(std::move(handler));
     }
 
     // Another window manager has taken the windows over; on the calling thread.
-    void windowManagerChanged() {
-        std::function<void()> handler;
-        {
-            std::lock_guard lock(mutex_);
-            handler = managerChanged_;
-        }
-        if (handler) handler();
-    }
+    void windowManagerChanged() { managerChanged_(); }
 
     // Called by the simulated desktop, on the thread that ended the process.
     void processExited(std::int32_t pid) {
-        std::function<void(std::int32_t)> handler;
         {
             std::lock_guard lock(mutex_);
             if (!watched_.erase(pid)) return;
-            handler = handler_;
         }
-        if (handler) handler(pid);
+        terminated_(pid);
     }
 
 private:
     std::mutex mutex_;
-    std::function<void(std::int32_t)> handler_;
-    std::function<void()> managerChanged_;
     bool watchable_ = true;
     std::unordered_set<std::int32_t> watched_;
+    HandlerSlot<std::int32_t> terminated_;
+    HandlerSlot<> managerChanged_;
 };
 
 }  // namespace pivora

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 #include <functional>
-#include <mutex>
 
+#include "desktop/handler_slot.h"
 #include "desktop/linux/pidfd_watcher.h"
 #include "desktop/workspace.h"
 
@@ -13,44 +13,23 @@ namespace pivora {
 
 class X11Workspace final : public Workspace {
 public:
-    X11Workspace() : watcher_([this](std::int32_t pid) { terminated(pid); }) {}
+    X11Workspace() : watcher_([this](std::int32_t pid) { terminated_(pid); }) {}
 
     void setTerminationHandler(std::function<void(std::int32_t)> handler) override {
-        std::lock_guard lock(mutex_);
-        terminated_ = std::move(handler);
+        terminated_.set(std::move(handler));
     }
-
     bool watchTermination(std::int32_t pid) override { return watcher_.watch(pid); }
-
     void setWindowManagerChangedHandler(std::function<void()> handler) override {
-        std::lock_guard lock(mutex_);
-        managerChanged_ = std::move(handler);
+        managerChanged_.set(std::move(handler));
     }
 
     // The manager watch has settled after a handover; on a backend thread.
-    void windowManagerChanged() {
-        std::function<void()> handler;
-        {
-            std::lock_guard lock(mutex_);
-            handler = managerChanged_;
-        }
-        if (handler) handler();
-    }
+    void windowManagerChanged() { managerChanged_(); }
 
 private:
-    void terminated(std::int32_t pid) {
-        std::function<void(std::int32_t)> handler;
-        {
-            std::lock_guard lock(mutex_);
-            handler = terminated_;
-        }
-        if (handler) handler(pid);
-    }
-
-    std::mutex mutex_;
-    std::function<void(std::int32_t)> terminated_;
-    std::function<void()> managerChanged_;
-    PidfdWatcher watcher_;  // last: its thread calls terminated() until it is joined
+    HandlerSlot<std::int32_t> terminated_;
+    HandlerSlot<> managerChanged_;
+    PidfdWatcher watcher_;  // last: its thread calls terminated_ until it is joined
 };
 
 }  // namespace pivora
