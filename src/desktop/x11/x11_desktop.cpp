@@ -30,7 +30,7 @@ public:
           bootTime_(options.stateFolder),
           clients_(*connection_),
           actions_(*connection_, clients_),
-          manager_(*connection_, scheduler_, handoverBound),
+          manager_(*connection_, clients_, scheduler_, handoverBound),
           windowList_(clients_, manager_),
           processes_(clients_, actions_, timeouts_, clock_, bootTime_),
           accessibility_(*connection_, clients_, actions_, processes_, manager_, timeouts_, clock_),

@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "desktop/x11/x11_clients.h"
 #include "desktop/x11/x11_connection.h"
-#include "desktop/x11/x11_property.h"
 #include "desktop/x11/x11_reply.h"
 
 namespace pivora {
@@ -17,6 +17,7 @@ namespace pivora {
 // Shared with the blocks on the scheduler, which may run after the watch is gone.
 struct X11ManagerWatch::State : std::enable_shared_from_this<State> {
     X11Connection& connection;
+    X11Clients& clients;
     Scheduler& scheduler;
     const Duration bound;
     AwaitedWindows awaited;
@@ -35,8 +36,12 @@ struct X11ManagerWatch::State : std::enable_shared_from_this<State> {
     std::mutex handlerMutex;
     bool stopped = false;
 
-    State(X11Connection& connection, Scheduler& scheduler, Duration bound)
-        : connection(connection), scheduler(scheduler), bound(bound), settledCheck(connection.ewmhCheckWindow()) {}
+    State(X11Connection& connection, X11Clients& clients, Scheduler& scheduler, Duration bound)
+        : connection(connection),
+          clients(clients),
+          scheduler(scheduler),
+          bound(bound),
+          settledCheck(connection.ewmhCheckWindow()) {}
 
     // Event thread.
     void onEvent(const xcb_generic_event_t& event) {
@@ -114,21 +119,13 @@ struct X11ManagerWatch::State : std::enable_shared_from_this<State> {
 
     bool allTakenBack() {
         const std::vector<xcb_window_t> windows = awaited ? awaited() : std::vector<xcb_window_t>{};
-        xcb_connection_t* raw = connection.raw();
-        std::vector<xcb_get_window_attributes_cookie_t> cookies;
-        for (const xcb_window_t window : windows) cookies.push_back(xcb_get_window_attributes(raw, window));
-        PropertyRequest clientList(raw, connection.root(), connection.atoms().netClientList, XCB_ATOM_WINDOW);
-        std::vector<bool> exists;
-        for (const auto& cookie : cookies) {
-            exists.push_back(Reply<xcb_get_window_attributes_reply_t>(
-                                 xcb_get_window_attributes_reply(raw, cookie, nullptr)) != nullptr);
-        }
-        const auto clients = clientList.values32();
-        for (std::size_t i = 0; i < windows.size(); ++i) {
-            const bool managed = clients && std::ranges::find(*clients, windows[i]) != clients->end();
-            if (exists[i] && !managed) return false;
-        }
-        return true;
+        // Every check goes out before the first answer is read.
+        std::vector<ClientCheck> checks;
+        for (const xcb_window_t window : windows) checks.push_back(clients.checkClient(window));
+        return std::ranges::all_of(checks, [](ClientCheck& check) {
+            const ClientCheck::Result client = check.get();
+            return client.managed || !client.exists;
+        });
     }
 
     void settle(std::uint64_t which, xcb_window_t check) {
@@ -145,8 +142,8 @@ struct X11ManagerWatch::State : std::enable_shared_from_this<State> {
     }
 };
 
-X11ManagerWatch::X11ManagerWatch(X11Connection& connection, Scheduler& scheduler, Duration bound)
-    : state_(std::make_shared<State>(connection, scheduler, bound)) {
+X11ManagerWatch::X11ManagerWatch(X11Connection& connection, X11Clients& clients, Scheduler& scheduler, Duration bound)
+    : state_(std::make_shared<State>(connection, clients, scheduler, bound)) {
     xcb_connection_t* events = connection.eventsRaw();
     const std::string name = "WM_S" + std::to_string(connection.screenNumber());
     const Reply<xcb_intern_atom_reply_t> atom(xcb_intern_atom_reply(

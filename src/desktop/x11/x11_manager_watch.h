@@ -15,6 +15,7 @@
 
 namespace pivora {
 
+class X11Clients;
 class X11Connection;
 
 class X11ManagerWatch {
@@ -24,7 +25,7 @@ public:
     using AwaitedWindows = std::function<std::vector<xcb_window_t>()>;
 
     // Adds its event handler to `connection`; construct before the events start.
-    X11ManagerWatch(X11Connection& connection, Scheduler& scheduler, Duration bound);
+    X11ManagerWatch(X11Connection& connection, X11Clients& clients, Scheduler& scheduler, Duration bound);
     X11ManagerWatch(const X11ManagerWatch&) = delete;
     X11ManagerWatch& operator=(const X11ManagerWatch&) = delete;
     ~X11ManagerWatch();
