@@ -1,5 +1,5 @@
-// Time as the system sees it: a monotonic clock and delayed work. Tests swap in a
-// virtual clock they advance by hand.
+// Time as the system sees it: a monotonic clock, the calendar time, and delayed work. Tests
+// swap in a virtual clock they advance by hand.
 #pragma once
 
 #include <chrono>
@@ -18,6 +18,9 @@ public:
     virtual ~Clock() = default;
 
     virtual SteadyTime now() = 0;
+    // Seconds since 1970, for stored time stamps; it may step back or forward. Measure
+    // intervals with now().
+    virtual double secondsSince1970() = 0;
 };
 
 class Scheduler {

@@ -5,15 +5,24 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "desktop/element.h"
 #include "desktop/geometry.h"
+#include "persistence/cgwindow_fact.h"
+#include "persistence/live_slot.h"
+#include "persistence/not_saved.h"
 #include "persistence/restore_environment.h"
+#include "persistence/restore_plan.h"
 #include "persistence/saved_registrations.h"
+#include "persistence/stack_front_check.h"
+#include "persistence/stack_front_facts.h"
+#include "persistence/uuid.h"
 #include "persistence/window_proof.h"
 
 namespace pivora {
@@ -47,6 +56,31 @@ public:
         friend bool operator==(const IdentifierCounts&, const IdentifierCounts&) = default;
     };
 
+    // The saved records of registrations, by registration id.
+    using KnownRecords = std::unordered_map<Uuid, SavedWindow>;
+    // For each slot key text, the window numbers of the slot in the order the document read
+    // at launch held them.
+    using SlotOrder = std::unordered_map<std::string, std::vector<std::uint32_t>>;
+
+    struct MergeResult {
+        SavedRegistrations saved;
+        std::vector<SavedSlot> pending;  // saved windows not registered again, still present
+        std::unordered_map<Uuid, NotSaved> unsaved;
+    };
+
+    // The verdict on one saved window at launch or at a revalidation.
+    struct Verdict {
+        enum class Kind : std::uint8_t { identified, keep, gone };
+        Kind kind = Kind::keep;
+        Element element;     // identified: the live window it is
+        std::string reason;  // keep and gone
+
+        static Verdict identified(Element element) { return {Kind::identified, element, {}}; }
+        static Verdict keep(std::string reason) { return {Kind::keep, {}, std::move(reason)}; }
+        static Verdict gone(std::string reason) { return {Kind::gone, {}, std::move(reason)}; }
+        friend bool operator==(const Verdict&, const Verdict&) = default;
+    };
+
     RegistrationMatcher() = delete;
 
     // Nothing when the saved process id still belongs to the same process instance (same
@@ -76,6 +110,51 @@ public:
                              bool hitTest, const std::vector<Registered>& registered, const RestoreEnvironment& env);
 
     static IdentifierCounts identifierCounts(const std::vector<std::optional<std::string>>& identifiers);
+
+    // ---- Identity across saves (registration_matcher_identity.cpp, registration_merge.cpp) ----
+
+    // The registration still stands where the live slots saw it, and its element is one of
+    // the application's windows at that frame.
+    static bool captureFrameStillMatches(const LiveSlot::Item& item, const RestoreEnvironment& env);
+    // A proof for a registration without one; `record` is its saved identity if it has one.
+    static std::optional<WindowProof> captureProof(const LiveSlot::Item& item, const std::optional<SavedWindow>& record,
+                                                   const RestoreEnvironment& env);
+    // The saved record of a registration that carries a proof.
+    static std::optional<SavedWindow> provenIdentity(const WindowProof& proof, const LiveSlot::Item& item,
+                                                     const KnownRecords& known, const RestoreEnvironment& env);
+    // The saved record of a registration, with or without a proof.
+    static std::optional<SavedWindow> identity(const LiveSlot::Item& item, const KnownRecords& known,
+                                               const RestoreEnvironment& env);
+    // Why `identity` gave nothing.
+    static NotSaved notSaved(const LiveSlot::Item& item, const RestoreEnvironment& env);
+    // The live registrations and the pending windows still present, as one document;
+    // `known` becomes the records of this save.
+    static MergeResult merge(const std::vector<LiveSlot>& live, KnownRecords& known,
+                             const std::vector<SavedSlot>& pending, const RestoreEnvironment& env,
+                             const SlotOrder& order);
+    // Puts `window` into `into` behind its nearest earlier neighbour of `original` found
+    // there, at the front when none is, at the end when `original` lacks it.
+    static void insertAtOriginalPlace(const SavedWindow& window, SavedSlot& into,
+                                      const std::vector<std::uint32_t>& original);
+
+    // ---- Launch restore (registration_matcher_identify.cpp, restore_plan.cpp) ----
+
+    // Which accessibility window is the front one of a stack at one frame, from facts read
+    // before and after; refused on any doubt.
+    static StackFrontCheck decideStackFront(std::int32_t pid, const StackFrontFacts& facts,
+                                            const std::function<bool(const Element&, const Element&)>& same);
+    // Which live window a saved window is, or why it is kept or gone.
+    static Verdict identify(const SavedWindow& saved, const RestoreEnvironment& env);
+    // `identify` for a target that shares its frame with `count` windows of the application.
+    static Verdict identifyStackFront(const SavedWindow& saved, const CGWindowFact& target, std::size_t count,
+                                      const RestoreEnvironment& env);
+    // The saved window lies in a stack of the application's windows at one frame.
+    static bool inSameFrameStack(const SavedWindow& saved, const RestoreEnvironment& env);
+    // Adds a slot that cannot be restored now to the plan: its live windows kept for later,
+    // the others gone and offered as candidates.
+    static void keepOrOffer(const SavedSlot& slot, const RestoreEnvironment& env, RestorePlan& plan);
+    // What comes back at launch, with the log lines of every decision.
+    static RestorePlan plan(const SavedRegistrations& saved, const RestoreEnvironment& env);
 };
 
 }  // namespace pivora

@@ -35,4 +35,6 @@ SavedRegistrations SavedRegistrations::removing(const std::vector<SavedWindow>& 
     return result;
 }
 
+std::string slotKeyText(const std::string& display, int slot) { return display + "|" + std::to_string(slot); }
+
 }  // namespace pivora

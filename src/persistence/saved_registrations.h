@@ -40,6 +40,9 @@ struct SavedSlot {
     friend bool operator==(const SavedSlot&, const SavedSlot&) = default;
 };
 
+// How the maps of saved data name a slot: "<display>|<slot index>".
+std::string slotKeyText(const std::string& display, int slot);
+
 struct SavedRegistrations {
     static constexpr int currentVersion = 1;
 

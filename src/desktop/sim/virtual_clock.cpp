@@ -10,6 +10,16 @@ SteadyTime VirtualClock::now() {
     return now_;
 }
 
+double VirtualClock::secondsSince1970() {
+    std::lock_guard lock(mutex_);
+    return wallOffset_ + std::chrono::duration<double>(now_.time_since_epoch()).count();
+}
+
+void VirtualClock::setWall(double secondsSince1970) {
+    std::lock_guard lock(mutex_);
+    wallOffset_ = secondsSince1970 - std::chrono::duration<double>(now_.time_since_epoch()).count();
+}
+
 void VirtualClock::schedule(Duration delay, std::function<void()> task) {
     std::lock_guard lock(mutex_);
     pending_.push({now_ + delay, nextSequence_++, std::move(task)});

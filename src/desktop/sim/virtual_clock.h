@@ -14,6 +14,11 @@ namespace pivora {
 class VirtualClock final : public Clock, public Scheduler {
 public:
     SteadyTime now() override;
+    // Starts at wallStart and moves with advance(); setWall() steps it alone, as a clock
+    // adjustment does.
+    double secondsSince1970() override;
+    void setWall(double secondsSince1970);
+    static constexpr double wallStart = 1.8e9;
 
     // Stores the task for now + delay; nothing runs until the clock is advanced.
     void schedule(Duration delay, std::function<void()> task) override;
@@ -39,6 +44,7 @@ private:
 
     std::mutex mutex_;
     SteadyTime now_{};
+    double wallOffset_ = wallStart;  // the wall time at now_ == SteadyTime{}
     std::priority_queue<Pending, std::vector<Pending>, Later> pending_;
     std::uint64_t nextSequence_ = 0;
 };

@@ -1,0 +1,114 @@
+// The saved registrations: turns the slot engine's live registrations into the
+// "registrations" document and writes it when it changed, remembers every registration's
+// saved identity across saves, keeps the saved windows not registered again yet, and pauses
+// saving around a power-off. Confined to the worker thread: it has no lock.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "desktop/clock.h"
+#include "desktop/defaults.h"
+#include "persistence/live_slot.h"
+#include "persistence/not_saved.h"
+#include "persistence/registration_matcher.h"
+#include "persistence/restore_environment.h"
+#include "persistence/restore_plan.h"
+#include "persistence/saved_registrations.h"
+#include "persistence/uuid.h"
+#include "persistence/window_proof.h"
+
+namespace pivora {
+
+class Log;
+
+class RegistrationStore {
+public:
+    static constexpr const char* key = "registrations";
+    static constexpr const char* unreadableKey = "registrations.unreadable";
+    static constexpr double powerOffPauseSeconds = 300;
+
+    using Warnings = std::unordered_map<Uuid, NotSaved>;
+    struct UnrestoredCount {
+        std::string display;
+        int slot = 0;
+        int count = 0;
+        friend bool operator==(const UnrestoredCount&, const UnrestoredCount&) = default;
+    };
+    // Registers a plan's windows; the registrations it made, with the records they came from.
+    using ApplyPlan = std::function<std::vector<std::pair<Uuid, SavedWindow>>(const RestorePlan&)>;
+
+    // `clock` stamps gone windows with its calendar time and times the power-off pause on
+    // its monotonic time, which no clock adjustment moves. `shutdownProtection` keeps
+    // recently gone windows and honours power-off pauses.
+    RegistrationStore(Defaults& defaults, Log& log, Clock& clock, bool shutdownProtection);
+
+    // The stored document; an empty one when there is none or it is unreadable (then set
+    // aside under unreadableKey).
+    SavedRegistrations load();
+
+    // Saves the live registrations. The per-registration warnings (none while session
+    // only), or nothing when this save was skipped: before the launch restore, while paused,
+    // or without a window list.
+    std::optional<Warnings> save(const std::vector<LiveSlot>& live, const RestoreEnvironment& env);
+
+    // Forgets registrations the user removed and takes them out of the saved data.
+    void removedByUser(const std::vector<Uuid>& ids);
+
+    // Per pending slot that holds windows, in pending order.
+    std::vector<UnrestoredCount> unrestoredCounts() const;
+
+    // The registration's saved identity as last established.
+    std::optional<SavedWindow> identity(const Uuid& id) const;
+
+    // Where a window registered again belongs among the slot's windows (`live`: their window
+    // numbers in slot order); nothing when the saved order does not tell.
+    std::optional<std::size_t> originalPlace(const WindowProof& proof, const std::string& display, int slot,
+                                             const std::vector<std::optional<std::uint32_t>>& live) const;
+
+    // Establishes missing identities and proofs; builds the environment only when some
+    // registration lacks either. The proofs found, by registration id.
+    std::unordered_map<Uuid, WindowProof> capture(const std::vector<LiveSlot>& live,
+                                                  const std::function<RestoreEnvironment()>& env);
+
+    // Pauses saving for powerOffPauseSeconds (with shutdown protection only).
+    void freezeForPowerOff();
+
+    // The launch restore, once: reads and proves the saved registrations (unless
+    // `sessionOnly`), registers the proven ones through `apply`, keeps the rest pending and
+    // makes the store ready. The drafts of the slots that lost windows.
+    std::vector<SkeletonDraft> restore(const RestoreEnvironment& env, bool sessionOnly, const ApplyPlan& apply);
+
+    // The document as last computed by a save.
+    const std::optional<SavedRegistrations>& lastSaved() const { return lastSaved_; }
+    bool ready() const { return ready_; }
+
+private:
+    void logNotSaved(const Warnings& unsaved, const std::vector<LiveSlot>& live);
+    // Stores the document unless the stored bytes are the same.
+    void write(const SavedRegistrations& document);
+
+    Defaults& defaults_;
+    Log& log_;
+    Clock& clock_;
+    const bool shutdownProtection_;
+
+    std::vector<SavedSlot> pending_;
+    RegistrationMatcher::KnownRecords known_;
+    bool ready_ = false;
+    std::optional<SavedRegistrations> lastSaved_;
+    std::unordered_map<std::string, SavedWindow> lastLiveShown_;
+    RegistrationMatcher::KnownRecords lastIdentity_;
+    std::optional<SteadyTime> frozenUntil_;
+    RegistrationMatcher::SlotOrder originalOrder_;
+    bool sessionOnly_ = false;
+    Warnings lastNotSaved_;
+};
+
+}  // namespace pivora
