@@ -90,9 +90,13 @@ public:
     bool ready() const { return ready_; }
 
 private:
+    // Sets the store up as the launch restore leaves it, for tests of what follows.
+    friend class RegistrationStoreTestPeer;
+
     void logNotSaved(const Warnings& unsaved, const std::vector<LiveSlot>& live);
-    // Stores the document unless the stored bytes are the same.
-    void write(const SavedRegistrations& document);
+    // Stores the document unless the stored bytes are the same; false when it has no
+    // stored form.
+    bool write(const SavedRegistrations& document);
 
     Defaults& defaults_;
     Log& log_;
