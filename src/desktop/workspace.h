@@ -1,4 +1,5 @@
-// Desktop-wide notifications: applications that terminate, the window manager changing hands.
+// Desktop-wide notifications: applications that terminate, the window manager changing hands,
+// the system about to power off.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +27,12 @@ public:
     // windows over (or one runs again after none did): windows it let go of and took back
     // are still the same windows, and may have been moved.
     virtual void setWindowManagerChangedHandler(std::function<void()> handler) = 0;
+
+    // The handler runs when the system is about to power off or restart, on a thread of the
+    // backend's choosing: post from it to your own thread. It calls `done`, from any thread,
+    // once its work is done; the system waits for that, but no longer than its own delay limit
+    // (logind's InhibitDelayMaxSec, 5 s by default). Without a handler the system goes on at once.
+    virtual void setPowerOffHandler(std::function<void(std::function<void()> done)> handler) = 0;
 };
 
 }  // namespace pivora

@@ -1,8 +1,9 @@
 // The simulated workspace: a watched process's exit is reported when the test ends it, and a
-// window manager change when the test says so.
+// window manager change and a power-off notice when the test says so.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <unordered_set>
 
@@ -13,6 +14,8 @@ namespace pivora {
 
 class SimWorkspace final : public Workspace {
 public:
+    SimWorkspace() { powerOff_.set(goOnAtOnce); }
+
     void setTerminationHandler(std::function<void(std::int32_t)> handler) override {
         terminated_.set(std::move(handler));
     }
@@ -37,6 +40,14 @@ public:
     // Another window manager has taken the windows over; on the calling thread.
     void windowManagerChanged() { managerChanged_(); }
 
+    void setPowerOffHandler(std::function<void(std::function<void()>)> handler) override {
+        powerOff_.set(handler ? std::move(handler) : goOnAtOnce);
+    }
+
+    // The system is about to power off; the handler runs on the calling thread. `done` stands
+    // for the system going on.
+    void powerOff(std::function<void()> done) { powerOff_(std::move(done)); }
+
     // Called by the simulated desktop, on the thread that ended the process.
     void processExited(std::int32_t pid) {
         {
@@ -47,11 +58,14 @@ public:
     }
 
 private:
+    static void goOnAtOnce(std::function<void()> done) { done(); }
+
     std::mutex mutex_;
     bool watchable_ = true;
     std::unordered_set<std::int32_t> watched_;
     HandlerSlot<std::int32_t> terminated_;
     HandlerSlot<> managerChanged_;
+    HandlerSlot<std::function<void()>> powerOff_;
 };
 
 }  // namespace pivora
