@@ -2,9 +2,11 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
 #include "desktop/element.h"
 #include "desktop/geometry.h"
+#include "platform/ax.h"
 
 namespace pivora {
 
@@ -12,6 +14,17 @@ struct AXWindowFact {
     Element element;
     std::optional<Rect> frame;  // nothing when its position or size cannot be read
     bool isStandard = false;    // a window that may be registered (AX::rejectReason gives none)
+    // A standard window that is only minimised or full screen now: it may be registered
+    // again once it is back, so it is not given up for good.
+    bool isMinimizedOrFullScreen = false;
+
+    // The facts of `window`, read now.
+    static AXWindowFact read(const AX& ax, const Element& window) {
+        const std::optional<std::string> reason = ax.rejectReason(window);
+        // The two reasons that pass with time; every other one is about its role or subrole.
+        const bool setAside = reason == "minimized" || reason == "fullscreen window excluded";
+        return {window, ax.frame(window), !reason, setAside};
+    }
 
     friend bool operator==(const AXWindowFact&, const AXWindowFact&) = default;
 };

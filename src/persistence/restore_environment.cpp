@@ -4,8 +4,11 @@
 #include <set>
 
 #include "display/display_registry.h"
+#include "log/log.h"
 #include "persistence/process_start_time.h"
+#include "persistence/registration_matcher.h"
 #include "platform/ax.h"
+#include "platform/rect.h"
 
 namespace pivora {
 
@@ -46,7 +49,7 @@ RestoreEnvironment RestoreEnvironment::live(Accessibility& accessibility, Window
         ax.accessibility().setMessagingTimeout(application, applicationTimeout);
         std::vector<AXWindowFact> facts;
         for (const Element& window : ax.elements(application, "AXWindows"))
-            facts.push_back({window, ax.frame(window), !ax.rejectReason(window)});
+            facts.push_back(AXWindowFact::read(ax, window));
         return facts;
     };
     env.processPresence = [&processes](std::int32_t pid) { return ProcessPresence::probe(processes, pid); };
@@ -54,6 +57,39 @@ RestoreEnvironment RestoreEnvironment::live(Accessibility& accessibility, Window
     env.cgWindowsNow = [&windowList] { return readWindowList(windowList).value_or(std::vector<CGWindowFact>{}); };
     env.windowNumber = [&accessibility](const Element& window) { return accessibility.windowNumber(window); };
     return env;
+}
+
+RestoreEnvironment RestoreEnvironment::liveWithStackFront(Accessibility& accessibility, WindowList& windowList,
+                                                          Processes& processes, const DisplayRegistry& displays,
+                                                          LogRedactor& redactor, StackFrontFactsReader readFacts,
+                                                          Log* log) {
+    RestoreEnvironment env = live(accessibility, windowList, processes, displays, redactor);
+    env.stackFrontCheck = [readFacts = std::move(readFacts), same = env.same, log](std::int32_t pid,
+                                                                                   const Rect& frame) {
+        const StackFrontCheck check = RegistrationMatcher::decideStackFront(pid, readFacts(pid, frame), same);
+        if (log) {
+            const std::string asked = "STACK FRONT: pid=" + std::to_string(pid) + " " + shortText(frame);
+            log->write(check.proven ? asked + " CG#" + std::to_string(check.windowID) + " proven (" + check.text + ")"
+                                    : asked + " not proven — " + check.text);
+        }
+        return check;
+    };
+    return env;
+}
+
+RestoreEnvironment::NumberedWindow RestoreEnvironment::numbered(const std::vector<AXWindowFact>& windows,
+                                                                std::uint32_t number) const {
+    NumberedWindow found;
+    for (const AXWindowFact& window : windows) {
+        const std::optional<std::uint32_t> named = windowNumber(window.element);
+        if (!named) continue;
+        found.named = true;
+        if (*named == number) {
+            found.window = window;
+            break;
+        }
+    }
+    return found;
 }
 
 }  // namespace pivora

@@ -15,10 +15,13 @@
 #include "persistence/ax_window_fact.h"
 #include "persistence/cgwindow_fact.h"
 #include "persistence/process_presence.h"
+#include "persistence/stack_front_check.h"
+#include "persistence/stack_front_facts.h"
 
 namespace pivora {
 
 class DisplayRegistry;
+class Log;
 class LogRedactor;
 
 struct RestoreEnvironment {
@@ -53,6 +56,9 @@ struct RestoreEnvironment {
     // Reads a fresh window-server list at each call (empty when unavailable); empty when
     // the builder has none.
     std::function<std::vector<CGWindowFact>()> cgWindowsNow;
+    // Which window is in front of the application's stack at a frame; empty when the
+    // builder has no such check.
+    std::function<StackFrontCheck(std::int32_t pid, const Rect& frame)> stackFrontCheck;
     // True when the list for cgWindows could not be read (cgWindows is then empty).
     bool cgListUnavailable = false;
     // The window-server number of a window element where the desktop can name it. Where it
@@ -67,6 +73,25 @@ struct RestoreEnvironment {
     // result refers to the arguments, which must outlive it: build one per operation.
     static RestoreEnvironment live(Accessibility& accessibility, WindowList& windowList, Processes& processes,
                                    const DisplayRegistry& displays, LogRedactor& redactor);
+
+    // What is known of the stack of an application's windows at a frame, read now.
+    using StackFrontFactsReader = std::function<StackFrontFacts(std::int32_t pid, const Rect& frame)>;
+
+    // live(), with a stack-front check that decides on the facts `readFacts` gathers; with a
+    // `log`, each decision writes one line to it.
+    static RestoreEnvironment liveWithStackFront(Accessibility& accessibility, WindowList& windowList,
+                                                 Processes& processes, const DisplayRegistry& displays,
+                                                 LogRedactor& redactor, StackFrontFactsReader readFacts,
+                                                 Log* log = nullptr);
+
+    // Of `windows` (an application's), the one the desktop names as window `number`.
+    // `named` is false where it names the number of none of them: then only their frames
+    // can tell them apart.
+    struct NumberedWindow {
+        bool named = false;
+        std::optional<AXWindowFact> window;
+    };
+    NumberedWindow numbered(const std::vector<AXWindowFact>& windows, std::uint32_t number) const;
 };
 
 }  // namespace pivora

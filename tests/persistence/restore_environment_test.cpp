@@ -138,10 +138,11 @@ TEST_F(LiveEnvironmentTest, AccessibilityWindowsAreReadAtEachCall) {
     desktop.failRead(desktop.windowElement(unreadable), "AXSize", AXError::cannotComplete);
     const RestoreEnvironment env = live();
     const auto element = [this](std::uint32_t number) { return desktop.windowElement(number); };
+    // Minimised and full screen windows are set aside, not given up: they come back.
     const std::vector<AXWindowFact> expected{
-        {element(standard), frame, true},    {element(unreadable), std::nullopt, true},
-        {element(fullScreen), frame, false}, {element(minimized), frame, false},
-        {element(sheet), frame, false},
+        {element(standard), frame, true, false},   {element(unreadable), std::nullopt, true, false},
+        {element(fullScreen), frame, false, true}, {element(minimized), frame, false, true},
+        {element(sheet), frame, false, false},
     };
     EXPECT_EQ(env.axWindows(mailPid), expected);
 

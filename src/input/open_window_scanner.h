@@ -1,0 +1,78 @@
+// The open windows of other applications as the accessibility layer and the window list
+// show them: the hit-test rule for an uncovered point of a window, and the probes the
+// launch restore asks of an application's windows. Synchronous; the worker thread's.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <unordered_set>
+#include <vector>
+
+#include "desktop/accessibility.h"
+#include "desktop/element.h"
+#include "desktop/geometry.h"
+#include "desktop/processes.h"
+#include "desktop/window_list.h"
+#include "persistence/stack_front_facts.h"
+#include "platform/ax.h"
+#include "platform/window_server.h"
+
+namespace pivora {
+
+class LogRedactor;
+
+class OpenWindowScanner {
+public:
+    // The window numbers of this program's own click-through panels, which hit tests see
+    // through.
+    using DecorativePanelNumbers = std::function<std::unordered_set<std::int64_t>()>;
+
+    // How many of an application's registrable windows carry an accessibility identifier.
+    struct IdentifierCounts {
+        std::size_t windows = 0;
+        std::size_t present = 0;     // a non-empty identifier
+        std::size_t absent = 0;      // windows - present
+        std::size_t duplicated = 0;  // windows whose identifier another one has too
+        friend bool operator==(const IdentifierCounts&, const IdentifierCounts&) = default;
+    };
+
+    // Every argument must outlive the scanner.
+    OpenWindowScanner(Accessibility& accessibility, WindowList& windowList, Processes& processes, LogRedactor& redactor,
+                      DecorativePanelNumbers decorativePanels);
+
+    // The first of 25 sample points of `rect` inset by 24 at which window `number` is the
+    // topmost window of the on-screen list; nothing when there is none, the inset leaves
+    // nothing, or the list is unreadable.
+    std::optional<Point> uncoveredPoint(std::int64_t number, const Rect& rect) const;
+
+    // What the stack-front check decides on for the application's windows at `frame`: its
+    // on-screen stack and process start read before and after, the windows hit on the
+    // uncovered left and right halves of the front window, its accessibility windows at the
+    // frame and its main window.
+    StackFrontFacts stackFrontFacts(std::int32_t pid, const Rect& frame) const;
+
+    // Of the application's registrable windows, how many name an "AXIdentifier"; zeros for
+    // an application that gives none (or is gone).
+    IdentifierCounts identifierCounts(std::int32_t pid) const;
+
+private:
+    // The application's element, with the messaging timeout that keeps a hung application
+    // from stalling the worker.
+    Element application(std::int32_t pid) const;
+    // Its windows that may be registered, front first.
+    std::vector<Element> registrableWindows(std::int32_t pid) const;
+    // Its on-screen windows at `frame`, front to back.
+    std::vector<CGWindowFact> stackAt(std::int32_t pid, const Rect& frame) const;
+    // The accessibility window at a point; nothing when the read fails.
+    std::optional<Element> windowAt(Point point) const;
+
+    AX ax_;
+    WindowList& windowList_;
+    Processes& processes_;
+    WindowServer windowServer_;
+    const DecorativePanelNumbers decorativePanels_;
+};
+
+}  // namespace pivora
