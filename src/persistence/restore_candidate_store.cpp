@@ -1,1 +1,93 @@
-// placeholder
+// Loading with expiry, saving and the launch offer of the restore candidates.
+#include "persistence/restore_candidate_store.h"
+
+#include <string>
+
+#include "log/log.h"
+#include "persistence/candidate_merger.h"
+#include "persistence/restore_candidates_json.h"
+
+namespace pivora {
+
+namespace {
+
+// The groups of `document` without their candidates older than the lifetime at `now`;
+// anchors never expire, and a group left without candidates goes.
+std::vector<CandidateSlot> unexpired(const RestoreCandidates& document, double now) {
+    const auto isYoung = [&](double since) { return now - since <= RestoreCandidateStore::lifetimeSeconds; };
+    std::vector<CandidateSlot> kept;
+    for (CandidateSlot group : document.slots) {
+        if (group.entries) {
+            std::erase_if(*group.entries, [&](const SkeletonEntry& entry) {
+                return !entry.anchor && !isYoung(entry.lostAt.value_or(document.savedAt));
+            });
+            group.syncBundleIDs();
+        } else if (!isYoung(group.savedAt.value_or(document.savedAt))) {
+            continue;
+        }
+        if (!group.bundleIDs.empty()) kept.push_back(std::move(group));
+    }
+    return kept;
+}
+
+}  // namespace
+
+RestoreCandidateStore::RestoreCandidateStore(Defaults& defaults, Log& log, Clock& clock)
+    : defaults_(defaults), log_(log), clock_(clock) {}
+
+std::optional<RestoreCandidates> RestoreCandidateStore::load() {
+    const std::lock_guard lock(mutex_);
+    return loadLocked();
+}
+
+void RestoreCandidateStore::save(const std::optional<RestoreCandidates>& candidates) {
+    const std::lock_guard lock(mutex_);
+    saveLocked(candidates);
+}
+
+void RestoreCandidateStore::offer(const std::vector<SkeletonDraft>& drafts, double now) {
+    const std::lock_guard lock(mutex_);
+    const std::optional<RestoreCandidates> existing = loadLocked();
+    const std::optional<RestoreCandidates> merged = CandidateMerger::merge(existing, drafts, now);
+    if (!merged || merged == existing) return;
+    if (!saveLocked(merged)) return;
+    log_.write("RESTORE CANDIDATES: " + std::to_string(merged->count()) +
+               " kept for 「前回の登録を復元…」 (nothing registered automatically)");
+}
+
+void RestoreCandidateStore::discard() {
+    const std::lock_guard lock(mutex_);
+    defaults_.remove(key);
+}
+
+std::optional<RestoreCandidates> RestoreCandidateStore::loadLocked() {
+    const std::optional<std::string> data = defaults_.getString(key);
+    if (!data) return std::nullopt;
+    std::optional<RestoreCandidates> document = decodeRestoreCandidates(*data);
+    if (!document) {
+        defaults_.setString(unreadableKey, *data);
+        defaults_.remove(key);
+        log_.write("RESTORE CANDIDATES: unreadable — kept as restoreCandidates.unreadable");
+        return std::nullopt;
+    }
+    const std::size_t before = document->count();
+    document->slots = unexpired(*document, clock_.secondsSince1970());
+    const std::size_t after = document->count();
+    if (after == before) return document->slots.empty() ? std::nullopt : document;
+    log_.write("RESTORE CANDIDATES: " + std::to_string(before - after) + " expired (older than 7 days) — removed");
+    if (document->slots.empty()) document.reset();
+    saveLocked(document);
+    return document;
+}
+
+bool RestoreCandidateStore::saveLocked(const std::optional<RestoreCandidates>& candidates) {
+    const std::optional<std::string> text = candidates ? encodeRestoreCandidates(*candidates) : std::nullopt;
+    if (!text) {
+        defaults_.remove(key);
+        return false;
+    }
+    defaults_.setString(key, *text);
+    return true;
+}
+
+}  // namespace pivora

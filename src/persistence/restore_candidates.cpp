@@ -1,1 +1,89 @@
-// placeholder
+// The derived candidate lists and the removal of confirmed candidates.
+#include "persistence/restore_candidates.h"
+
+#include <algorithm>
+#include <numeric>
+#include <set>
+
+namespace pivora {
+
+namespace {
+
+// The candidates of `group` that the rows name, anchored to their identity or removed.
+void applyRows(CandidateSlot& group, const std::vector<const RestoreCandidates::ConfirmedRows::value_type*>& rows) {
+    const std::vector<std::size_t> positions = group.candidatePositions();
+    std::set<std::size_t> removed;
+    for (const auto* row : rows) {
+        const auto& [key, identity] = *row;
+        if (key.index >= positions.size()) continue;
+        if (!group.entries) {
+            removed.insert(key.index);
+            continue;
+        }
+        SkeletonEntry& entry = (*group.entries)[positions[key.index]];
+        if (identity) {
+            entry.anchor = *identity;
+            entry.lostAt.reset();
+        } else {
+            removed.insert(positions[key.index]);
+        }
+    }
+    const auto erase = [&removed](auto& list) {
+        for (auto at = removed.rbegin(); at != removed.rend(); ++at)
+            list.erase(list.begin() + static_cast<std::ptrdiff_t>(*at));
+    };
+    if (group.entries) {
+        erase(*group.entries);
+        group.syncBundleIDs();
+    } else {
+        erase(group.bundleIDs);
+    }
+}
+
+}  // namespace
+
+void CandidateSlot::syncBundleIDs() {
+    if (!entries) return;
+    bundleIDs.clear();
+    for (const SkeletonEntry& entry : *entries)
+        if (!entry.anchor) bundleIDs.push_back(entry.bundleID);
+}
+
+std::vector<std::size_t> CandidateSlot::candidatePositions() const {
+    std::vector<std::size_t> positions;
+    if (!entries) {
+        positions.resize(bundleIDs.size());
+        std::iota(positions.begin(), positions.end(), std::size_t{0});
+        return positions;
+    }
+    for (std::size_t i = 0; i < entries->size(); ++i)
+        if (!(*entries)[i].anchor) positions.push_back(i);
+    return positions;
+}
+
+std::size_t RestoreCandidates::count() const {
+    std::size_t total = 0;
+    for (const CandidateSlot& group : slots) total += group.bundleIDs.size();
+    return total;
+}
+
+std::optional<RestoreCandidates> RestoreCandidates::applying(const ConfirmedRows& rows,
+                                                             const std::vector<CandidateSlot>& groups) const {
+    RestoreCandidates result = *this;
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        std::vector<const ConfirmedRows::value_type*> ofGroup;
+        for (const auto& row : rows)
+            if (row.first.group == g) ofGroup.push_back(&row);
+        if (ofGroup.empty()) continue;
+        // Found by its whole value: a group changed since the listing is not the one the
+        // rows were chosen from.
+        const auto found = std::find(result.slots.begin(), result.slots.end(), groups[g]);
+        if (found == result.slots.end()) continue;
+        applyRows(*found, ofGroup);
+    }
+    std::erase_if(result.slots, [](const CandidateSlot& group) { return group.bundleIDs.empty(); });
+    if (result.slots.empty()) return std::nullopt;
+    return result;
+}
+
+}  // namespace pivora

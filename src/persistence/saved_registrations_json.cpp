@@ -103,6 +103,13 @@ std::optional<std::string> encodeSavedRegistrations(const SavedRegistrations& re
     }
 }
 
+std::optional<OrderedJson> encodeSavedWindow(const SavedWindow& window) {
+    if (!isWritable(window)) return std::nullopt;
+    return encodeWindow(window);
+}
+
+std::optional<SavedWindow> decodeSavedWindow(const Json& value) { return decodeWindow(value); }
+
 std::optional<SavedRegistrations> decodeSavedRegistrations(std::string_view text) {
     const std::optional<Json> document = parseStrictJson(text);
     if (!document) return std::nullopt;

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include <nlohmann/json.hpp>
+
 #include "persistence/saved_registrations.h"
 
 namespace pivora {
@@ -22,5 +24,11 @@ std::optional<std::string> encodeSavedRegistrations(const SavedRegistrations& re
 // does not know are ignored; a "current" outside its window list, an empty window list
 // and two slots of the same display and index are read as they are.
 std::optional<SavedRegistrations> decodeSavedRegistrations(std::string_view text);
+
+// One saved window as its JSON object, for the documents that embed saved windows: the
+// same keys, order and rules as above. Nothing when a time is not finite; text that is not
+// valid UTF-8 fails when the document is dumped.
+std::optional<nlohmann::ordered_json> encodeSavedWindow(const SavedWindow& window);
+std::optional<SavedWindow> decodeSavedWindow(const nlohmann::json& value);
 
 }  // namespace pivora

@@ -1,1 +1,135 @@
-// placeholder
+// The open windows offered for a restore candidate, and their labels.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "persistence/candidate_matcher.h"
+#include "persistence/restore_option_label.h"
+
+namespace pivora {
+namespace {
+
+using App = RestoreEnvironment::App;
+const std::string notesID = "org.example.Notes";
+const Rect frameA{0, 0, 800, 600};
+const Rect frameB{900, 0, 400, 300};
+
+// What the test compares of an option; its id is new for each listing.
+struct Offered {
+    std::int32_t pid;
+    ProcessStart start;
+    std::optional<std::uint32_t> windowID;
+    Rect frame;
+    Element element;
+    std::string title;
+    friend bool operator==(const Offered&, const Offered&) = default;
+};
+
+RestoreEnvironment desktop() {
+    RestoreEnvironment env;
+    const std::map<std::int32_t, App> apps{
+        {10, {notesID, 1700000000.5, std::nullopt}},
+        {11, {"org.example.Mail", 1700000000.5, std::nullopt}},
+        {13, {notesID, std::nullopt, 1700000100.25}},
+        {14, {notesID, std::nullopt, std::nullopt}},
+    };
+    env.app = [apps](std::int32_t pid) -> std::optional<App> {
+        const auto found = apps.find(pid);
+        return found == apps.end() ? std::nullopt : std::optional(found->second);
+    };
+    env.axWindows = [](std::int32_t pid) {
+        return std::vector<AXWindowFact>{
+            {Element::forWindow(pid, 1), frameA, true},
+            {Element::forWindow(pid, 2), frameB, true},
+            {Element::forWindow(pid, 3), frameA, false},       // a dialog
+            {Element::forWindow(pid, 4), std::nullopt, true},  // no frame
+        };
+    };
+    // Process 10 has one window-server window at frame A; at frame B two lie on top of
+    // each other, so the frame does not tell which one it is.
+    env.cgWindows = {{501, 10, frameA}, {502, 10, frameB}, {503, 10, frameB}, {601, 13, frameB}};
+    return env;
+}
+
+std::string titleOf(const Element& window) {
+    return "Window " + std::to_string(window.pid) + "." + std::to_string(window.window);
+}
+
+TEST(CandidateMatcherTest, OffersTheFreeStandardWindowsOfTheApplication) {
+    const std::vector<Element> registered{Element::forWindow(10, 1)};
+    const std::vector<CandidateOption> options =
+        CandidateMatcher::options(notesID, {13, 11, 12, 14, 10}, desktop(), registered, titleOf);
+
+    std::vector<Offered> offered;
+    std::set<Uuid> ids;
+    for (const CandidateOption& option : options) {
+        EXPECT_EQ(option.bundleID, notesID);
+        offered.push_back({option.pid, option.start, option.windowID, option.frame, option.element, option.title});
+        ids.insert(option.id);
+    }
+    const ProcessStart launchDate{1700000000.5, std::nullopt};
+    const ProcessStart kernelStart{1700000100.25, "sysctl"};
+    const std::vector<Offered> expected{
+        {13, kernelStart, std::nullopt, frameA, Element::forWindow(13, 1), "Window 13.1"},
+        {13, kernelStart, 601, frameB, Element::forWindow(13, 2), "Window 13.2"},
+        {10, launchDate, std::nullopt, frameB, Element::forWindow(10, 2), "Window 10.2"},
+    };
+    EXPECT_EQ(offered, expected);
+    EXPECT_EQ(ids.size(), options.size());
+}
+
+TEST(CandidateMatcherTest, RegisteredWindowsAreToldByTheEnvironmentsSameness) {
+    RestoreEnvironment env = desktop();
+    // The desktop calls two handles of one X window the same window.
+    env.same = [](const Element& a, const Element& b) { return a.window == b.window; };
+    const std::vector<CandidateOption> options =
+        CandidateMatcher::options(notesID, {10}, env, {Element::forWindow(99, 1)}, titleOf);
+    ASSERT_EQ(options.size(), 1u);
+    EXPECT_EQ(options[0].element, Element::forWindow(10, 2));
+}
+
+// ---- Labels ----
+
+// `count` times `text`.
+std::string repeated(const std::string& text, std::size_t count) {
+    std::string result;
+    for (std::size_t i = 0; i < count; ++i) result += text;
+    return result;
+}
+
+TEST(RestoreOptionLabelTest, MakesTheLabelOfAWindow) {
+    const struct {
+        const char* name;
+        std::string title;
+        Size size;
+        std::string expected;
+    } cases[] = {
+        {"AppTitleAndSize", "Shopping list", {840, 600.5}, "Notes — Shopping list（840×600）"},
+        {"FractionDropped", "a", {839.99, 0.4}, "Notes — a（839×0）"},
+        {"BlankTitleLeftOut", " \t\n ", {840, 600}, "Notes（840×600）"},
+        {"TrimmedOfUnicodeSpaceAndBreaks", "\u3000\u00a0 Plan\r\n\u2028", {1, 2}, "Notes — Plan（1×2）"},
+        {"InnerSpaceKept", " a  b ", {1, 2}, "Notes — a  b（1×2）"},
+        {"SixtyCharactersKept", repeated("x", 60), {1, 2}, "Notes — " + repeated("x", 60) + "（1×2）"},
+        {"SeventyJapaneseCharactersCut", repeated("日", 70), {1, 2}, "Notes — " + repeated("日", 59) + "…（1×2）"},
+        {"CutCountsAfterTrimming", "  " + repeated("é", 60) + "  ", {1, 2}, "Notes — " + repeated("é", 60) + "（1×2）"},
+        {"IllFormedUtf8Replaced", "a\xff", {1, 2}, "Notes — a\uFFFD（1×2）"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(RestoreOptionLabel::make("Notes", c.title, c.size), c.expected);
+    }
+}
+
+TEST(RestoreOptionLabelTest, EqualLabelsAreNumberedInListOrder) {
+    EXPECT_EQ(RestoreOptionLabel::distinct({"A（1×2）", "B（1×2）", "A（1×2）", "A（1×2）"}),
+              (std::vector<std::string>{"A（1×2） ・1", "B（1×2）", "A（1×2） ・2", "A（1×2） ・3"}));
+    EXPECT_EQ(RestoreOptionLabel::distinct({"A", "B"}), (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(RestoreOptionLabel::distinct({}), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace pivora

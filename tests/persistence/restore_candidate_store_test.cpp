@@ -1,1 +1,268 @@
-// placeholder
+// The restore-candidate store over the user defaults: unreadable data set aside, expiry
+// after exactly seven days, the launch offer, removal of the key, and whole operations
+// that two threads cannot interleave.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "desktop/defaults.h"
+#include "desktop/sim/virtual_clock.h"
+#include "persistence/candidate_merger.h"
+#include "persistence/restore_candidate_store.h"
+#include "persistence/restore_candidates_json.h"
+#include "support/log_capture.h"
+#include "support/log_lines.h"
+
+namespace pivora {
+namespace {
+
+// User defaults that hold texts only, as the store keeps its document, and count every
+// change so that a test can tell that nothing was written.
+class TextDefaults final : public Defaults {
+public:
+    bool contains(std::string_view key) const override { return getString(key).has_value(); }
+    std::optional<bool> getBool(std::string_view) const override { return std::nullopt; }
+    std::optional<std::int64_t> getInteger(std::string_view) const override { return std::nullopt; }
+    std::optional<std::string> getString(std::string_view key) const override {
+        if (beforeRead) beforeRead();
+        const std::lock_guard lock(mutex_);
+        const auto found = texts_.find(key);
+        return found == texts_.end() ? std::nullopt : std::optional(found->second);
+    }
+    std::optional<std::vector<std::string>> getStringList(std::string_view) const override { return std::nullopt; }
+    std::optional<std::map<std::string, std::string>> getStringMap(std::string_view) const override {
+        return std::nullopt;
+    }
+    bool setBool(std::string_view, bool) override { return false; }
+    bool setInteger(std::string_view, std::int64_t) override { return false; }
+    bool setString(std::string_view key, std::string_view value) override {
+        const std::lock_guard lock(mutex_);
+        texts_.insert_or_assign(std::string(key), std::string(value));
+        ++changes_;
+        return true;
+    }
+    bool setStringList(std::string_view, const std::vector<std::string>&) override { return false; }
+    bool setStringMap(std::string_view, const std::map<std::string, std::string>&) override { return false; }
+    bool remove(std::string_view key) override {
+        const std::lock_guard lock(mutex_);
+        if (const auto found = texts_.find(key); found != texts_.end()) texts_.erase(found);
+        ++changes_;
+        return true;
+    }
+
+    int changes() const {
+        const std::lock_guard lock(mutex_);
+        return changes_;
+    }
+
+    // Runs at the start of every read.
+    std::function<void()> beforeRead;
+
+private:
+    mutable std::mutex mutex_;
+    std::map<std::string, std::string, std::less<>> texts_;
+    int changes_ = 0;
+};
+
+constexpr double week = RestoreCandidateStore::lifetimeSeconds;
+const std::string unreadableLine = "RESTORE CANDIDATES: unreadable — kept as restoreCandidates.unreadable";
+
+SavedWindow mail(std::uint32_t windowID) { return {"org.example.Mail", 300, 1700000000.5, windowID}; }
+SkeletonEntry anchorOf(const SavedWindow& window) { return {window.bundleID, window, std::nullopt, std::nullopt}; }
+SkeletonEntry candidate(const std::string& bundleID, std::optional<double> lostAt) {
+    return {bundleID, std::nullopt, std::nullopt, lostAt};
+}
+CandidateSlot group(std::vector<SkeletonEntry> entries, int slot = 0) {
+    CandidateSlot result{"main", slot, {}, std::move(entries), std::nullopt};
+    result.syncBundleIDs();
+    return result;
+}
+// A slot whose second window was lost at this launch.
+SkeletonDraft draft(int slot) {
+    return {
+        "main", slot, {{mail(10 + std::uint32_t(slot)), false, true}, {mail(20 + std::uint32_t(slot)), true, false}}};
+}
+
+class RestoreCandidateStoreTest : public ::testing::Test {
+protected:
+    double now() { return clock.secondsSince1970(); }
+
+    void put(const std::string& text) { defaults.setString(RestoreCandidateStore::key, text); }
+    void put(const RestoreCandidates& document) { put(*encodeRestoreCandidates(document)); }
+    std::optional<std::string> storedText() const { return defaults.getString(RestoreCandidateStore::key); }
+    std::optional<RestoreCandidates> stored() const {
+        const std::optional<std::string> text = storedText();
+        return text ? decodeRestoreCandidates(*text) : std::nullopt;
+    }
+    std::vector<std::string> lines() { return startingWith(logs.messages(), "RESTORE CANDIDATES:"); }
+
+    TextDefaults defaults;
+    LogCapture logs;
+    VirtualClock clock;
+    RestoreCandidateStore store{defaults, logs.log(), clock};
+};
+
+TEST_F(RestoreCandidateStoreTest, UnreadableDataIsSetAsideUnchanged) {
+    const std::string texts[] = {
+        R"({"version":2,"savedAt":1800000000,"slots":[]})",
+        R"({"version":1,"slots":[]})",
+        "not JSON \xff",
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        defaults.setString(RestoreCandidateStore::unreadableKey, "an earlier copy");
+        put(text);
+        const std::size_t seen = lines().size();
+
+        EXPECT_EQ(store.load(), std::nullopt);
+        EXPECT_EQ(defaults.getString(RestoreCandidateStore::unreadableKey), text);
+        EXPECT_EQ(storedText(), std::nullopt);
+        EXPECT_EQ(withoutFirst(lines(), seen), std::vector<std::string>{unreadableLine});
+    }
+}
+
+TEST_F(RestoreCandidateStoreTest, CandidatesExpireOneSecondAfterSevenDays) {
+    // Anchors never expire; a candidate without its own time ages with the document.
+    const RestoreCandidates document{
+        1,
+        now() - week,
+        {group({anchorOf(mail(1)), candidate("Kept", now() - week), candidate("Expired", now() - week - 1),
+                candidate("AgedWithDocument", std::nullopt)}),
+         group({candidate("AlsoExpired", now() - week - 1)}, 1)}};
+    put(document);
+
+    const RestoreCandidates expected{
+        1,
+        now() - week,
+        {group({anchorOf(mail(1)), candidate("Kept", now() - week), candidate("AgedWithDocument", std::nullopt)})}};
+    EXPECT_EQ(store.load(), expected);
+    EXPECT_EQ(stored(), expected);
+    EXPECT_EQ(lines(), std::vector<std::string>{"RESTORE CANDIDATES: 2 expired (older than 7 days) — removed"});
+
+    // The same second later the document still holds what it held: nothing is written.
+    const int changes = defaults.changes();
+    EXPECT_EQ(store.load(), expected);
+    EXPECT_EQ(defaults.changes(), changes);
+
+    clock.setWall(now() + 1);
+    EXPECT_EQ(store.load(), std::nullopt);
+    EXPECT_EQ(storedText(), std::nullopt);
+    EXPECT_EQ(lines().back(), "RESTORE CANDIDATES: 2 expired (older than 7 days) — removed");
+}
+
+TEST_F(RestoreCandidateStoreTest, OlderFormGroupWithoutItsOwnTimeExpiresWithTheDocument) {
+    const CandidateSlot withoutTime{"main", 0, {"a", "b"}, std::nullopt, std::nullopt};
+    const CandidateSlot withTime{"main", 1, {"c"}, std::nullopt, now() - 10};
+    put(RestoreCandidates{1, now() - week, {withoutTime, withTime}});
+    EXPECT_EQ(store.load(), (RestoreCandidates{1, now() - week, {withoutTime, withTime}}));
+
+    clock.setWall(now() + 1);
+    const RestoreCandidates expected{1, now() - week - 1, {withTime}};
+    EXPECT_EQ(store.load(), expected);
+    EXPECT_EQ(stored(), expected);
+    EXPECT_EQ(lines(), std::vector<std::string>{"RESTORE CANDIDATES: 2 expired (older than 7 days) — removed"});
+}
+
+TEST_F(RestoreCandidateStoreTest, GroupOfAnchorsOnlyIsLeftOutButNotRewritten) {
+    const CandidateSlot anchorsOnly = group({anchorOf(mail(1)), anchorOf(mail(2))});
+    const CandidateSlot withCandidate = group({candidate("Notes", now())}, 1);
+    put(RestoreCandidates{1, now(), {anchorsOnly, withCandidate}});
+    const std::optional<std::string> text = storedText();
+    const int changes = defaults.changes();
+
+    EXPECT_EQ(store.load(), (RestoreCandidates{1, now(), {withCandidate}}));
+    EXPECT_EQ(storedText(), text);
+    EXPECT_EQ(defaults.changes(), changes);
+    EXPECT_EQ(lines(), std::vector<std::string>{});
+
+    put(RestoreCandidates{1, now(), {anchorsOnly}});
+    EXPECT_EQ(store.load(), std::nullopt);
+}
+
+TEST_F(RestoreCandidateStoreTest, OfferKeepsTheLostWindowsOfALaunch) {
+    store.offer({draft(0)}, now());
+
+    const std::optional<RestoreCandidates> expected = CandidateMerger::merge(std::nullopt, {draft(0)}, now());
+    ASSERT_TRUE(expected);
+    EXPECT_EQ(stored(), expected);
+    EXPECT_EQ(lines(), std::vector<std::string>{
+                           "RESTORE CANDIDATES: 1 kept for 「前回の登録を復元…」 (nothing registered automatically)"});
+}
+
+TEST_F(RestoreCandidateStoreTest, OfferThatChangesNothingWritesAndLogsNothing) {
+    store.offer({}, now());
+    EXPECT_EQ(storedText(), std::nullopt);
+
+    store.offer({draft(0)}, now());
+    const std::optional<std::string> text = storedText();
+    const int changes = defaults.changes();
+    const std::size_t seen = logs.messages().size();
+
+    // A later launch that lost nothing.
+    clock.setWall(now() + 3600);
+    SkeletonDraft nothingLost = draft(1);
+    nothingLost.items[1].lost = false;
+    store.offer({nothingLost}, now());
+    store.offer({}, now());
+
+    EXPECT_EQ(storedText(), text);
+    EXPECT_EQ(defaults.changes(), changes);
+    EXPECT_EQ(withoutFirst(logs.messages(), seen), std::vector<std::string>{});
+}
+
+TEST_F(RestoreCandidateStoreTest, OfferThatCannotBeStoredSaysNothingKept) {
+    SkeletonDraft unwritable = draft(0);
+    unwritable.items[1].record.bundleID = "org.example.\xff";
+    store.offer({unwritable}, now());
+    EXPECT_EQ(storedText(), std::nullopt);
+    EXPECT_EQ(lines(), std::vector<std::string>{});
+}
+
+TEST_F(RestoreCandidateStoreTest, LastCandidateRemovedRemovesTheKey) {
+    store.offer({draft(0)}, now());
+    const std::optional<RestoreCandidates> listed = store.load();
+    ASSERT_TRUE(listed);
+
+    store.save(listed->applying({{{"main", 0, 0, 0}, std::nullopt}}, listed->slots));
+    EXPECT_FALSE(defaults.contains(RestoreCandidateStore::key));
+}
+
+TEST_F(RestoreCandidateStoreTest, SaveAndDiscard) {
+    const RestoreCandidates document{1, now(), {group({candidate("Notes", now())})}};
+    store.save(document);
+    EXPECT_EQ(stored(), document);
+
+    RestoreCandidates unwritable = document;
+    unwritable.savedAt = std::numeric_limits<double>::infinity();
+    store.save(unwritable);
+    EXPECT_FALSE(defaults.contains(RestoreCandidateStore::key));
+
+    store.save(document);
+    store.discard();
+    EXPECT_FALSE(defaults.contains(RestoreCandidateStore::key));
+}
+
+TEST_F(RestoreCandidateStoreTest, OffersFromTwoThreadsBothKeepTheirCandidates) {
+    // Each read pauses, so that an offer that did not hold the store for its whole
+    // read-change-write would read before the other one wrote, and overwrite it.
+    defaults.beforeRead = [] { std::this_thread::sleep_for(std::chrono::milliseconds(50)); };
+    const double at = now();
+    std::thread first([&] { store.offer({draft(0)}, at); });
+    std::thread second([&] { store.offer({draft(1)}, at); });
+    first.join();
+    second.join();
+
+    const std::optional<RestoreCandidates> result = stored();
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->count(), 2u);
+}
+
+}  // namespace
+}  // namespace pivora

@@ -1,0 +1,58 @@
+// The stored restore candidates: reads them with expiry and recovery from unreadable
+// data, writes them, and offers the candidates of a launch. The launch offer runs on the
+// worker thread and the rest on the main thread, so each call holds one lock for the
+// whole of its read, change and write.
+#pragma once
+
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "desktop/clock.h"
+#include "desktop/defaults.h"
+#include "persistence/restore_candidates.h"
+#include "persistence/restore_plan.h"
+
+namespace pivora {
+
+class Log;
+
+class RestoreCandidateStore {
+public:
+    static constexpr const char* key = "restoreCandidates";
+    static constexpr const char* unreadableKey = "restoreCandidates.unreadable";
+    static constexpr double lifetimeSeconds = 604800;  // 7 days
+
+    // `clock` gives the calendar time that candidates age by.
+    RestoreCandidateStore(Defaults& defaults, Log& log, Clock& clock);
+    RestoreCandidateStore(const RestoreCandidateStore&) = delete;
+    RestoreCandidateStore& operator=(const RestoreCandidateStore&) = delete;
+
+    // The current candidates, without those lost more than 7 days ago (the document is
+    // rewritten, or removed when none is left, only when some expired). Nothing when there
+    // are none or the stored data is unreadable; unreadable data is set aside under
+    // unreadableKey.
+    std::optional<RestoreCandidates> load();
+
+    // Writes the document; nothing, or one that cannot be encoded, removes the key.
+    void save(const std::optional<RestoreCandidates>& candidates);
+
+    // Merges the drafts of this launch, lost at `now` (seconds since 1970), into the stored
+    // candidates and saves them when that changed anything.
+    void offer(const std::vector<SkeletonDraft>& drafts, double now);
+
+    // Removes the stored candidates.
+    void discard();
+
+private:
+    std::optional<RestoreCandidates> loadLocked();
+    // Whether the document was stored.
+    bool saveLocked(const std::optional<RestoreCandidates>& candidates);
+
+    Defaults& defaults_;
+    Log& log_;
+    Clock& clock_;
+    std::mutex mutex_;
+};
+
+}  // namespace pivora

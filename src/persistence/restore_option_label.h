@@ -1,0 +1,29 @@
+// The texts the confirmation window shows for the open windows offered for a candidate.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "desktop/geometry.h"
+
+namespace pivora {
+
+class RestoreOptionLabel {
+public:
+    static constexpr std::size_t maxTitleCharacters = 60;
+
+    RestoreOptionLabel() = delete;
+
+    // "<app> — <title>（<width>×<height>）": the title trimmed of white space, cut to 59
+    // characters and "…" when longer than 60 and left out with its dash when empty; the
+    // size in whole points, the fraction dropped. Characters are code points; ill-formed
+    // UTF-8 in the title shows as U+FFFD.
+    static std::string make(std::string_view appName, std::string_view title, Size size);
+
+    // The labels in order, each that occurs more than once followed by " ・" and its
+    // running number among its equals, from 1.
+    static std::vector<std::string> distinct(const std::vector<std::string>& labels);
+};
+
+}  // namespace pivora
