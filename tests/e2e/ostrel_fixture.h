@@ -1,0 +1,155 @@
+// The real program on the virtual desktop: started with private XDG folders whose
+// configuration holds the test shortcuts, driven by key presses (XTEST, through xdotool) and
+// read back through its log, the X server's frames and stacking.
+#pragma once
+
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "settings/hot_key_action.h"
+#include "settings/hot_key_spec.h"
+#include "settings/hot_key_table.h"
+#include "support/log_lines.h"
+#include "support/spawned_program.h"
+#include "support/temp_folder.h"
+#include "x11_desktop_fixture.h"
+
+namespace pivora {
+
+// A started program and its exit.
+using Child = SpawnedProgram;
+
+struct Exit {
+    bool exited = false;  // false: it did not end within the deadline
+    int status = -1;      // the exit code
+};
+
+class OstrelE2ETest : public X11DesktopTest {
+protected:
+    using Path = std::filesystem::path;
+
+    void SetUp() override {
+        X11DesktopTest::SetUp();
+        for (const Path& folder : {configHome(), stateHome(), runtimeFolder()}) {
+            std::filesystem::create_directories(folder);
+            std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+        }
+        std::filesystem::create_directories(configHome() / "ostrel");
+        // ⌃⌥1 and ⌃⌥2 register the front window into the left and right slots, ⌃⌥3 and ⌃⌥4
+        // show the left slot's next and previous window (macOS key codes 18 to 21 are the
+        // digit keys 1 to 4).
+        const std::uint32_t controlOption = HotKeyModifier::control | HotKeyModifier::option;
+        const HotKeyTable shortcuts{{HotKeyAction::registerLeft, {18, controlOption, "⌃⌥1"}},
+                                    {HotKeyAction::registerRight, {19, controlOption, "⌃⌥2"}},
+                                    {HotKeyAction::leftNext, {20, controlOption, "⌃⌥3"}},
+                                    {HotKeyAction::leftPrev, {21, controlOption, "⌃⌥4"}}};
+        std::ofstream(defaultsFile()) << nlohmann::json{{"hotkeys", encodeHotKeyTable(shortcuts)}}.dump();
+    }
+
+    void TearDown() override {
+        for (Child& child : children_) {
+            if (child.pidfd < 0) continue;
+            ::kill(child.pid, SIGKILL);
+            waitFor(child);
+        }
+        X11DesktopTest::TearDown();
+    }
+
+    Path configHome() const { return stateFolder_ / "config"; }
+    Path stateHome() const { return stateFolder_ / "state"; }
+    Path runtimeFolder() const { return stateFolder_ / "runtime"; }
+    Path logFile() const { return stateHome() / "ostrel" / "Ostrel.log"; }
+    Path defaultsFile() const { return configHome() / "ostrel" / "defaults.json"; }
+
+    // Starts the program with our folders and `changes` to the environment (a variable
+    // without a value is removed); its standard output goes to `output`.
+    Child start(const Path& output, EnvironmentChanges changes = {}) {
+        changes.emplace("XDG_CONFIG_HOME", configHome().string());
+        changes.emplace("XDG_STATE_HOME", stateHome().string());
+        changes.emplace("XDG_RUNTIME_DIR", runtimeFolder().string());
+        Child child;
+        const int spawned = spawnProgram(OSTREL_PATH, changes, output, child);
+        EXPECT_EQ(spawned, 0) << "cannot start " << OSTREL_PATH;
+        if (spawned != 0) return {};
+        EXPECT_GE(child.pidfd, 0);
+        children_.push_back(child);
+        return child;
+    }
+
+    // Starts the program and waits for the launch line of this start: the log keeps those
+    // of earlier starts.
+    Child launch() {
+        const auto launches = [&] { return startingWith(messages(), "LAUNCH PivoraPoC ").size(); };
+        const std::size_t before = launches();
+        const Child child = start(stateFolder_ / "ostrel.out");
+        EXPECT_TRUE(eventually([&] { return launches() > before; })) << "no launch line in " << logFile() << ":\n"
+                                                                     << readFile(logFile());
+        return child;
+    }
+
+    // Waits, within the deadline, for the child to end and reaps it.
+    Exit waitFor(Child& child) {
+        const std::optional<int> status = waitForExit(child, effectDeadline);
+        if (!status) return {};
+        for (Child& kept : children_) {
+            if (kept.pid == child.pid) kept.pidfd = -1;
+        }
+        return {true, WIFEXITED(*status) ? WEXITSTATUS(*status) : -1};
+    }
+
+    static bool alive(const Child& child) { return child.pid > 0 && ::kill(child.pid, 0) == 0; }
+
+    // The log's messages without their time stamps.
+    std::vector<std::string> messages() const { return messagesInFile(logFile()); }
+
+    ::testing::AssertionResult eventuallyLogged(const std::string& prefix) {
+        const bool found = eventually([&] {
+            return std::ranges::any_of(messages(), [&](const std::string& m) { return m.starts_with(prefix); });
+        });
+        if (found) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "no \"" << prefix << "\" in the log:\n" << readFile(logFile());
+    }
+
+    // Types the keys through XTEST, as the user would.
+    static void press(const std::string& keys) { ASSERT_EQ(std::system(("xdotool key " + keys).c_str()), 0) << keys; }
+
+    // Opens a window of the test client and waits until it is the active one.
+    Element openActive(const std::string& arguments) {
+        const Element window = open(arguments);
+        EXPECT_TRUE(eventually([&] { return activeWindow() == window; })) << "the new window did not become active";
+        return window;
+    }
+
+    std::optional<Rect> frameOf(const Element& window) const {
+        for (const CGWin& each : clientWindows()) {
+            if (each.number == window.window) return each.bounds;
+        }
+        return std::nullopt;
+    }
+
+    // Whether `upper` is in front of `lower` in the stacking order.
+    bool inFront(const Element& upper, const Element& lower) const {
+        const std::vector<std::int64_t> order = clientWindowNumbers();
+        const auto a = std::ranges::find(order, upper.window);
+        const auto b = std::ranges::find(order, lower.window);
+        return a != order.end() && b != order.end() && a < b;
+    }
+
+private:
+    std::vector<Child> children_;
+};
+
+}  // namespace pivora
