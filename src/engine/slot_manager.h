@@ -12,6 +12,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "desktop/accessibility.h"
@@ -23,8 +24,11 @@
 #include "engine/slot_snapshot.h"
 #include "log/log.h"
 #include "log/log_redactor.h"
+#include "persistence/live_slot.h"
 #include "persistence/process_presence.h"
 #include "persistence/registration_matcher.h"
+#include "persistence/registration_store.h"
+#include "persistence/restore_plan.h"
 #include "persistence/revalidation_verdict.h"
 #include "persistence/uuid.h"
 #include "persistence/window_proof.h"
@@ -81,6 +85,14 @@ public:
         std::int32_t pid = 0;
         Element element;
         std::optional<std::uint32_t> proofWindow;  // the proof's window number
+    };
+    // A restore candidate the user confirmed, to register into `key` where it stands.
+    struct ConfirmedCandidate {
+        SlotKey key;
+        Element element;
+        std::int32_t pid = 0;
+        std::optional<std::size_t> index;  // where in the slot; the end when absent
+        bool makeCurrent = false;          // shown, when the slot was empty
     };
 
     // The manager hands itself to delayed steps and observers weakly, so it always lives
@@ -206,6 +218,39 @@ public:
     // one again, an empty slot is known again. Publishes when anything changed.
     void settleUnknownCurrent();
 
+    // ---- The registration store's view and findings (slot_manager_restore.cpp) ----
+    // None of these moves, sizes, raises or focuses a window: restored and confirmed
+    // windows are registered where they stand.
+
+    // Every slot that holds windows (SlotTable::allKeys order), its shown index -1 while
+    // unknown, each window's frame read now. The items' readers hold the window's element
+    // and the desktop's accessibility: use them on the worker while the manager lives.
+    std::vector<LiveSlot> liveSlots() const;
+
+    // The launch restore: registers the plan's windows, slot by slot in order, skipping a
+    // window registered already. A plan that does not know the shown window leaves it to the
+    // window in front, or unknown when that cannot be proven. Refused, with a log line,
+    // while anything is registered. The new ids with the records they came from, in order;
+    // publishes when there is one.
+    std::vector<std::pair<Uuid, SavedWindow>> restoreRegistrations(const RestorePlan& plan);
+
+    // Registers each candidate at its index; a window registered already or an index past
+    // the end refuses it and every later candidate of its slot. A slot that held windows
+    // keeps its shown window; one that was empty shows its last `makeCurrent` window, else
+    // its first. One answer per candidate, true when registered; publishes when one was.
+    std::vector<bool> addConfirmedRegistrations(const std::vector<ConfirmedCandidate>& candidates);
+
+    // Gives each registration without a proof the one found for its id, when it names the
+    // registration's process. Proofs are not part of the snapshot: no publish.
+    void attachProofs(const std::unordered_map<Uuid, WindowProof>& proofs);
+
+    // Why each registration was not saved (absent: it was). Publishes when one changed.
+    void setPersistWarnings(const std::unordered_map<Uuid, std::string>& warnings);
+
+    // The saved windows of an earlier run not restored yet, summed per slot; counts of 0 or
+    // less are ignored. Publishes when the counts changed.
+    void setUnrestored(const std::vector<RegistrationStore::UnrestoredCount>& counts);
+
 private:
     friend class SlotManagerTestPeer;
     using EntryList = std::vector<std::shared_ptr<Entry>>;
@@ -261,6 +306,12 @@ private:
     std::shared_ptr<Entry> entryAt(const EntryPosition& position) const { return slots_[position.key][position.index]; }
     // Removes every entry of the slot from index 0; how many there were.
     std::size_t emptySlot(const SlotKey& side);
+
+    // The running application's name, else "pid <n>".
+    std::string applicationName(std::int32_t pid) const;
+    // A new entry for a window that comes back from the saved registrations, titled as it
+    // is now; it lies in no slot yet.
+    std::shared_ptr<Entry> restoredEntry(const Element& window, std::int32_t pid) const;
 
     // ---- Switching and its verification ----
 

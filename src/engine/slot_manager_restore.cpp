@@ -1,0 +1,174 @@
+// The slot manager's bridge to the registration store: the live slots it saves from, the
+// saved and confirmed windows coming back, and the store's findings on each registration.
+#include <algorithm>
+#include <unordered_set>
+
+#include "engine/slot_manager.h"
+
+namespace pivora {
+
+std::string SlotManager::applicationName(std::int32_t pid) const {
+    const std::optional<RunningApplication> app = desktop_.processes().application(pid);
+    return app && !app->localizedName.empty() ? app->localizedName : "pid " + std::to_string(pid);
+}
+
+std::shared_ptr<SlotManager::Entry> SlotManager::restoredEntry(const Element& window, std::int32_t pid) const {
+    // The reader registers the title with the redactor.
+    return std::make_shared<Entry>(window, pid, applicationName(pid), ax_.string(window, "AXTitle").value_or(""));
+}
+
+std::vector<LiveSlot> SlotManager::liveSlots() const {
+    std::vector<LiveSlot> live;
+    for (const SlotKey& key : allKeys()) {
+        const EntryList& list = slots_[key];
+        if (list.empty()) continue;
+        LiveSlot slot{
+            key.display, key.slot.rawValue, unknownCurrent_.contains(key) ? -1 : static_cast<int>(current_[key]), {}};
+        for (const auto& entry : list) {
+            const Element element = entry->element;
+            slot.items.push_back({entry->id, entry->pid, ax_.frame(element), entry->proof,
+                                  [ax = ax_, element] { return ax.frame(element); },
+                                  [element](const Element& other) { return other == element; }});
+        }
+        live.push_back(std::move(slot));
+    }
+    return live;
+}
+
+std::vector<std::pair<Uuid, SavedWindow>> SlotManager::restoreRegistrations(const RestorePlan& plan) {
+    const std::vector<SlotKey> keys = allKeys();
+    if (std::any_of(keys.begin(), keys.end(), [&](const SlotKey& key) { return !slots_[key].empty(); })) {
+        log_.write("RESTORE: skipped — registrations already exist");
+        return {};
+    }
+
+    std::vector<std::pair<Uuid, SavedWindow>> restored;
+    std::unordered_map<Uuid, std::uint32_t> savedNumbers;
+    for (const RestorePlan::Slot& planned : plan.restore) {
+        const SlotKey key{planned.display, SlotID{planned.slot}};
+        for (const RestorePlan::Window& window : planned.windows) {
+            if (find(window.element)) continue;
+            const auto entry = restoredEntry(window.element, window.saved.pid);
+            EntryList list = slots_[key];
+            list.push_back(entry);
+            slots_.set(key, std::move(list));
+            observe(*entry);
+            restored.emplace_back(entry->id, window.saved);
+            savedNumbers.emplace(entry->id, window.saved.windowID);
+        }
+        const EntryList& list = slots_[key];
+        const auto last = static_cast<std::int64_t>(list.size()) - 1;
+        current_.set(key, list.empty() ? 0 : std::clamp<std::int64_t>(planned.current, 0, last));
+
+        // With nothing registered there is no shown window to find.
+        if (planned.currentKnown || list.empty()) continue;
+        std::vector<std::optional<std::uint32_t>> windowIDs;
+        std::vector<std::optional<Rect>> frames;
+        for (const auto& entry : list) {
+            const auto saved = savedNumbers.find(entry->id);
+            windowIDs.push_back(saved != savedNumbers.end() ? std::optional(saved->second) : std::nullopt);
+            frames.push_back(ax_.frame(entry->element));
+        }
+        const std::string name = displays_.name(key);
+        if (const std::optional<std::size_t> front = frontIndex(windowIDs, frames)) {
+            current_.set(key, static_cast<std::int64_t>(*front));
+            log_.write("RESTORE: " + name + " shown window not restored — [" + std::to_string(*front + 1) +
+                       "] is in front, shown");
+        } else {
+            unknownCurrent_.insert(key);
+            log_.write("RESTORE: " + name + " shown window not restored — front not provable, shown window unknown");
+        }
+    }
+    if (!restored.empty()) publish();
+    return restored;
+}
+
+std::vector<bool> SlotManager::addConfirmedRegistrations(const std::vector<ConfirmedCandidate>& candidates) {
+    std::vector<SlotKey> metEmpty;  // slots that held nothing when first met, in that order
+    std::unordered_set<SlotKey> met;
+    std::unordered_set<SlotKey> refused;
+    std::unordered_map<SlotKey, Element> toShow;
+    std::vector<bool> answers;
+    for (const ConfirmedCandidate& candidate : candidates) {
+        const std::string name = displays_.name(candidate.key);
+        if (met.insert(candidate.key).second && slots_[candidate.key].empty()) metEmpty.push_back(candidate.key);
+        EntryList list = slots_[candidate.key];
+        const std::size_t count = list.size();
+        if (refused.contains(candidate.key) || find(candidate.element) ||
+            (candidate.index && *candidate.index > count)) {
+            log_.write("RESTORE CONFIRMED: " + name + " pid=" + std::to_string(candidate.pid) +
+                       " refused — already registered or slot changed");
+            // The slot is not what the user confirmed against: nothing more goes into it.
+            refused.insert(candidate.key);
+            answers.push_back(false);
+            continue;
+        }
+
+        const auto entry = restoredEntry(candidate.element, candidate.pid);
+        const std::size_t at = candidate.index.value_or(count);
+        list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), entry);
+        slots_.set(candidate.key, list);
+        // The shown window stays the same entry.
+        const std::int64_t shown = current_[candidate.key];
+        if (count >= 1 && shown >= static_cast<std::int64_t>(at)) current_.set(candidate.key, shown + 1);
+        if (candidate.makeCurrent) toShow.insert_or_assign(candidate.key, candidate.element);
+        observe(*entry);
+        log_.write("RESTORE CONFIRMED: " + name + " [" + std::to_string(at + 1) + "/" + std::to_string(list.size()) +
+                   "] " + entry->appName + " pid=" + std::to_string(candidate.pid));
+        answers.push_back(true);
+    }
+
+    for (const SlotKey& key : metEmpty) {
+        const EntryList& list = slots_[key];
+        if (list.empty()) continue;
+        std::int64_t shown = 0;
+        if (const auto element = toShow.find(key); element != toShow.end()) {
+            const auto at = std::find_if(list.begin(), list.end(),
+                                         [&](const auto& entry) { return entry->element == element->second; });
+            if (at != list.end()) shown = at - list.begin();
+        }
+        current_.set(key, shown);
+    }
+    if (std::find(answers.begin(), answers.end(), true) != answers.end()) publish();
+    return answers;
+}
+
+void SlotManager::attachProofs(const std::unordered_map<Uuid, WindowProof>& proofs) {
+    for (const SlotKey& key : allKeys()) {
+        for (const auto& entry : slots_[key]) {
+            if (entry->proof) continue;
+            const auto found = proofs.find(entry->id);
+            if (found == proofs.end() || found->second.pid != entry->pid) continue;
+            entry->proof = found->second;
+            log_.write("IDENTITY: " + entry->appName + " pid=" + std::to_string(entry->pid) + " CG#" +
+                       std::to_string(found->second.windowID) + " proven (" + found->second.method + ")");
+        }
+    }
+}
+
+void SlotManager::setPersistWarnings(const std::unordered_map<Uuid, std::string>& warnings) {
+    bool changed = false;
+    for (const SlotKey& key : allKeys()) {
+        for (const auto& entry : slots_[key]) {
+            const auto found = warnings.find(entry->id);
+            std::optional<std::string> warning;
+            if (found != warnings.end()) warning = found->second;
+            if (warning == entry->persistWarning) continue;
+            entry->persistWarning = std::move(warning);
+            changed = true;
+        }
+    }
+    if (changed) publish();
+}
+
+void SlotManager::setUnrestored(const std::vector<RegistrationStore::UnrestoredCount>& counts) {
+    std::unordered_map<SlotKey, int> summed;
+    for (const RegistrationStore::UnrestoredCount& count : counts) {
+        if (count.count > 0) summed[SlotKey{count.display, SlotID{count.slot}}] += count.count;
+    }
+    if (summed == unrestoredCounts_) return;
+    unrestoredCounts_ = std::move(summed);
+    publish();
+}
+
+}  // namespace pivora
