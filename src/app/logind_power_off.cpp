@@ -50,9 +50,9 @@ std::string reasonOf(const QDBusError& error) {
 LogindPowerOff::LogindPowerOff(Log& log, QDBusConnection bus) : log_(log), bus_(std::move(bus)) {}
 
 void LogindPowerOff::start() {
-    if (!bus_.isConnected()) return unavailable("logind not reachable", reasonOf(bus_.lastError()));
+    if (!bus_.isConnected()) return unreachableLine(reasonOf(bus_.lastError()));
     // Listening before the delay is granted, so that no notice falls between the two.
-    if (!listen(true)) return unavailable("logind not reachable", reasonOf(bus_.lastError()));
+    if (!listen(true)) return unreachableLine(reasonOf(bus_.lastError()));
     takeDelay();
 }
 
@@ -91,14 +91,18 @@ void LogindPowerOff::delayTaken(const QDBusUnixFileDescriptor& delay) {
 void LogindPowerOff::delayRefused(const QDBusError& error) {
     if (granted_) {
         log_.write("POWER OFF: could not take the shutdown delay again (" + reasonOf(error) + ")");
-        return;
+    } else if (unreachable(error)) {
+        listen(false);
+        unreachableLine(reasonOf(error));
+    } else {
+        // The notice still comes, and saving still pauses for it, but maybe too late.
+        log_.write("POWER OFF: logind refused the shutdown delay — the shutdown will not wait for saving to pause (" +
+                   reasonOf(error) + ")");
     }
-    listen(false);
-    unavailable(unreachable(error) ? "logind not reachable" : "logind refused the shutdown delay", reasonOf(error));
 }
 
-void LogindPowerOff::unavailable(const std::string& what, const std::string& reason) {
-    log_.write("POWER OFF: " + what + " — saving is not paused at shutdown (" + reason + ")");
+void LogindPowerOff::unreachableLine(const std::string& reason) {
+    log_.write("POWER OFF: logind not reachable — saving is not paused at shutdown (" + reason + ")");
 }
 
 void LogindPowerOff::prepareForShutdown(bool starting) {

@@ -27,8 +27,9 @@ public:
     // Unset: the system goes on at once.
     std::function<void(std::function<void()> done)> onPowerOff;
 
-    // Takes the delay and listens for the notice. Without a bus, or when logind does not grant
-    // the delay, one log line says so and nothing else happens.
+    // Takes the delay and listens for the notice. Without a bus or without logind one log line
+    // says so and nothing else happens; when logind refuses the delay, a log line says so and
+    // the notice is still handled.
     void start();
 
 private Q_SLOTS:
@@ -38,8 +39,8 @@ private:
     void takeDelay();
     void delayTaken(const QDBusUnixFileDescriptor& delay);
     void delayRefused(const QDBusError& error);
-    // The one line for a start that holds nothing back.
-    void unavailable(const std::string& what, const std::string& reason);
+    // The one line of a start without logind.
+    void unreachableLine(const std::string& reason);
     void releaseDelay(quint64 notice);
     // The `done` handed out with notice number `notice`.
     std::function<void()> doneFor(quint64 notice);
@@ -50,7 +51,7 @@ private:
     // Open while it holds the shutdown back; logind lets go once every copy is closed.
     QDBusUnixFileDescriptor delay_;
     bool taking_ = false;
-    bool granted_ = false;  // the first delay was taken, so the notice is listened for
+    bool granted_ = false;  // a delay was taken once
     // Counts the notices, shutdowns and cancellations alike, so that a late `done` of an
     // earlier one leaves the delay taken since alone.
     quint64 notices_ = 0;

@@ -3,19 +3,23 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QMetaObject>
 
 #include "app/app_delegate.h"
 #include "app/launch_environment.h"
+#include "app/logind_power_off.h"
 #include "app/signal_notifier.h"
 #include "app/single_instance.h"
 #include "app_info.h"
 #include "desktop/linux/json_file_defaults.h"
 #include "desktop/linux/xdg_folders.h"
 #include "desktop/x11/x11_desktop.h"
+#include "desktop/x11/x11_workspace.h"
 
 namespace pivora {
 namespace {
@@ -86,8 +90,21 @@ int run(int argc, char** argv) {
     if (!signalNotifier.active()) log.write("QUIT: SIGTERM and SIGINT end the program without stopping it cleanly");
 
     delegate->applicationDidFinishLaunching();
+    // Saving pauses at a power-off, so that the shutdown closing every window leaves the saved
+    // layout alone; only the restoring build has a layout to keep. Logind's notice goes to the
+    // X11 desktop's workspace, which hands it to the handler the delegate installed there.
+    std::optional<LogindPowerOff> powerOff;
+    if (auto* workspace = dynamic_cast<X11Workspace*>(&desktop->workspace()); AppInfo::restoring && workspace) {
+        powerOff.emplace(log, QDBusConnection::systemBus());
+        powerOff->onPowerOff = [workspace](std::function<void()> done) {
+            workspace->powerOffRequested(std::move(done));
+        };
+        powerOff->start();
+    }
     QApplication::exec();
 
+    // Before the desktop, whose workspace it calls.
+    powerOff.reset();
     // The delegate joins the worker; the desktop's threads go with the desktop. All of it
     // before the application, which the other threads post to.
     delegate.reset();
