@@ -102,20 +102,21 @@ std::optional<WindowProof> RegistrationMatcher::captureProof(const Item& item, c
                                                              const RestoreEnvironment& env) {
     if (!captureFrameStillMatches(item, env)) return std::nullopt;
     const Rect& frame = *item.frame;
-    const auto [number, method] = numberAtItem(item, env);
-    if (number) {
-        if (record && record->windowID != *number) return std::nullopt;
+    const NumberAtItem found = numberAtItem(item, env);
+    if (found.number) {
+        const std::uint32_t number = *found.number;
+        if (record && record->windowID != number) return std::nullopt;
         // windowID checked the frame already; a named number has not been.
-        if (method == byWindowNumber && !standsAtFrame(firstWindow(env.cgWindows, *number), item.pid, frame))
+        if (found.method == byWindowNumber && !standsAtFrame(firstWindow(env.cgWindows, number), item.pid, frame))
             return std::nullopt;
         if (env.cgWindowsNow) {
             const std::vector<CGWindowFact> fresh = env.cgWindowsNow();
             const bool freshAtFrame = std::any_of(fresh.begin(), fresh.end(), [&](const CGWindowFact& window) {
-                return window.id == *number && window.pid == item.pid && isSameFrame(window.bounds, frame);
+                return window.id == number && window.pid == item.pid && isSameFrame(window.bounds, frame);
             });
             if (!freshAtFrame || !captureFrameStillMatches(item, env)) return std::nullopt;
         }
-        return WindowProof{*number, item.pid, env.startTime(item.pid), std::string(method)};
+        return WindowProof{number, item.pid, env.startTime(item.pid), std::string(found.method)};
     }
     // Several windows share the frame, or none does: only an earlier identity that still
     // stands there tells which one the registration is.
