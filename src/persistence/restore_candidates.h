@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -56,6 +57,19 @@ struct CandidateRowKey {
     friend bool operator==(const CandidateRowKey&, const CandidateRowKey&) = default;
 };
 
+}  // namespace pivora
+
+template <>
+struct std::hash<pivora::CandidateRowKey> {
+    std::size_t operator()(const pivora::CandidateRowKey& key) const noexcept {
+        std::size_t h = std::hash<std::string>{}(key.display);
+        for (const std::size_t part : {std::size_t(key.slot), key.group, key.index}) h = h * 131 + part;
+        return h;
+    }
+};
+
+namespace pivora {
+
 // One window now in a slot, as the insertion order sees it.
 struct LiveToken {
     // Its saved identity as far as it can be proven now.
@@ -92,12 +106,3 @@ struct RestoreCandidates {
 };
 
 }  // namespace pivora
-
-template <>
-struct std::hash<pivora::CandidateRowKey> {
-    std::size_t operator()(const pivora::CandidateRowKey& key) const noexcept {
-        std::size_t h = std::hash<std::string>{}(key.display);
-        for (const std::size_t part : {std::size_t(key.slot), key.group, key.index}) h = h * 131 + part;
-        return h;
-    }
-};

@@ -1,6 +1,7 @@
 // The texts the confirmation window shows for the open windows offered for a candidate.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>

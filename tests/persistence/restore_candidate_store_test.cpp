@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -130,18 +131,20 @@ TEST_F(RestoreCandidateStoreTest, UnreadableDataIsSetAsideUnchanged) {
 
 TEST_F(RestoreCandidateStoreTest, CandidatesExpireOneSecondAfterSevenDays) {
     // Anchors never expire; a candidate without its own time ages with the document.
+    const SkeletonEntry anchor = anchorOf(mail(1));
+    const SkeletonEntry young = candidate("Young", now() - 10);
     const RestoreCandidates document{
         1,
         now() - week,
-        {group({anchorOf(mail(1)), candidate("Kept", now() - week), candidate("Expired", now() - week - 1),
-                candidate("AgedWithDocument", std::nullopt)}),
+        {group({anchor, candidate("Kept", now() - week), candidate("Expired", now() - week - 1),
+                candidate("AgedWithDocument", std::nullopt), young}),
          group({candidate("AlsoExpired", now() - week - 1)}, 1)}};
     put(document);
 
     const RestoreCandidates expected{
         1,
         now() - week,
-        {group({anchorOf(mail(1)), candidate("Kept", now() - week), candidate("AgedWithDocument", std::nullopt)})}};
+        {group({anchor, candidate("Kept", now() - week), candidate("AgedWithDocument", std::nullopt), young})}};
     EXPECT_EQ(store.load(), expected);
     EXPECT_EQ(stored(), expected);
     EXPECT_EQ(lines(), std::vector<std::string>{"RESTORE CANDIDATES: 2 expired (older than 7 days) — removed"});
@@ -152,9 +155,17 @@ TEST_F(RestoreCandidateStoreTest, CandidatesExpireOneSecondAfterSevenDays) {
     EXPECT_EQ(defaults.changes(), changes);
 
     clock.setWall(now() + 1);
-    EXPECT_EQ(store.load(), std::nullopt);
-    EXPECT_EQ(storedText(), std::nullopt);
+    const RestoreCandidates later{1, expected.savedAt, {group({anchor, young})}};
+    EXPECT_EQ(store.load(), later);
+    EXPECT_EQ(stored(), later);
     EXPECT_EQ(lines().back(), "RESTORE CANDIDATES: 2 expired (older than 7 days) — removed");
+}
+
+TEST_F(RestoreCandidateStoreTest, LastCandidatesExpiringRemoveTheKey) {
+    put(RestoreCandidates{1, now(), {group({anchorOf(mail(1)), candidate("Notes", now() - week - 1)})}});
+    EXPECT_EQ(store.load(), std::nullopt);
+    EXPECT_FALSE(defaults.contains(RestoreCandidateStore::key));
+    EXPECT_EQ(lines(), std::vector<std::string>{"RESTORE CANDIDATES: 1 expired (older than 7 days) — removed"});
 }
 
 TEST_F(RestoreCandidateStoreTest, OlderFormGroupWithoutItsOwnTimeExpiresWithTheDocument) {
@@ -250,9 +261,18 @@ TEST_F(RestoreCandidateStoreTest, SaveAndDiscard) {
 }
 
 TEST_F(RestoreCandidateStoreTest, OffersFromTwoThreadsBothKeepTheirCandidates) {
-    // Each read pauses, so that an offer that did not hold the store for its whole
-    // read-change-write would read before the other one wrote, and overwrite it.
-    defaults.beforeRead = [] { std::this_thread::sleep_for(std::chrono::milliseconds(50)); };
+    // The first read waits for a second one to begin (for a while: with the store held
+    // through each offer none can), so that an offer that let go of the store between its
+    // read and its write would read before the other one wrote, and overwrite it.
+    std::mutex gateMutex;
+    std::condition_variable gate;
+    int readers = 0;
+    defaults.beforeRead = [&] {
+        std::unique_lock lock(gateMutex);
+        ++readers;
+        gate.notify_all();
+        gate.wait_for(lock, std::chrono::milliseconds(300), [&] { return readers >= 2; });
+    };
     const double at = now();
     std::thread first([&] { store.offer({draft(0)}, at); });
     std::thread second([&] { store.offer({draft(1)}, at); });
