@@ -52,6 +52,15 @@ AppDelegate::AppDelegate(Services services)
     : services_(std::move(services)),
       worker_("PivoraPoC.AX", services_.desktop.scheduler()),
       restoreCandidates_(AppInfo::restoring),
+      persistence_(RegistrationPersistence::create({.worker = worker_,
+                                                    .desktop = services_.desktop,
+                                                    .defaults = services_.defaults,
+                                                    .displays = services_.displays,
+                                                    .log = services_.log,
+                                                    .redactor = services_.redactor,
+                                                    .postToMain = services_.postToMain,
+                                                    .restoring = restoreCandidates_},
+                                                   manager())),
       settings_(services_.defaults, services_.log, services_.displays),
       ui_(services_.desktop.accessibility().isTrusted()),
       switchHUD_(switchHighlightStyle(), compositorCheck(services_.desktop)),
@@ -157,8 +166,18 @@ void AppDelegate::startCore() {
     // The displays are not listed yet, so this adopts them, lists them and logs them.
     displayConfiguration_.refreshMonitors();
 
-    // The launch restore and the launch diagnostics are posted to the worker here, and the
-    // power-off observer installed for the restoring build.
+    persistence_->restoreAtLaunch();
+    // The launch diagnostics are posted to the worker here.
+    if (restoreCandidates_) {
+        services_.desktop.workspace().setPowerOffHandler(
+            [weak = std::weak_ptr(persistence_)](std::function<void()> done) {
+                if (const auto persistence = weak.lock()) {
+                    persistence->powerOffRequested(std::move(done));
+                } else {
+                    done();
+                }
+            });
+    }
     // Terminated applications reach the slot manager through the desktop's workspace, which
     // the manager watches itself.
     // The Accessibility guide starts here; it starts the event tap once access is granted.
@@ -177,8 +196,10 @@ const std::shared_ptr<SlotManager>& AppDelegate::manager() {
 void AppDelegate::snapshotPublished(const SlotSnapshot& snapshot) {
     snapshot_ = snapshot;
     ui_.setSnapshot(snapshot);
-    // The event tap's slot counts, the open-windows list, the registration save and the
-    // identity capture follow every snapshot here once they exist.
+    // The event tap's slot counts and the open-windows list follow every snapshot here once
+    // they exist.
+    persistence_->scheduleSave();
+    persistence_->captureIdentities();
 }
 
 void AppDelegate::screenParametersChanged() {

@@ -11,6 +11,7 @@
 #include "app/command_dispatch.h"
 #include "app/display_configuration.h"
 #include "app/login_item.h"
+#include "app/registration_persistence.h"
 #include "app/screen_watch.h"
 #include "app/status_item.h"
 #include "desktop/defaults.h"
@@ -95,8 +96,9 @@ private:
     SlotSnapshot snapshot_;
     // The build switch for restoring saved registrations at the next launch.
     const bool restoreCandidates_;
-    // The registration store, its save counter and the restore-candidate store, the restore
-    // confirmation window and its candidate state come here with the restore.
+    // The registration store, its save counter and the restore-candidate store.
+    std::shared_ptr<RegistrationPersistence> persistence_;
+    // The restore confirmation window and its candidate state come here.
     // The shortcut registrations of the last pass are kept by the command dispatch below.
     SettingsStore settings_;
     UIState ui_;

@@ -1,0 +1,87 @@
+// The launch restore, the revalidation of stale registrations and the identifier
+// diagnostics of the saved processes.
+#include <set>
+#include <string>
+
+#include "app/registration_persistence.h"
+#include "persistence/process_presence.h"
+#include "persistence/saved_registrations_json.h"
+
+namespace pivora {
+
+void RegistrationPersistence::restoreAtLaunch() {
+    services_.worker.async(weakly(&RegistrationPersistence::launchRestore));
+}
+
+void RegistrationPersistence::launchRestore() {
+    // The hooks hold the object weakly: they outlive nothing it owns.
+    manager_->revalidate = [weak = weak_from_this()](const Uuid& id) {
+        const auto self = weak.lock();
+        return self ? self->revalidate(id) : RevalidationVerdict::hold("identity not known");
+    };
+    manager_->originalPlace = [weak = weak_from_this()](const WindowProof& proof, const SlotKey& slot,
+                                                        const std::vector<std::optional<std::uint32_t>>& others) {
+        const auto self = weak.lock();
+        return self ? self->store_.originalPlace(proof, slot.display, slot.slot.rawValue, others) : std::nullopt;
+    };
+
+    const std::vector<SkeletonDraft> drafts =
+        store_.restore(stackFrontEnvironment(true), !services_.restoring,
+                       [this](const RestorePlan& plan) { return manager_->restoreRegistrations(plan); });
+    logIdentifierDiagnostics();
+    saveRegistrations();
+    if (services_.restoring) candidates_.offer(drafts, services_.desktop.clock().secondsSince1970());
+}
+
+RevalidationVerdict RegistrationPersistence::revalidate(const Uuid& id) {
+    const std::optional<SavedWindow> record = store_.identity(id);
+    if (!record) return RevalidationVerdict::hold("identity not known");
+    const RestoreEnvironment env = stackFrontEnvironment(false);
+    if (env.cgListUnavailable) return RevalidationVerdict::hold("window list unavailable");
+
+    const RegistrationMatcher::Verdict verdict = RegistrationMatcher::identify(*record, env);
+    switch (verdict.kind) {
+        case RegistrationMatcher::Verdict::Kind::identified:
+            return RevalidationVerdict::renewed(verdict.element, "CG#" + std::to_string(record->windowID));
+        case RegistrationMatcher::Verdict::Kind::keep: return RevalidationVerdict::hold(verdict.reason);
+        case RegistrationMatcher::Verdict::Kind::gone: break;
+    }
+    // A window that is not standard now may become one again: held, not dropped.
+    if (verdict.reason == "not a standard window") return RevalidationVerdict::hold(verdict.reason);
+    if (verdict.reason != "app not running") return RevalidationVerdict::gone(verdict.reason);
+    if (record->pid < 1) return RevalidationVerdict::gone(verdict.reason);
+    if (ProcessPresence::probe(services_.desktop.processes(), record->pid) == ProcessPresence::exists())
+        return RevalidationVerdict::hold("process exists but AppKit does not list it");
+    return RevalidationVerdict::gone(verdict.reason);
+}
+
+std::vector<std::int32_t> RegistrationPersistence::savedRegistrationPIDs() const {
+    const std::optional<std::string> text = services_.defaults.getString(RegistrationStore::key);
+    if (!text) return {};
+    const std::optional<SavedRegistrations> saved = decodeSavedRegistrations(*text);
+    if (!saved) return {};
+    std::set<std::int32_t> pids;
+    for (const SavedSlot& slot : saved->slots)
+        for (const SavedWindow& window : slot.windows) pids.insert(window.pid);
+    return {pids.begin(), pids.end()};
+}
+
+void RegistrationPersistence::logIdentifierDiagnostics() {
+    for (const std::int32_t pid : savedRegistrationPIDs()) {
+        const OpenWindowScanner::IdentifierCounts counts = scanner_.identifierCounts(pid);
+        services_.log.write("DIAG AX IDENTIFIER: pid=" + std::to_string(pid) +
+                            " windows=" + std::to_string(counts.windows) +
+                            " present=" + std::to_string(counts.present) + " absent=" + std::to_string(counts.absent) +
+                            " duplicated=" + std::to_string(counts.duplicated));
+    }
+}
+
+RestoreEnvironment RegistrationPersistence::stackFrontEnvironment(bool logDecisions) {
+    Desktop& desktop = services_.desktop;
+    return RestoreEnvironment::liveWithStackFront(
+        desktop.accessibility(), desktop.windowList(), desktop.processes(), services_.displays, services_.redactor,
+        [&scanner = scanner_](std::int32_t pid, const Rect& frame) { return scanner.stackFrontFacts(pid, frame); },
+        logDecisions ? &services_.log : nullptr);
+}
+
+}  // namespace pivora

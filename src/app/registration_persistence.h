@@ -1,0 +1,104 @@
+// The road between the slot engine and the saved registrations: the launch restore, the
+// save one second after every change, the identity capture, the user's unregistering, the
+// revalidation of stale registrations and the pause around a power-off. Owned by the
+// application delegate; the stores are touched on the worker only, apart from the
+// restore-candidate store, which locks itself.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "desktop/defaults.h"
+#include "desktop/desktop.h"
+#include "display/display_registry.h"
+#include "engine/slot_manager.h"
+#include "input/open_window_scanner.h"
+#include "log/log.h"
+#include "log/log_redactor.h"
+#include "persistence/live_slot.h"
+#include "persistence/registration_store.h"
+#include "persistence/restore_candidate_store.h"
+#include "persistence/restore_environment.h"
+#include "persistence/revalidation_verdict.h"
+#include "persistence/uuid.h"
+#include "platform/ax_thread.h"
+
+namespace pivora {
+
+class RegistrationPersistence : public std::enable_shared_from_this<RegistrationPersistence> {
+public:
+    using PostToMain = std::function<void(std::function<void()>)>;
+    // Chooses the registrations to remove from the live slots, before anything is removed.
+    using Chooser = std::function<std::vector<Uuid>(const std::vector<LiveSlot>&)>;
+    // Removes them from the slot manager (which publishes).
+    using Removal = std::function<void(SlotManager&)>;
+
+    static constexpr double saveDelaySeconds = 1.0;
+    // A little past the keep of recently gone windows, so that a save drops them.
+    static constexpr double goneFollowUpSeconds = 121;
+    // Just past the power-off pause.
+    static constexpr double afterPowerOffSeconds = 301;
+
+    // All of it must outlive the object. `restoring` is the build switch: saved
+    // registrations come back at launch and shutdowns are guarded.
+    struct Services {
+        AXThread& worker;
+        Desktop& desktop;
+        Defaults& defaults;
+        DisplayRegistry& displays;
+        Log& log;
+        LogRedactor& redactor;
+        PostToMain postToMain;
+        bool restoring = true;
+    };
+
+    static std::shared_ptr<RegistrationPersistence> create(Services services, std::shared_ptr<SlotManager> manager);
+    RegistrationPersistence(const RegistrationPersistence&) = delete;
+    RegistrationPersistence& operator=(const RegistrationPersistence&) = delete;
+
+    // Posts the launch restore to the worker: once, before any save can run.
+    void restoreAtLaunch();
+
+    // Main thread, after every snapshot: a save one second after the last of a burst, and
+    // the capture of missing identities.
+    void scheduleSave();
+    void captureIdentities();
+
+    // Any thread: the registrations `ids` chooses leave the saved data, `remove` takes them
+    // out of the slot manager, then a save.
+    void unregisterByUser(Chooser ids, Removal remove);
+
+    // Any thread: the system is about to power off. Saving pauses, a save follows the pause,
+    // and `done` is called once the pause has begun.
+    void powerOffRequested(std::function<void()> done);
+
+    RestoreCandidateStore& candidates() { return candidates_; }
+
+private:
+    RegistrationPersistence(Services services, std::shared_ptr<SlotManager> manager);
+
+    // ---- Worker thread ----
+    void saveRegistrations();
+    void launchRestore();
+    RevalidationVerdict revalidate(const Uuid& id);
+    // The distinct process ids of the stored document, ascending.
+    std::vector<std::int32_t> savedRegistrationPIDs() const;
+    void logIdentifierDiagnostics();
+    RestoreEnvironment liveEnvironment();
+    // With the stack-front check; `logDecisions` writes one line per decision.
+    RestoreEnvironment stackFrontEnvironment(bool logDecisions);
+
+    // A block that runs `method` while the object exists.
+    std::function<void()> weakly(void (RegistrationPersistence::*method)());
+
+    Services services_;
+    std::shared_ptr<SlotManager> manager_;
+    OpenWindowScanner scanner_;
+    RegistrationStore store_;
+    RestoreCandidateStore candidates_;
+    std::int64_t saveGeneration_ = 0;  // main thread
+};
+
+}  // namespace pivora

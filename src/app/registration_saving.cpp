@@ -1,0 +1,97 @@
+// Saving the registrations: the debounced save, the identity capture, the user's
+// unregistering and the power-off pause.
+#include <string>
+#include <unordered_map>
+
+#include "app/registration_persistence.h"
+#include "engine/decorative_panels.h"
+#include "persistence/recently_gone.h"
+
+namespace pivora {
+
+std::shared_ptr<RegistrationPersistence> RegistrationPersistence::create(Services services,
+                                                                         std::shared_ptr<SlotManager> manager) {
+    return std::shared_ptr<RegistrationPersistence>(
+        new RegistrationPersistence(std::move(services), std::move(manager)));
+}
+
+RegistrationPersistence::RegistrationPersistence(Services services, std::shared_ptr<SlotManager> manager)
+    : services_(std::move(services)),
+      manager_(std::move(manager)),
+      scanner_(services_.desktop.accessibility(), services_.desktop.windowList(), services_.desktop.processes(),
+               services_.redactor, &DecorativePanels::stored),
+      store_(services_.defaults, services_.log, services_.desktop.clock(), services_.restoring),
+      candidates_(services_.defaults, services_.log, services_.desktop.clock()) {}
+
+void RegistrationPersistence::scheduleSave() {
+    const std::int64_t generation = ++saveGeneration_;
+    // Trailing: a burst of snapshots gives one save, a second after the last of them.
+    services_.desktop.scheduler().schedule(seconds(saveDelaySeconds), [weak = weak_from_this(), generation] {
+        const auto self = weak.lock();
+        if (!self) return;
+        self->services_.postToMain([weak, generation] {
+            const auto self = weak.lock();
+            if (!self || self->saveGeneration_ != generation) return;
+            self->services_.worker.async(self->weakly(&RegistrationPersistence::saveRegistrations));
+        });
+    });
+}
+
+void RegistrationPersistence::captureIdentities() {
+    services_.worker.async([self = shared_from_this()] {
+        const std::unordered_map<Uuid, WindowProof> proofs =
+            self->store_.capture(self->manager_->liveSlots(), [&self] { return self->liveEnvironment(); });
+        self->manager_->attachProofs(proofs);
+    });
+}
+
+void RegistrationPersistence::unregisterByUser(Chooser ids, Removal remove) {
+    services_.worker.async([weak = weak_from_this(), ids = std::move(ids), remove = std::move(remove)] {
+        const auto self = weak.lock();
+        if (!self) return;
+        // Chosen before the removal: the save after it no longer sees them.
+        self->store_.removedByUser(ids(self->manager_->liveSlots()));
+        remove(*self->manager_);
+        self->saveRegistrations();
+    });
+}
+
+void RegistrationPersistence::powerOffRequested(std::function<void()> done) {
+    services_.worker.async([weak = weak_from_this(), done = std::move(done)] {
+        if (const auto self = weak.lock()) {
+            self->store_.freezeForPowerOff();
+            self->services_.worker.after(afterPowerOffSeconds,
+                                         self->weakly(&RegistrationPersistence::saveRegistrations));
+        }
+        done();
+    });
+}
+
+void RegistrationPersistence::saveRegistrations() {
+    const std::vector<LiveSlot> live = manager_->liveSlots();
+    const std::optional<RegistrationStore::Warnings> warnings = store_.save(live, liveEnvironment());
+    if (warnings) {
+        std::unordered_map<Uuid, std::string> messages;
+        for (const auto& [id, notSaved] : *warnings) messages.emplace(id, notSaved.message);
+        manager_->setPersistWarnings(messages);
+    }
+    manager_->setUnrestored(store_.unrestoredCounts());
+    // Each save that keeps gone windows asks for the one that will drop them.
+    const std::optional<SavedRegistrations>& saved = store_.lastSaved();
+    if (saved && RecentlyGone::count(*saved) >= 1)
+        services_.worker.after(goneFollowUpSeconds, weakly(&RegistrationPersistence::saveRegistrations));
+}
+
+RestoreEnvironment RegistrationPersistence::liveEnvironment() {
+    Desktop& desktop = services_.desktop;
+    return RestoreEnvironment::live(desktop.accessibility(), desktop.windowList(), desktop.processes(),
+                                    services_.displays, services_.redactor);
+}
+
+std::function<void()> RegistrationPersistence::weakly(void (RegistrationPersistence::*method)()) {
+    return [weak = weak_from_this(), method] {
+        if (const auto self = weak.lock()) (self.get()->*method)();
+    };
+}
+
+}  // namespace pivora

@@ -1,0 +1,318 @@
+// The registrations across a restart on the simulated desktop: saved a second after the last
+// change, paused around a power-off, and at the next launch registered again in their saved
+// order without anything moving, kept for later, or turned into restore candidates.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/registration_persistence.h"
+#include "persistence/restore_candidates_json.h"
+#include "persistence/saved_registrations_json.h"
+#include "shell_fixture.h"
+#include "support/slot_engine_rig.h"
+
+namespace pivora {
+namespace {
+
+constexpr std::int32_t editorPID = 100;
+const std::string editor = "org.example.Editor";
+
+class RegistrationPersistenceTest : public ShellFixture {
+protected:
+    // One run of the program: the slot engine and the persistence road, each snapshot
+    // handled as the delegate does.
+    struct Session {
+        Session(RegistrationPersistenceTest& test, int number)
+            : logFile(test.folder / ("session" + std::to_string(number) + ".log")),
+              rig(test.desktop, test.redactor, logFile, [&test](auto block) { test.mainQueue.post(std::move(block)); }),
+              persistence(RegistrationPersistence::create(
+                  {.worker = *rig.worker,
+                   .desktop = test.desktop,
+                   .defaults = test.defaults(),
+                   .displays = rig.registry,
+                   .log = *rig.log,
+                   .redactor = test.redactor,
+                   .postToMain = [&test](auto block) { test.mainQueue.post(std::move(block)); },
+                   .restoring = true},
+                  rig.manager)) {
+            rig.manager->onSnapshot = [this](const SlotSnapshot& published) {
+                snapshot = published;
+                persistence->scheduleSave();
+                persistence->captureIdentities();
+            };
+        }
+
+        std::vector<std::string> messages() {
+            rig.log->flush();
+            return messagesInFile(logFile);
+        }
+
+        const std::filesystem::path logFile;
+        SlotEngineRig rig;
+        std::shared_ptr<RegistrationPersistence> persistence;
+        SlotSnapshot snapshot;
+    };
+
+    RegistrationPersistenceTest() {
+        EXPECT_TRUE(desktop.addProcess(
+            {.pid = editorPID, .startTime = 1'700'000'000.0, .name = "Editor", .bundleIdentifier = editor}));
+    }
+
+    // Starts a run and lets its launch restore finish.
+    std::unique_ptr<Session> launch() {
+        auto session = std::make_unique<Session>(*this, ++launches_);
+        session->persistence->restoreAtLaunch();
+        settle(*session);
+        return session;
+    }
+
+    // Lets the worker and the main queue run what is due, then what that posted.
+    void settle(Session& session) {
+        for (int round = 0; round < 3; ++round) {
+            ShellFixture::settle(*session.rig.worker);
+            mainQueue.drain();
+        }
+    }
+
+    void advance(Session& session, double secondsForward) {
+        desktop.virtualClock().advance(seconds(secondsForward));
+        settle(session);
+    }
+
+    std::uint32_t openWindow(const Rect& frame, std::int32_t pid = editorPID) {
+        return desktop.addWindow(pid, {.title = "Notes " + std::to_string(++windows_), .frame = frame});
+    }
+
+    // Registers the window as the shortcut does: focused, then into the slot.
+    void registerInto(Session& session, std::uint32_t window, const SlotKey& slot) {
+        desktop.activate(window);
+        session.rig.onWorker(
+            [&] { session.rig.manager->registerFocusedWindow(editorPID, "Editor", slot, session.rig.frames); });
+        settle(session);
+    }
+
+    // The stored document, or nothing.
+    std::optional<SavedRegistrations> saved() {
+        const std::optional<std::string> text = defaults().getString("registrations");
+        return text ? decodeSavedRegistrations(*text) : std::nullopt;
+    }
+
+    // The window numbers of each saved slot, in order.
+    std::vector<std::vector<std::uint32_t>> savedNumbers() {
+        std::vector<std::vector<std::uint32_t>> numbers;
+        for (const SavedSlot& slot : saved().value_or(SavedRegistrations{}).slots) {
+            numbers.emplace_back();
+            for (const SavedWindow& window : slot.windows) numbers.back().push_back(window.windowID);
+        }
+        return numbers;
+    }
+
+    // Three windows in the left slot and one in the right, saved: the left one shows the second.
+    struct Layout {
+        std::vector<std::uint32_t> left;
+        std::uint32_t right = 0;
+    };
+    Layout registerFour(Session& session) {
+        Layout layout;
+        for (int i = 0; i < 3; ++i) {
+            layout.left.push_back(openWindow({40.0 * i, 30, 500, 400}));
+            registerInto(session, layout.left.back(), session.rig.left);
+        }
+        layout.right = openWindow({900, 100, 400, 300});
+        registerInto(session, layout.right, session.rig.right);
+        session.rig.onWorker(
+            [&] { session.rig.manager->cycle(session.rig.left, session.rig.frames, editorPID, true); });
+        settle(session);
+        advance(session, 7);  // the switch verifies itself, then the save
+        return layout;
+    }
+
+    static std::size_t countStarting(const std::vector<std::string>& lines, const std::string& prefix) {
+        return static_cast<std::size_t>(
+            std::ranges::count_if(lines, [&](const std::string& line) { return line.starts_with(prefix); }));
+    }
+
+private:
+    int launches_ = 0;
+    int windows_ = 0;
+};
+
+TEST_F(RegistrationPersistenceTest, ARestartRegistersEverySavedWindowAgainInOrderWithoutMovingAny) {
+    Layout layout;
+    std::optional<SavedRegistrations> before;
+    {
+        auto first = launch();
+        layout = registerFour(*first);
+        before = saved();
+        ASSERT_TRUE(before);
+        ASSERT_EQ(savedNumbers(), (std::vector<std::vector<std::uint32_t>>{layout.left, {layout.right}}));
+    }
+    desktop.clearRequests();
+
+    auto second = launch();
+    EXPECT_TRUE(desktop.requests().empty()) << "the restore moved or raised a window";
+    const std::vector<std::string> lines = second->messages();
+    EXPECT_EQ(countStarting(lines, "RESTORE: slot 1 ["), 3u);
+    EXPECT_NE(std::ranges::find(lines, "RESTORE: 4 restored, 0 kept for later, 0 dropped"), lines.end());
+    // The state after the restore is saved at once: the same windows, order and shown ones.
+    EXPECT_EQ(saved()->slots.size(), before->slots.size());
+    for (std::size_t i = 0; i < before->slots.size(); ++i) {
+        EXPECT_EQ(saved()->slots[i].current, before->slots[i].current);
+        EXPECT_EQ(savedNumbers()[i].size(), before->slots[i].windows.size());
+    }
+    EXPECT_EQ(savedNumbers(), (std::vector<std::vector<std::uint32_t>>{layout.left, {layout.right}}));
+    const auto& left = second->snapshot.slots.at(second->rig.left);
+    ASSERT_EQ(left.size(), 3u);
+    EXPECT_TRUE(left[static_cast<std::size_t>(before->slots[0].current)].isCurrent);
+}
+
+TEST_F(RegistrationPersistenceTest, ABurstOfSnapshotsIsSavedOnceASecondAfterTheLast) {
+    auto session = launch();
+    const std::uint32_t window = openWindow({0, 0, 500, 400});
+    desktop.activate(window);
+    session->rig.onWorker([&] {
+        session->rig.manager->registerFocusedWindow(editorPID, "Editor", session->rig.left, session->rig.frames);
+    });
+    // The registration's own snapshot asked for a save too; ten more come half a second apart.
+    for (int i = 0; i < 10; ++i) {
+        settle(*session);
+        EXPECT_TRUE(savedNumbers().empty()) << "saved before the burst ended, at snapshot " << i;
+        session->persistence->scheduleSave();
+        advance(*session, 0.5);
+    }
+    advance(*session, 0.4);
+    EXPECT_TRUE(savedNumbers().empty()) << "saved before a second had passed";
+    advance(*session, 0.1);
+    EXPECT_EQ(savedNumbers(), (std::vector<std::vector<std::uint32_t>>{{window}}));
+}
+
+TEST_F(RegistrationPersistenceTest, APowerOffPausesSavingForFiveMinutesAndSavesAfterwards) {
+    auto session = launch();
+    const std::uint32_t first = openWindow({0, 0, 500, 400});
+    registerInto(*session, first, session->rig.left);
+    advance(*session, 1);
+    ASSERT_EQ(savedNumbers(), (std::vector<std::vector<std::uint32_t>>{{first}}));
+
+    bool done = false;
+    session->persistence->powerOffRequested([&done] { done = true; });
+    settle(*session);
+    EXPECT_TRUE(done) << "the shutdown was held back for good";
+
+    // Windows closing at the shutdown do not reach the saved data, nor does a clock stepping
+    // back an hour end the pause early or late.
+    desktop.virtualClock().setWall(desktop.virtualClock().secondsSince1970() - 3600);
+    const std::uint32_t second = openWindow({40, 0, 500, 400});
+    registerInto(*session, second, session->rig.left);
+    desktop.close(first);
+    session->rig.onWorker([&] { session->rig.manager->prune("test"); });
+    advance(*session, 5);  // the closing is noticed; the saves it asks for are skipped
+    EXPECT_EQ(savedNumbers(), (std::vector<std::vector<std::uint32_t>>{{first}}));
+    advance(*session, 294.5);
+    EXPECT_EQ(savedNumbers(), (std::vector<std::vector<std::uint32_t>>{{first}}));
+    advance(*session, 1);  // 300.5 s: the pause is over, but nothing asked for a save since
+    EXPECT_EQ(savedNumbers(), (std::vector<std::vector<std::uint32_t>>{{first}}));
+    advance(*session, 0.5);  // 301 s: the window closed meanwhile is kept for two minutes
+    EXPECT_EQ(savedNumbers(), (std::vector<std::vector<std::uint32_t>>{{first, second}}));
+    advance(*session, 121);
+    EXPECT_EQ(savedNumbers(), (std::vector<std::vector<std::uint32_t>>{{second}}));
+    EXPECT_EQ(countStarting(session->messages(), "REGISTRATIONS: power off requested — saving paused for 300s"), 1u);
+}
+
+TEST_F(RegistrationPersistenceTest, AfterARebootEverySavedWindowBecomesARestoreCandidate) {
+    {
+        auto first = launch();
+        registerFour(*first);
+    }
+    // Every application started again: new processes, new windows at the same places.
+    desktop.exitProcess(editorPID);
+    ASSERT_TRUE(
+        desktop.addProcess({.pid = 200, .startTime = 1'700'100'000.0, .name = "Editor", .bundleIdentifier = editor}));
+    for (const Rect& frame : {Rect{0, 30, 500, 400}, Rect{900, 100, 400, 300}}) openWindow(frame, 200);
+
+    auto second = launch();
+    const std::vector<std::string> lines = second->messages();
+    EXPECT_NE(std::ranges::find(lines, "RESTORE: 0 restored, 0 kept for later, 4 dropped"), lines.end());
+    EXPECT_TRUE(second->snapshot.slots.empty() ||
+                std::ranges::all_of(second->snapshot.slots, [](const auto& slot) { return slot.second.empty(); }));
+    const std::optional<std::string> text = defaults().getString("restoreCandidates");
+    ASSERT_TRUE(text);
+    const std::optional<RestoreCandidates> candidates = decodeRestoreCandidates(*text);
+    ASSERT_TRUE(candidates);
+    EXPECT_EQ(candidates->count(), 4u);
+    EXPECT_EQ(candidates->slots.size(), 2u);
+}
+
+TEST_F(RegistrationPersistenceTest, AWindowNumberNowOwnedByAnotherProcessIsNeverRestored) {
+    // The saved window's number reappears under another process, or under its own pid taken
+    // again by a new process.
+    for (const std::int32_t owner : {300, editorPID}) {
+        SCOPED_TRACE(owner);
+        std::uint32_t number = 0;
+        {
+            auto first = launch();
+            number = openWindow({0, 0, 500, 400});
+            registerInto(*first, number, first->rig.left);
+            advance(*first, 1);
+        }
+        desktop.exitProcess(editorPID);
+        ASSERT_TRUE(desktop.addProcess(
+            {.pid = owner, .startTime = 1'700'200'000.0, .name = "Other", .bundleIdentifier = "org.example.Other"}));
+        desktop.addWindow(owner, {.number = number, .title = "Other", .frame = {0, 0, 500, 400}});
+
+        auto next = launch();
+        const std::vector<std::string> lines = next->messages();
+        EXPECT_NE(std::ranges::find(lines, "RESTORE: 0 restored, 0 kept for later, 1 dropped"), lines.end());
+        desktop.exitProcess(owner);
+        ASSERT_TRUE(desktop.addProcess(
+            {.pid = editorPID, .startTime = 1'700'300'000.0, .name = "Editor", .bundleIdentifier = editor}));
+    }
+}
+
+TEST_F(RegistrationPersistenceTest, AWindowMinimisedAtLaunchIsKeptAndComesBackAtTheNextLaunch) {
+    std::uint32_t window = 0;
+    {
+        auto first = launch();
+        window = openWindow({0, 0, 500, 400});
+        registerInto(*first, window, first->rig.left);
+        advance(*first, 1);
+    }
+    desktop.setMinimized(window, true);
+    {
+        auto second = launch();
+        const std::vector<std::string> lines = second->messages();
+        EXPECT_NE(std::ranges::find(lines, "RESTORE: 0 restored, 1 kept for later, 0 dropped"), lines.end());
+        EXPECT_EQ(second->snapshot.unrestored.at(second->rig.left), 1);
+        EXPECT_EQ(savedNumbers(), (std::vector<std::vector<std::uint32_t>>{{window}})) << "the kept window was lost";
+    }
+    desktop.setMinimized(window, false);
+    auto third = launch();
+    const std::vector<std::string> lines = third->messages();
+    EXPECT_NE(std::ranges::find(lines, "RESTORE: 1 restored, 0 kept for later, 0 dropped"), lines.end());
+}
+
+TEST_F(RegistrationPersistenceTest, AWindowTheUserUnregistersLeavesTheSavedData) {
+    auto session = launch();
+    const std::uint32_t kept = openWindow({0, 0, 500, 400});
+    const std::uint32_t removed = openWindow({40, 0, 500, 400});
+    registerInto(*session, kept, session->rig.left);
+    registerInto(*session, removed, session->rig.left);
+    advance(*session, 1);
+    ASSERT_EQ(savedNumbers(), (std::vector<std::vector<std::uint32_t>>{{kept, removed}}));
+
+    session->persistence->unregisterByUser(
+        [](const std::vector<LiveSlot>& live) { return std::vector<Uuid>{live.at(0).items.at(1).id}; },
+        [](SlotManager& manager) {
+            const std::vector<LiveSlot> live = manager.liveSlots();
+            manager.remove(live.at(0).items.at(1).id);
+        });
+    settle(*session);
+    EXPECT_EQ(savedNumbers(), (std::vector<std::vector<std::uint32_t>>{{kept}}));
+    EXPECT_EQ(countStarting(session->messages(), "REGISTRATIONS: 1 unregistered by the user"), 1u);
+}
+
+}  // namespace
+}  // namespace pivora
