@@ -55,6 +55,12 @@ protected:
         return *delegate_;
     }
 
+    // The program ends; the next delegate() is the next run's, on the same defaults.
+    void restart() {
+        mainQueue.drain();
+        delegate_.reset();
+    }
+
     AppDelegate& started() {
         delegate().applicationDidFinishLaunching();
         return delegate();
@@ -101,7 +107,10 @@ private:
 };
 
 TEST_F(AppDelegateTest, TheStartUpRunsOnceInItsOrder) {
+    openActiveWindow("work");
     started();
+    // The launch restore runs on the worker, beside the rest of the start-up.
+    ASSERT_TRUE(eventually([&] { return count("RESTORE: 0 restored, 0 kept for later, 0 dropped") == 1; }));
     const std::vector<std::string> logged = messages();
     const std::vector<std::string> order{
         "MONITOR ORDER: ",
@@ -122,15 +131,33 @@ TEST_F(AppDelegateTest, TheStartUpRunsOnceInItsOrder) {
     EXPECT_EQ(count("HOTKEY TARGET: "), 1u);
     EXPECT_EQ(count("DISPLAYS: active="), 1u);
     EXPECT_EQ(count("LAYOUT: "), 0u);  // nothing to realign at launch
-    EXPECT_TRUE(logged.back().ends_with(
-        std::string(" layout=leftRight restoreCandidates=") + (AppInfo::restoring ? "on" : "off") +
-        R"x( — Accessibility trusted=true, slots=["(0,0 960x1080)", "(960,0 960x1080)"])x"))
-        << logged.back();
+    EXPECT_TRUE(at->ends_with(std::string(" layout=leftRight restoreCandidates=") +
+                              (AppInfo::restoring ? "on" : "off") +
+                              R"x( — Accessibility trusted=true, slots=["(0,0 960x1080)", "(960,0 960x1080)"])x"))
+        << *at;
     // Slot 3 is not in the layout, so its shortcut is not registered.
     EXPECT_EQ(hotKeys.keyCodes(), (std::map<std::uint32_t, std::uint32_t>{{A::registerLeft, 18}, {A::leftNext, 19}}));
 
     started();
     EXPECT_EQ(messages().size(), logged.size());
+}
+
+TEST_F(AppDelegateTest, ARegisteredWindowIsBackInItsSlotAfterARestart) {
+    if (!AppInfo::restoring) GTEST_SKIP() << "built without restoring";
+    started();
+    openActiveWindow("kept");
+    hotKeys.press(A::registerLeft);
+    ASSERT_TRUE(eventually([&] { return registeredInLeft() == 1; }));
+    // Saved a second after the change.
+    ASSERT_TRUE(eventually([&] {
+        desktop.virtualClock().advance(seconds(0.5));
+        return defaults().getString("registrations").value_or("").find("\"windowID\"") != std::string::npos;
+    }));
+
+    restart();
+    started();
+    EXPECT_TRUE(eventually([&] { return registeredInLeft() == 1; }));
+    EXPECT_EQ(count("RESTORE: 1 restored, 0 kept for later, 0 dropped"), 1u);
 }
 
 TEST_F(AppDelegateTest, TheSettingsReachTheDelegateThroughItsHooks) {
