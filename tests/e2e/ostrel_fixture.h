@@ -89,14 +89,17 @@ protected:
         return child;
     }
 
-    // Starts the program and waits for the launch line of this start: the log keeps those
-    // of earlier starts.
+    // Starts the program and waits until this start has written its launch line and the
+    // launch restore its decision: a signal sooner would find the restore still writing.
     Child launch() {
-        const auto launches = [&] { return startingWith(messages(), "LAUNCH PivoraPoC ").size(); };
-        const std::size_t before = launches();
+        const std::size_t before = messages().size();
         const Child child = start(stateFolder_ / "ostrel.out");
-        EXPECT_TRUE(eventually([&] { return launches() > before; })) << "no launch line in " << logFile() << ":\n"
-                                                                     << readFile(logFile());
+        const auto logged = [&](const std::string& prefix) {
+            return !startingWith(withoutFirst(messages(), before), prefix).empty();
+        };
+        EXPECT_TRUE(eventually([&] { return logged("LAUNCH PivoraPoC ") && logged("RESTORE: "); }))
+            << "no launch or launch restore line in " << logFile() << ":\n"
+            << readFile(logFile());
         return child;
     }
 

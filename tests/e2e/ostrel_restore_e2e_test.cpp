@@ -1,0 +1,204 @@
+// Registrations survive a restart of the real program: the windows still open come back in
+// their saved order with the same shown window, where they stand, and a window closed while
+// the program was stopped is reported gone. The test client is a process of its own, so its
+// windows stay open while the program is stopped and started again.
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "ostrel_fixture.h"
+#include "persistence/saved_registrations.h"
+#include "persistence/saved_registrations_json.h"
+#include "platform/rect.h"
+#include "support/log_lines.h"
+#include "support/temp_folder.h"
+
+namespace pivora {
+namespace {
+
+const std::vector<std::string> titles{"Alpha", "Beta", "Gamma", "Delta"};
+
+// The window numbers of a saved slot, in slot order.
+std::vector<std::uint32_t> windowNumbers(const SavedSlot& slot) {
+    std::vector<std::uint32_t> numbers;
+    for (const SavedWindow& window : slot.windows) numbers.push_back(window.windowID);
+    return numbers;
+}
+
+class OstrelRestoreE2ETest : public OstrelE2ETest {
+protected:
+    // Alpha, Beta and Gamma registered into Left, Delta into Right, each while it is the
+    // focused window; then one switch shows Alpha, and the save holds all of it.
+    void registerTheScene() {
+        for (const std::string& name : {titles[0], titles[1], titles[2]}) {
+            left_.push_back(openActive(name + " 100 100 400 300 title " + name));
+            press("ctrl+alt+1");
+            ASSERT_TRUE(eventuallyLogged("REGISTER Left [" + std::to_string(left_.size()) + "] via hotkey: "));
+        }
+        right_ = openActive("Delta 500 300 400 300 title Delta");
+        press("ctrl+alt+2");
+        ASSERT_TRUE(eventuallyLogged("REGISTER Right [1] via hotkey: "));
+        // The frames are the slots' own once the moves have landed: Left's on one, Delta beside.
+        ASSERT_TRUE(eventually([&] {
+            const auto frame = frameOf(left_[0]);
+            const auto beside = frameOf(right_);
+            return frame && frameOf(left_[1]) == frame && frameOf(left_[2]) == frame && beside &&
+                   beside->x == frame->x + frame->width;
+        })) << "the windows did not reach their slots";
+        // Gamma, registered last, is in front; the next one is Alpha.
+        ASSERT_NO_FATAL_FAILURE(switchLeftTo(0));
+        saved_ = eventuallySaved([&](const SavedRegistrations& saved) {
+            return saved.slots.size() == 2 && windowNumbers(saved.slots[0]) == numbers(left_) &&
+                   saved.slots[0].current == 0 && windowNumbers(saved.slots[1]) == numbers({right_});
+        });
+        ASSERT_TRUE(saved_) << "the registrations were not saved:\n" << readFile(defaultsFile());
+    }
+
+    // Shows the left window `shown` with the left slot's next-window shortcut, and waits for
+    // the switch's verification.
+    void switchLeftTo(std::size_t shown) {
+        const auto results = [&] { return startingWith(messages(), "RESULT #").size(); };
+        const std::size_t before = results();
+        press("ctrl+alt+3");
+        ASSERT_TRUE(eventually([&] {
+            for (const Element& other : left_) {
+                if (other != left_[shown] && !inFront(left_[shown], other)) return false;
+            }
+            return true;
+        })) << "left window "
+            << shown << " was not shown:\n"
+            << readFile(logFile());
+        ASSERT_TRUE(eventually([&] { return results() > before; })) << readFile(logFile());
+    }
+
+    void stop(Child& ostrel) {
+        ASSERT_EQ(::kill(ostrel.pid, SIGTERM), 0);
+        const Exit exit = waitFor(ostrel);
+        ASSERT_TRUE(exit.exited) << "still running after SIGTERM";
+        EXPECT_EQ(exit.status, 0);
+    }
+
+    // Starts the program again and waits until its launch restore has registered what it
+    // restores (the identifier diagnostics of the saved process follow): the messages of
+    // this start.
+    std::vector<std::string> relaunch(Child& ostrel) {
+        const std::size_t before = messages().size();
+        ostrel = launch();
+        const std::string diagnostics = "DIAG AX IDENTIFIER: pid=" + std::to_string(client_.pid()) + " ";
+        EXPECT_TRUE(eventually([&] { return !startingWith(withoutFirst(messages(), before), diagnostics).empty(); }))
+            << "the launch restore did not end:\n"
+            << readFile(logFile());
+        return withoutFirst(messages(), before);
+    }
+
+    // The stored "registrations" document, once it satisfies `holds`; nothing when it did
+    // not within the deadline.
+    std::optional<SavedRegistrations> eventuallySaved(const std::function<bool(const SavedRegistrations&)>& holds) {
+        std::optional<SavedRegistrations> found;
+        const bool held = eventually([&] {
+            const nlohmann::json defaults = nlohmann::json::parse(readFile(defaultsFile()), nullptr, false);
+            if (!defaults.is_object() || !defaults.contains("registrations") || !defaults["registrations"].is_string())
+                return false;
+            found = decodeSavedRegistrations(defaults["registrations"].get<std::string>());
+            return found && holds(*found);
+        });
+        return held ? found : std::nullopt;
+    }
+
+    // "RESTORE: slot 1 [2] pid=… CG#… <outcome>" for a window of the test client.
+    std::string restoreLine(int slot, int position, const Element& window, const std::string& outcome) const {
+        return "RESTORE: slot " + std::to_string(slot) + " [" + std::to_string(position) +
+               "] pid=" + std::to_string(client_.pid()) + " CG#" + std::to_string(window.window) + " " + outcome;
+    }
+
+    std::vector<std::string> framesOf(const std::vector<Element>& windows) const {
+        std::vector<std::string> frames;
+        for (const Element& window : windows) {
+            const std::optional<Rect> frame = frameOf(window);
+            frames.push_back(frame ? shortText(*frame) : "no frame");
+        }
+        return frames;
+    }
+
+    void expectNoTitleLogged() const {
+        for (const std::string& message : messages()) {
+            for (const std::string& title : titles) EXPECT_EQ(message.find(title), std::string::npos) << message;
+        }
+    }
+
+    static std::vector<std::uint32_t> numbers(const std::vector<Element>& windows) {
+        std::vector<std::uint32_t> found;
+        for (const Element& window : windows) found.push_back(window.window);
+        return found;
+    }
+
+    std::vector<Element> left_;                // Alpha, Beta, Gamma
+    Element right_;                            // Delta
+    std::optional<SavedRegistrations> saved_;  // as the scene was saved
+};
+
+TEST_F(OstrelRestoreE2ETest, AfterARestartTheSameWindowsAreRegisteredAgainWhereTheyStand) {
+    Child ostrel = launch();
+    ASSERT_NO_FATAL_FAILURE(registerTheScene());
+    const std::vector<Element> all{left_[0], left_[1], left_[2], right_};
+    const std::vector<std::string> frames = framesOf(all);
+    ASSERT_NO_FATAL_FAILURE(stop(ostrel));
+
+    const std::vector<std::string> restarted = relaunch(ostrel);
+    EXPECT_EQ(
+        startingWith(restarted, "RESTORE: "),
+        (std::vector<std::string>{restoreLine(1, 1, left_[0], "restored"), restoreLine(1, 2, left_[1], "restored"),
+                                  restoreLine(1, 3, left_[2], "restored"), restoreLine(2, 1, right_, "restored"),
+                                  "RESTORE: 4 restored, 0 kept for later, 0 dropped"}));
+    EXPECT_EQ(framesOf(all), frames) << "a window was moved";
+
+    // Registered in the saved order with Alpha shown: the next one is Beta, and the save
+    // that follows holds the same records with Beta shown.
+    ASSERT_NO_FATAL_FAILURE(switchLeftTo(1));
+    SavedRegistrations expected = *saved_;
+    expected.slots[0].current = 1;
+    EXPECT_TRUE(eventuallySaved([&](const SavedRegistrations& saved) { return saved == expected; }))
+        << "expected " << encodeSavedRegistrations(expected).value_or("?") << "\n"
+        << readFile(defaultsFile());
+    EXPECT_EQ(activeWindow(), right_) << "the restore or the switch took the focus";
+    expectNoTitleLogged();
+    EXPECT_TRUE(alive(ostrel));
+}
+
+TEST_F(OstrelRestoreE2ETest, AWindowClosedWhileItWasStoppedIsDroppedAndTheOthersComeBack) {
+    Child ostrel = launch();
+    ASSERT_NO_FATAL_FAILURE(registerTheScene());
+    const std::vector<Element> remaining{left_[1], left_[2], right_};
+    const std::vector<std::string> frames = framesOf(remaining);
+    ASSERT_NO_FATAL_FAILURE(stop(ostrel));
+    // Alpha, the shown one, goes; Gamma lies in front of Beta.
+    command("close Alpha");
+
+    const std::vector<std::string> restarted = relaunch(ostrel);
+    EXPECT_EQ(startingWith(restarted, "RESTORE: "),
+              (std::vector<std::string>{restoreLine(1, 1, left_[0], "dropped — window gone"),
+                                        restoreLine(1, 2, left_[1], "restored"),
+                                        restoreLine(1, 3, left_[2], "restored"), restoreLine(2, 1, right_, "restored"),
+                                        "RESTORE: 3 restored, 0 kept for later, 1 dropped",
+                                        "RESTORE: Left shown window not restored — [2] is in front, shown"}));
+    EXPECT_EQ(framesOf(remaining), frames) << "a window was moved";
+
+    // Saved again without Alpha, and with Gamma, the front one, shown.
+    SavedRegistrations expected = saved_->removing({saved_->slots[0].windows[0]});
+    expected.slots[0].current = 1;
+    EXPECT_TRUE(eventuallySaved([&](const SavedRegistrations& saved) { return saved == expected; }))
+        << "expected " << encodeSavedRegistrations(expected).value_or("?") << "\n"
+        << readFile(defaultsFile());
+    expectNoTitleLogged();
+    EXPECT_TRUE(alive(ostrel));
+}
+
+}  // namespace
+}  // namespace pivora
