@@ -17,6 +17,7 @@
 #include "persistence/saved_registrations_json.h"
 #include "platform/ax.h"
 #include "support/log_capture.h"
+#include "support/memory_defaults.h"
 
 namespace pivora {
 
@@ -39,63 +40,6 @@ namespace {
 
 using Peer = RegistrationStoreTestPeer;
 using Json = nlohmann::json;
-
-// The user defaults in memory, with the key of every write in order.
-class RecordingDefaults final : public Defaults {
-public:
-    std::vector<std::string> writes;
-
-    bool contains(std::string_view key) const override { return values_.contains(key); }
-    std::optional<bool> getBool(std::string_view key) const override { return get<bool>(key, &Json::is_boolean); }
-    std::optional<std::int64_t> getInteger(std::string_view key) const override {
-        return get<std::int64_t>(key, &Json::is_number_integer);
-    }
-    std::optional<std::string> getString(std::string_view key) const override {
-        return get<std::string>(key, &Json::is_string);
-    }
-    std::optional<std::vector<std::string>> getStringList(std::string_view key) const override {
-        const auto found = values_.find(key);
-        if (found == values_.end() || !found->second.is_array()) return std::nullopt;
-        for (const Json& element : found->second)
-            if (!element.is_string()) return std::nullopt;
-        return found->second.get<std::vector<std::string>>();
-    }
-    std::optional<std::map<std::string, std::string>> getStringMap(std::string_view key) const override {
-        const auto found = values_.find(key);
-        if (found == values_.end() || !found->second.is_object()) return std::nullopt;
-        for (const Json& value : found->second)
-            if (!value.is_string()) return std::nullopt;
-        return found->second.get<std::map<std::string, std::string>>();
-    }
-
-    bool setBool(std::string_view key, bool value) override { return set(key, value); }
-    bool setInteger(std::string_view key, std::int64_t value) override { return set(key, value); }
-    bool setString(std::string_view key, std::string_view value) override { return set(key, value); }
-    bool setStringList(std::string_view key, const std::vector<std::string>& value) override { return set(key, value); }
-    bool setStringMap(std::string_view key, const std::map<std::string, std::string>& value) override {
-        return set(key, value);
-    }
-    bool remove(std::string_view key) override {
-        writes.emplace_back(key);
-        if (const auto found = values_.find(key); found != values_.end()) values_.erase(found);
-        return true;
-    }
-
-private:
-    template <typename T>
-    std::optional<T> get(std::string_view key, bool (Json::*is)() const noexcept) const {
-        const auto found = values_.find(key);
-        if (found == values_.end() || !(found->second.*is)()) return std::nullopt;
-        return found->second.get<T>();
-    }
-    bool set(std::string_view key, Json value) {
-        writes.emplace_back(key);
-        values_.insert_or_assign(std::string(key), std::move(value));
-        return true;
-    }
-
-    std::map<std::string, Json, std::less<>> values_;
-};
 
 constexpr std::int32_t editor = 700;
 constexpr double launch = 1'700'000'000.5;
@@ -164,7 +108,7 @@ protected:
     LogRedactor redactor;
     AX ax{desktop.accessibility(), redactor};
     LogCapture log;
-    RecordingDefaults defaults;
+    MemoryDefaults defaults;
     std::map<std::uint32_t, Uuid> ids;
 
 private:
@@ -177,7 +121,7 @@ TEST_F(RegistrationStoreTest, ASaveBeforeTheLaunchRestoreDoesNothing) {
     const std::uint32_t window = open({0, 0, 800, 600});
     EXPECT_EQ(save(live({window})), std::nullopt);
     EXPECT_EQ(store().lastSaved(), std::nullopt);
-    EXPECT_TRUE(defaults.writes.empty());
+    EXPECT_TRUE(defaults.writes().empty());
     EXPECT_TRUE(messages().empty());
 }
 
@@ -189,11 +133,11 @@ TEST_F(RegistrationStoreTest, AnUnchangedStateIsWrittenOnce) {
     EXPECT_EQ(save(live({left, right}, 1)), RegistrationStore::Warnings{});
     EXPECT_EQ(stored(), doc({savedSlot({saved(left), saved(right)}, 1)}));
     EXPECT_EQ(save(live({left, right}, 1)), RegistrationStore::Warnings{});
-    EXPECT_EQ(defaults.writes, std::vector<std::string>{"registrations"});
+    EXPECT_EQ(defaults.writes(), std::vector<std::string>{"registrations"});
 
     EXPECT_EQ(save(live({left, right}, 0)), RegistrationStore::Warnings{});
     EXPECT_EQ(stored(), doc({savedSlot({saved(left), saved(right)}, 0)}));
-    EXPECT_EQ(defaults.writes.size(), 2u);
+    EXPECT_EQ(defaults.writes().size(), 2u);
     EXPECT_TRUE(messages().empty());
 }
 
@@ -323,7 +267,7 @@ TEST_F(RegistrationStoreTest, LoadSetsAnUnreadableDocumentAside) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        RecordingDefaults fresh;
+        MemoryDefaults fresh;
         if (c.text) fresh.setString(RegistrationStore::key, *c.text);
         LogCapture lines;
         RegistrationStore loader(fresh, lines.log(), desktop.virtualClock(), true);
@@ -358,9 +302,9 @@ TEST_F(RegistrationStoreTest, WhatTheUserUnregistersLeavesTheSavedData) {
     EXPECT_EQ(messages(),
               std::vector<std::string>{"REGISTRATIONS: 1 unregistered by the user — removed from the saved data"});
     // Not a window that vanished: nothing of it is kept at the next save.
-    const std::size_t writes = defaults.writes.size();
+    const std::size_t writes = defaults.writes().size();
     save(live({staying}, -1));
-    EXPECT_EQ(defaults.writes.size(), writes);
+    EXPECT_EQ(defaults.writes().size(), writes);
     EXPECT_EQ(store().lastSaved(), doc({savedSlot({saved(staying)}, -1)}));
 }
 
@@ -368,10 +312,10 @@ TEST_F(RegistrationStoreTest, UnregisteringWithoutASavedIdentityChangesNothing) 
     readyStore();
     const std::uint32_t window = open({0, 0, 800, 600});
     save(live({window}));
-    const std::vector<std::string> writes = defaults.writes;
+    const std::vector<std::string> writes = defaults.writes();
 
     store().removedByUser({Uuid::generate()});
-    EXPECT_EQ(defaults.writes, writes);
+    EXPECT_EQ(defaults.writes(), writes);
     EXPECT_TRUE(messages().empty());
 }
 
@@ -512,6 +456,69 @@ TEST_F(RegistrationStoreTest, CaptureProvesAStackedWindowByItsRestoredIdentity) 
         proofs,
         (std::unordered_map<Uuid, WindowProof>{{idOf(back), WindowProof{back, editor, launch, "identified earlier"}}}));
     EXPECT_EQ(store().identity(idOf(front)), std::nullopt);
+}
+
+// ---- The launch restore ----
+
+class RegistrationStoreRestoreTest : public RegistrationStoreTest {
+protected:
+    // Every display active, access granted: only the windows decide.
+    RestoreEnvironment launchEnv() {
+        RestoreEnvironment made = env();
+        made.isTrusted = true;
+        made.isDisplayActive = [](const std::string&) { return true; };
+        return made;
+    }
+    void storeDocument(const SavedRegistrations& document) {
+        defaults.setString(RegistrationStore::key, *encodeSavedRegistrations(document));
+    }
+};
+
+TEST_F(RegistrationStoreRestoreTest, RestoredWindowsGetTheirIdentityAndTheSavedOrderIsTheFirstSlotsOfAKey) {
+    const std::uint32_t first = open({0, 0, 800, 600});
+    const std::uint32_t second = open({800, 0, 800, 600});
+    // Two saved slots with one key: the first one tells where windows go back.
+    storeDocument(doc({savedSlot({saved(first), saved(second)}), savedSlot({saved(second), saved(first)})}));
+
+    // The engine takes the first window only; the second stays pending.
+    const Uuid id = Uuid::generate();
+    relaunch().restore(launchEnv(), false, [&](const RestorePlan&) {
+        return std::vector<std::pair<Uuid, SavedWindow>>{{id, saved(first)}};
+    });
+    EXPECT_TRUE(store().ready());
+    EXPECT_EQ(store().identity(id), saved(first));
+    const WindowProof proof{second, editor, launch, "unique frame"};
+    EXPECT_EQ(store().originalPlace(proof, "D1", 0, {first}), std::optional<std::size_t>(1));
+}
+
+TEST_F(RegistrationStoreRestoreTest, PlannedWindowsTheEngineDidNotTakeStaySaved) {
+    const std::uint32_t window = open({0, 0, 800, 600});
+    storeDocument(doc({savedSlot({saved(window)})}));
+
+    // The engine refuses the plan: windows were registered already.
+    relaunch().restore(launchEnv(), false,
+                       [](const RestorePlan&) { return std::vector<std::pair<Uuid, SavedWindow>>{}; });
+    EXPECT_EQ(store().unrestoredCounts(), (std::vector<RegistrationStore::UnrestoredCount>{{"D1", 0, 1}}));
+    EXPECT_EQ(save({}), RegistrationStore::Warnings{});
+    EXPECT_EQ(stored(), doc({savedSlot({saved(window)})})) << "a window the engine did not take was lost";
+}
+
+TEST_F(RegistrationStoreRestoreTest, SessionOnlyReadsNothingAndStartsEmpty) {
+    const std::uint32_t window = open({0, 0, 800, 600});
+    storeDocument(doc({savedSlot({saved(window)})}));
+    bool applied = false;
+    EXPECT_TRUE(relaunch()
+                    .restore(launchEnv(), true,
+                             [&applied](const RestorePlan&) {
+                                 applied = true;
+                                 return std::vector<std::pair<Uuid, SavedWindow>>{};
+                             })
+                    .empty());
+    EXPECT_FALSE(applied);
+    EXPECT_EQ(messages(), std::vector<std::string>{"RESTORE: session only — saved registrations are not read or "
+                                                   "restored; this launch starts with none"});
+    EXPECT_EQ(save({}), RegistrationStore::Warnings{});
+    EXPECT_EQ(stored(), doc({}));
 }
 
 }  // namespace

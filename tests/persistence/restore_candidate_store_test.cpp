@@ -20,57 +20,10 @@
 #include "persistence/restore_candidates_json.h"
 #include "support/log_capture.h"
 #include "support/log_lines.h"
+#include "support/memory_defaults.h"
 
 namespace pivora {
 namespace {
-
-// User defaults that hold texts only, as the store keeps its document, and count every
-// change so that a test can tell that nothing was written.
-class TextDefaults final : public Defaults {
-public:
-    bool contains(std::string_view key) const override { return getString(key).has_value(); }
-    std::optional<bool> getBool(std::string_view) const override { return std::nullopt; }
-    std::optional<std::int64_t> getInteger(std::string_view) const override { return std::nullopt; }
-    std::optional<std::string> getString(std::string_view key) const override {
-        if (beforeRead) beforeRead();
-        const std::lock_guard lock(mutex_);
-        const auto found = texts_.find(key);
-        return found == texts_.end() ? std::nullopt : std::optional(found->second);
-    }
-    std::optional<std::vector<std::string>> getStringList(std::string_view) const override { return std::nullopt; }
-    std::optional<std::map<std::string, std::string>> getStringMap(std::string_view) const override {
-        return std::nullopt;
-    }
-    bool setBool(std::string_view, bool) override { return false; }
-    bool setInteger(std::string_view, std::int64_t) override { return false; }
-    bool setString(std::string_view key, std::string_view value) override {
-        const std::lock_guard lock(mutex_);
-        texts_.insert_or_assign(std::string(key), std::string(value));
-        ++changes_;
-        return true;
-    }
-    bool setStringList(std::string_view, const std::vector<std::string>&) override { return false; }
-    bool setStringMap(std::string_view, const std::map<std::string, std::string>&) override { return false; }
-    bool remove(std::string_view key) override {
-        const std::lock_guard lock(mutex_);
-        if (const auto found = texts_.find(key); found != texts_.end()) texts_.erase(found);
-        ++changes_;
-        return true;
-    }
-
-    int changes() const {
-        const std::lock_guard lock(mutex_);
-        return changes_;
-    }
-
-    // Runs at the start of every read.
-    std::function<void()> beforeRead;
-
-private:
-    mutable std::mutex mutex_;
-    std::map<std::string, std::string, std::less<>> texts_;
-    int changes_ = 0;
-};
 
 constexpr double week = RestoreCandidateStore::lifetimeSeconds;
 const std::string unreadableLine = "RESTORE CANDIDATES: unreadable — kept as restoreCandidates.unreadable";
@@ -104,7 +57,7 @@ protected:
     }
     std::vector<std::string> lines() { return startingWith(logs.messages(), "RESTORE CANDIDATES:"); }
 
-    TextDefaults defaults;
+    MemoryDefaults defaults;
     LogCapture logs;
     VirtualClock clock;
     RestoreCandidateStore store{defaults, logs.log(), clock};
@@ -150,9 +103,9 @@ TEST_F(RestoreCandidateStoreTest, CandidatesExpireOneSecondAfterSevenDays) {
     EXPECT_EQ(lines(), std::vector<std::string>{"RESTORE CANDIDATES: 2 expired (older than 7 days) — removed"});
 
     // The same second later the document still holds what it held: nothing is written.
-    const int changes = defaults.changes();
+    const std::size_t changes = defaults.writes().size();
     EXPECT_EQ(store.load(), expected);
-    EXPECT_EQ(defaults.changes(), changes);
+    EXPECT_EQ(defaults.writes().size(), changes);
 
     clock.setWall(now() + 1);
     const RestoreCandidates later{1, expected.savedAt, {group({anchor, young})}};
@@ -186,11 +139,11 @@ TEST_F(RestoreCandidateStoreTest, GroupOfAnchorsOnlyIsLeftOutButNotRewritten) {
     const CandidateSlot withCandidate = group({candidate("Notes", now())}, 1);
     put(RestoreCandidates{1, now(), {anchorsOnly, withCandidate}});
     const std::optional<std::string> text = storedText();
-    const int changes = defaults.changes();
+    const std::size_t changes = defaults.writes().size();
 
     EXPECT_EQ(store.load(), (RestoreCandidates{1, now(), {withCandidate}}));
     EXPECT_EQ(storedText(), text);
-    EXPECT_EQ(defaults.changes(), changes);
+    EXPECT_EQ(defaults.writes().size(), changes);
     EXPECT_EQ(lines(), std::vector<std::string>{});
 
     put(RestoreCandidates{1, now(), {anchorsOnly}});
@@ -213,7 +166,7 @@ TEST_F(RestoreCandidateStoreTest, OfferThatChangesNothingWritesAndLogsNothing) {
 
     store.offer({draft(0)}, now());
     const std::optional<std::string> text = storedText();
-    const int changes = defaults.changes();
+    const std::size_t changes = defaults.writes().size();
     const std::size_t seen = logs.messages().size();
 
     // A later launch that lost nothing.
@@ -224,7 +177,7 @@ TEST_F(RestoreCandidateStoreTest, OfferThatChangesNothingWritesAndLogsNothing) {
     store.offer({}, now());
 
     EXPECT_EQ(storedText(), text);
-    EXPECT_EQ(defaults.changes(), changes);
+    EXPECT_EQ(defaults.writes().size(), changes);
     EXPECT_EQ(withoutFirst(logs.messages(), seen), std::vector<std::string>{});
 }
 
