@@ -22,9 +22,8 @@ struct RecentlyGone {
     // gone, for keepSeconds after they were first missed. `lastLiveShown` (per slot key text,
     // the window the live registrations showed at the last save) is read and replaced.
     // `now` in seconds since 1970.
-    static SavedRegistrations keep(const std::optional<SavedRegistrations>& previous,
-                                   const SavedRegistrations& current, double now,
-                                   std::unordered_map<std::string, SavedWindow>& lastLiveShown);
+    static SavedRegistrations keep(const std::optional<SavedRegistrations>& previous, const SavedRegistrations& current,
+                                   double now, std::unordered_map<std::string, SavedWindow>& lastLiveShown);
 };
 
 }  // namespace pivora
