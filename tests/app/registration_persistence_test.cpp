@@ -3,6 +3,8 @@
 // order without anything moving, kept for later, or turned into restore candidates.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <algorithm>
 #include <memory>
 #include <optional>
@@ -312,6 +314,40 @@ TEST_F(RegistrationPersistenceTest, AWindowTheUserUnregistersLeavesTheSavedData)
     settle(*session);
     EXPECT_EQ(savedNumbers(), (std::vector<std::vector<std::uint32_t>>{{kept}}));
     EXPECT_EQ(countStarting(session->messages(), "REGISTRATIONS: 1 unregistered by the user"), 1u);
+}
+
+// A registration whose element went stale is asked about again: the same window under a new
+// element is kept, a process that still exists without its windows listed is held, a
+// process that is gone is dropped.
+TEST_F(RegistrationPersistenceTest, AStaleRegistrationIsRenewedHeldOrDroppedByItsSavedIdentity) {
+    // Another application's window keeps the window list readable once the editor's are gone.
+    ASSERT_TRUE(desktop.addProcess({.pid = 900, .name = "Terminal", .bundleIdentifier = "org.example.Terminal"}));
+    openWindow({900, 0, 500, 400}, 900);
+    auto session = launch();
+    const std::uint32_t window = openWindow({0, 0, 500, 400});
+    registerInto(*session, window, session->rig.left);
+    advance(*session, 1);
+
+    desktop.renewElement(window);
+    session->rig.onWorker([&] { session->rig.manager->prune("test"); });
+    EXPECT_EQ(countStarting(session->messages(), "REVALIDATE Left: AX reference renewed — Editor — "), 1u);
+
+    // The application no longer answers for its windows, but signal 0 still reaches it.
+    desktop.exitProcess(editorPID);
+    desktop.setSignalZeroResult(editorPID, EPERM);
+    session->rig.onWorker([&] { session->rig.manager->prune("test"); });
+    const std::vector<std::string> held = session->messages();
+    EXPECT_EQ(countStarting(held, "HOLD Left: Editor — "), 1u);
+    EXPECT_NE(std::ranges::find_if(held,
+                                   [](const std::string& line) {
+                                       return line.find("process exists but AppKit does not list it") !=
+                                              std::string::npos;
+                                   }),
+              held.end());
+
+    desktop.setSignalZeroResult(editorPID, ESRCH);
+    session->rig.onWorker([&] { session->rig.manager->prune("test"); });
+    EXPECT_EQ(countStarting(session->messages(), "PRUNE Left: window gone — Editor — "), 1u);
 }
 
 }  // namespace
