@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "log/log.h"
+#include "platform/application_name.h"
 #include "settings/settings_store.h"
 
 namespace pivora {
@@ -61,9 +62,7 @@ void CommandDispatch::registerFront(const SlotKey& key) {
         services_.log.write("REGISTER " + slot + ": no frontmost application");
         return;
     }
-    const std::optional<RunningApplication> application = processes.application(*front);
-    const std::string name = application && !application->localizedName.empty() ? application->localizedName
-                                                                                : "pid " + std::to_string(*front);
+    const std::string name = applicationName(processes, *front);
     const SlotFrames frames = services_.displays.slotFrameMap();
     services_.worker.async([manager = services_.manager(), pid = *front, name, key, frames] {
         manager->registerFocusedWindow(pid, name, key, frames);

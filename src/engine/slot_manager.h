@@ -307,8 +307,6 @@ private:
     // Removes every entry of the slot from index 0; how many there were.
     std::size_t emptySlot(const SlotKey& side);
 
-    // The running application's name, else "pid <n>".
-    std::string applicationName(std::int32_t pid) const;
     // A new entry for a window that comes back from the saved registrations, titled as it
     // is now; it lies in no slot yet.
     std::shared_ptr<Entry> restoredEntry(const Element& window, std::int32_t pid) const;

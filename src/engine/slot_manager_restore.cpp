@@ -4,17 +4,14 @@
 #include <unordered_set>
 
 #include "engine/slot_manager.h"
+#include "platform/application_name.h"
 
 namespace pivora {
 
-std::string SlotManager::applicationName(std::int32_t pid) const {
-    const std::optional<RunningApplication> app = desktop_.processes().application(pid);
-    return app && !app->localizedName.empty() ? app->localizedName : "pid " + std::to_string(pid);
-}
-
 std::shared_ptr<SlotManager::Entry> SlotManager::restoredEntry(const Element& window, std::int32_t pid) const {
     // The reader registers the title with the redactor.
-    return std::make_shared<Entry>(window, pid, applicationName(pid), ax_.string(window, "AXTitle").value_or(""));
+    return std::make_shared<Entry>(window, pid, applicationName(desktop_.processes(), pid),
+                                   ax_.string(window, "AXTitle").value_or(""));
 }
 
 std::vector<LiveSlot> SlotManager::liveSlots() const {

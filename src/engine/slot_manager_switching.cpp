@@ -4,6 +4,7 @@
 
 #include "engine/slot_manager.h"
 #include "engine/switch_support.h"
+#include "platform/application_name.h"
 #include "platform/front_window.h"
 #include "platform/rect.h"
 
@@ -191,9 +192,7 @@ std::optional<SlotManager::WorkingWindow> SlotManager::workingWindow(std::option
     const std::optional<Element> focused = ax_.element(applicationElement(*frontPID), "AXFocusedWindow");
     if (!focused) return std::nullopt;
 
-    const auto app = desktop_.processes().application(*frontPID);
-    const std::string name =
-        app && !app->localizedName.empty() ? app->localizedName : "pid " + std::to_string(*frontPID);
+    const std::string name = applicationName(desktop_.processes(), *frontPID);
     WorkingWindow work{*frontPID, *focused, std::nullopt, name + " — " + ax_.string(*focused, "AXTitle").value_or("")};
 
     std::optional<SlotKey> assigned;

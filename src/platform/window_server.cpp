@@ -3,6 +3,7 @@
 
 #include <limits>
 
+#include "platform/application_name.h"
 #include "platform/rect.h"
 
 namespace pivora {
@@ -42,10 +43,7 @@ std::vector<CGWin> WindowServer::onScreen() const {
 
 std::string WindowServer::describe(const std::optional<CGWin>& window) const {
     if (!window) return "none";
-    const auto app = processes_.application(window->pid);
-    const std::string owner =
-        app && !app->localizedName.empty() ? app->localizedName : "pid " + std::to_string(window->pid);
-    return owner + "#" + std::to_string(window->number) + shortText(window->bounds);
+    return applicationName(processes_, window->pid) + "#" + std::to_string(window->number) + shortText(window->bounds);
 }
 
 }  // namespace pivora
