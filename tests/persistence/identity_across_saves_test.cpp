@@ -4,29 +4,26 @@
 // registrations with the saved windows not registered again yet.
 #include <gtest/gtest.h>
 
-#include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
+#include "environment_scene.h"
 #include "persistence/registration_matcher.h"
 
 namespace pivora {
 namespace {
 
-using App = RestoreEnvironment::App;
+using Scene = EnvironmentScene;
+using App = Scene::App;
 using Item = LiveSlot::Item;
-constexpr std::int32_t pid = 500;
-constexpr double start = 1'700'000'000.25;   // the kernel's start
+constexpr std::int32_t pid = Scene::pid;
+constexpr double start = Scene::start;       // the kernel's start
 constexpr double launch = 1'700'000'000.75;  // the application's launch date
 const std::string bundle = "org.example.Editor";
-const Rect frame{100, 50, 800, 600};
+constexpr Rect frame = Scene::frame;
 
 Rect shifted(double dx) { return {frame.x + dx, frame.y, frame.width, frame.height}; }
-// A frame of its own for each handle, far from the others.
-Rect frameOf(std::uint32_t handle) { return {100.0 * handle, 50, 800, 600}; }
-Element window(std::uint32_t handle, std::int32_t owner = pid) { return Element::forWindow(owner, handle); }
 
 SavedWindow saved(std::uint32_t number, std::optional<std::string> identifiedBy = std::nullopt,
                   std::int32_t owner = pid) {
@@ -36,66 +33,9 @@ WindowProof proofOf(std::uint32_t number, std::string method = "unique frame") {
     return {number, pid, start, std::move(method)};
 }
 
-// The facts of one save. Windows are known by element handle; their window-server numbers
-// only where `named` gives them.
-struct Scene {
-    std::vector<CGWindowFact> cg;
-    std::optional<std::vector<CGWindowFact>> fresh;  // none: the same list again
-    std::vector<AXWindowFact> ax;
-    std::map<std::uint32_t, std::uint32_t> numbers;
-    std::map<std::int32_t, App> apps{{pid, App{bundle, launch, {}}}};
-    std::set<std::int32_t> gone;
-    bool probes = true;  // whether the environment has a presence probe
-
-    // A window both lists show: the server's bounds as given, the accessibility frame at
-    // `frame`.
-    Scene& add(std::uint32_t handle, std::uint32_t number, Rect bounds = frame) {
-        cg.push_back({number, pid, bounds});
-        ax.push_back({window(handle), frame, true});
-        return *this;
-    }
-    Scene& stack(std::size_t count) {
-        for (std::uint32_t i = 1; i <= count; ++i) add(i, 10 + i);
-        return *this;
-    }
-    // A window both lists show at the handle's own frame.
-    Scene& place(std::uint32_t handle, std::uint32_t number, std::int32_t owner = pid) {
-        cg.push_back({number, owner, frameOf(handle)});
-        if (owner == pid) ax.push_back({window(handle), frameOf(handle), true});
-        return *this;
-    }
-    Scene& named(std::uint32_t handle, std::uint32_t number) {
-        numbers[handle] = number;
-        return *this;
-    }
-    Scene& withApp(std::optional<App> app) {
-        if (app) apps[pid] = *app;
-        else apps.erase(pid);
-        return *this;
-    }
-
-    RestoreEnvironment env() const {
-        RestoreEnvironment env;
-        env.cgWindows = cg;
-        env.cgWindowsNow = [list = fresh.value_or(cg)] { return list; };
-        env.axWindows = [list = ax](std::int32_t asked) { return asked == pid ? list : std::vector<AXWindowFact>{}; };
-        env.app = [known = apps](std::int32_t asked) {
-            const auto found = known.find(asked);
-            return found == known.end() ? std::nullopt : std::optional<App>(found->second);
-        };
-        env.startTime = [](std::int32_t) { return std::optional<double>(start); };
-        if (probes)
-            env.processPresence = [ended = gone](std::int32_t asked) {
-                return ended.contains(asked) ? ProcessPresence::gone() : ProcessPresence::exists();
-            };
-        env.windowNumber = [known = numbers](const Element& e) -> std::optional<std::uint32_t> {
-            const auto found = known.find(e.window);
-            if (found == known.end()) return std::nullopt;
-            return found->second;
-        };
-        return env;
-    }
-};
+// The facts of one save, with the editor running. Windows are known by element handle;
+// their window-server numbers only where `named` gives them.
+Scene editor() { return Scene().app(pid, App{bundle, launch, {}}); }
 
 // A registration of the window with `handle`, listed at `listed` and standing at `now`.
 Item item(std::uint32_t handle, std::optional<Rect> listed = frame, std::optional<Rect> now = frame) {
@@ -104,9 +44,9 @@ Item item(std::uint32_t handle, std::optional<Rect> listed = frame, std::optiona
             listed,
             std::nullopt,
             [now] { return now; },
-            [self = window(handle)](const Element& e) { return e == self; }};
+            [self = Element::forWindow(pid, handle)](const Element& e) { return e == self; }};
 }
-Item placed(std::uint32_t handle) { return item(handle, frameOf(handle), frameOf(handle)); }
+Item placed(std::uint32_t handle) { return item(handle, Scene::ownFrame(handle), Scene::ownFrame(handle)); }
 Item withProof(Item registration, WindowProof proof) {
     registration.proof = std::move(proof);
     return registration;
@@ -115,7 +55,7 @@ Item withProof(Item registration, WindowProof proof) {
 // ---- Still standing where it was listed ----
 
 TEST(CaptureFrameTest, TheRegistrationStandsWhereItWasListed) {
-    const Scene atFrame = Scene().add(1, 11);
+    const Scene atFrame = editor().add(1, 11);
     // The window moves between the two reads of its frame.
     Item movesDuringTheCheck = item(1);
     movesDuringTheCheck.currentFrame = [reads = 0]() mutable {
@@ -125,11 +65,11 @@ TEST(CaptureFrameTest, TheRegistrationStandsWhereItWasListed) {
     withoutElementTest.matchesElement = nullptr;
     Item withoutFrameReader = item(1);
     withoutFrameReader.currentFrame = nullptr;
-    Scene sheet = Scene().add(1, 11);
+    Scene sheet = editor().add(1, 11);
     sheet.ax[0].isStandard = false;
-    Scene axElsewhere = Scene().add(1, 11);
+    Scene axElsewhere = editor().add(1, 11);
     axElsewhere.ax[0].frame = shifted(3.5);
-    Scene axThreeOff = Scene().add(1, 11);
+    Scene axThreeOff = editor().add(1, 11);
     axThreeOff.ax[0].frame = shifted(-3);
 
     const struct {
@@ -143,8 +83,8 @@ TEST(CaptureFrameTest, TheRegistrationStandsWhereItWasListed) {
         {"FreshFrameJustOutOfTheSameFrame", atFrame, item(1, frame, shifted(3.5)), false},
         {"FreshFrameUnreadable", atFrame, item(1, frame, std::nullopt), false},
         {"NoFrameWhenListed", atFrame, item(1, std::nullopt), false},
-        {"NoElementTest", Scene(), withoutElementTest, true},
-        {"NotAmongTheAppsWindows", Scene().add(2, 12), item(1), false},
+        {"NoElementTest", editor(), withoutElementTest, true},
+        {"NotAmongTheAppsWindows", editor().add(2, 12), item(1), false},
         {"ListedJustOutOfTheSameFrame", axElsewhere, item(1), false},
         {"ListedThreeOff", axThreeOff, item(1), true},
         // Any window of the application counts, registrable or not.
@@ -161,13 +101,13 @@ TEST(CaptureFrameTest, TheRegistrationStandsWhereItWasListed) {
 // ---- Captured proofs ----
 
 TEST(CaptureProofTest, ProofsFromTheFramesTheNamedNumberOrAnEarlierIdentity) {
-    Scene movedOnTheServer = Scene().add(1, 11);
+    Scene movedOnTheServer = editor().add(1, 11);
     movedOnTheServer.fresh = {{11, pid, shifted(4)}};
-    Scene closedMeanwhile = Scene().add(1, 11);
+    Scene closedMeanwhile = editor().add(1, 11);
     closedMeanwhile.fresh = std::vector<CGWindowFact>{};
-    Scene stackGone = Scene().stack(2);
+    Scene stackGone = editor().stack(2);
     stackGone.gone = {pid};
-    Scene stackRecordElsewhere = Scene().stack(2).add(3, 13, shifted(20));
+    Scene stackRecordElsewhere = editor().stack(2).add(3, 13, shifted(20));
     const std::string earlier = "identified earlier";
     const std::string exclusion = "only window left at this frame";
 
@@ -178,31 +118,31 @@ TEST(CaptureProofTest, ProofsFromTheFramesTheNamedNumberOrAnEarlierIdentity) {
         std::optional<SavedWindow> record;
         std::optional<WindowProof> proof;
     } cases[] = {
-        {"UniqueFrame", Scene().add(1, 11), item(1), {}, proofOf(11)},
-        {"ServerBoundsThreeOff", Scene().add(1, 11, shifted(3)), item(1), {}, proofOf(11)},
-        {"ServerBoundsJustOutOfTheSameFrame", Scene().add(1, 11, shifted(3.5)), item(1), {}, {}},
-        {"SecondWindowSixOff", Scene().add(1, 11).add(2, 12, shifted(6)), item(1), {}, {}},
-        {"SecondWindowJustOutOfNear", Scene().add(1, 11).add(2, 12, shifted(6.5)), item(1), {}, proofOf(11)},
-        {"RecordAgrees", Scene().add(1, 11), item(1), saved(11), proofOf(11)},
-        {"RecordOfAnotherWindow", Scene().add(1, 11), item(1), saved(12), {}},
+        {"UniqueFrame", editor().add(1, 11), item(1), {}, proofOf(11)},
+        {"ServerBoundsThreeOff", editor().add(1, 11, shifted(3)), item(1), {}, proofOf(11)},
+        {"ServerBoundsJustOutOfTheSameFrame", editor().add(1, 11, shifted(3.5)), item(1), {}, {}},
+        {"SecondWindowSixOff", editor().add(1, 11).add(2, 12, shifted(6)), item(1), {}, {}},
+        {"SecondWindowJustOutOfNear", editor().add(1, 11).add(2, 12, shifted(6.5)), item(1), {}, proofOf(11)},
+        {"RecordAgrees", editor().add(1, 11), item(1), saved(11), proofOf(11)},
+        {"RecordOfAnotherWindow", editor().add(1, 11), item(1), saved(12), {}},
         {"MovedOnTheServerMeanwhile", movedOnTheServer, item(1), {}, {}},
         {"ClosedMeanwhile", closedMeanwhile, item(1), {}, {}},
-        {"MovedSinceListed", Scene().add(1, 11), item(1, frame, shifted(4)), {}, {}},
+        {"MovedSinceListed", editor().add(1, 11), item(1, frame, shifted(4)), {}, {}},
         // Several windows at the frame: only an earlier identity tells them apart.
-        {"StackWithoutRecord", Scene().stack(2), item(1), {}, {}},
-        {"StackIdentifiedEarlier", Scene().stack(2), item(1), saved(12), proofOf(12, earlier)},
-        {"StackIdentifiedByExclusion", Scene().stack(2), item(1), saved(12, "exclusion"), proofOf(12, exclusion)},
-        {"StackRecordOfAnotherProcess", Scene().stack(2), item(1), saved(12, {}, pid + 1), {}},
+        {"StackWithoutRecord", editor().stack(2), item(1), {}, {}},
+        {"StackIdentifiedEarlier", editor().stack(2), item(1), saved(12), proofOf(12, earlier)},
+        {"StackIdentifiedByExclusion", editor().stack(2), item(1), saved(12, "exclusion"), proofOf(12, exclusion)},
+        {"StackRecordOfAnotherProcess", editor().stack(2), item(1), saved(12, {}, pid + 1), {}},
         {"StackProcessGone", stackGone, item(1), saved(12), {}},
         {"StackRecordNotAtTheFrame", stackRecordElsewhere, item(1), saved(13), {}},
-        {"StackRecordWindowGone", Scene().stack(2), item(1), saved(99), {}},
-        {"NoWindowNearButARecord", Scene().add(1, 11, shifted(50)), item(1), saved(11), {}},
+        {"StackRecordWindowGone", editor().stack(2), item(1), saved(99), {}},
+        {"NoWindowNearButARecord", editor().add(1, 11, shifted(50)), item(1), saved(11), {}},
         // Where the desktop names the element's window, its number decides.
-        {"NamedInAStack", Scene().stack(3).named(2, 12), item(2), {}, proofOf(12, "window number")},
-        {"NamedAndRecordAgree", Scene().stack(2).named(1, 11), item(1), saved(11), proofOf(11, "window number")},
-        {"NamedAgainstTheRecord", Scene().stack(2).named(1, 11), item(1), saved(12), {}},
-        {"NamedButElsewhere", Scene().add(1, 11, shifted(3.5)).named(1, 11), item(1), {}, {}},
-        {"NamedButNotListed", Scene().add(1, 11).named(1, 77), item(1), {}, {}},
+        {"NamedInAStack", editor().stack(3).named(2, 12), item(2), {}, proofOf(12, "window number")},
+        {"NamedAndRecordAgree", editor().stack(2).named(1, 11), item(1), saved(11), proofOf(11, "window number")},
+        {"NamedAgainstTheRecord", editor().stack(2).named(1, 11), item(1), saved(12), {}},
+        {"NamedButElsewhere", editor().add(1, 11, shifted(3.5)).named(1, 11), item(1), {}, {}},
+        {"NamedButNotListed", editor().add(1, 11).named(1, 77), item(1), {}, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -230,17 +170,17 @@ TEST(IdentityTest, RecordsOfRegistrationsWithAProof) {
         std::optional<SavedWindow> known;
         std::optional<SavedWindow> record;
     } cases[] = {
-        {"FromTheLaunchDate", Scene().add(1, 11), proofOf(11), {}, saved(11)},
-        {"FromTheKernelStart", Scene().add(1, 11).withApp(App{bundle, {}, start}), proofOf(11), {}, kernelStart},
-        {"NoStartAtAll", Scene().add(1, 11).withApp(App{bundle, {}, {}}), proofOf(11), {}, {}},
-        {"NoBundleIdentifier", Scene().add(1, 11).withApp(App{{}, launch, {}}), proofOf(11), {}, {}},
-        {"NoApplication", Scene().add(1, 11).withApp(std::nullopt), proofOf(11), {}, {}},
-        {"ByExclusion", Scene().stack(2), proofOf(11, "only window left at this frame"), {}, saved(11, "exclusion")},
+        {"FromTheLaunchDate", editor().add(1, 11), proofOf(11), {}, saved(11)},
+        {"FromTheKernelStart", editor().add(1, 11).app(pid, App{bundle, {}, start}), proofOf(11), {}, kernelStart},
+        {"NoStartAtAll", editor().add(1, 11).app(pid, App{bundle, {}, {}}), proofOf(11), {}, {}},
+        {"NoBundleIdentifier", editor().add(1, 11).app(pid, App{{}, launch, {}}), proofOf(11), {}, {}},
+        {"NoApplication", editor().add(1, 11).app(pid, std::nullopt), proofOf(11), {}, {}},
+        {"ByExclusion", editor().stack(2), proofOf(11, "only window left at this frame"), {}, saved(11, "exclusion")},
         // A later proof by a unique frame clears the exclusion; the other notes stay.
-        {"KnownRecordKept", Scene().add(1, 11), proofOf(11), keptEarlier, keptCleared},
-        {"KnownRecordOfAnotherWindow", Scene().add(1, 11), proofOf(11), saved(12), saved(11)},
-        {"ProofOfAnotherProcess", Scene().add(1, 11), ofAnotherProcess, {}, {}},
-        {"ProofBroken", Scene(), proofOf(11), {}, {}},
+        {"KnownRecordKept", editor().add(1, 11), proofOf(11), keptEarlier, keptCleared},
+        {"KnownRecordOfAnotherWindow", editor().add(1, 11), proofOf(11), saved(12), saved(11)},
+        {"ProofOfAnotherProcess", editor().add(1, 11), ofAnotherProcess, {}, {}},
+        {"ProofBroken", editor(), proofOf(11), {}, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -265,23 +205,23 @@ TEST(IdentityTest, RecordsOfRegistrationsWithoutAProof) {
         std::optional<SavedWindow> known;
         std::optional<SavedWindow> record;
     } cases[] = {
-        {"UniqueFrame", Scene().add(1, 11), item(1), {}, saved(11)},
+        {"UniqueFrame", editor().add(1, 11), item(1), {}, saved(11)},
         {"KernelStart",
-         Scene().add(1, 11).withApp(App{bundle, {}, start}),
+         editor().add(1, 11).app(pid, App{bundle, {}, start}),
          item(1),
          {},
          SavedWindow{bundle, pid, start, 11, "sysctl"}},
         // A window moved since the live slots were listed gets no new record.
-        {"MovedSinceListed", Scene().add(1, 11), item(1, frame, shifted(4)), {}, {}},
+        {"MovedSinceListed", editor().add(1, 11), item(1, frame, shifted(4)), {}, {}},
         // A record made afresh carries none of the old one's notes.
-        {"KnownRecordRenewed", Scene().add(1, 11), item(1), goneEarlier, saved(11)},
-        {"KnownRecordOfAnotherWindow", Scene().add(1, 11), item(1), saved(12), {}},
+        {"KnownRecordRenewed", editor().add(1, 11), item(1), goneEarlier, saved(11)},
+        {"KnownRecordOfAnotherWindow", editor().add(1, 11), item(1), saved(12), {}},
         // A stack tells no window apart, but a record still valid stands.
-        {"StackWithValidRecord", Scene().stack(2), item(1), saved(12), saved(12)},
-        {"StackWithRecordOfAnEarlierProcess", Scene().stack(2), item(1), ofAnEarlierProcess, {}},
-        {"StackWithoutRecord", Scene().stack(2), item(1), {}, {}},
-        {"NoApplication", Scene().add(1, 11).withApp(std::nullopt), item(1), saved(11), {}},
-        {"NamedInAStack", Scene().stack(2).named(1, 11), item(1), {}, saved(11)},
+        {"StackWithValidRecord", editor().stack(2), item(1), saved(12), saved(12)},
+        {"StackWithRecordOfAnEarlierProcess", editor().stack(2), item(1), ofAnEarlierProcess, {}},
+        {"StackWithoutRecord", editor().stack(2), item(1), {}, {}},
+        {"NoApplication", editor().add(1, 11).app(pid, std::nullopt), item(1), saved(11), {}},
+        {"NamedInAStack", editor().stack(2).named(1, 11), item(1), {}, saved(11)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -297,9 +237,9 @@ TEST(NotSavedTest, EveryReasonWithItsTexts) {
     const std::string changed = "ウインドウまたはアプリが終了・変更された可能性があります";
     const NotSaved appFactsMissing{"app information not available right now", "アプリの情報を一時的に取得できません"};
     const NotSaved noWindow{"no CG window at this frame", "ウインドウを確認できません"};
-    Scene processGone = Scene().add(1, 11);
+    Scene processGone = editor().add(1, 11);
     processGone.gone = {pid};
-    Scene ownedByAnother;
+    Scene ownedByAnother = editor();
     ownedByAnother.cg = {{11, pid + 1, frame}};
 
     const struct {
@@ -309,41 +249,41 @@ TEST(NotSavedTest, EveryReasonWithItsTexts) {
         NotSaved warning;
     } cases[] = {
         {"ProofOfAnotherProcess",
-         Scene().add(1, 11),
+         editor().add(1, 11),
          withProof(item(1), {11, pid + 1, start, "unique frame"}),
          {"identity belongs to another process", changed}},
         {"ProcessGone", processGone, withProof(item(1), proofOf(11)), {"process gone (ESRCH)", changed}},
         {"ProcessStartDiffers",
-         Scene().add(1, 11),
+         editor().add(1, 11),
          withProof(item(1), {11, pid, start + 0.0011, "unique frame"}),
          {"pid reused (process start differs)", changed}},
-        {"ProcessStartWithinAMillisecond", Scene().add(1, 11),
+        {"ProcessStartWithinAMillisecond", editor().add(1, 11),
          withProof(item(1), {11, pid, start + 0.0009, "unique frame"}), appFactsMissing},
-        {"WindowNumberGone", Scene(), withProof(item(1), proofOf(11)), {"CG#11 gone", changed}},
+        {"WindowNumberGone", editor(), withProof(item(1), proofOf(11)), {"CG#11 gone", changed}},
         {"WindowNumberOfAnotherProcess",
          ownedByAnother,
          withProof(item(1), proofOf(11)),
          {"CG#11 now belongs to another process", changed}},
-        {"ProofHoldsButNoRecord", Scene().add(1, 11), withProof(item(1), proofOf(11)), appFactsMissing},
+        {"ProofHoldsButNoRecord", editor().add(1, 11), withProof(item(1), proofOf(11)), appFactsMissing},
         {"FrameUnreadable",
-         Scene().add(1, 11),
+         editor().add(1, 11),
          item(1, std::nullopt),
          {"window frame unreadable", "ウインドウの位置を読み取れません"}},
-        {"NoWindowNear", Scene().add(1, 11, shifted(6.5)), item(1), noWindow},
-        {"OneWindowSixOff", Scene().add(1, 11, shifted(6)), item(1), appFactsMissing},
+        {"NoWindowNear", editor().add(1, 11, shifted(6.5)), item(1), noWindow},
+        {"OneWindowSixOff", editor().add(1, 11, shifted(6)), item(1), appFactsMissing},
         {"TwoWindowsAtTheFrame",
-         Scene().stack(2),
+         editor().stack(2),
          item(1),
          {"2 windows of the app share this frame (identity not proven)",
           "同じアプリの2枚のウインドウが同じ位置にあり、区別できません"}},
         {"ThreeWindowsAtTheFrame",
-         Scene().stack(3),
+         editor().stack(3),
          item(1),
          {"3 windows of the app share this frame (identity not proven)",
           "同じアプリの3枚のウインドウが同じ位置にあり、区別できません"}},
         // A window the desktop names is not lost in its stack.
-        {"NamedInAStack", Scene().stack(3).named(1, 11), item(1), appFactsMissing},
-        {"NamedButNotListed", Scene().stack(3).named(1, 99), item(1), noWindow},
+        {"NamedInAStack", editor().stack(3).named(1, 11), item(1), appFactsMissing},
+        {"NamedButNotListed", editor().stack(3).named(1, 99), item(1), noWindow},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -361,7 +301,7 @@ SavedSlot savedSlot(std::vector<SavedWindow> windows, int current, std::string d
 }
 
 TEST(MergeTest, TheShownWindowIsCountedAmongTheSavedOnes) {
-    const Scene scene = Scene().place(2, 12).place(3, 13);
+    const Scene scene = editor().place(2, 12).place(3, 13);
     const struct {
         const char* name;
         int current;
@@ -385,7 +325,7 @@ TEST(MergeTest, OneWindowIsSavedForOneRegistrationOnly) {
     const Uuid forgotten = Uuid::generate();
     RegistrationMatcher::KnownRecords known{{forgotten, saved(40)}, {unsaved.id, saved(12)}};
     const auto result = RegistrationMatcher::merge({liveSlot({first, unsaved}, 0), liveSlot({second}, 0, "D1", 1)},
-                                                   known, {}, Scene().place(1, 11).env(), {});
+                                                   known, {}, editor().place(1, 11).env(), {});
 
     EXPECT_EQ(result.saved, (SavedRegistrations{1, {savedSlot({saved(11)}, 0)}}));
     EXPECT_EQ(result.unsaved.at(second.id), (NotSaved{"CG#11 already saved for another registration",
@@ -397,7 +337,8 @@ TEST(MergeTest, OneWindowIsSavedForOneRegistrationOnly) {
 
 TEST(MergeTest, PendingWindowsStayWhileTheirWindowsDo) {
     constexpr std::int32_t ended = pid + 1;
-    Scene scene = Scene().place(1, 11).place(2, 12).place(3, 13, ended);
+    Scene scene = editor().place(1, 11).place(2, 12);
+    scene.cg.push_back({13, ended, Scene::ownFrame(3)});
     scene.gone = {ended};
     const std::vector<SavedSlot> pending{
         // 13's process is gone, 14 is no longer listed, 11 is registered live again.
@@ -414,7 +355,7 @@ TEST(MergeTest, PendingWindowsStayWhileTheirWindowsDo) {
 }
 
 TEST(MergeTest, WithoutPresenceProbeTheProcessMustBeTheSavedOne) {
-    Scene scene = Scene().place(1, 11).place(2, 12);
+    Scene scene = editor().place(1, 11).place(2, 12);
     scene.probes = false;
     SavedWindow ofAnEarlierProcess = saved(12);
     ofAnEarlierProcess.launchTime = launch - 60;
@@ -425,7 +366,7 @@ TEST(MergeTest, WithoutPresenceProbeTheProcessMustBeTheSavedOne) {
 }
 
 TEST(MergeTest, PendingWindowsJoinTheirLiveSlotAtTheirSavedPlace) {
-    const Scene scene = Scene().place(1, 11).place(2, 12).place(3, 13).place(4, 14);
+    const Scene scene = editor().place(1, 11).place(2, 12).place(3, 13).place(4, 14);
     const RegistrationMatcher::SlotOrder order{{"D1|0", {12, 11, 13}}};
     RegistrationMatcher::KnownRecords known;
     // 12 was saved first, 13 behind 11; 14 is not in the launch order.

@@ -3,73 +3,35 @@
 // then a stack of one application's windows at one frame on the simulated desktop.
 #include <gtest/gtest.h>
 
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "desktop/sim/sim_desktop.h"
 #include "display/display_registry.h"
+#include "environment_scene.h"
 #include "log/log_redactor.h"
 #include "persistence/registration_matcher.h"
 
 namespace pivora {
 namespace {
 
+// The facts of one proof; windows are known by element handle, and their window-server
+// numbers only where `named` gives them.
+using Scene = EnvironmentScene;
 using Registered = RegistrationMatcher::Registered;
-constexpr std::int32_t pid = 500;
-constexpr double start = 1'700'000'000.25;
-const Rect frame{100, 50, 800, 600};
+constexpr std::int32_t pid = Scene::pid;
+constexpr double start = Scene::start;
+constexpr Rect frame = Scene::frame;
 
 Rect shifted(double dx, double dy = 0) { return {frame.x + dx, frame.y + dy, frame.width, frame.height}; }
 Element window(std::uint32_t handle) { return Element::forWindow(pid, handle); }
 WindowProof proofOf(std::uint32_t number, std::string method = "unique frame") {
     return {number, pid, start, std::move(method)};
 }
-
-// The facts of one proof; windows are known by element handle, and their window-server
-// numbers only where `numbers` names them.
-struct Scene {
-    std::vector<CGWindowFact> cg;
-    std::optional<std::vector<CGWindowFact>> fresh;  // none: the same list again
-    std::vector<AXWindowFact> ax;
-    std::map<std::uint32_t, std::uint32_t> numbers;
-    std::vector<Registered> registered;
-
-    // A window both lists show, by default at the frame.
-    Scene& add(std::uint32_t handle, std::uint32_t number, Rect bounds = frame) {
-        cg.push_back({number, pid, bounds});
-        ax.push_back({window(handle), frame, true});
-        return *this;
-    }
-    Scene& stack(std::size_t count) {
-        for (std::uint32_t i = 1; i <= count; ++i) add(i, 10 + i);
-        return *this;
-    }
-    Scene& known(std::uint32_t handle, std::uint32_t number) {
-        numbers[handle] = number;
-        return *this;
-    }
-    Scene& registeredAs(std::uint32_t handle, std::optional<WindowProof> proof) {
-        registered.push_back({window(handle), std::move(proof)});
-        return *this;
-    }
-
-    RestoreEnvironment env() const {
-        RestoreEnvironment env;
-        env.cgWindows = cg;
-        env.cgWindowsNow = [list = fresh.value_or(cg)] { return list; };
-        env.axWindows = [list = ax](std::int32_t asked) { return asked == pid ? list : std::vector<AXWindowFact>{}; };
-        env.startTime = [](std::int32_t asked) { return asked == pid ? std::optional<double>(start) : std::nullopt; };
-        env.processPresence = [](std::int32_t) { return ProcessPresence::exists(); };
-        env.windowNumber = [known = numbers](const Element& e) -> std::optional<std::uint32_t> {
-            const auto found = known.find(e.window);
-            if (found == known.end()) return std::nullopt;
-            return found->second;
-        };
-        return env;
-    }
-};
+Registered registration(std::uint32_t handle, std::optional<WindowProof> proof) {
+    return {window(handle), std::move(proof)};
+}
 
 struct ProveCase {
     const char* name;
@@ -78,13 +40,14 @@ struct ProveCase {
     std::optional<std::uint32_t> claimed;
     bool hitTest;
     std::string reason;
-    std::optional<std::uint32_t> proven;  // the window number of a proof
+    std::optional<std::uint32_t> proven;      // the window number of a proof
+    std::vector<Registered> registered = {};  // what an exclusion may lean on
 };
 
 void expectProof(const ProveCase& c) {
     SCOPED_TRACE(c.name);
     const auto result =
-        RegistrationMatcher::prove(window(c.handle), pid, c.claimed, c.hitTest, c.scene.registered, c.scene.env());
+        RegistrationMatcher::prove(window(c.handle), pid, c.claimed, c.hitTest, c.registered, c.scene.env());
     EXPECT_EQ(result.reason, c.reason);
     if (c.proven) EXPECT_EQ(result.proof, (WindowProof{*c.proven, pid, start, c.reason}));
     else EXPECT_EQ(result.proof, std::nullopt);
@@ -112,7 +75,7 @@ TEST(ProveTest, TheElementMustBeAListedStandardWindowWithAFrame) {
         // A sheet is refused before its frame is looked at.
         {"Sheet", withAX(Scene().add(1, 11), 0, std::nullopt, false), 1, {}, false, "not a standard window", {}},
         {"SheetWithKnownNumber",
-         withAX(Scene().add(1, 11).known(1, 11), 0, frame, false),
+         withAX(Scene().add(1, 11).named(1, 11), 0, frame, false),
          1,
          {},
          false,
@@ -125,21 +88,21 @@ TEST(ProveTest, TheElementMustBeAListedStandardWindowWithAFrame) {
 
 TEST(ProveTest, ByWindowNumberWhereTheDesktopNamesIt) {
     const ProveCase cases[] = {
-        {"Named", Scene().add(1, 11, shifted(3, -3)).known(1, 11), 1, {}, false, "window number", 11},
-        {"ClaimAgrees", Scene().add(1, 11).known(1, 11), 1, 11, false, "window number", 11},
+        {"Named", Scene().add(1, 11, shifted(3, -3)).named(1, 11), 1, {}, false, "window number", 11},
+        {"ClaimAgrees", Scene().add(1, 11).named(1, 11), 1, 11, false, "window number", 11},
         // No registrations and no hit test needed inside a stack.
-        {"InsideAStack", Scene().stack(3).known(2, 12), 2, {}, false, "window number", 12},
+        {"InsideAStack", Scene().stack(3).named(2, 12), 2, {}, false, "window number", 12},
         {"ClaimDiffers",
-         Scene().add(1, 11).known(1, 11),
+         Scene().add(1, 11).named(1, 11),
          1,
          12,
          true,
          "claimed CG#12 but window number gives CG#11",
          {}},
-        {"NotInTheList", Scene().add(1, 11).known(1, 77), 1, {}, false, "CG#77 not in the window list", {}},
+        {"NotInTheList", Scene().add(1, 11).named(1, 77), 1, {}, false, "CG#77 not in the window list", {}},
         {"OfAnotherProcess",
          [] {
-             Scene s = Scene().add(1, 11).known(1, 11);
+             Scene s = Scene().add(1, 11).named(1, 11);
              s.cg[0].pid = pid + 1;
              return s;
          }(),
@@ -149,7 +112,7 @@ TEST(ProveTest, ByWindowNumberWhereTheDesktopNamesIt) {
          "CG#11 belongs to another process",
          {}},
         {"ElsewhereThanTheElement",
-         Scene().add(1, 11, shifted(3.5)).known(1, 11),
+         Scene().add(1, 11, shifted(3.5)).named(1, 11),
          1,
          {},
          false,
@@ -227,58 +190,64 @@ TEST(ProveTest, FrontOfAStackByHitTest) {
 }
 
 TEST(ProveTest, OnlyWindowLeftAtTheFrame) {
+    const std::vector<Registered> secondByFrame{registration(2, proofOf(12))};
     const ProveCase cases[] = {
-        {"OtherProvenByFrame", Scene().stack(2).registeredAs(2, proofOf(12)), 1, {}, false, exclusionMethod, 11},
+        {"OtherProvenByFrame", Scene().stack(2), 1, {}, false, exclusionMethod, 11, secondByFrame},
         {"OthersProvenByNumberAndHitTest",
-         Scene().stack(3).registeredAs(1, proofOf(11, "window number")).registeredAs(3, proofOf(13, hitTestMethod)),
+         Scene().stack(3),
          2,
          {},
          false,
          exclusionMethod,
-         12},
-        {"ClaimAgrees", Scene().stack(2).registeredAs(2, proofOf(12)), 1, 11, false, exclusionMethod, 11},
+         12,
+         {registration(1, proofOf(11, "window number")), registration(3, proofOf(13, hitTestMethod))}},
+        {"ClaimAgrees", Scene().stack(2), 1, 11, false, exclusionMethod, 11, secondByFrame},
         {"ClaimDiffers",
-         Scene().stack(2).registeredAs(2, proofOf(12)),
+         Scene().stack(2),
          1,
          12,
          false,
          "claimed CG#12 but only window left at this frame gives CG#11",
-         {}},
+         {},
+         secondByFrame},
         {"ChangedMeanwhile",
-         withFresh(Scene().stack(2).registeredAs(2, proofOf(12)),
-                   {{11, pid, frame}, {12, pid, frame}, {13, pid, frame}}),
+         withFresh(Scene().stack(2), {{11, pid, frame}, {12, pid, frame}, {13, pid, frame}}),
          1,
          {},
          false,
          changed,
-         {}},
+         {},
+         secondByFrame},
         // An exclusion never proves another: one mistake would carry on through the stack.
         {"OtherProvenByExclusion",
-         Scene().stack(2).registeredAs(2, proofOf(12, exclusionMethod)),
+         Scene().stack(2),
          1,
          {},
          false,
          twoShare,
-         {}},
+         {},
+         {registration(2, proofOf(12, exclusionMethod))}},
         {"OtherNotRegistered", Scene().stack(2), 1, {}, false, twoShare, {}},
-        {"OtherWithoutProof", Scene().stack(2).registeredAs(2, std::nullopt), 1, {}, false, twoShare, {}},
+        {"OtherWithoutProof", Scene().stack(2), 1, {}, false, twoShare, {}, {registration(2, std::nullopt)}},
         {"OtherProofOfAnotherProcess",
-         Scene().stack(2).registeredAs(2, WindowProof{12, pid + 1, start, "unique frame"}),
+         Scene().stack(2),
          1,
          {},
          false,
          twoShare,
-         {}},
+         {},
+         {registration(2, WindowProof{12, pid + 1, start, "unique frame"})}},
         {"OtherProofBroken",
-         Scene().stack(2).registeredAs(2, WindowProof{12, pid, start + 1, "unique frame"}),
+         Scene().stack(2),
          1,
          {},
          false,
          twoShare,
-         {}},
+         {},
+         {registration(2, WindowProof{12, pid, start + 1, "unique frame"})}},
         {"OtherProofOutsideTheStack",
          [] {
-             Scene s = Scene().stack(2).registeredAs(2, proofOf(99));
+             Scene s = Scene().stack(2);
              s.cg.push_back({99, pid, shifted(500)});
              return s;
          }(),
@@ -286,18 +255,20 @@ TEST(ProveTest, OnlyWindowLeftAtTheFrame) {
          {},
          false,
          twoShare,
-         {}},
+         {},
+         {registration(2, proofOf(99))}},
         {"TwoOthersClaimOneNumber",
-         Scene().stack(3).registeredAs(2, proofOf(12)).registeredAs(3, proofOf(12)),
+         Scene().stack(3),
          1,
          {},
          false,
          threeShare,
-         {}},
+         {},
+         {registration(2, proofOf(12)), registration(3, proofOf(12))}},
         // The server lists two windows at the frame where the application has one.
         {"FewerAXWindowsThanServerWindows",
          [] {
-             Scene s = Scene().stack(2).registeredAs(2, proofOf(12));
+             Scene s = Scene().stack(2);
              s.ax.pop_back();
              return s;
          }(),
@@ -305,7 +276,8 @@ TEST(ProveTest, OnlyWindowLeftAtTheFrame) {
          {},
          false,
          twoShare,
-         {}},
+         {},
+         secondByFrame},
     };
     for (const auto& c : cases) expectProof(c);
 }

@@ -4,15 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <map>
 #include <optional>
 #include <ostream>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "desktop/sim/sim_desktop.h"
 #include "display/display_registry.h"
+#include "environment_scene.h"
 #include "log/log_redactor.h"
 #include "persistence/registration_matcher.h"
 
@@ -27,84 +26,40 @@ void PrintTo(const RegistrationMatcher::Verdict& verdict, std::ostream* out) {
 namespace {
 
 using Verdict = RegistrationMatcher::Verdict;
+using Scene = EnvironmentScene;
+using Kind = Scene::Kind;
 
 constexpr std::int32_t mail = 500;
 constexpr std::int32_t notes = 600;
 constexpr double launch = 1'700'000'000.25;
 const std::string shown = "display-a";
 const std::string hidden = "display-b";
-const Rect frameA{100, 50, 800, 600};
+constexpr Rect frameA = Scene::frame;
 const Rect frameB{1000, 50, 400, 300};
 
 std::string bundleOf(std::int32_t pid) { return pid == mail ? "org.example.Mail" : "org.example.Notes"; }
 SavedWindow record(std::int32_t pid, std::uint32_t number) { return {bundleOf(pid), pid, launch, number}; }
+// The running application with the facts its records were saved with.
+Scene::App appOf(std::int32_t pid) { return {bundleOf(pid), launch, {}}; }
 // A window's element; its handle is its window number, as on X11.
 Element element(std::int32_t pid, std::uint32_t number) { return Element::forWindow(pid, number); }
 SavedSlot slot(const std::string& display, int index, int current, std::vector<SavedWindow> windows) {
     return {display, SlotID{index}, current, std::move(windows)};
 }
 
-enum class Kind { standard, minimized, dialog };
-
-// The facts of one launch. Applications run with the saved facts of their records;
-// window numbers are named only with `numbersNamed`.
-struct Scene {
-    bool trusted = true;
-    bool listUnavailable = false;
-    bool numbersNamed = false;
-    std::set<std::string> active{shown};
-    std::set<std::int32_t> running;
-    std::set<std::int32_t> unlisted;  // processes that exist without an application face
-    std::vector<CGWindowFact> cg;
-    std::vector<AXWindowFact> ax;
-    std::function<StackFrontCheck(std::int32_t, const Rect&)> check;
-    std::function<bool(const Element&, const Element&)> same;
-
-    Scene& app(std::int32_t pid) {
-        running.insert(pid);
-        return *this;
-    }
-    // A window both lists show.
-    Scene& window(std::int32_t pid, std::uint32_t number, Rect frame = frameA, Kind kind = Kind::standard) {
-        cg.push_back({number, pid, frame});
-        ax.push_back({element(pid, number), frame, kind == Kind::standard, kind == Kind::minimized});
-        return *this;
-    }
-    Scene& closed(std::uint32_t number) {
-        std::erase_if(cg, [number](const CGWindowFact& w) { return w.id == number; });
-        std::erase_if(ax, [number](const AXWindowFact& w) { return w.element.window == number; });
-        return *this;
-    }
-
-    RestoreEnvironment env() const {
-        RestoreEnvironment env;
-        env.isTrusted = trusted;
-        env.cgListUnavailable = listUnavailable;
-        if (!listUnavailable) env.cgWindows = cg;
-        env.isDisplayActive = [active = active](const std::string& display) { return active.contains(display); };
-        env.app = [running = running](std::int32_t pid) -> std::optional<RestoreEnvironment::App> {
-            if (!running.contains(pid)) return std::nullopt;
-            return RestoreEnvironment::App{bundleOf(pid), launch, {}};
-        };
-        env.axWindows = [ax = ax](std::int32_t pid) {
-            std::vector<AXWindowFact> windows;
-            for (const AXWindowFact& w : ax)
-                if (w.element.pid == pid) windows.push_back(w);
-            return windows;
-        };
-        env.processPresence = [running = running, unlisted = unlisted](std::int32_t pid) {
-            return running.contains(pid) || unlisted.contains(pid) ? ProcessPresence::exists()
-                                                                   : ProcessPresence::gone();
-        };
-        if (numbersNamed) env.windowNumber = [](const Element& e) { return std::optional<std::uint32_t>(e.window); };
-        if (check) env.stackFrontCheck = check;
-        if (same) env.same = same;
-        return env;
-    }
-};
+// The facts of one launch: display-a is on, and only the applications named run, each
+// with the saved facts of its records. Window numbers are named only with
+// `everyNumberNamed`.
+Scene launched(std::initializer_list<std::int32_t> running = {}) {
+    Scene scene;
+    scene.activeDisplays = {shown};
+    scene.unnamedProcesses = ProcessPresence::gone();
+    for (const std::int32_t pid : running) scene.app(pid, appOf(pid));
+    return scene;
+}
 
 // A stack of two windows of Mail at frameA, CG#11 in front, and its check's answers.
-Scene stack() { return Scene().app(mail).window(mail, 11).window(mail, 12); }
+Scene stack() { return launched({mail}).window(mail, 11).window(mail, 12); }
 auto answering(StackFrontCheck answer) {
     return [answer](std::int32_t, const Rect&) { return answer; };
 }
@@ -137,22 +92,23 @@ TEST(IdentifyTest, ProcessAndWindowFirst) {
         SavedWindow saved;
         Verdict verdict;
     } cases[] = {
-        {"NotRunning", Scene().window(mail, 11), record(mail, 11), Verdict::gone("app not running")},
-        {"PidReused", Scene().app(mail).window(mail, 11), otherBundle, Verdict::gone("pid reused (bundle ID differs)")},
-        {"WindowGone", Scene().app(mail).window(mail, 12), record(mail, 11), Verdict::gone("window gone")},
+        {"NotRunning", launched().window(mail, 11), record(mail, 11), Verdict::gone("app not running")},
+        {"PidReused", launched({mail}).window(mail, 11), otherBundle, Verdict::gone("pid reused (bundle ID differs)")},
+        {"WindowGone", launched({mail}).window(mail, 12), record(mail, 11), Verdict::gone("window gone")},
         // The number names a window of another process now: never that one.
-        {"NumberReused", Scene().app(mail).app(notes).window(notes, 11), record(mail, 11),
+        {"NumberReused", launched({mail, notes}).window(notes, 11), record(mail, 11),
          Verdict::gone("CG window owned by another process")},
         {"NumberReusedWhereNumbersAreNamed",
-         with(Scene().app(mail).app(notes).window(notes, 11), [](Scene& s) { s.numbersNamed = true; }),
-         record(mail, 11), Verdict::gone("CG window owned by another process")},
+         with(launched({mail, notes}).window(notes, 11), [](Scene& s) { s.everyNumberNamed = true; }), record(mail, 11),
+         Verdict::gone("CG window owned by another process")},
         // The two marks keep a record before any frame or number is looked at.
-        {"IdentifiedByExclusion", with(stack(), [](Scene& s) { s.numbersNamed = true; }),
+        {"IdentifiedByExclusion", with(stack(), [](Scene& s) { s.everyNumberNamed = true; }),
          marked(record(mail, 11), "exclusion", {}),
          Verdict::keep("identified by exclusion — not restored automatically")},
-        {"KeptFromAStack", with(stack(), [](Scene& s) { s.check = unasked; }), marked(record(mail, 11), {}, stackMark),
+        {"KeptFromAStack", with(stack(), [](Scene& s) { s.stackFrontCheck = unasked; }),
+         marked(record(mail, 11), {}, stackMark),
          Verdict::keep("kept from a same-frame stack — not restored automatically")},
-        {"MarkedButGone", Scene().app(mail), marked(record(mail, 11), {}, stackMark), Verdict::gone("window gone")},
+        {"MarkedButGone", launched({mail}), marked(record(mail, 11), {}, stackMark), Verdict::gone("window gone")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -166,14 +122,14 @@ TEST(IdentifyTest, ByFrame) {
         Scene scene;
         Verdict verdict;
     } cases[] = {
-        {"OnlyWindowAtTheFrame", Scene().app(mail).window(mail, 11).window(mail, 12, frameB),
+        {"OnlyWindowAtTheFrame", launched({mail}).window(mail, 11).window(mail, 12, frameB),
          Verdict::identified(element(mail, 11))},
-        {"Minimised", Scene().app(mail).window(mail, 11, frameA, Kind::minimized), Verdict::keep("not restorable now")},
-        {"Dialog", Scene().app(mail).window(mail, 11, frameA, Kind::dialog), Verdict::gone("not a standard window")},
-        {"NoAccessibilityWindow", with(Scene().app(mail).window(mail, 11), [](Scene& s) { s.ax.clear(); }),
+        {"Minimised", launched({mail}).window(mail, 11, frameA, Kind::minimized), Verdict::keep("not restorable now")},
+        {"Dialog", launched({mail}).window(mail, 11, frameA, Kind::dialog), Verdict::gone("not a standard window")},
+        {"NoAccessibilityWindow", with(launched({mail}).window(mail, 11), [](Scene& s) { s.ax.clear(); }),
          Verdict::keep("AX window not unique (0 matches)")},
         {"TwoAccessibilityWindows",
-         with(Scene().app(mail).window(mail, 11),
+         with(launched({mail}).window(mail, 11),
               [](Scene& s) {
                   s.ax.push_back({element(mail, 99), frameA, true});
               }),
@@ -194,22 +150,26 @@ TEST(IdentifyTest, InsideAStackByTheStackFrontCheck) {
     } cases[] = {
         {"NoCheck", stack(), Verdict::keep(ambiguous)},
         // Windows within 6 points make a stack, though only one is at the frame.
-        {"NearIsEnough", Scene().app(mail).window(mail, 11).window(mail, 12, {105, 50, 800, 600}),
+        {"NearIsEnough", launched({mail}).window(mail, 11).window(mail, 12, {105, 50, 800, 600}),
          Verdict::keep(ambiguous)},
-        {"OtherProcessesDoNotCount", Scene().app(mail).app(notes).window(mail, 11).window(notes, 12),
+        {"OtherProcessesDoNotCount", launched({mail, notes}).window(mail, 11).window(notes, 12),
          Verdict::identified(element(mail, 11))},
         {"Refused",
-         with(stack(), [](Scene& s) { s.check = answering(StackFrontCheck::refused("AX hit-test failed")); }),
+         with(stack(), [](Scene& s) { s.stackFrontCheck = answering(StackFrontCheck::refused("AX hit-test failed")); }),
          Verdict::keep(ambiguous + "; front not proven: AX hit-test failed")},
         {"AnotherInFront",
          with(stack(),
-              [](Scene& s) { s.check = answering(StackFrontCheck::provenFront(12, element(mail, 12), "note")); }),
+              [](Scene& s) {
+                  s.stackFrontCheck = answering(StackFrontCheck::provenFront(12, element(mail, 12), "note"));
+              }),
          Verdict::keep(ambiguous + "; only the front one (CG#12) can be identified")},
-        {"ProvenFront", with(stack(), [&](Scene& s) { s.check = answering(front11); }),
+        {"ProvenFront", with(stack(), [&](Scene& s) { s.stackFrontCheck = answering(front11); }),
          Verdict::identified(element(mail, 11))},
         {"ProvenFrontNotListed",
          with(stack(),
-              [](Scene& s) { s.check = answering(StackFrontCheck::provenFront(11, element(mail, 99), "note")); }),
+              [](Scene& s) {
+                  s.stackFrontCheck = answering(StackFrontCheck::provenFront(11, element(mail, 99), "note"));
+              }),
          Verdict::keep(ambiguous + "; the front window is not among the app's AX windows at this frame")},
     };
     for (const auto& c : cases) {
@@ -220,8 +180,8 @@ TEST(IdentifyTest, InsideAStackByTheStackFrontCheck) {
 
 TEST(IdentifyTest, ByWindowNumberWhereTheDesktopNamesIt) {
     const auto named = [](Scene scene) {
-        scene.numbersNamed = true;
-        scene.check = unasked;
+        scene.everyNumberNamed = true;
+        scene.stackFrontCheck = unasked;
         return scene;
     };
     const struct {
@@ -235,14 +195,14 @@ TEST(IdentifyTest, ByWindowNumberWhereTheDesktopNamesIt) {
         {"BehindInAStack", named(stack()), 12, Verdict::identified(element(mail, 12))},
         // Two accessibility windows at the frame do not matter either.
         {"FramesAmbiguous",
-         named(with(Scene().app(mail).window(mail, 11),
+         named(with(launched({mail}).window(mail, 11),
                     [](Scene& s) {
                         s.ax.push_back({element(mail, 99), frameA, true});
                     })),
          11, Verdict::identified(element(mail, 11))},
         {"MinimisedInAStack", named(stack().closed(12).window(mail, 12, frameA, Kind::minimized)), 12,
          Verdict::keep("not restorable now")},
-        {"Dialog", named(Scene().app(mail).window(mail, 11, frameA, Kind::dialog)), 11,
+        {"Dialog", named(launched({mail}).window(mail, 11, frameA, Kind::dialog)), 11,
          Verdict::gone("not a standard window")},
         {"NotAmongTheNamed",
          named(
@@ -262,12 +222,12 @@ TEST(InSameFrameStackTest, AnotherWindowOfTheProcessWithinSixPoints) {
         Scene scene;
         bool inStack;
     } cases[] = {
-        {"Alone", Scene().window(mail, 11).window(mail, 12, frameB), false},
-        {"SixPointsOff", Scene().window(mail, 11).window(mail, 12, {106, 44, 800, 600}), true},
-        {"SevenPointsOff", Scene().window(mail, 11).window(mail, 12, {107, 50, 800, 600}), false},
-        {"AnotherProcessOnTop", Scene().window(mail, 11).window(notes, 12), false},
-        {"NumberOfAnotherProcess", Scene().window(notes, 11).window(notes, 12), false},
-        {"NoSuchWindow", Scene().window(mail, 12).window(mail, 13), false},
+        {"Alone", launched().window(mail, 11).window(mail, 12, frameB), false},
+        {"SixPointsOff", launched().window(mail, 11).window(mail, 12, {106, 44, 800, 600}), true},
+        {"SevenPointsOff", launched().window(mail, 11).window(mail, 12, {107, 50, 800, 600}), false},
+        {"AnotherProcessOnTop", launched().window(mail, 11).window(notes, 12), false},
+        {"NumberOfAnotherProcess", launched().window(notes, 11).window(notes, 12), false},
+        {"NoSuchWindow", launched().window(mail, 12).window(mail, 13), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -279,7 +239,7 @@ TEST(InSameFrameStackTest, AnotherWindowOfTheProcessWithinSixPoints) {
 
 TEST(KeepOrOfferTest, AWindowIsAliveWhileNothingKnownSpeaksAgainstIt) {
     const auto env = [](const std::function<void(RestoreEnvironment&)>& change) {
-        RestoreEnvironment e = Scene().app(mail).window(mail, 11).env();
+        RestoreEnvironment e = launched({mail}).window(mail, 11).env();
         change(e);
         return e;
     };
@@ -345,7 +305,7 @@ TEST(KeepOrOfferTest, AWindowIsAliveWhileNothingKnownSpeaksAgainstIt) {
 }
 
 TEST(KeepOrOfferTest, ShownWindowStaysOnlyWhenEveryWindowLives) {
-    const RestoreEnvironment env = Scene().app(mail).window(mail, 11).window(mail, 12, frameB).env();
+    const RestoreEnvironment env = launched({mail}).window(mail, 11).window(mail, 12, frameB).env();
     RestorePlan plan;
     RegistrationMatcher::keepOrOffer(slot(shown, 1, 1, {record(mail, 11), record(mail, 12)}), env, plan);
     RegistrationMatcher::keepOrOffer(slot(shown, 2, 1, {record(mail, 11), record(mail, 13), record(notes, 21)}), env,
@@ -373,10 +333,10 @@ TEST(PlanTest, WithoutTrustOrWindowListOneLineAndNothingRestored) {
         Scene scene;
         std::string line;
     } cases[] = {
-        {"NotTrusted", with(Scene().app(mail).window(mail, 11).window(notes, 21), [](Scene& s) { s.trusted = false; }),
+        {"NotTrusted", with(launched({mail}).window(mail, 11).window(notes, 21), [](Scene& s) { s.trusted = false; }),
          "RESTORE: Accessibility not trusted — 1 kept for a later launch"},
         // The presence of the process decides when the list cannot tell.
-        {"ListUnavailable", with(Scene().app(mail).window(mail, 11), [](Scene& s) { s.listUnavailable = true; }),
+        {"ListUnavailable", with(launched({mail}).window(mail, 11), [](Scene& s) { s.listUnavailable = true; }),
          "RESTORE: window list unavailable — 1 kept for a later launch"},
     };
     for (const auto& c : cases) {
@@ -395,7 +355,7 @@ TEST(PlanTest, WithoutTrustOrWindowListOneLineAndNothingRestored) {
 }
 
 TEST(PlanTest, InactiveDisplayKeepsOrOffersTheWholeSlot) {
-    const Scene scene = Scene().app(mail).window(mail, 11).window(mail, 12, frameB);
+    const Scene scene = launched({mail}).window(mail, 11).window(mail, 12, frameB);
     const SavedRegistrations saved{1, {slot(hidden, 1, 2, {record(mail, 11), record(notes, 21), record(mail, 12)})}};
     const RestorePlan plan = RegistrationMatcher::plan(saved, scene.env());
     const std::vector<std::string> lines{
@@ -410,7 +370,7 @@ TEST(PlanTest, InactiveDisplayKeepsOrOffersTheWholeSlot) {
 }
 
 TEST(PlanTest, DuplicateRecordsAreDroppedOnActiveDisplaysOnly) {
-    const Scene scene = Scene().app(mail).window(mail, 11).window(mail, 12, frameB);
+    const Scene scene = launched({mail}).window(mail, 11).window(mail, 12, frameB);
     // The inactive slot's copy of CG#11 is not decided, so it counts as not seen.
     const SavedRegistrations saved{1,
                                    {slot(hidden, 0, 0, {record(mail, 11)}),
@@ -435,7 +395,7 @@ TEST(PlanTest, DuplicateRecordsAreDroppedOnActiveDisplaysOnly) {
 
 TEST(PlanTest, AnAccessibilityWindowIsRestoredForOneRecordOnly) {
     // An application whose accessibility layer tells none of its windows apart.
-    Scene scene = Scene().app(mail).window(mail, 11).window(mail, 12, frameB);
+    Scene scene = launched({mail}).window(mail, 11).window(mail, 12, frameB);
     scene.same = [](const Element& a, const Element& b) { return a.pid == b.pid; };
     const SavedRegistrations saved{1, {slot(shown, 0, 0, {record(mail, 11)}), slot(shown, 1, 0, {record(mail, 12)})}};
     const RestorePlan plan = RegistrationMatcher::plan(saved, scene.env());
@@ -471,7 +431,7 @@ TEST(PlanTest, TheShownWindowIsTheLastRestoredOneAtOrBeforeTheSavedOne) {
     const Rect frames[] = {frameA, frameB, {100, 700, 400, 300}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Scene scene = Scene().app(mail);
+        Scene scene = launched({mail});
         std::vector<SavedWindow> windows;
         for (std::uint32_t i = 0; i < 3; ++i) {
             scene.window(mail, 11 + i, frames[i]);
@@ -494,7 +454,7 @@ TEST(PlanTest, WhatEachVerdictDoesToTheSlot) {
     // window); Notes quit, and its CG#21 now belongs to Mail; Files (pid 700) exists
     // without an application face.
     Scene scene =
-        Scene().app(mail).window(mail, 11).window(mail, 12, frameB, Kind::dialog).window(mail, 21, {0, 700, 400, 300});
+        launched({mail}).window(mail, 11).window(mail, 12, frameB, Kind::dialog).window(mail, 21, {0, 700, 400, 300});
     scene.window(mail, 14, {500, 700, 400, 300}).ax.pop_back();
     scene.unlisted.insert(700);
     const SavedWindow files{"org.example.Files", 700, launch, 31};
@@ -532,8 +492,8 @@ TEST(PlanTest, WindowNumberReusedByAnotherProcessIsNeverRestored) {
     // Mail quit and Notes, under the same pid, got a window with the saved number.
     for (const bool numbersNamed : {false, true}) {
         SCOPED_TRACE(numbersNamed ? "numbers named" : "frames only");
-        Scene scene = Scene().app(notes).window(notes, 11);
-        scene.numbersNamed = numbersNamed;
+        Scene scene = launched({notes}).window(notes, 11);
+        scene.everyNumberNamed = numbersNamed;
         SavedWindow reused = record(notes, 11);
         reused.bundleID = bundleOf(mail);
         const RestorePlan plan = RegistrationMatcher::plan({1, {slot(shown, 0, 0, {reused})}}, scene.env());
@@ -541,7 +501,7 @@ TEST(PlanTest, WindowNumberReusedByAnotherProcessIsNeverRestored) {
         EXPECT_TRUE(plan.restore.empty());
 
         const RestorePlan other =
-            RegistrationMatcher::plan({1, {slot(shown, 0, 0, {record(mail, 11)})}}, scene.app(mail).env());
+            RegistrationMatcher::plan({1, {slot(shown, 0, 0, {record(mail, 11)})}}, scene.app(mail, appOf(mail)).env());
         EXPECT_EQ(other.lines.at(0), "RESTORE: slot 1 [1] pid=500 CG#11 dropped — CG window owned by another process");
         EXPECT_TRUE(other.restore.empty());
     }
@@ -562,7 +522,7 @@ TEST(PlanTest, AKeptStackWindowIsMarkedAndKeptWithoutAnotherCheck) {
     EXPECT_EQ(launch1.later, std::vector<SavedSlot>{later});
 
     // The next launch: a check that would prove CG#11 is not asked; CG#12 has closed.
-    scene.closed(12).check = unasked;
+    scene.closed(12).stackFrontCheck = unasked;
     const RestorePlan launch2 = RegistrationMatcher::plan({1, launch1.later}, scene.env());
     const std::vector<std::string> lines{
         "RESTORE: slot 1 [1] pid=500 CG#11 kept for later — kept from a same-frame stack — not restored automatically",
@@ -578,7 +538,7 @@ TEST(PlanTest, AKeptStackWindowIsMarkedAndKeptWithoutAnotherCheck) {
 
 TEST(PlanTest, AMinimisedWindowIsKeptUnmarkedWhereNumbersTellTheStackApart) {
     Scene scene = stack().closed(12).window(mail, 12, frameA, Kind::minimized);
-    scene.numbersNamed = true;
+    scene.everyNumberNamed = true;
     const RestorePlan plan =
         RegistrationMatcher::plan({1, {slot(shown, 0, 1, {record(mail, 11), record(mail, 12)})}}, scene.env());
     EXPECT_EQ(plan.lines.at(0), "RESTORE: slot 1 [1] pid=500 CG#11 restored");
