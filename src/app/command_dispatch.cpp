@@ -75,16 +75,20 @@ void CommandDispatch::cycle(const SlotKey& key, bool forward) {
         return;
     }
     const SlotFrames frames = services_.displays.slotFrameMap();
-    const std::optional<std::int32_t> frontPID = services_.desktop.processes().frontmostApplication();
-    services_.worker.async([manager = services_.manager(), key, frames, frontPID, forward] {
-        manager->cycle(key, frames, frontPID, forward);
+    // As the snapshot was before the switch. The highlight's requests would reach the server
+    // ahead of the raise: it shows once the raise has been sent.
+    const auto listed = services_.snapshot.slots.find(key);
+    std::function<void()> flash;
+    if (frames.has(key) && listed != services_.snapshot.slots.end() && !listed->second.empty()) {
+        flash = [flashSlot = services_.flashSlot, key, frame = frames[key]] { flashSlot(key, frame); };
+    }
+    // The frontmost application is read on the worker: the main thread asks the desktop
+    // nothing on the way to the raise.
+    services_.worker.async([manager = services_.manager(), &desktop = services_.desktop, key, frames, forward,
+                            flash = std::move(flash)]() mutable {
+        manager->cycle(key, frames, desktop.processes().frontmostApplication(), forward, std::move(flash));
         manager->settleUnknownCurrent();
     });
-    // As the snapshot was before the switch: the highlight does not wait for the engine.
-    const auto listed = services_.snapshot.slots.find(key);
-    if (frames.has(key) && listed != services_.snapshot.slots.end() && !listed->second.empty()) {
-        services_.flashSlot(key, frames[key]);
-    }
 }
 
 void CommandDispatch::wheelSwitch(const SlotKey& key, bool forward) {

@@ -80,8 +80,8 @@ public:
     // Registers the frontmost application's focused window into the slot. Without window
     // access it logs and beeps.
     void registerFront(const SlotKey& key);
-    // Switches the slot's shown window, and at once flashes the slot when the latest
-    // snapshot holds windows there. Without window access it only beeps.
+    // Switches the slot's shown window, and flashes the slot when the latest snapshot holds
+    // windows there, as soon as the raise has been sent. Without window access it only beeps.
     void cycle(const SlotKey& key, bool forward);
 
     // The wheel over a slot, and the wheel stepping the keyboard-target display, for the

@@ -201,14 +201,16 @@ public:
     void clearAll();
 
     // ---- Switching (slot_manager_switching.cpp, slot_manager_front_window.cpp) ----
-    // `frontPID` is the application that was frontmost when the user asked, not when the
-    // worker gets to it. Each switch logs its "SWITCH #" lines and ends in one "RESULT #"
-    // line, written at once for a skipped switch, else by its verification.
+    // `frontPID` is the frontmost application, read as the switch starts. Each switch logs
+    // its "SWITCH #" lines and ends in one "RESULT #" line, written at once for a skipped
+    // switch, else by its verification.
 
     // Shows the next (`forward`) or previous available window of the slot, counting from
     // the one visible at the slot's centre now. Prunes first; a slot not in `frames` is
-    // left alone.
-    void cycle(const SlotKey& side, const SlotFrames& frames, std::optional<std::int32_t> frontPID, bool forward);
+    // left alone. `raised` is posted to the main thread once: as soon as the target's raise
+    // has been sent, or when the switch ends without one.
+    void cycle(const SlotKey& side, const SlotFrames& frames, std::optional<std::int32_t> frontPID, bool forward,
+               std::function<void()> raised = {});
 
     // Shows the registered window with this id; a window of a hidden slot only gets a log
     // line, an unknown id nothing. Prunes first.
@@ -357,32 +359,39 @@ private:
     struct WorkingWindow {
         std::int32_t pid = 0;
         Element element;
-        std::optional<SlotKey> side;  // the visible slot it counts in
-        std::string label;
+        std::optional<SlotKey> side;   // the visible slot it counts in
+        std::string positionMismatch;  // the log line when it lies off its slot, else empty
     };
 
-    // Takes a guard sample with the given phase, for the raise steps.
-    using Sample = std::function<void(const std::string& phase)>;
+    // Takes a guard sample with the given phase, for the raise steps; `windows` absent:
+    // read them now.
+    using Sample = std::function<void(const std::string& phase, const std::vector<CGWin>* windows)>;
     using Steps = std::vector<std::string>;
+    // Writes a switch's opening lines and tells the main thread: what only they need waits
+    // until the target's raise has been sent. Runs once; later calls do nothing.
+    using Announce = std::function<void()>;
 
     // `knownAvailable`: the caller has just found the target available.
     void switchTo(const SlotKey& side, std::size_t index, const SlotFrames& frames, const std::vector<CGWin>& before,
-                  std::optional<std::int32_t> frontPID, bool knownAvailable);
+                  std::optional<std::int32_t> frontPID, bool knownAvailable, const std::function<void()>& postRaised);
     bool isAvailable(const Entry& entry) const;
     // The index of the registered window the user sees at the slot's centre.
     std::optional<std::size_t> visibleIndex(const SlotKey& side, const Rect& frame,
                                             const std::vector<CGWin>& windows) const;
     std::optional<WorkingWindow> workingWindow(std::optional<std::int32_t> frontPID, const SlotFrames& frames);
+    // "<application> — <title>", for the log.
+    std::string workingLabel(const WorkingWindow& work);
     // Logs when the guard's window matches no single accessibility window.
     void checkGuardMatch(const CGWin& window);
     // ACTIVE_SIDE: the target's application comes forward with the target only.
     Steps bringToFront(Entry& target, const Rect& slotFrame, VerifyState& state, const std::optional<CGWin>& guardWin,
-                       Point otherCenter, const Sample& sample);
+                       Point otherCenter, const Sample& sample, const Announce& announce);
     // INACTIVE_SIDE: the target is raised and the keyboard focus stays on `work`.
     Steps showKeepingFocus(Entry& target, const Rect& slotFrame, const WorkingWindow& work, VerifyState& state,
-                           const Sample& sample);
+                           const Sample& sample, const Announce& announce);
     // Puts the target back on its slot's frame when it is readably off it; whether it did.
-    bool realignTarget(Entry& target, const Rect& slotFrame);
+    // It announces the switch before a move, whose lines follow the switch's.
+    bool realignTarget(Entry& target, const Rect& slotFrame, const Announce& announce);
 
     // Schedules the next sample of the chain at start + delays[0].
     void verify(std::shared_ptr<const Verification> run, std::vector<Duration> delays);

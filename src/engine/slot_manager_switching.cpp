@@ -1,6 +1,7 @@
 // Switching: which registered window a slot shows next, and raising it without disturbing
 // the other slots and, while the user works elsewhere, without taking the keyboard focus.
 #include <chrono>
+#include <utility>
 
 #include "engine/slot_manager.h"
 #include "engine/switch_support.h"
@@ -37,7 +38,10 @@ std::string joined(const std::vector<std::string>& parts, const std::string& sep
 }  // namespace
 
 void SlotManager::cycle(const SlotKey& side, const SlotFrames& frames, std::optional<std::int32_t> frontPID,
-                        bool forward) {
+                        bool forward, std::function<void()> raised) {
+    RunOnce notice([this, raised = std::move(raised)]() mutable {
+        if (raised) postToMain_(std::move(raised));
+    });
     prune("switch");
     if (!frames.has(side)) return;
     const EntryList list = slots_[side];
@@ -62,7 +66,7 @@ void SlotManager::cycle(const SlotKey& side, const SlotFrames& frames, std::opti
                    list[candidate]->label());
     }
     // None available: the walk is back at the first candidate, which the switch skips.
-    switchTo(side, chosen.value_or(first), frames, before, frontPID, chosen.has_value());
+    switchTo(side, chosen.value_or(first), frames, before, frontPID, chosen.has_value(), [&notice] { notice(); });
 }
 
 void SlotManager::show(const Uuid& id, const SlotFrames& frames, std::optional<std::int32_t> frontPID) {
@@ -74,7 +78,7 @@ void SlotManager::show(const Uuid& id, const SlotFrames& frames, std::optional<s
                    "; move it to a visible slot first");
         return;
     }
-    switchTo(position->key, position->index, frames, windowServer().onScreen(), frontPID, false);
+    switchTo(position->key, position->index, frames, windowServer().onScreen(), frontPID, false, [] {});
 }
 
 bool SlotManager::isAvailable(const Entry& entry) const {
@@ -117,8 +121,8 @@ std::optional<std::size_t> SlotManager::visibleIndex(const SlotKey& side, const 
 }
 
 void SlotManager::switchTo(const SlotKey& side, std::size_t index, const SlotFrames& frames,
-                           const std::vector<CGWin>& before, std::optional<std::int32_t> frontPID,
-                           bool knownAvailable) {
+                           const std::vector<CGWin>& before, std::optional<std::int32_t> frontPID, bool knownAvailable,
+                           const std::function<void()>& postRaised) {
     const std::int64_t gen = ++generation_;
     const EntryList& list = slots_[side];
     const std::shared_ptr<Entry> target = list[index];
@@ -132,23 +136,27 @@ void SlotManager::switchTo(const SlotKey& side, std::size_t index, const SlotFra
     const std::optional<CGWin> guardWin = guards.empty() ? std::nullopt : guards.front().win;
     const Point otherCenter = guards.empty() ? slotFrame.center() : guards.front().center;
 
-    const WindowServer server = windowServer();
-    log_.write("SWITCH #" + std::to_string(gen) + " " + displays_.name(side) + " → [" + std::to_string(index + 1) +
-               "/" + std::to_string(list.size()) + "] " + target->label());
-    log_.write("  strategy=FRONT_WINDOW_ONLY_V1");
-    for (const SlotGuard& guard : guards) {
-        log_.write("  guard(" + displays_.name(guard.slot) + ") = " + server.describe(guard.win));
-    }
+    // The guards' descriptions and the working window's label are read for the log only:
+    // they wait until the raise has been sent.
+    const auto writeOpening = [&] {
+        const WindowServer server = windowServer();
+        log_.write("SWITCH #" + std::to_string(gen) + " " + displays_.name(side) + " → [" + std::to_string(index + 1) +
+                   "/" + std::to_string(list.size()) + "] " + target->label());
+        log_.write("  strategy=FRONT_WINDOW_ONLY_V1");
+        for (const SlotGuard& guard : guards) {
+            log_.write("  guard(" + displays_.name(guard.slot) + ") = " + server.describe(guard.win));
+        }
+    };
 
     // Every check costs the desktop round trips before the raise: what the walk over the
     // candidates has just found is not asked again.
     if (!knownAvailable) {
-        if (const auto reason = ax_.rejectReason(target->element)) {
+        std::optional<std::string> reason = ax_.rejectReason(target->element);
+        if (!reason && !desktop_.processes().application(target->pid)) reason = "app hidden/unavailable";
+        if (reason) {
+            postRaised();
+            writeOpening();
             log_.write(skippedLine(gen, *reason));
-            return;
-        }
-        if (!desktop_.processes().application(target->pid)) {
-            log_.write(skippedLine(gen, "app hidden/unavailable"));
             return;
         }
     }
@@ -158,23 +166,30 @@ void SlotManager::switchTo(const SlotKey& side, std::size_t index, const SlotFra
     state->frontmostBefore = ax_.boolean(applicationElement(target->pid), "AXFrontmost");
 
     const std::optional<WorkingWindow> work = workingWindow(frontPID, frames);
-    if (!work) {
-        log_.write("  working window: none");
-    } else {
-        log_.write("  working window: " + work->label + " side=" + (work->side ? displays_.name(*work->side) : "none"));
-    }
+    const bool keepFocus = work && work->side != side;
+    if (keepFocus) state->expectedFocus = VerifyState::Focus{work->pid, work->element};
+    bool announced = false;
+    const Announce announce = [&] {
+        if (std::exchange(announced, true)) return;
+        postRaised();
+        writeOpening();
+        if (work && !work->positionMismatch.empty()) log_.write(work->positionMismatch);
+        if (!work) {
+            log_.write("  working window: none");
+        } else {
+            const std::string label = workingLabel(*work);
+            log_.write("  working window: " + label + " side=" + (work->side ? displays_.name(*work->side) : "none"));
+            if (keepFocus) state->mode = "INACTIVE_SIDE keep focus on " + label;
+        }
+        log_.write("  " + state->summary());
+    };
 
-    const Sample sample = [&](const std::string& phase) { sampleGuards(gen, phase, guards, *state, start, nullptr); };
-    Steps steps;
-    if (!work || work->side == side) {
-        log_.write("  " + state->summary());
-        steps = bringToFront(*target, slotFrame, *state, guardWin, otherCenter, sample);
-    } else {
-        state->mode = "INACTIVE_SIDE keep focus on " + work->label;
-        state->expectedFocus = VerifyState::Focus{work->pid, work->element};
-        log_.write("  " + state->summary());
-        steps = showKeepingFocus(*target, slotFrame, *work, *state, sample);
-    }
+    const Sample sample = [&](const std::string& phase, const std::vector<CGWin>* windows) {
+        sampleGuards(gen, phase, guards, *state, start, windows);
+    };
+    const Steps steps = keepFocus ? showKeepingFocus(*target, slotFrame, *work, *state, sample, announce)
+                                  : bringToFront(*target, slotFrame, *state, guardWin, otherCenter, sample, announce);
+    announce();
     // Whatever the steps achieved: the verification judges that.
     current_.set(side, static_cast<std::int64_t>(index));
     log_.write("  steps: " + joined(steps, " → ") + " [" + std::to_string(millisSince(start)) + "ms]");
@@ -192,8 +207,7 @@ std::optional<SlotManager::WorkingWindow> SlotManager::workingWindow(std::option
     const std::optional<Element> focused = ax_.element(applicationElement(*frontPID), "AXFocusedWindow");
     if (!focused) return std::nullopt;
 
-    const std::string name = applicationName(desktop_.processes(), *frontPID);
-    WorkingWindow work{*frontPID, *focused, std::nullopt, name + " — " + ax_.string(*focused, "AXTitle").value_or("")};
+    WorkingWindow work{*frontPID, *focused, std::nullopt, ""};
 
     std::optional<SlotKey> assigned;
     if (const auto position = find(*focused); position && frames.has(position->key)) assigned = position->key;
@@ -206,11 +220,15 @@ std::optional<SlotManager::WorkingWindow> SlotManager::workingWindow(std::option
     // lying on a slot counts as working in that slot.
     const std::optional<SlotKey> actual = frames.keyAt(frame->center());
     if (assigned && actual && *assigned != *actual) {
-        log_.write("  working window position mismatch: assigned=" + displays_.name(*assigned) +
-                   " actual=" + displays_.name(*actual) + " → working side=" + displays_.name(*actual));
+        work.positionMismatch = "  working window position mismatch: assigned=" + displays_.name(*assigned) +
+                                " actual=" + displays_.name(*actual) + " → working side=" + displays_.name(*actual);
     }
     work.side = actual ? actual : assigned;
     return work;
+}
+
+std::string SlotManager::workingLabel(const WorkingWindow& work) {
+    return applicationName(desktop_.processes(), work.pid) + " — " + ax_.string(work.element, "AXTitle").value_or("");
 }
 
 void SlotManager::checkGuardMatch(const CGWin& window) {
@@ -225,30 +243,36 @@ void SlotManager::checkGuardMatch(const CGWin& window) {
     }
 }
 
-bool SlotManager::realignTarget(Entry& target, const Rect& slotFrame) {
+bool SlotManager::realignTarget(Entry& target, const Rect& slotFrame, const Announce& announce) {
     // An unreadable frame is left alone.
     const std::optional<Rect> frame = ax_.frame(target.element);
     if (!frame || approxEqual(*frame, slotFrame, frameTolerance)) return false;
+    announce();
     target.warning = applyFrame(target, slotFrame);
     return true;
 }
 
 SlotManager::Steps SlotManager::bringToFront(Entry& target, const Rect& slotFrame, VerifyState& state,
                                              const std::optional<CGWin>& guardWin, Point otherCenter,
-                                             const Sample& sample) {
+                                             const Sample& sample, const Announce& announce) {
     Steps steps;
-    if (realignTarget(target, slotFrame)) {
+    // The samples of the steps up to the raise are taken from one list read after it.
+    std::vector<std::string> phases;
+    if (realignTarget(target, slotFrame, announce)) {
         steps.push_back("realign target only");
-        sample("after realign");
+        phases.emplace_back("after realign");
     }
     steps.push_back("AXMain=" + codeText(accessibility_.setAttribute(target.element, "AXMain", true)));
-    sample("after AXMain");
+    phases.emplace_back("after AXMain");
     // The desktop layer lists the focused window as settable, so there is nothing to ask first.
     const Element app = applicationElement(target.pid);
     steps.push_back("AXFocusedWindow=" + codeText(accessibility_.setAttribute(app, "AXFocusedWindow", target.element)));
-    sample("after AXFocusedWindow");
+    phases.emplace_back("after AXFocusedWindow");
     steps.push_back("target AXRaise=" + codeText(accessibility_.performAction(target.element, "AXRaise")));
-    sample("after target AXRaise");
+    announce();
+    phases.emplace_back("after target AXRaise");
+    const std::vector<CGWin> windows = windowServer().onScreen();
+    for (const std::string& phase : phases) sample(phase, &windows);
 
     const std::optional<bool> frontNow = ax_.boolean(app, "AXFrontmost");
     if (state.frontmostBefore == true || frontNow != false) {
@@ -257,7 +281,7 @@ SlotManager::Steps SlotManager::bringToFront(Entry& target, const Rect& slotFram
         return steps;
     }
 
-    const std::optional<CGWin> nowWin = frontWindowAt(windowServer().onScreen(), otherCenter);
+    const std::optional<CGWin> nowWin = frontWindowAt(windows, otherCenter);
     steps.push_back("guard immediately before activation=" + windowServer().describe(nowWin));
     if (!nowWin || !guardWin) {
         state.guardUnknown = true;
@@ -273,22 +297,24 @@ SlotManager::Steps SlotManager::bringToFront(Entry& target, const Rect& slotFram
     steps.push_back("GetProcessForPID OSStatus=" + codeText(lookup));
     steps.push_back("SetFrontProcessWithOptions(kSetFrontProcessFrontWindowOnly) OSStatus=" + codeText(activation));
     steps.push_back("target AXMain+AXRaise=" + codeText(raised) + " (guard raise disabled)");
-    sample("after frontWindowOnly+target");
+    sample("after frontWindowOnly+target", nullptr);
     return steps;
 }
 
 SlotManager::Steps SlotManager::showKeepingFocus(Entry& target, const Rect& slotFrame, const WorkingWindow& work,
-                                                 VerifyState& state, const Sample& sample) {
+                                                 VerifyState& state, const Sample& sample, const Announce& announce) {
     Steps steps;
-    if (realignTarget(target, slotFrame)) steps.push_back("realign target only");
+    if (realignTarget(target, slotFrame, announce)) steps.push_back("realign target only");
     // The raise itself waits, bounded by the messaging timeout, until the window manager
     // has restacked, so the on-top check below needs no pause before it.
     steps.push_back("target AXRaise (no activation)=" +
                     codeText(accessibility_.performAction(target.element, "AXRaise")));
-    sample("after target AXRaise (no activation)");
+    announce();
+    const std::vector<CGWin> windows = windowServer().onScreen();
+    sample("after target AXRaise (no activation)", &windows);
 
     Processes& processes = desktop_.processes();
-    if (checkTargetOnTop(target, slotFrame, windowServer().onScreen()).ok || target.pid == work.pid) {
+    if (checkTargetOnTop(target, slotFrame, windows).ok || target.pid == work.pid) {
         steps.push_back("on top without activation");
     } else {
         // Only an activation brings it up: the target's application with that window only,
@@ -300,7 +326,7 @@ SlotManager::Steps SlotManager::showKeepingFocus(Entry& target, const Rect& slot
         state.frontWindowOnly = "fallback target=" + codeText(toTarget) + " back=" + codeText(back);
         steps.push_back("not on top → fallback FrontWindowOnly(target) OSStatus=" + codeText(toTarget) +
                         " → AXRaise target → FrontWindowOnly(working app) OSStatus=" + codeText(back));
-        sample("after fallback activate→return");
+        sample("after fallback activate→return", nullptr);
     }
 
     const Probe focus = probeFocus(work.pid, work.element);
@@ -319,7 +345,7 @@ SlotManager::Steps SlotManager::showKeepingFocus(Entry& target, const Rect& slot
     accessibility_.performAction(work.element, "AXRaise");
     accessibility_.setAttribute(work.element, "AXFocused", true);
     steps.push_back(restore + " AXMain+AXRaise+AXFocused(working)");
-    sample("after working focus restore");
+    sample("after working focus restore", nullptr);
     return steps;
 }
 

@@ -1,8 +1,10 @@
 // Small pieces that switching and its verification share.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "desktop/geometry.h"
@@ -16,6 +18,22 @@ std::optional<CGWin> frontWindowAt(const std::vector<CGWin>& windows, Point poin
 // "Optional(true)", "Optional(false)" or "nil", as the switch lines write a Boolean that
 // may be unknown.
 std::string optionalText(std::optional<bool> value);
+
+// Runs a block once: at the first call, else as it goes.
+class RunOnce {
+public:
+    explicit RunOnce(std::function<void()> block) : block_(std::move(block)) {}
+    ~RunOnce() { (*this)(); }
+    RunOnce(const RunOnce&) = delete;
+    RunOnce& operator=(const RunOnce&) = delete;
+
+    void operator()() {
+        if (const std::function<void()> block = std::exchange(block_, nullptr)) block();
+    }
+
+private:
+    std::function<void()> block_;
+};
 
 // A status or error code as the step texts write it: signed decimal.
 template <typename Code>

@@ -189,7 +189,7 @@ TEST_F(CommandDispatchTest, TheRegisterShortcutRegistersTheFrontWindowIntoTheTar
     })) << testing::PrintToString(logged);
 }
 
-TEST_F(CommandDispatchTest, ASwitchFlashesAtOnceOnlyWhenTheSnapshotHoldsWindowsInTheSlot) {
+TEST_F(CommandDispatchTest, ASwitchFlashesOnlyWhenTheSnapshotHoldsWindowsInTheSlotAfterTheEngineTookIt) {
     configure(LayoutPreset::leftRight);
     const SlotKey left{target, SlotID{0}};
     const SlotKey right{target, SlotID{1}};
@@ -198,11 +198,16 @@ TEST_F(CommandDispatchTest, ASwitchFlashesAtOnceOnlyWhenTheSnapshotHoldsWindowsI
 
     const std::size_t before = messages().size();
     dispatch().cycle(left, true);
-    EXPECT_TRUE(flashes.empty());
     // The engine got the switch all the same.
     EXPECT_EQ(engineMessagesAfter(before), std::vector<std::string>{"CYCLE Beta:Left: slot is empty"});
+    mainQueue.drain();
+    EXPECT_TRUE(flashes.empty());
 
     dispatch().perform(A::rightPrev);
+    // Not ahead of the engine's raise: the flash comes from the main queue once it is sent.
+    EXPECT_TRUE(flashes.empty());
+    settle(worker);
+    mainQueue.drain();
     ASSERT_EQ(flashes.size(), 1u);
     EXPECT_EQ(flashes[0].first, right);
     EXPECT_EQ(flashes[0].second, registry.slotFrameMap()[right]);
@@ -224,6 +229,7 @@ TEST_F(CommandDispatchTest, TheWheelOverASlotLogsItsCommandThenSwitches) {
     dispatch().wheelSwitch(right, false);
     EXPECT_EQ(engineMessagesAfter(before),
               (std::vector<std::string>{"WHEEL RECEIVED: SWITCH_BETA:RIGHT_PREV", "CYCLE Beta:Right: slot is empty"}));
+    mainQueue.drain();
     EXPECT_EQ(flashes.size(), 1u);
 }
 

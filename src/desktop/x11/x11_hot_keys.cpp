@@ -28,6 +28,11 @@ std::unique_ptr<X11HotKeys> X11HotKeys::connect(const std::string& displayName, 
     std::unique_ptr<X11Connection> connection = X11Connection::open(displayName, error);
     if (!connection) return nullptr;
     xcb_connection_t* raw = connection->eventsRaw();
+    // Grabbed keys, MappingNotify and XKB's notifications need no selection on root; the
+    // connection's structure and property selection would wake this thread on every frame
+    // move and property change.
+    const std::uint32_t noEvents = XCB_EVENT_MASK_NO_EVENT;
+    xcb_change_window_attributes(raw, connection->root(), XCB_CW_EVENT_MASK, &noEvents);
     std::uint8_t xkbEventBase = 0;
     if (!xkb_x11_setup_xkb_extension(raw, XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
                                      XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, &xkbEventBase, nullptr)) {
