@@ -190,10 +190,11 @@ TEST_F(AppDelegateTest, ShortcutsRegisterTheFrontWindowAndSwitchTheSlotWithAFlas
     EXPECT_EQ(desktop.window(first)->frame, desktop.window(second)->frame);
 
     hotKeys.press(A::leftNext);
-    mainQueue.drain();
-    // The highlight does not wait for the engine.
-    const QList<OverlayPanel*> panels = topLevelWidgetsNamed<OverlayPanel>(QStringLiteral("switchHighlightPanel"));
-    EXPECT_TRUE(std::ranges::any_of(panels, [](const OverlayPanel* panel) { return panel->isShowing(); }));
+    // The highlight shows once the engine has sent the raise.
+    EXPECT_TRUE(eventually([&] {
+        const QList<OverlayPanel*> panels = topLevelWidgetsNamed<OverlayPanel>(QStringLiteral("switchHighlightPanel"));
+        return std::ranges::any_of(panels, [](const OverlayPanel* panel) { return panel->isShowing(); });
+    }));
     EXPECT_TRUE(eventually([&] { return desktop.stacking().front() == first; }));
     EXPECT_EQ(beeps, 0);
 }

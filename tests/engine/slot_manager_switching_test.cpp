@@ -296,6 +296,60 @@ TEST_F(SwitchingTest, ShowRaisesTheNamedWindow) {
     EXPECT_EQ(desktop.activeWindow(), inbox);
 }
 
+// ---- The main thread's notice of the raise ----
+
+// A manager whose every block for the main thread carries the requests the desktop had
+// received when it was posted.
+class RaiseNoticeTest : public SwitchingTest {
+protected:
+    RaiseNoticeTest() {
+        manager = SlotManager::create({worker, desktop, registry, log, redactor, [this](std::function<void()> block) {
+                                           mainQueue.post([this, sent = desktop.requests(), block = std::move(block)] {
+                                               sentWhenPosted = sent;
+                                               block();
+                                           });
+                                       }});
+    }
+
+    // Switches the slot forward with a notice; the requests sent before each notice.
+    std::vector<std::vector<SimRequest>> noticesOfSwitch(const SlotKey& side, const SlotFrames& slotFrames) {
+        std::vector<std::vector<SimRequest>> notices;
+        onWorker([&] {
+            manager->cycle(side, slotFrames, desktop.processes().frontmostApplication(), true,
+                           [&] { notices.push_back(sentWhenPosted); });
+        });
+        mainQueue.drain();
+        return notices;
+    }
+
+    std::vector<SimRequest> sentWhenPosted;
+};
+
+TEST_F(RaiseNoticeTest, ComesOnceTheTargetsRaiseHasBeenSentWhileTheFocusStaysElsewhereOrMoves) {
+    for (const std::uint32_t working : {inbox, plan}) {
+        SCOPED_TRACE(working == inbox ? "focus in the other slot" : "focus in the switched slot");
+        desktop.activate(working);
+        desktop.clearRequests();
+        const std::uint32_t next = frontAt(leftFrame) == plan ? draft : notes;
+        const auto notices = noticesOfSwitch(left, frames);
+        ASSERT_EQ(notices.size(), 1u);
+        EXPECT_NE(std::ranges::find(notices[0], SimRequest::raise(next)), notices[0].end()) << notices[0].size();
+        runVerification();
+    }
+}
+
+TEST_F(RaiseNoticeTest, ComesOnceAlsoWhenTheSwitchRaisesNothing) {
+    const SlotKey empty{"main", SlotID{3}};
+    SlotFrames withEmpty = frames;
+    withEmpty.items.push_back({empty, {0, 1000, 960, 200}});
+    EXPECT_EQ(noticesOfSwitch(empty, withEmpty).size(), 1u) << "empty slot";
+    for (const auto window : {draft, notes, plan}) desktop.setMinimized(window, true);
+    desktop.clearRequests();
+    const auto notices = noticesOfSwitch(left, frames);
+    ASSERT_EQ(notices.size(), 1u) << "nothing available";
+    EXPECT_EQ(notices[0], std::vector<SimRequest>{});
+}
+
 // ---- Slots whose shown window is unknown ----
 
 struct SettleCase {
