@@ -1,49 +1,33 @@
 // What the running program costs on the desktop: its CPU and wake-ups while idle, its
 // resident memory, and the time from a key press to the switched window on top, against a
-// bare key grabber measured in the same run.
+// bare key grabber measured in the same run, the same way.
 //
 // It needs a desktop with an EWMH window manager. Run it as
 //   scripts/xsession run -- build/bench/app_bench
 //
-// The scene: ostrel started with a fresh configuration whose shortcuts register the focused
-// window into the left (Ctrl+Alt+1) or right (Ctrl+Alt+2) slot and switch the left slot
-// (Ctrl+Alt+3); three windows of one test client registered left, one window of a second
-// client right, which keeps the focus. Each round types Ctrl+Alt+3 for ostrel, then Ctrl+Alt+5
-// for the bare grabber, which raises the next left window itself (_NET_RESTACK_WINDOW, EWMH
-// source indication 2, detail Above). Both times run from the XTEST key press to the frame's
-// ConfigureNotify seen on the bench's own connection.
+// The scene is OstrelDesk's. Two ways of pressing, each with ostrel started afresh:
+// - quiet: each round types Ctrl+Alt+3 for ostrel after a quiet second, waits for the
+//   switch's result, then Ctrl+Alt+5 for the bare grabber after another quiet second;
+// - cycling: a user holds Ctrl+Alt and taps the key four times a second through the stack,
+//   so each press comes while the previous switch is still being verified; a burst for
+//   ostrel, a quiet second, then a burst for the bare grabber at the same pace. The first
+//   press of a burst comes from quiet and is left out.
 #include <benchmark/benchmark.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
-#include <xcb/xcb.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
-#include <string_view>
 #include <thread>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "bench_x_client.h"
-#include "settings/hot_key_action.h"
-#include "settings/hot_key_spec.h"
-#include "settings/hot_key_table.h"
-#include "support/eventually.h"
-#include "support/log_lines.h"
-#include "support/spawned_program.h"
-#include "support/temp_folder.h"
-#include "support/test_client_process.h"
+#include "ostrel_desk.h"
 
 namespace pivora {
 namespace {
@@ -52,38 +36,14 @@ namespace fs = std::filesystem;
 using Clock = BenchClock;
 using namespace std::chrono_literals;
 
-constexpr auto effectDeadline = benchEffectDeadline;
 // Start-up and registration leave work behind (window moves, tray embedding); idle starts after.
 constexpr auto settleTime = 2s;
 constexpr auto idleWindow = 10s;
-// Before each measured press: a switch's verification samples run up to 750 ms after it, and
-// neither side is to be charged for the other's leftovers.
+// Between the bursts: the last switch's verification samples run up to 750 ms after it.
 constexpr auto quietTime = 1s;
-
-struct Shortcut {
-    HotKeyAction action;
-    std::uint32_t macKeyCode;  // the saved table's positional code
-    xcb_keycode_t xKeyCode;    // the same key for XTEST
-    const char* display;
-};
-
-constexpr Shortcut registerLeft{HotKeyAction::registerLeft, 18, 10, "⌃⌥1"};
-constexpr Shortcut registerRight{HotKeyAction::registerRight, 19, 11, "⌃⌥2"};
-constexpr Shortcut leftNext{HotKeyAction::leftNext, 20, 12, "⌃⌥3"};
-// Ctrl+Alt+5 for the bare grabber: a second grab of ostrel's own combination gets BadAccess.
-constexpr xcb_keycode_t bareKey = 14;
-
-// True once `condition` holds, false when it did not within the deadline; tried every 10 ms.
-bool eventually(const std::function<bool()>& condition) { return pivora::eventually(condition, effectDeadline, 10ms); }
-
-// A number field ("VmRSS:", "voluntary_ctxt_switches:") of a /proc status file.
-std::optional<long> statusField(const fs::path& file, std::string_view name) {
-    std::ifstream in(file);
-    for (std::string line; std::getline(in, line);) {
-        if (line.starts_with(name)) return std::strtol(line.c_str() + name.size(), nullptr, 10);
-    }
-    return std::nullopt;
-}
+// A user cycling through a stack: four presses a second.
+constexpr auto cyclingInterval = 250ms;
+constexpr std::size_t burstPresses = 9;
 
 // What the process has used so far, over all its threads.
 struct Usage {
@@ -144,201 +104,36 @@ std::optional<Idle> watchIdle(pid_t pid) {
                 *rss, *hwm};
 }
 
-// The real program with a configuration, state and runtime folder of its own.
-class Ostrel {
-public:
-    Ostrel() = default;
-    ~Ostrel() {
-        if (program_.pid > 0) {
-            ::kill(program_.pid, SIGTERM);
-            if (!waitForExit(program_, effectDeadline)) {
-                ::kill(program_.pid, SIGKILL);
-                ::waitpid(program_.pid, nullptr, 0);
-                if (program_.pidfd >= 0) ::close(program_.pidfd);
-            }
-        }
-    }
-    Ostrel(const Ostrel&) = delete;
-    Ostrel& operator=(const Ostrel&) = delete;
-
-    pid_t pid() const { return program_.pid; }
-
-    // Starts it with these shortcuts and waits for its launch line.
-    bool start(const HotKeyTable& shortcuts, std::string& error) {
-        const std::vector<std::pair<std::string, fs::path>> folders = {{"XDG_CONFIG_HOME", folder_ / "config"},
-                                                                       {"XDG_STATE_HOME", folder_ / "state"},
-                                                                       {"XDG_RUNTIME_DIR", folder_ / "runtime"}};
-        EnvironmentChanges changes;
-        for (const auto& [name, path] : folders) {
-            fs::create_directories(path);
-            fs::permissions(path, fs::perms::owner_all);
-            changes.emplace(name, path.string());
-        }
-        fs::create_directories(folder_ / "config" / "ostrel");
-        std::ofstream(folder_ / "config" / "ostrel" / "defaults.json")
-            << nlohmann::json{{"hotkeys", encodeHotKeyTable(shortcuts)}}.dump();
-
-        const fs::path output = folder_ / "ostrel.out";
-        const int spawned = spawnProgram(OSTREL_PATH, changes, output, program_);
-        if (spawned != 0) {
-            error = std::string("cannot start " OSTREL_PATH ": ") + std::strerror(spawned);
-            return false;
-        }
-        if (!logged("LAUNCH PivoraPoC ")) {
-            error = "ostrel wrote no launch line; its output is in " + output.string();
-            return false;
-        }
-        return true;
-    }
-
-    // Waits until the log holds `count` messages starting with `prefix`.
-    bool logged(const std::string& prefix, std::size_t count = 1) const {
-        return eventually([&] {
-            return startingWith(messagesInFile(folder_ / "state" / "ostrel" / "Ostrel.log"), prefix).size() >= count;
-        });
-    }
-
-private:
-    const TempFolder temp_;
-    const fs::path folder_ = temp_.path();
-    SpawnedProgram program_;
-};
-
-// The registered windows: three left, the last registered in front; one right, focused.
-struct Scene {
-    std::vector<xcb_window_t> leftWindows;
-    std::vector<xcb_window_t> leftFrames;
-};
-
-// Opens each window (a new window takes the focus) and registers it by its shortcut; the
-// reason when one was not registered.
-std::optional<std::string> registerScene(BenchXClient& observer, const Ostrel& ostrel, TestClientProcess& leftApp,
-                                         TestClientProcess& rightApp, Scene& scene) {
-    const auto openAndRegister = [&](TestClientProcess& app, const std::string& open, const Shortcut& shortcut,
-                                     const std::string& registered) -> std::optional<xcb_window_t> {
-        const auto window = app.window(open);
-        if (!window || !eventually([&] { return observer.activeWindow() == *window; })) return std::nullopt;
-        observer.holdControlAlt(true);
-        observer.tap(shortcut.xKeyCode);
-        observer.holdControlAlt(false);
-        if (!ostrel.logged(registered)) return std::nullopt;
-        return window;
-    };
-    for (const char* name : {"one", "two", "three"}) {
-        const std::string open = "open " + std::string(name) + " 40 60 400 300 title Left " + name;
-        const std::string registered =
-            "REGISTER Left [" + std::to_string(scene.leftWindows.size() + 1) + "] via hotkey: ";
-        const auto window = openAndRegister(leftApp, open, registerLeft, registered);
-        const auto frame = window ? observer.frameOf(*window) : std::nullopt;
-        if (!frame) return "no \"" + registered + "\" line for a focused left window";
-        scene.leftWindows.push_back(*window);
-        scene.leftFrames.push_back(*frame);
-    }
-    const std::string registered = "REGISTER Right [1] via hotkey: ";
-    if (!openAndRegister(rightApp, "open four 1000 60 400 300 title Right four", registerRight, registered)) {
-        return "no \"" + registered + "\" line for the focused right window";
-    }
-    return std::nullopt;
+// Starts the desk and lets it settle; the reason when it could not start.
+std::optional<std::string> startSettled(OstrelDesk& desk) {
+    auto failure = desk.start();
+    if (!failure) std::this_thread::sleep_for(settleTime);
+    return failure;
 }
 
 void appAgainstBareGrabber(benchmark::State& state) {
-    BenchXClient observer;
-    BenchXClient grabber;
-    if (!observer.ok() || !grabber.ok()) {
-        state.SkipWithError("no X display: run under scripts/xsession run --");
-        return;
-    }
-    if (!observer.hasXTest()) {
-        state.SkipWithError("the X server has no XTEST extension");
-        return;
-    }
-    if (!grabber.grabControlAlt(bareKey)) {
-        state.SkipWithError("another client holds Ctrl+Alt+5");
-        return;
-    }
-    observer.watchFrames();
-
-    const std::uint32_t controlOption = HotKeyModifier::control | HotKeyModifier::option;
-    HotKeyTable shortcuts;
-    for (const Shortcut& shortcut : {registerLeft, registerRight, leftNext}) {
-        shortcuts.emplace(shortcut.action, HotKeySpec{shortcut.macKeyCode, controlOption, shortcut.display});
-    }
-    Ostrel ostrel;
-    std::string error;
-    if (!ostrel.start(shortcuts, error)) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
-    TestClientProcess leftApp;
-    TestClientProcess rightApp;
-    if (leftApp.pid() == 0 || rightApp.pid() == 0) {
-        state.SkipWithError("pivora_test_client did not start");
-        return;
-    }
-    Scene scene;
-    if (const auto failure = registerScene(observer, ostrel, leftApp, rightApp, scene)) {
+    OstrelDesk desk;
+    if (const auto failure = startSettled(desk)) {
         state.SkipWithError(failure->c_str());
         return;
     }
-    std::this_thread::sleep_for(settleTime);
-    const auto idle = watchIdle(ostrel.pid());
+    const auto idle = watchIdle(desk.ostrelPid());
     if (!idle) {
         state.SkipWithError("cannot read ostrel's /proc entries");
         return;
     }
 
-    // One measured press after a quiet second: from the key's XTEST press to the frame's
-    // ConfigureNotify. `respond` runs right after the press, for the grabber that answers
-    // in this thread.
-    const auto timedPress = [&](xcb_keycode_t key, xcb_window_t frame,
-                                const std::function<bool()>& respond) -> std::optional<double> {
-        std::this_thread::sleep_for(quietTime);
-        observer.drain();
-        observer.holdControlAlt(true);
-        const Clock::time_point start = Clock::now();
-        observer.tap(key);
-        const bool responded = respond();
-        const auto onTop = observer.next(configured(frame));
-        observer.holdControlAlt(false);
-        if (!responded || !onTop) return std::nullopt;
-        return micros(*onTop - start);
-    };
-
-    const std::size_t count = scene.leftWindows.size();
-    std::size_t shown = count - 1;
-    std::size_t switches = 0;
     std::vector<double> ostrelTimes, bareTimes, ratios;
     for (auto _ : state) {
-        std::size_t target = (shown + 1) % count;
-        const auto ostrelMicros = timedPress(leftNext.xKeyCode, scene.leftFrames[target], [] { return true; });
-        if (!ostrelMicros) {
-            state.SkipWithError("ostrel's switch did not raise the next left window");
+        RoundTimes times;
+        if (const auto failure = desk.quietRound(times)) {
+            state.SkipWithError(failure->c_str());
             return;
         }
-        if (!ostrel.logged("RESULT #", ++switches)) {
-            state.SkipWithError("ostrel logged no RESULT line for its switch");
-            return;
-        }
-        shown = target;
-
-        // The bare grabber answers the KeyPress at once; the observer's wait for the frame
-        // stands for its own.
-        target = (shown + 1) % count;
-        const auto bareMicros = timedPress(bareKey, scene.leftFrames[target], [&] {
-            if (!grabber.next(pressed(bareKey))) return false;
-            grabber.restack(scene.leftWindows[target]);
-            return true;
-        });
-        if (!bareMicros) {
-            state.SkipWithError("the bare grabber's restack did not raise the next left window");
-            return;
-        }
-        shown = target;
-
-        ostrelTimes.push_back(*ostrelMicros);
-        bareTimes.push_back(*bareMicros);
-        ratios.push_back(*ostrelMicros / *bareMicros);
-        state.SetIterationTime(*ostrelMicros / 1e6);
+        ostrelTimes.push_back(times.ostrel);
+        bareTimes.push_back(times.bare);
+        ratios.push_back(times.ostrel / times.bare);
+        state.SetIterationTime(times.ostrel / 1e6);
     }
     state.counters["idle_cpu_pct"] = idle->tickCpuPercent;
     state.counters["idle_cpu_pct_ns"] = idle->cpuPercent;
@@ -350,7 +145,57 @@ void appAgainstBareGrabber(benchmark::State& state) {
     state.counters["ratio"] = median(ratios);
 }
 
+// A burst of presses at the cycling pace, Ctrl+Alt held throughout: the times of all but the
+// first, or nothing when one press showed no window.
+std::optional<std::vector<double>> cycle(OstrelDesk& desk, std::optional<double> (OstrelDesk::*press)()) {
+    std::vector<double> times;
+    desk.holdControlAlt(true);
+    const Clock::time_point start = Clock::now();
+    for (std::size_t count = 0; count < burstPresses; ++count) {
+        std::this_thread::sleep_until(start + count * cyclingInterval);
+        const auto micros = (desk.*press)();
+        if (!micros) break;
+        if (count > 0) times.push_back(*micros);
+    }
+    desk.holdControlAlt(false);
+    if (times.size() + 1 != burstPresses) return std::nullopt;
+    return times;
+}
+
+void cyclingAgainstBareGrabber(benchmark::State& state) {
+    OstrelDesk desk;
+    if (const auto failure = startSettled(desk)) {
+        state.SkipWithError(failure->c_str());
+        return;
+    }
+    std::vector<double> ostrelTimes, bareTimes, ratios;
+    for (auto _ : state) {
+        std::this_thread::sleep_for(quietTime);
+        const auto ostrelBurst = cycle(desk, &OstrelDesk::pressOstrel);
+        if (!ostrelBurst) {
+            state.SkipWithError("a cycling press of ostrel did not raise the next left window");
+            return;
+        }
+        std::this_thread::sleep_for(quietTime);
+        const auto bareBurst = cycle(desk, &OstrelDesk::pressBare);
+        if (!bareBurst) {
+            state.SkipWithError("a cycling press of the bare grabber did not raise the next left window");
+            return;
+        }
+        for (std::size_t press = 0; press < ostrelBurst->size(); ++press) {
+            ostrelTimes.push_back((*ostrelBurst)[press]);
+            bareTimes.push_back((*bareBurst)[press]);
+            ratios.push_back((*ostrelBurst)[press] / (*bareBurst)[press]);
+        }
+        state.SetIterationTime(median(*ostrelBurst) / 1e6);
+    }
+    state.counters["cycling_ostrel_us"] = median(ostrelTimes);
+    state.counters["cycling_bare_us"] = median(bareTimes);
+    state.counters["cycling_ratio"] = median(ratios);
+}
+
 BENCHMARK(appAgainstBareGrabber)->Iterations(30)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(cyclingAgainstBareGrabber)->Iterations(4)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace pivora

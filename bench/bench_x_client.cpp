@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <xcb/xtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace pivora {
@@ -100,14 +101,20 @@ void BenchXClient::tap(xcb_keycode_t key) {
 }
 
 void BenchXClient::restack(xcb_window_t client) {
+    sendToRoot(client, restack_, {2, XCB_WINDOW_NONE, XCB_STACK_MODE_ABOVE});
+}
+
+void BenchXClient::activate(xcb_window_t client) {
+    sendToRoot(client, activeWindow_, {2, XCB_CURRENT_TIME, XCB_WINDOW_NONE});
+}
+
+void BenchXClient::sendToRoot(xcb_window_t client, xcb_atom_t type, const std::array<std::uint32_t, 3>& data) {
     xcb_client_message_event_t message{};
     message.response_type = XCB_CLIENT_MESSAGE;
     message.format = 32;
     message.window = client;
-    message.type = restack_;
-    message.data.data32[0] = 2;
-    message.data.data32[1] = XCB_WINDOW_NONE;
-    message.data.data32[2] = XCB_STACK_MODE_ABOVE;
+    message.type = type;
+    std::copy(data.begin(), data.end(), message.data.data32);
     xcb_send_event(connection_, 0, root_, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
                    reinterpret_cast<const char*>(&message));
     xcb_flush(connection_);

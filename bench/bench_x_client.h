@@ -6,6 +6,7 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -61,6 +62,8 @@ public:
 
     // EWMH _NET_RESTACK_WINDOW: source indication 2, no sibling, Above.
     void restack(xcb_window_t client);
+    // EWMH _NET_ACTIVE_WINDOW: source indication 2, the current time.
+    void activate(xcb_window_t client);
 
     // Every request sent before has been handled.
     void roundTrip();
@@ -71,6 +74,8 @@ public:
 
 private:
     void fakeKey(std::uint8_t type, xcb_keycode_t key);
+    // A client message about `client` to the window manager.
+    void sendToRoot(xcb_window_t client, xcb_atom_t type, const std::array<std::uint32_t, 3>& data);
     xcb_atom_t atom(std::string_view name);
 
     xcb_connection_t* connection_;
