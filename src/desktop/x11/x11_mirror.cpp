@@ -228,7 +228,7 @@ void X11Mirror::readRootProperty(xcb_atom_t atom) {
 void X11Mirror::readManagerCheck() {
     const xcb_atom_t atom = connection_.atoms().netSupportingWmCheck;
     const PropertyValues named = rootProperty(atom);
-    const xcb_window_t check = named && !named->empty() ? xcb_window_t{(*named)[0]} : xcb_window_t{XCB_WINDOW_NONE};
+    const xcb_window_t check = named && !named->empty() ? (*named)[0] : XCB_WINDOW_NONE;
     bool running = false;
     if (check != XCB_WINDOW_NONE) {
         // Its destruction and a change of its own property come as events from here on.
