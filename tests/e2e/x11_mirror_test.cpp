@@ -80,7 +80,6 @@ protected:
                 return "root atom " + std::to_string(atom) + ": " + describe(mirrored) + "/ " + describe(direct);
             }
         }
-        if (mirror_->ewmhManagerRunning() != directManagerCheck()) return "window manager check";
         const auto clients = PropertyRequest(direct_, root_, atoms_.netClientList, XCB_ATOM_WINDOW).values32();
         for (const xcb_window_t window : clients.value_or(std::vector<std::uint32_t>{})) {
             const std::string about = clientDifference(window);
@@ -121,20 +120,6 @@ protected:
         if (mirrored->viewable != (attributes->map_state == XCB_MAP_STATE_VIEWABLE)) return "map state";
         if (mirrored->pid != OwnerRequest(direct_, atoms_, window).get()) return "owner";
         return {};
-    }
-
-    bool directManagerCheck() {
-        const auto named = PropertyRequest(direct_, root_, atoms_.netSupportingWmCheck, XCB_ATOM_WINDOW, 1).values32();
-        if (!named || named->empty()) return false;
-        const auto own =
-            PropertyRequest(direct_, (*named)[0], atoms_.netSupportingWmCheck, XCB_ATOM_WINDOW, 1).values32();
-        return own == named;
-    }
-
-    void setCheck(xcb_window_t on, xcb_window_t value) {
-        xcb_change_property(direct_, XCB_PROP_MODE_REPLACE, on, atoms_.netSupportingWmCheck, XCB_ATOM_WINDOW, 32, 1,
-                            &value);
-        roundTrip();
     }
 
     // Once the desktop has settled, the mirror agrees with the server.
@@ -220,32 +205,6 @@ TEST_F(MirrorTest, KeepsTheLastActiveWindowThroughAMomentOfNone) {
     EXPECT_EQ(mirror_->lastActiveWindow(), window);
     xcb_change_property(direct_, XCB_PROP_MODE_REPLACE, root_, atoms_.netActiveWindow, XCB_ATOM_WINDOW, 32, 1, &window);
     xcb_flush(direct_);
-}
-
-TEST_F(MirrorTest, FollowsTheWindowManagerCheck) {
-    ASSERT_TRUE(mirror_->sync());
-    ASSERT_TRUE(mirror_->ewmhManagerRunning());
-    const auto managers = PropertyRequest(direct_, root_, atoms_.netSupportingWmCheck, XCB_ATOM_WINDOW, 1).values32();
-    ASSERT_TRUE(managers && !managers->empty());
-
-    // A check window that does not name itself yet, then does, then goes.
-    const xcb_window_t check = xcb_generate_id(direct_);
-    xcb_create_window(direct_, 0, check, root_, -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0,
-                      nullptr);
-    setCheck(root_, check);
-    ASSERT_TRUE(mirror_->sync());
-    EXPECT_FALSE(mirror_->ewmhManagerRunning());
-    setCheck(check, check);
-    ASSERT_TRUE(mirror_->sync());
-    EXPECT_TRUE(mirror_->ewmhManagerRunning());
-    xcb_destroy_window(direct_, check);
-    roundTrip();
-    ASSERT_TRUE(mirror_->sync());
-    EXPECT_FALSE(mirror_->ewmhManagerRunning());
-
-    setCheck(root_, (*managers)[0]);
-    ASSERT_TRUE(mirror_->sync());
-    EXPECT_TRUE(mirror_->ewmhManagerRunning());
 }
 
 TEST_F(MirrorTest, FollowsTheCompositorSelection) {

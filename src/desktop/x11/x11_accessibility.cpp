@@ -24,7 +24,7 @@ X11Accessibility::X11Accessibility(X11Connection& connection, X11Clients& client
     manager_.addSettledHandler([this] { checkAllUnmapped(); });
 }
 
-bool X11Accessibility::isTrusted() { return !connection_.broken() && clients_.ewmhManagerRunning(); }
+bool X11Accessibility::isTrusted() { return !connection_.broken() && connection_.hasEwmhWindowManager(); }
 
 bool X11Accessibility::isLive(const Element& window) {
     return window.isWindow() && clients_.isLiveClientOf(window.window, window.pid);

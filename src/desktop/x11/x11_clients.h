@@ -102,8 +102,6 @@ public:
     FrameLookup lookUpFrame(xcb_window_t window);
 
     std::optional<xcb_window_t> activeWindow();
-    // An EWMH window manager runs (X11Mirror::ewmhManagerRunning).
-    bool ewmhManagerRunning() const { return mirror_.ewmhManagerRunning(); }
     std::optional<WmState> wmState(xcb_window_t window);
     // _NET_WM_NAME (UTF-8), else WM_NAME; always valid UTF-8.
     std::optional<std::string> title(xcb_window_t window);

@@ -93,11 +93,6 @@ std::optional<xcb_window_t> X11Mirror::lastActiveWindow() const {
     return lastActive_;
 }
 
-bool X11Mirror::ewmhManagerRunning() const {
-    std::lock_guard lock(mutex_);
-    return managerRunning_;
-}
-
 bool X11Mirror::compositorRunning() const {
     std::lock_guard lock(mutex_);
     return compositor_;
@@ -133,8 +128,6 @@ void X11Mirror::onEvent(const xcb_generic_event_t& event) {
             const auto& notify = reinterpret_cast<const xcb_property_notify_event_t&>(event);
             if (notify.window == root) {
                 readRootProperty(notify.atom);
-            } else if (notify.atom == connection_.atoms().netSupportingWmCheck) {
-                readManagerCheck();
             } else {
                 updateClientProperty(notify.window, notify.atom);
             }
@@ -197,7 +190,6 @@ void X11Mirror::onEvent(const xcb_generic_event_t& event) {
             const auto& notify = reinterpret_cast<const xcb_destroy_notify_event_t&>(event);
             std::lock_guard lock(mutex_);
             if (notify.event == root) rootChildren_.erase(notify.window);
-            if (notify.window == checkWindow_) managerRunning_ = false;
             clients_.erase(notify.window);
             pids_.erase(notify.window);
             break;
@@ -222,24 +214,6 @@ void X11Mirror::readRootProperty(xcb_atom_t atom) {
         root_[atom] = values;
     }
     if (atom == atoms.netClientList || atom == atoms.netClientListStacking) readClientList();
-    if (atom == atoms.netSupportingWmCheck) readManagerCheck();
-}
-
-void X11Mirror::readManagerCheck() {
-    const xcb_atom_t atom = connection_.atoms().netSupportingWmCheck;
-    const PropertyValues named = rootProperty(atom);
-    const xcb_window_t check = named && !named->empty() ? (*named)[0] : XCB_WINDOW_NONE;
-    bool running = false;
-    if (check != XCB_WINDOW_NONE) {
-        // Its destruction and a change of its own property come as events from here on.
-        const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
-        xcb_change_window_attributes(events_, check, XCB_CW_EVENT_MASK, &mask);
-        const PropertyValues own = PropertyRequest(events_, check, atom, XCB_ATOM_WINDOW, 1).values32();
-        running = own && !own->empty() && (*own)[0] == check;
-    }
-    std::lock_guard lock(mutex_);
-    checkWindow_ = check;
-    managerRunning_ = running;
 }
 
 void X11Mirror::readClientList() {

@@ -58,9 +58,6 @@ public:
     // The last _NET_ACTIVE_WINDOW that was not none: openbox sets none for a few ms around
     // a keyboard grab, which does not mean that nobody works in a window.
     std::optional<xcb_window_t> lastActiveWindow() const;
-    // EWMH 3.8: root's _NET_SUPPORTING_WM_CHECK names a window whose own property names
-    // itself, and that window has not been destroyed.
-    bool ewmhManagerRunning() const;
     // Whether the _NET_WM_CM_S<screen> selection has an owner (known from XFixes events;
     // without XFixes, as seen at construction).
     bool compositorRunning() const;
@@ -99,7 +96,6 @@ private:
     void storeRootChild(xcb_window_t window, RootChildRequest& request);
     void readPid(xcb_window_t window);
     void readCompositor();
-    void readManagerCheck();
     PropertyValues* clientProperty(Client& client, xcb_atom_t atom) const;
     std::optional<Rect> outerFrameOf(const Client& client) const;
 
@@ -115,8 +111,6 @@ private:
     std::unordered_map<xcb_window_t, Client> clients_;
     std::unordered_map<xcb_window_t, std::int32_t> pids_;  // until DestroyNotify
     bool compositor_ = false;
-    xcb_window_t checkWindow_ = XCB_WINDOW_NONE;  // the one root names
-    bool managerRunning_ = false;
 };
 
 }  // namespace pivora
