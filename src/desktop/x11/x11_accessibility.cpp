@@ -51,8 +51,6 @@ AXError X11Accessibility::copySystemWide(const std::string& attribute, Attribute
     if (attribute != "AXFocusedApplication" && attribute != "AXFocusedUIElement") {
         return AXError::attributeUnsupported;
     }
-    // Registrations and switches start with the focused window.
-    clients_.sync();
     const auto active = clients_.activeWindow();
     const auto pid = active ? clients_.pidOf(*active) : std::nullopt;
     if (!pid) return AXError::noValue;
@@ -311,7 +309,6 @@ AXError X11Accessibility::performAction(const Element& element, const std::strin
 }
 
 AXError X11Accessibility::elementAtPosition(Point point, Element& element) {
-    clients_.sync();
     const auto stacking = clients_.stackingFrontFirst();
     if (!stacking) return AXError::cannotComplete;
     for (const ClientFacts& client : clients_.facts(*stacking)) {

@@ -1,7 +1,6 @@
-// Facts about the window manager's clients (EWMH 3.3, 5; ICCCM 4.1). Root's lists, the
-// active window and what the mirror keeps of a client come from the mirror, as fresh as its
-// last sync() (see x11_mirror.h); titles, roles, liveness checks and windows the mirror does
-// not know are read from the server. Shared by the window list, accessibility and processes.
+// Facts about the window manager's clients (EWMH 3.3, 5; ICCCM 4.1), read fresh from the
+// server every time; only the owners of windows, which cannot change while a window lives,
+// are kept. Shared by the window list, accessibility and processes.
 #pragma once
 
 #include <xcb/xcb.h>
@@ -15,7 +14,6 @@
 #include "desktop/x11/x11_client_check.h"
 #include "desktop/x11/x11_connection.h"
 #include "desktop/x11/x11_frame_lookup.h"
-#include "desktop/x11/x11_mirror.h"
 #include "desktop/x11/x11_owner_cache.h"
 
 namespace pivora {
@@ -65,11 +63,7 @@ struct WindowState {
 class X11Clients {
 public:
     // Adds its event handler to `connection`; construct before the events start.
-    X11Clients(X11Connection& connection, X11Mirror& mirror);
-
-    // The mirror's sync(): call it once at the start of an operation that must see the
-    // present state.
-    bool sync() { return mirror_.sync(); }
+    explicit X11Clients(X11Connection& connection);
 
     // _NET_CLIENT_LIST_STACKING reversed: front first. Nothing when unreadable.
     std::optional<std::vector<xcb_window_t>> stackingFrontFirst();
@@ -116,7 +110,6 @@ public:
 
 private:
     X11Connection& connection_;
-    X11Mirror& mirror_;
     OwnerCache owners_;
 };
 
