@@ -333,8 +333,9 @@ TEST_F(RegistrationPersistenceTest, AStaleRegistrationIsRenewedHeldOrDroppedByIt
     EXPECT_EQ(countStarting(session->messages(), "REVALIDATE Left: AX reference renewed — Editor — "), 1u);
 
     // The application no longer answers for its windows, but signal 0 still reaches it.
-    desktop.exitProcess(editorPID);
+    // Set first: the exit's own notification starts a pass on the worker at once.
     desktop.setSignalZeroResult(editorPID, EPERM);
+    desktop.exitProcess(editorPID);
     session->rig.onWorker([&] { session->rig.manager->prune("test"); });
     const std::vector<std::string> held = session->messages();
     EXPECT_EQ(countStarting(held, "HOLD Left: Editor — "), 1u);
