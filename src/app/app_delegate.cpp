@@ -6,6 +6,7 @@
 
 #include "app/log_list.h"
 #include "app/menu_bar_icon.h"
+#include "app/weakly.h"
 #include "app_info.h"
 #include "platform/rect.h"
 
@@ -138,8 +139,8 @@ void AppDelegate::startCore() {
     log.write(std::string("MENUBAR ICON: ") + (icon.icon ? "OSTREL template 18pt" : "previous SF Symbol kept") + " — " +
               icon.note);
 
-    settings_.onHotkeysChanged = weakly(&AppDelegate::registerHotKeys);
-    settings_.onKeyboardTargetChosen = weakly(&AppDelegate::flashKeyboardTarget);
+    settings_.onHotkeysChanged = weakly(weak_from_this(), &AppDelegate::registerHotKeys);
+    settings_.onKeyboardTargetChosen = weakly(weak_from_this(), &AppDelegate::flashKeyboardTarget);
 
     loginItem_.refresh();
     loginItem_.logLaunchStatus();
@@ -155,14 +156,14 @@ void AppDelegate::startCore() {
     // The display palette's callbacks and its first showing go here.
 
     // The event tap's configuration follows the wheel modes here (onMouseModeChanged).
-    settings_.onDisplaysChanged = weakly(&AppDelegate::displaySettingsChanged);
+    settings_.onDisplaysChanged = weakly(weak_from_this(), &AppDelegate::displaySettingsChanged);
 
     registerHotKeys();
 
     // The settings window's recording and closing hooks, the drag registrar's settings-window
     // hooks and its unregister hook are installed here, and the window's menu (Ctrl+W).
 
-    screenWatch_.emplace(weakly(&AppDelegate::screenParametersChanged));
+    screenWatch_.emplace(weakly(weak_from_this(), &AppDelegate::screenParametersChanged));
     // The displays are not listed yet, so this adopts them, lists them and logs them.
     displayConfiguration_.refreshMonitors();
 
@@ -230,12 +231,6 @@ void AppDelegate::logLaunch() {
                         " restoreCandidates=" + (restoreCandidates_ ? "on" : "off") + " — Accessibility trusted=" +
                         (services_.desktop.accessibility().isTrusted() ? "true" : "false") +
                         ", slots=" + logList(slots));
-}
-
-std::function<void()> AppDelegate::weakly(void (AppDelegate::*method)()) {
-    return [weak = weak_from_this(), method] {
-        if (const auto self = weak.lock()) (self.get()->*method)();
-    };
 }
 
 }  // namespace pivora

@@ -81,9 +81,6 @@ private:
     void realignAll();
     void logLaunch();
 
-    // A hook that calls `method` while the delegate exists and does nothing after.
-    std::function<void()> weakly(void (AppDelegate::*method)());
-
     void registerHotKeys() { dispatch_.registerHotKeys(); }
     void flashKeyboardTarget() { displayConfiguration_.flashKeyboardTarget(); }
     void displaySettingsChanged() { displayConfiguration_.displaySettingsChanged(); }

@@ -4,13 +4,14 @@
 #include <string>
 
 #include "app/registration_persistence.h"
+#include "app/weakly.h"
 #include "persistence/process_presence.h"
 #include "persistence/saved_registrations_json.h"
 
 namespace pivora {
 
 void RegistrationPersistence::restoreAtLaunch() {
-    services_.worker.async(weakly(&RegistrationPersistence::launchRestore));
+    services_.worker.async(weakly(weak_from_this(), &RegistrationPersistence::launchRestore));
 }
 
 void RegistrationPersistence::launchRestore() {

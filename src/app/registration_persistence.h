@@ -90,9 +90,6 @@ private:
     // With the stack-front check; `logDecisions` writes one line per decision.
     RestoreEnvironment stackFrontEnvironment(bool logDecisions);
 
-    // A block that runs `method` while the object exists.
-    std::function<void()> weakly(void (RegistrationPersistence::*method)());
-
     Services services_;
     std::shared_ptr<SlotManager> manager_;
     OpenWindowScanner scanner_;

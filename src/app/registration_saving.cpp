@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "app/registration_persistence.h"
+#include "app/weakly.h"
 #include "engine/decorative_panels.h"
 #include "persistence/recently_gone.h"
 
@@ -32,7 +33,7 @@ void RegistrationPersistence::scheduleSave() {
         self->services_.postToMain([weak, generation] {
             const auto self = weak.lock();
             if (!self || self->saveGeneration_ != generation) return;
-            self->services_.worker.async(self->weakly(&RegistrationPersistence::saveRegistrations));
+            self->services_.worker.async(weakly(weak, &RegistrationPersistence::saveRegistrations));
         });
     });
 }
@@ -61,7 +62,7 @@ void RegistrationPersistence::powerOffRequested(std::function<void()> done) {
         if (const auto self = weak.lock()) {
             self->store_.freezeForPowerOff();
             self->services_.worker.after(afterPowerOffSeconds,
-                                         self->weakly(&RegistrationPersistence::saveRegistrations));
+                                         weakly(self->weak_from_this(), &RegistrationPersistence::saveRegistrations));
         }
         done();
     });
@@ -79,19 +80,14 @@ void RegistrationPersistence::saveRegistrations() {
     // Each save that keeps gone windows asks for the one that will drop them.
     const std::optional<SavedRegistrations>& saved = store_.lastSaved();
     if (saved && RecentlyGone::count(*saved) >= 1)
-        services_.worker.after(goneFollowUpSeconds, weakly(&RegistrationPersistence::saveRegistrations));
+        services_.worker.after(goneFollowUpSeconds,
+                               weakly(weak_from_this(), &RegistrationPersistence::saveRegistrations));
 }
 
 RestoreEnvironment RegistrationPersistence::liveEnvironment() {
     Desktop& desktop = services_.desktop;
     return RestoreEnvironment::live(desktop.accessibility(), desktop.windowList(), desktop.processes(),
                                     services_.displays, services_.redactor);
-}
-
-std::function<void()> RegistrationPersistence::weakly(void (RegistrationPersistence::*method)()) {
-    return [weak = weak_from_this(), method] {
-        if (const auto self = weak.lock()) (self.get()->*method)();
-    };
 }
 
 }  // namespace pivora
