@@ -24,7 +24,7 @@ X11Accessibility::X11Accessibility(X11Connection& connection, X11Clients& client
     manager_.addSettledHandler([this] { checkAllUnmapped(); });
 }
 
-bool X11Accessibility::isTrusted() { return !connection_.broken() && connection_.hasEwmhWindowManager(); }
+bool X11Accessibility::isTrusted() { return !connection_.broken() && clients_.ewmhManagerRunning(); }
 
 bool X11Accessibility::isLive(const Element& window) {
     return window.isWindow() && clients_.isLiveClientOf(window.window, window.pid);
@@ -51,6 +51,8 @@ AXError X11Accessibility::copySystemWide(const std::string& attribute, Attribute
     if (attribute != "AXFocusedApplication" && attribute != "AXFocusedUIElement") {
         return AXError::attributeUnsupported;
     }
+    // Registrations and switches start with the focused window.
+    clients_.sync();
     const auto active = clients_.activeWindow();
     const auto pid = active ? clients_.pidOf(*active) : std::nullopt;
     if (!pid) return AXError::noValue;
@@ -309,6 +311,7 @@ AXError X11Accessibility::performAction(const Element& element, const std::strin
 }
 
 AXError X11Accessibility::elementAtPosition(Point point, Element& element) {
+    clients_.sync();
     const auto stacking = clients_.stackingFrontFirst();
     if (!stacking) return AXError::cannotComplete;
     for (const ClientFacts& client : clients_.facts(*stacking)) {
@@ -457,8 +460,7 @@ void X11Accessibility::checkUnmapped(xcb_window_t window) {
         });
         if (!pending) return;
     }
-    if (clients_.isManaged(window) || clients_.wmState(window) == WmState::iconic) return;
-    fire(window);
+    if (clients_.isWithdrawnNow(window)) fire(window);
 }
 
 void X11Accessibility::fire(xcb_window_t window) {

@@ -49,6 +49,20 @@ std::optional<Rect> outerFrameOf(const xcb_get_geometry_reply_t* geometry,
                 double(geometry->height) + extents.top + extents.bottom};
 }
 
+WindowState stateOf(const X11Atoms& atoms, const std::optional<Rect>& frame, const PropertyValues& types,
+                    const PropertyValues& transientFor, const PropertyValues& netStates,
+                    const PropertyValues& wmState) {
+    WindowState state;
+    state.frame = frame;
+    const bool transient = transientFor && !transientFor->empty() && (*transientFor)[0] != XCB_WINDOW_NONE;
+    state.standard = !transient && (!types || typeOf(atoms, *types) == ClientType::normal);
+    const auto states = netStates.value_or(std::vector<std::uint32_t>{});
+    state.fullscreen = contains(states, atoms.netWmStateFullscreen);
+    state.minimized = contains(states, atoms.netWmStateHidden) ||
+                      (wmState && !wmState->empty() && WmState((*wmState)[0]) == WmState::iconic);
+    return state;
+}
+
 // ICCCM 4.1.2.5: instance name, NUL, class name, NUL.
 std::optional<std::string> classOf(const std::optional<PropertyValue>& value) {
     if (!value || value->format != 8) return std::nullopt;
@@ -60,18 +74,9 @@ std::optional<std::string> classOf(const std::optional<PropertyValue>& value) {
     return latin1ToUtf8(className);
 }
 
-// One window's requests, sent together.
-struct FactRequests {
-    xcb_get_window_attributes_cookie_t attributes;
-    xcb_get_geometry_cookie_t geometry;
-    xcb_translate_coordinates_cookie_t position;
-    PropertyRequest types, states, extents, opacity;
-    OwnerRequest owner;
-};
-
 }  // namespace
 
-X11Clients::X11Clients(X11Connection& connection) : connection_(connection) {
+X11Clients::X11Clients(X11Connection& connection, X11Mirror& mirror) : connection_(connection), mirror_(mirror) {
     connection_.addEventHandler([this](const xcb_generic_event_t& event) { owners_.onEvent(event); });
 }
 
@@ -89,17 +94,14 @@ std::int64_t windowLayer(const ClientFacts& client) {
 }
 
 std::optional<std::vector<xcb_window_t>> X11Clients::stackingFrontFirst() {
-    auto windows = PropertyRequest(connection_.raw(), connection_.root(), connection_.atoms().netClientListStacking,
-                                   XCB_ATOM_WINDOW)
-                       .values32();
+    auto windows = mirror_.rootProperty(connection_.atoms().netClientListStacking);
     if (!windows) return std::nullopt;
     std::reverse(windows->begin(), windows->end());  // EWMH: bottom-to-top
     return windows;
 }
 
 std::optional<std::vector<xcb_window_t>> X11Clients::clientList() {
-    return PropertyRequest(connection_.raw(), connection_.root(), connection_.atoms().netClientList, XCB_ATOM_WINDOW)
-        .values32();
+    return mirror_.rootProperty(connection_.atoms().netClientList);
 }
 
 bool X11Clients::isManaged(xcb_window_t window) {
@@ -114,55 +116,34 @@ bool X11Clients::isLiveClientOf(xcb_window_t window, std::int32_t pid) {
 ClientCheck X11Clients::checkClient(xcb_window_t window) { return ClientCheck(connection_, owners_, window); }
 
 std::vector<ClientFacts> X11Clients::facts(const std::vector<xcb_window_t>& windows) {
-    xcb_connection_t* c = connection_.raw();
     const X11Atoms& atoms = connection_.atoms();
-    std::vector<FactRequests> requests;
-    requests.reserve(windows.size());
-    for (const xcb_window_t window : windows) {
-        requests.push_back(FactRequests{
-            xcb_get_window_attributes(c, window),
-            xcb_get_geometry(c, window),
-            xcb_translate_coordinates(c, window, connection_.root(), 0, 0),
-            PropertyRequest(c, window, atoms.netWmWindowType, XCB_ATOM_ATOM),
-            PropertyRequest(c, window, atoms.netWmState, XCB_ATOM_ATOM),
-            PropertyRequest(c, window, atoms.netFrameExtents, XCB_ATOM_CARDINAL, 4),
-            PropertyRequest(c, window, atoms.netWmWindowOpacity, XCB_ATOM_CARDINAL, 1),
-            OwnerRequest(c, atoms, window),
-        });
-    }
     std::vector<ClientFacts> result;
     result.reserve(windows.size());
-    for (std::size_t i = 0; i < windows.size(); ++i) {
-        FactRequests& request = requests[i];
-        // Every cookie's reply is read, also after a failure, so none is left in xcb's
-        // queue; the property and owner requests discard theirs when unread.
-        Reply<xcb_get_window_attributes_reply_t> attributes(
-            xcb_get_window_attributes_reply(c, request.attributes, nullptr));
-        Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, request.geometry, nullptr));
-        Reply<xcb_translate_coordinates_reply_t> position(
-            xcb_translate_coordinates_reply(c, request.position, nullptr));
-        if (!attributes || !geometry || !position) continue;  // gone meanwhile
-        const auto types = request.types.values32();
-        const auto states = request.states.values32().value_or(std::vector<std::uint32_t>{});
-        const FrameExtents extents = extentsOf(request.extents.values32());
-        const auto opacity = request.opacity.values32();
-
+    for (const xcb_window_t window : windows) {
+        const std::optional<MirroredClient> client = mirror_.client(window);
+        if (!client || !client->outerFrame) continue;  // gone meanwhile
+        const auto states = client->states.value_or(std::vector<std::uint32_t>{});
         ClientFacts facts;
-        facts.window = windows[i];
-        facts.pid = request.owner.get();
-        facts.frame = outerFrameOf(geometry.get(), position.get(), extents);
-        facts.type = types ? typeOf(atoms, *types) : ClientType::normal;
-        facts.viewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+        facts.window = window;
+        facts.pid = client->pid;
+        facts.frame = client->outerFrame;
+        facts.type = client->types ? typeOf(atoms, *client->types) : ClientType::normal;
+        facts.viewable = client->viewable;
         facts.hidden = contains(states, atoms.netWmStateHidden);
         facts.above = contains(states, atoms.netWmStateAbove);
         facts.below = contains(states, atoms.netWmStateBelow);
-        if (opacity && !opacity->empty()) facts.opacity = double((*opacity)[0]) / opaque;
+        if (client->opacity && !client->opacity->empty()) facts.opacity = double((*client->opacity)[0]) / opaque;
         result.push_back(facts);
     }
     return result;
 }
 
 WindowState X11Clients::windowState(xcb_window_t window) {
+    if (const std::optional<MirroredClient> client = mirror_.client(window)) {
+        return stateOf(connection_.atoms(), client->outerFrame, client->types, client->transientFor, client->states,
+                       client->wmState);
+    }
+    // Not a client the mirror knows (yet): read it.
     xcb_connection_t* c = connection_.raw();
     const X11Atoms& atoms = connection_.atoms();
     const auto geometryCookie = xcb_get_geometry(c, window);
@@ -174,19 +155,8 @@ WindowState X11Clients::windowState(xcb_window_t window) {
     PropertyRequest wmStates(c, window, atoms.wmState, atoms.wmState, 2);
     Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, geometryCookie, nullptr));
     Reply<xcb_translate_coordinates_reply_t> position(xcb_translate_coordinates_reply(c, positionCookie, nullptr));
-
-    WindowState state;
-    state.frame = outerFrameOf(geometry.get(), position.get(), extentsOf(extents.values32()));
-    const auto typeList = types.values32();
-    const auto owner = transientFor.values32();
-    const bool transient = owner && !owner->empty() && (*owner)[0] != XCB_WINDOW_NONE;
-    state.standard = !transient && (!typeList || typeOf(atoms, *typeList) == ClientType::normal);
-    const auto states = netStates.values32().value_or(std::vector<std::uint32_t>{});
-    state.fullscreen = contains(states, atoms.netWmStateFullscreen);
-    const auto wmState = wmStates.values32();
-    state.minimized = contains(states, atoms.netWmStateHidden) ||
-                      (wmState && !wmState->empty() && WmState((*wmState)[0]) == WmState::iconic);
-    return state;
+    const std::optional<Rect> frame = outerFrameOf(geometry.get(), position.get(), extentsOf(extents.values32()));
+    return stateOf(atoms, frame, types.values32(), transientFor.values32(), netStates.values32(), wmStates.values32());
 }
 
 bool X11Clients::isStandard(xcb_window_t window) { return windowState(window).standard; }
@@ -194,6 +164,7 @@ bool X11Clients::isStandard(xcb_window_t window) { return windowState(window).st
 bool X11Clients::isFullscreen(xcb_window_t window) { return windowState(window).fullscreen; }
 
 std::optional<std::int32_t> X11Clients::pidOf(xcb_window_t window) {
+    if (const auto client = mirror_.client(window); client && client->pid) return client->pid;
     if (const auto known = owners_.find(window)) return known;
     return checkClient(window).get().owner;
 }
@@ -208,6 +179,7 @@ bool X11Clients::isClientPid(std::int32_t pid, xcb_window_t known) {
 }
 
 FrameExtents X11Clients::frameExtents(xcb_window_t window) {
+    if (const auto client = mirror_.client(window)) return extentsOf(client->extents);
     return extentsOf(
         PropertyRequest(connection_.raw(), window, connection_.atoms().netFrameExtents, XCB_ATOM_CARDINAL, 4)
             .values32());
@@ -220,19 +192,27 @@ FrameLookup X11Clients::lookUpFrame(xcb_window_t window) {
 }
 
 std::optional<xcb_window_t> X11Clients::activeWindow() {
-    const auto values =
-        PropertyRequest(connection_.raw(), connection_.root(), connection_.atoms().netActiveWindow, XCB_ATOM_WINDOW, 1)
-            .values32();
+    const auto values = mirror_.rootProperty(connection_.atoms().netActiveWindow);
     if (!values || values->empty() || (*values)[0] == XCB_WINDOW_NONE) return std::nullopt;
     return (*values)[0];
 }
 
 std::optional<WmState> X11Clients::wmState(xcb_window_t window) {
+    const auto client = mirror_.client(window);
     const auto values =
-        PropertyRequest(connection_.raw(), window, connection_.atoms().wmState, connection_.atoms().wmState, 2)
-            .values32();
+        client ? client->wmState
+               : PropertyRequest(connection_.raw(), window, connection_.atoms().wmState, connection_.atoms().wmState, 2)
+                     .values32();
     if (!values || values->empty()) return std::nullopt;
     return WmState((*values)[0]);
+}
+
+bool X11Clients::isWithdrawnNow(xcb_window_t window) {
+    ClientCheck check = checkClient(window);
+    const X11Atoms& atoms = connection_.atoms();
+    const PropertyValues state = PropertyRequest(connection_.raw(), window, atoms.wmState, atoms.wmState, 2).values32();
+    const bool iconic = state && !state->empty() && WmState((*state)[0]) == WmState::iconic;
+    return !check.get().managed && !iconic;
 }
 
 std::optional<std::string> X11Clients::title(xcb_window_t window) {
@@ -256,6 +236,7 @@ std::optional<std::string> X11Clients::windowRole(xcb_window_t window) {
 bool X11Clients::isMinimized(xcb_window_t window) { return windowState(window).minimized; }
 
 std::optional<ClassedWindow> X11Clients::firstWindowOf(std::int32_t pid) {
+    sync();  // naming an application: its windows of this moment
     const auto clients = clientList();
     if (!clients) return std::nullopt;
     xcb_connection_t* c = connection_.raw();

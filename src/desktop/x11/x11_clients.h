@@ -1,6 +1,7 @@
-// Facts about the window manager's clients (EWMH 3.3, 5; ICCCM 4.1), read fresh from the
-// server every time; only the owners of windows, which cannot change while a window lives,
-// are kept. Shared by the window list, accessibility and processes.
+// Facts about the window manager's clients (EWMH 3.3, 5; ICCCM 4.1). Root's lists, the
+// active window and what the mirror keeps of a client come from the mirror, as fresh as its
+// last sync() (see x11_mirror.h); titles, roles, liveness checks and windows the mirror does
+// not know are read from the server. Shared by the window list, accessibility and processes.
 #pragma once
 
 #include <xcb/xcb.h>
@@ -14,6 +15,7 @@
 #include "desktop/x11/x11_client_check.h"
 #include "desktop/x11/x11_connection.h"
 #include "desktop/x11/x11_frame_lookup.h"
+#include "desktop/x11/x11_mirror.h"
 #include "desktop/x11/x11_owner_cache.h"
 
 namespace pivora {
@@ -63,7 +65,11 @@ struct WindowState {
 class X11Clients {
 public:
     // Adds its event handler to `connection`; construct before the events start.
-    explicit X11Clients(X11Connection& connection);
+    X11Clients(X11Connection& connection, X11Mirror& mirror);
+
+    // The mirror's sync(): call it once at the start of an operation that must see the
+    // present state.
+    bool sync() { return mirror_.sync(); }
 
     // _NET_CLIENT_LIST_STACKING reversed: front first. Nothing when unreadable.
     std::optional<std::vector<xcb_window_t>> stackingFrontFirst();
@@ -96,7 +102,12 @@ public:
     FrameLookup lookUpFrame(xcb_window_t window);
 
     std::optional<xcb_window_t> activeWindow();
+    // An EWMH window manager runs (X11Mirror::ewmhManagerRunning).
+    bool ewmhManagerRunning() const { return mirror_.ewmhManagerRunning(); }
     std::optional<WmState> wmState(xcb_window_t window);
+    // Neither managed nor iconic, asked of the server: the mirror may not yet have seen a new
+    // window manager take the window back, and calling a window closed cannot be undone.
+    bool isWithdrawnNow(xcb_window_t window);
     // _NET_WM_NAME (UTF-8), else WM_NAME; always valid UTF-8.
     std::optional<std::string> title(xcb_window_t window);
     // WM_WINDOW_ROLE (X Session Management, the window's identity within its client).
@@ -110,6 +121,7 @@ public:
 
 private:
     X11Connection& connection_;
+    X11Mirror& mirror_;
     OwnerCache owners_;
 };
 

@@ -72,6 +72,7 @@ public:
 
     // A current server time: ICCCM 2.1, a zero-length append to a property of our own
     // window and the time of its PropertyNotify. XCB_CURRENT_TIME when none came in time.
+    // Once it returns a time, the handlers have seen every event generated before it.
     xcb_timestamp_t serverTime(SteadyTime deadline);
 
     // An EWMH client message about `window`, sent to root with SubstructureNotify |
@@ -105,6 +106,7 @@ private:
     bool eventsEnded_ = false;
     std::unordered_map<xcb_window_t, std::uint64_t> configureCounts_;
     std::unordered_map<xcb_atom_t, std::uint64_t> rootPropertyCounts_;
+    std::uint64_t timestampsAsked_ = 0;
     std::uint64_t timestampsSeen_ = 0;
     xcb_timestamp_t lastTimestamp_ = XCB_CURRENT_TIME;
 };

@@ -11,6 +11,7 @@
 #include "desktop/x11/x11_displays.h"
 #include "desktop/x11/x11_hot_keys.h"
 #include "desktop/x11/x11_manager_watch.h"
+#include "desktop/x11/x11_mirror.h"
 #include "desktop/x11/x11_own_windows.h"
 #include "desktop/x11/x11_processes.h"
 #include "desktop/x11/x11_window_actions.h"
@@ -28,14 +29,15 @@ public:
     X11Desktop(std::unique_ptr<X11Connection> connection, const X11Options& options)
         : connection_(std::move(connection)),
           bootTime_(options.stateFolder),
-          clients_(*connection_),
+          mirror_(*connection_),
+          clients_(*connection_, mirror_),
           actions_(*connection_, clients_),
           manager_(*connection_, clients_, scheduler_, handoverBound),
           windowList_(clients_, manager_),
           processes_(clients_, actions_, timeouts_, clock_, bootTime_),
           accessibility_(*connection_, clients_, actions_, processes_, manager_, timeouts_, clock_),
           displays_(*connection_),
-          ownWindows_(*connection_) {
+          ownWindows_(mirror_) {
         // After the accessibility's own hook, which tells the withdrawals the handover hid.
         manager_.addSettledHandler([this] { workspace_.windowManagerChanged(); });
         connection_->startEvents();
@@ -62,6 +64,7 @@ private:
     TimerThread scheduler_;
     MessagingTimeouts timeouts_;
     BootTime bootTime_;
+    X11Mirror mirror_;
     X11Clients clients_;
     X11WindowActions actions_;
     X11ManagerWatch manager_;

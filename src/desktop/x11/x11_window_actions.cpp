@@ -66,6 +66,7 @@ bool X11WindowActions::moveResize(xcb_window_t window, std::optional<Point> orig
     // The frame is configured before the client: only the client's own ConfigureNotify
     // says the whole change is done.
     if (!connection_.watchWindow(window)) return false;
+    clients_.sync();  // the frame it starts from is the present one
     FrameLookup lookup = clients_.lookUpFrame(window);
     const std::optional<Rect> before = clients_.outerFrame(window);
     const std::optional<xcb_window_t> frame = lookup.get();
@@ -104,6 +105,7 @@ bool X11WindowActions::moveResize(xcb_window_t window, std::optional<Point> orig
 bool X11WindowActions::iconify(xcb_window_t window, SteadyTime deadline) {
     // WM_STATE and _NET_WM_STATE live on the client: their PropertyNotify wakes the wait.
     if (!connection_.watchWindow(window)) return false;
+    clients_.sync();
     if (clients_.isMinimized(window)) return true;
     if (!connection_.sendToRoot(window, connection_.atoms().wmChangeState, {iconicState, 0, 0, 0, 0})) return false;
     return connection_.waitFor(deadline, [&] { return clients_.isMinimized(window); });
@@ -111,6 +113,7 @@ bool X11WindowActions::iconify(xcb_window_t window, SteadyTime deadline) {
 
 bool X11WindowActions::deiconify(xcb_window_t window, SteadyTime deadline) {
     if (!connection_.watchWindow(window)) return false;
+    clients_.sync();
     if (!clients_.isMinimized(window)) return true;
     if (!requestActivation(window, deadline)) return false;
     return connection_.waitFor(deadline, [&] { return !clients_.isMinimized(window); });

@@ -5,6 +5,8 @@ namespace pivora {
 
 std::optional<std::vector<WindowInfo>> X11WindowList::copyWindowInfo(WindowListOption option) {
     if (!manager_.settled()) return std::nullopt;
+    // Scans, switches and registrations start here: what follows reads the mirror.
+    clients_.sync();
     const auto stacking = clients_.stackingFrontFirst();
     if (!stacking) return std::nullopt;
     std::vector<WindowInfo> list;

@@ -1,0 +1,409 @@
+// Seeding the mirror and applying each event to it.
+#include "desktop/x11/x11_mirror.h"
+
+#include <xcb/xfixes.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+
+#include "desktop/x11/x11_owner.h"
+#include "desktop/x11/x11_property.h"
+#include "desktop/x11/x11_reply.h"
+
+namespace pivora {
+namespace {
+
+constexpr Duration syncBound = std::chrono::seconds(2);
+
+struct PropertyShape {
+    xcb_atom_t type;
+    std::uint32_t maxLongs;
+};
+
+bool isSynthetic(const xcb_generic_event_t& event) { return (event.response_type & 0x80) != 0; }
+
+}  // namespace
+
+X11Mirror::X11Mirror(X11Connection& connection) : connection_(connection), events_(connection.eventsRaw()) {
+    const std::string name = "_NET_WM_CM_S" + std::to_string(connection.screenNumber());
+    const Reply<xcb_intern_atom_reply_t> atom(xcb_intern_atom_reply(
+        events_, xcb_intern_atom(events_, 0, static_cast<std::uint16_t>(name.size()), name.data()), nullptr));
+    if (atom) compositorSelection_ = atom->atom;
+    const xcb_query_extension_reply_t* fixes = xcb_get_extension_data(events_, &xcb_xfixes_id);
+    const Reply<xcb_xfixes_query_version_reply_t> version(
+        fixes && fixes->present
+            ? xcb_xfixes_query_version_reply(events_, xcb_xfixes_query_version(events_, 5, 0), nullptr)
+            : nullptr);
+    if (version && compositorSelection_ != XCB_ATOM_NONE) {
+        fixesEvent_ = fixes->first_event;
+        xcb_xfixes_select_selection_input(events_, connection.root(), compositorSelection_,
+                                          XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
+                                              XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
+                                              XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
+    }
+    // Root's selection is in force since the connection opened: what changes from here on
+    // comes as events and is applied over this seed.
+    readCompositor();
+    readRootChildren();
+    const X11Atoms& atoms = connection.atoms();
+    for (const xcb_atom_t rootAtom : {atoms.netClientListStacking, atoms.netActiveWindow, atoms.netWorkarea,
+                                      atoms.netSupportingWmCheck, atoms.netClientList}) {
+        readRootProperty(rootAtom);
+    }
+    connection.addEventHandler([this](const xcb_generic_event_t& event) { onEvent(event); });
+}
+
+bool X11Mirror::sync() {
+    // Its PropertyNotify comes after every event generated before it, and the handlers
+    // have run for all of those once it is counted.
+    return connection_.serverTime(std::chrono::steady_clock::now() + syncBound) != XCB_CURRENT_TIME;
+}
+
+PropertyValues X11Mirror::rootProperty(xcb_atom_t atom) const {
+    std::lock_guard lock(mutex_);
+    const auto found = root_.find(atom);
+    return found == root_.end() ? std::nullopt : found->second;
+}
+
+std::optional<MirroredClient> X11Mirror::client(xcb_window_t window) const {
+    std::lock_guard lock(mutex_);
+    const auto found = clients_.find(window);
+    if (found == clients_.end()) return std::nullopt;
+    const Client& client = found->second;
+    MirroredClient result;
+    result.window = window;
+    result.frame = client.frame;
+    result.outerFrame = outerFrameOf(client);
+    const auto frame = rootChildren_.find(client.frame);
+    result.viewable = client.mapped && client.placed &&
+                      (client.frame == window || (frame != rootChildren_.end() && frame->second.mapped));
+    if (const auto pid = pids_.find(window); pid != pids_.end()) result.pid = pid->second;
+    result.types = client.types;
+    result.states = client.states;
+    result.extents = client.extents;
+    result.transientFor = client.transientFor;
+    result.wmState = client.wmState;
+    result.opacity = client.opacity;
+    return result;
+}
+
+std::optional<xcb_window_t> X11Mirror::lastActiveWindow() const {
+    std::lock_guard lock(mutex_);
+    return lastActive_;
+}
+
+bool X11Mirror::ewmhManagerRunning() const {
+    std::lock_guard lock(mutex_);
+    return managerRunning_;
+}
+
+bool X11Mirror::compositorRunning() const {
+    std::lock_guard lock(mutex_);
+    return compositor_;
+}
+
+std::optional<Rect> X11Mirror::outerFrameOf(const Client& client) const {
+    if (!client.placed) return std::nullopt;
+    const auto frame = rootChildren_.find(client.frame);
+    if (frame == rootChildren_.end()) return std::nullopt;
+    std::uint32_t left = 0, right = 0, top = 0, bottom = 0;
+    if (client.extents && client.extents->size() >= 4) {
+        left = (*client.extents)[0];
+        right = (*client.extents)[1];
+        top = (*client.extents)[2];
+        bottom = (*client.extents)[3];
+    }
+    return Rect{double(frame->second.x + client.offsetX) - left, double(frame->second.y + client.offsetY) - top,
+                double(client.width) + left + right, double(client.height) + top + bottom};
+}
+
+void X11Mirror::onEvent(const xcb_generic_event_t& event) {
+    const std::uint8_t type = event.response_type & 0x7F;
+    const xcb_window_t root = connection_.root();
+    if (fixesEvent_ != 0 && type == fixesEvent_ + XCB_XFIXES_SELECTION_NOTIFY) {
+        const auto& notify = reinterpret_cast<const xcb_xfixes_selection_notify_event_t&>(event);
+        if (notify.selection != compositorSelection_) return;
+        std::lock_guard lock(mutex_);
+        compositor_ = notify.owner != XCB_WINDOW_NONE;
+        return;
+    }
+    switch (type) {
+        case XCB_PROPERTY_NOTIFY: {
+            const auto& notify = reinterpret_cast<const xcb_property_notify_event_t&>(event);
+            if (notify.window == root) {
+                readRootProperty(notify.atom);
+            } else if (notify.atom == connection_.atoms().netSupportingWmCheck) {
+                readManagerCheck();
+            } else {
+                updateClientProperty(notify.window, notify.atom);
+            }
+            break;
+        }
+        case XCB_CREATE_NOTIFY: {
+            const auto& notify = reinterpret_cast<const xcb_create_notify_event_t&>(event);
+            if (notify.parent != root) break;
+            std::lock_guard lock(mutex_);
+            rootChildren_[notify.window] = {notify.x + notify.border_width, notify.y + notify.border_width, false};
+            break;
+        }
+        case XCB_CONFIGURE_NOTIFY: {
+            const auto& notify = reinterpret_cast<const xcb_configure_notify_event_t&>(event);
+            if (notify.event == root) {
+                std::lock_guard lock(mutex_);
+                const auto child = rootChildren_.find(notify.window);
+                if (child == rootChildren_.end()) break;
+                child->second.x = notify.x + notify.border_width;
+                child->second.y = notify.y + notify.border_width;
+            } else if (!isSynthetic(event) && notify.event == notify.window) {
+                // The window manager's synthetic ones give root coordinates (ICCCM 4.1.5).
+                placeClient(notify.window);
+            }
+            break;
+        }
+        case XCB_MAP_NOTIFY:
+        case XCB_UNMAP_NOTIFY: {
+            // Both start with the event and window fields.
+            const auto& notify = reinterpret_cast<const xcb_map_notify_event_t&>(event);
+            const bool mapped = type == XCB_MAP_NOTIFY;
+            std::lock_guard lock(mutex_);
+            if (notify.event == root) {
+                if (const auto child = rootChildren_.find(notify.window); child != rootChildren_.end()) {
+                    child->second.mapped = mapped;
+                }
+            }
+            if (const auto client = clients_.find(notify.window); client != clients_.end()) {
+                client->second.mapped = mapped;
+            }
+            break;
+        }
+        case XCB_REPARENT_NOTIFY: {
+            const auto& notify = reinterpret_cast<const xcb_reparent_notify_event_t&>(event);
+            if (notify.event == root && notify.parent == root) {
+                readRootChild(notify.window);
+            } else if (notify.event == root) {
+                std::lock_guard lock(mutex_);
+                rootChildren_.erase(notify.window);
+            }
+            bool known = false;
+            {
+                std::lock_guard lock(mutex_);
+                known = clients_.contains(notify.window);
+            }
+            if (known) placeClient(notify.window);
+            break;
+        }
+        case XCB_DESTROY_NOTIFY: {
+            const auto& notify = reinterpret_cast<const xcb_destroy_notify_event_t&>(event);
+            std::lock_guard lock(mutex_);
+            if (notify.event == root) rootChildren_.erase(notify.window);
+            if (notify.window == checkWindow_) managerRunning_ = false;
+            clients_.erase(notify.window);
+            pids_.erase(notify.window);
+            break;
+        }
+        default: break;
+    }
+}
+
+void X11Mirror::readRootProperty(xcb_atom_t atom) {
+    const X11Atoms& atoms = connection_.atoms();
+    std::optional<PropertyShape> shape;
+    if (atom == atoms.netClientList || atom == atoms.netClientListStacking) shape = {XCB_ATOM_WINDOW, 1 << 16};
+    if (atom == atoms.netActiveWindow || atom == atoms.netSupportingWmCheck) shape = {XCB_ATOM_WINDOW, 1};
+    if (atom == atoms.netWorkarea) shape = {XCB_ATOM_CARDINAL, 1 << 16};
+    if (!shape) return;
+    PropertyValues values = PropertyRequest(events_, connection_.root(), atom, shape->type, shape->maxLongs).values32();
+    {
+        std::lock_guard lock(mutex_);
+        if (atom == atoms.netActiveWindow && values && !values->empty() && (*values)[0] != XCB_WINDOW_NONE) {
+            lastActive_ = (*values)[0];
+        }
+        root_[atom] = values;
+    }
+    if (atom == atoms.netClientList || atom == atoms.netClientListStacking) readClientList();
+    if (atom == atoms.netSupportingWmCheck) readManagerCheck();
+}
+
+void X11Mirror::readManagerCheck() {
+    const xcb_atom_t atom = connection_.atoms().netSupportingWmCheck;
+    const PropertyValues named = rootProperty(atom);
+    const xcb_window_t check = named && !named->empty() ? xcb_window_t{(*named)[0]} : xcb_window_t{XCB_WINDOW_NONE};
+    bool running = false;
+    if (check != XCB_WINDOW_NONE) {
+        // Its destruction and a change of its own property come as events from here on.
+        const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_change_window_attributes(events_, check, XCB_CW_EVENT_MASK, &mask);
+        const PropertyValues own = PropertyRequest(events_, check, atom, XCB_ATOM_WINDOW, 1).values32();
+        running = own && !own->empty() && (*own)[0] == check;
+    }
+    std::lock_guard lock(mutex_);
+    checkWindow_ = check;
+    managerRunning_ = running;
+}
+
+void X11Mirror::readClientList() {
+    // Openbox updates the stacking list first: a client in either one is mirrored.
+    std::vector<std::uint32_t> windows =
+        rootProperty(connection_.atoms().netClientList).value_or(std::vector<std::uint32_t>{});
+    for (const std::uint32_t stacked :
+         rootProperty(connection_.atoms().netClientListStacking).value_or(std::vector<std::uint32_t>{})) {
+        if (std::find(windows.begin(), windows.end(), stacked) == windows.end()) windows.push_back(stacked);
+    }
+    std::vector<xcb_window_t> added;
+    {
+        std::lock_guard lock(mutex_);
+        std::erase_if(clients_, [&](const auto& entry) {
+            return std::find(windows.begin(), windows.end(), entry.first) == windows.end();
+        });
+        for (const xcb_window_t window : windows) {
+            if (!clients_.contains(window)) added.push_back(window);
+        }
+    }
+    for (const xcb_window_t window : added) adopt(window);
+}
+
+void X11Mirror::adopt(xcb_window_t window) {
+    // Selected before the reads, so no change falls between what they see and the events.
+    // Readers see the client only once it is whole; its events wait in the queue meanwhile.
+    const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(events_, window, XCB_CW_EVENT_MASK, &mask);
+    Client client;
+    const X11Atoms& atoms = connection_.atoms();
+    for (const xcb_atom_t atom : {atoms.netWmWindowType, atoms.netWmState, atoms.netFrameExtents,
+                                  xcb_atom_t(XCB_ATOM_WM_TRANSIENT_FOR), atoms.wmState, atoms.netWmWindowOpacity}) {
+        *clientProperty(client, atom) = readClientProperty(window, atom);
+    }
+    place(window, client);
+    readPid(window);
+    std::lock_guard lock(mutex_);
+    clients_.emplace(window, std::move(client));
+}
+
+void X11Mirror::placeClient(xcb_window_t window) {
+    Client placed;
+    if (!place(window, placed)) return;
+    std::lock_guard lock(mutex_);
+    const auto client = clients_.find(window);
+    if (client == clients_.end()) return;
+    client->second.frame = placed.frame;
+    client->second.offsetX = placed.offsetX;
+    client->second.offsetY = placed.offsetY;
+    client->second.width = placed.width;
+    client->second.height = placed.height;
+    client->second.mapped = placed.mapped;
+    client->second.placed = true;
+}
+
+bool X11Mirror::place(xcb_window_t window, Client& client) {
+    const xcb_window_t root = connection_.root();
+    const auto geometryCookie = xcb_get_geometry(events_, window);
+    const auto attributesCookie = xcb_get_window_attributes(events_, window);
+    Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(events_, geometryCookie, nullptr));
+    Reply<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(events_, attributesCookie, nullptr));
+    if (!geometry || !attributes) return false;  // gone: its DestroyNotify follows
+    // Walk up to root's child; frames nest a few levels at most, the bound guards a loop.
+    xcb_window_t frame = window;
+    for (int depth = 0; depth < 16; ++depth) {
+        Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(events_, xcb_query_tree(events_, frame), nullptr));
+        if (!tree) return false;
+        if (tree->parent == root || tree->parent == XCB_WINDOW_NONE) break;
+        frame = tree->parent;
+    }
+    client.offsetX = client.offsetY = 0;
+    if (frame != window) {
+        Reply<xcb_translate_coordinates_reply_t> offset(
+            xcb_translate_coordinates_reply(events_, xcb_translate_coordinates(events_, window, frame, 0, 0), nullptr));
+        if (!offset) return false;
+        client.offsetX = offset->dst_x;
+        client.offsetY = offset->dst_y;
+    }
+    client.frame = frame;
+    client.width = geometry->width;
+    client.height = geometry->height;
+    client.mapped = attributes->map_state != XCB_MAP_STATE_UNMAPPED;
+    client.placed = true;
+    return true;
+}
+
+PropertyValues* X11Mirror::clientProperty(Client& client, xcb_atom_t atom) const {
+    const X11Atoms& atoms = connection_.atoms();
+    if (atom == atoms.netWmWindowType) return &client.types;
+    if (atom == atoms.netWmState) return &client.states;
+    if (atom == atoms.netFrameExtents) return &client.extents;
+    if (atom == XCB_ATOM_WM_TRANSIENT_FOR) return &client.transientFor;
+    if (atom == atoms.wmState) return &client.wmState;
+    if (atom == atoms.netWmWindowOpacity) return &client.opacity;
+    return nullptr;
+}
+
+PropertyValues X11Mirror::readClientProperty(xcb_window_t window, xcb_atom_t atom) {
+    const X11Atoms& atoms = connection_.atoms();
+    PropertyShape shape{XCB_ATOM_ATOM, 1 << 16};
+    if (atom == atoms.netFrameExtents) shape = {XCB_ATOM_CARDINAL, 4};
+    if (atom == atoms.netWmWindowOpacity) shape = {XCB_ATOM_CARDINAL, 1};
+    if (atom == XCB_ATOM_WM_TRANSIENT_FOR) shape = {XCB_ATOM_WINDOW, 1};
+    if (atom == atoms.wmState) shape = {atoms.wmState, 2};
+    return PropertyRequest(events_, window, atom, shape.type, shape.maxLongs).values32();
+}
+
+void X11Mirror::updateClientProperty(xcb_window_t window, xcb_atom_t atom) {
+    {
+        std::lock_guard lock(mutex_);
+        const auto client = clients_.find(window);
+        if (client == clients_.end() || !clientProperty(client->second, atom)) return;
+    }
+    PropertyValues values = readClientProperty(window, atom);
+    std::lock_guard lock(mutex_);
+    const auto client = clients_.find(window);
+    if (client != clients_.end()) *clientProperty(client->second, atom) = std::move(values);
+}
+
+void X11Mirror::readRootChildren() {
+    Reply<xcb_query_tree_reply_t> tree(
+        xcb_query_tree_reply(events_, xcb_query_tree(events_, connection_.root()), nullptr));
+    if (!tree) return;
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    const int count = xcb_query_tree_children_length(tree.get());
+    std::vector<RootChildRequest> requests;
+    requests.reserve(count);
+    for (int i = 0; i < count; ++i) requests.emplace_back(events_, children[i]);
+    for (int i = 0; i < count; ++i) storeRootChild(children[i], requests[i]);
+}
+
+void X11Mirror::readRootChild(xcb_window_t window) {
+    RootChildRequest request(events_, window);
+    storeRootChild(window, request);
+}
+
+void X11Mirror::storeRootChild(xcb_window_t window, RootChildRequest& request) {
+    Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(events_, request.geometry, nullptr));
+    Reply<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(events_, request.attributes, nullptr));
+    if (!geometry || !attributes) return;  // gone: its DestroyNotify follows
+    std::lock_guard lock(mutex_);
+    rootChildren_[window] = {geometry->x + geometry->border_width, geometry->y + geometry->border_width,
+                             attributes->map_state != XCB_MAP_STATE_UNMAPPED};
+}
+
+void X11Mirror::readPid(xcb_window_t window) {
+    {
+        std::lock_guard lock(mutex_);
+        if (pids_.contains(window)) return;
+    }
+    const std::optional<std::int32_t> pid = OwnerRequest(events_, connection_.atoms(), window).get();
+    if (!pid) return;  // asked again when it is adopted again
+    std::lock_guard lock(mutex_);
+    pids_.emplace(window, *pid);
+}
+
+void X11Mirror::readCompositor() {
+    if (compositorSelection_ == XCB_ATOM_NONE) return;
+    const Reply<xcb_get_selection_owner_reply_t> owner(
+        xcb_get_selection_owner_reply(events_, xcb_get_selection_owner(events_, compositorSelection_), nullptr));
+    std::lock_guard lock(mutex_);
+    compositor_ = owner && owner->owner != XCB_WINDOW_NONE;
+}
+
+}  // namespace pivora

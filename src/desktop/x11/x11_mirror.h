@@ -1,0 +1,122 @@
+// What the desktop layer asks of the window manager, kept in memory from the events the
+// event connection selects: root's EWMH lists and the facts of every managed client, as a
+// window manager keeps them. Seeded with one pass of reads at construction; after that the
+// event thread applies each change, re-reading a property on its own connection (~8 us)
+// when a PropertyNotify names it.
+//
+// Freshness: the mirror lags the server by the events not yet applied. A decision that must
+// see the present state (a switch, a registration, a liveness pass, a scan) calls sync()
+// once at its start; every read after it answers from memory and sees at least the state
+// of that moment. Reads without a sync see a state a few events old.
+#pragma once
+
+#include <xcb/xcb.h>
+
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "desktop/clock.h"
+#include "desktop/geometry.h"
+#include "desktop/x11/x11_connection.h"
+
+namespace pivora {
+
+using PropertyValues = std::optional<std::vector<std::uint32_t>>;
+
+// A managed client as the mirror knows it. Property values are those a get_property with
+// the same type would give: nothing when unset or of another type.
+struct MirroredClient {
+    xcb_window_t window = XCB_WINDOW_NONE;
+    xcb_window_t frame = XCB_WINDOW_NONE;  // its ancestor that is a child of root (itself without one)
+    std::optional<Rect> outerFrame;        // root coordinates, widened by _NET_FRAME_EXTENTS
+    bool viewable = false;                 // the client and its frame are mapped
+    std::optional<std::int32_t> pid;
+    PropertyValues types, states, extents, transientFor, wmState, opacity;
+};
+
+class X11Mirror {
+public:
+    // Adds its event handler to `connection` and seeds; construct before the events start.
+    explicit X11Mirror(X11Connection& connection);
+    X11Mirror(const X11Mirror&) = delete;
+    X11Mirror& operator=(const X11Mirror&) = delete;
+
+    // One round trip on the event connection: once it returns true, every event the server
+    // generated before it has been applied. False when the server did not answer within a
+    // bound (a sync costs ~100 us; a server that takes seconds is stuck). Never call it on
+    // the event thread.
+    bool sync();
+
+    // Root's _NET_CLIENT_LIST, _NET_CLIENT_LIST_STACKING, _NET_ACTIVE_WINDOW, _NET_WORKAREA
+    // or _NET_SUPPORTING_WM_CHECK.
+    PropertyValues rootProperty(xcb_atom_t atom) const;
+    // A client in _NET_CLIENT_LIST or _NET_CLIENT_LIST_STACKING; nothing for any other window.
+    std::optional<MirroredClient> client(xcb_window_t window) const;
+    // The last _NET_ACTIVE_WINDOW that was not none: openbox sets none for a few ms around
+    // a keyboard grab, which does not mean that nobody works in a window.
+    std::optional<xcb_window_t> lastActiveWindow() const;
+    // EWMH 3.8: root's _NET_SUPPORTING_WM_CHECK names a window whose own property names
+    // itself, and that window has not been destroyed.
+    bool ewmhManagerRunning() const;
+    // Whether the _NET_WM_CM_S<screen> selection has an owner (known from XFixes events;
+    // without XFixes, as seen at construction).
+    bool compositorRunning() const;
+
+private:
+    struct RootChild {
+        std::int32_t x = 0, y = 0;  // inside origin
+        bool mapped = false;
+    };
+    struct Client {
+        xcb_window_t frame = XCB_WINDOW_NONE;
+        std::int32_t offsetX = 0, offsetY = 0;  // inside origin within the frame's
+        std::uint32_t width = 0, height = 0;
+        bool placed = false;  // frame and offset known
+        bool mapped = false;
+        PropertyValues types, states, extents, transientFor, wmState, opacity;
+    };
+
+    void onEvent(const xcb_generic_event_t& event);
+    void readRootProperty(xcb_atom_t atom);
+    void readClientList();
+    void adopt(xcb_window_t window);
+    void placeClient(xcb_window_t window);
+    bool place(xcb_window_t window, Client& client);
+    PropertyValues readClientProperty(xcb_window_t window, xcb_atom_t atom);
+    void updateClientProperty(xcb_window_t window, xcb_atom_t atom);
+    struct RootChildRequest {
+        RootChildRequest(xcb_connection_t* connection, xcb_window_t window)
+            : geometry(xcb_get_geometry(connection, window)),
+              attributes(xcb_get_window_attributes(connection, window)) {}
+        xcb_get_geometry_cookie_t geometry;
+        xcb_get_window_attributes_cookie_t attributes;
+    };
+    void readRootChildren();
+    void readRootChild(xcb_window_t window);
+    void storeRootChild(xcb_window_t window, RootChildRequest& request);
+    void readPid(xcb_window_t window);
+    void readCompositor();
+    void readManagerCheck();
+    PropertyValues* clientProperty(Client& client, xcb_atom_t atom) const;
+    std::optional<Rect> outerFrameOf(const Client& client) const;
+
+    X11Connection& connection_;
+    xcb_connection_t* const events_;
+    xcb_atom_t compositorSelection_ = XCB_ATOM_NONE;
+    std::uint8_t fixesEvent_ = 0;  // 0 without XFixes
+
+    mutable std::mutex mutex_;
+    std::unordered_map<xcb_atom_t, PropertyValues> root_;
+    std::optional<xcb_window_t> lastActive_;
+    std::unordered_map<xcb_window_t, RootChild> rootChildren_;
+    std::unordered_map<xcb_window_t, Client> clients_;
+    std::unordered_map<xcb_window_t, std::int32_t> pids_;  // until DestroyNotify
+    bool compositor_ = false;
+    xcb_window_t checkWindow_ = XCB_WINDOW_NONE;  // the one root names
+    bool managerRunning_ = false;
+};
+
+}  // namespace pivora

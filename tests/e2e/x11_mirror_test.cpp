@@ -1,0 +1,274 @@
+// The backend's mirror of the desktop against direct reads on a connection of the test's own,
+// while the test client maps, moves, restates and closes windows.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "desktop/x11/x11_connection.h"
+#include "desktop/x11/x11_mirror.h"
+#include "desktop/x11/x11_owner.h"
+#include "desktop/x11/x11_property.h"
+#include "desktop/x11/x11_reply.h"
+#include "support/eventually.h"
+#include "support/test_client_process.h"
+
+namespace pivora {
+namespace {
+
+constexpr auto patience = std::chrono::seconds(10);
+
+std::string describe(const PropertyValues& values) {
+    if (!values) return "unset";
+    std::ostringstream out;
+    for (const std::uint32_t value : *values) out << value << ' ';
+    return out.str();
+}
+
+class MirrorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        connection_ = X11Connection::open("", error);
+        ASSERT_NE(connection_, nullptr) << error;
+        mirror_ = std::make_unique<X11Mirror>(*connection_);
+        connection_->startEvents();
+        direct_ = xcb_connect(nullptr, nullptr);
+        ASSERT_EQ(xcb_connection_has_error(direct_), 0);
+        const auto atoms = X11Atoms::intern(direct_);
+        ASSERT_TRUE(atoms);
+        atoms_ = *atoms;
+        root_ = xcb_setup_roots_iterator(xcb_get_setup(direct_)).data->root;
+        ASSERT_NE(client_.pid(), 0);
+    }
+
+    void TearDown() override {
+        if (connection_) connection_->stopEvents();
+        if (direct_) xcb_disconnect(direct_);
+    }
+
+    std::uint32_t open(const std::string& arguments) {
+        const auto window = client_.window("open " + arguments);
+        EXPECT_TRUE(window) << arguments;
+        return window.value_or(0);
+    }
+
+    // Every request sent before it has been carried out.
+    void roundTrip() {
+        const Reply<xcb_get_input_focus_reply_t> focus(
+            xcb_get_input_focus_reply(direct_, xcb_get_input_focus(direct_), nullptr));
+    }
+
+    void command(const std::string& line) { ASSERT_EQ(client_.send(line).rfind("ok", 0), 0u) << line; }
+
+    // The first difference between the mirror and the server, empty when there is none.
+    std::string difference() {
+        for (const auto& [atom, type, maxLongs] :
+             {std::tuple{atoms_.netClientList, xcb_atom_t(XCB_ATOM_WINDOW), 1u << 16},
+              std::tuple{atoms_.netClientListStacking, xcb_atom_t(XCB_ATOM_WINDOW), 1u << 16},
+              std::tuple{atoms_.netActiveWindow, xcb_atom_t(XCB_ATOM_WINDOW), 1u},
+              std::tuple{atoms_.netWorkarea, xcb_atom_t(XCB_ATOM_CARDINAL), 1u << 16},
+              std::tuple{atoms_.netSupportingWmCheck, xcb_atom_t(XCB_ATOM_WINDOW), 1u}}) {
+            const PropertyValues direct = PropertyRequest(direct_, root_, atom, type, maxLongs).values32();
+            const PropertyValues mirrored = mirror_->rootProperty(atom);
+            if (direct != mirrored) {
+                return "root atom " + std::to_string(atom) + ": " + describe(mirrored) + "/ " + describe(direct);
+            }
+        }
+        if (mirror_->ewmhManagerRunning() != directManagerCheck()) return "window manager check";
+        const auto clients = PropertyRequest(direct_, root_, atoms_.netClientList, XCB_ATOM_WINDOW).values32();
+        for (const xcb_window_t window : clients.value_or(std::vector<std::uint32_t>{})) {
+            const std::string about = clientDifference(window);
+            if (!about.empty()) return "window " + std::to_string(window) + ": " + about;
+        }
+        return {};
+    }
+
+    std::string clientDifference(xcb_window_t window) {
+        const std::optional<MirroredClient> mirrored = mirror_->client(window);
+        if (!mirrored) return "not mirrored";
+        for (const auto& [atom, type, maxLongs, value] :
+             {std::tuple{atoms_.netWmWindowType, xcb_atom_t(XCB_ATOM_ATOM), 1u << 16, mirrored->types},
+              std::tuple{atoms_.netWmState, xcb_atom_t(XCB_ATOM_ATOM), 1u << 16, mirrored->states},
+              std::tuple{atoms_.netFrameExtents, xcb_atom_t(XCB_ATOM_CARDINAL), 4u, mirrored->extents},
+              std::tuple{xcb_atom_t(XCB_ATOM_WM_TRANSIENT_FOR), xcb_atom_t(XCB_ATOM_WINDOW), 1u,
+                         mirrored->transientFor},
+              std::tuple{atoms_.wmState, atoms_.wmState, 2u, mirrored->wmState},
+              std::tuple{atoms_.netWmWindowOpacity, xcb_atom_t(XCB_ATOM_CARDINAL), 1u, mirrored->opacity}}) {
+            const PropertyValues direct = PropertyRequest(direct_, window, atom, type, maxLongs).values32();
+            if (direct != value)
+                return "atom " + std::to_string(atom) + ": " + describe(value) + "/ " + describe(direct);
+        }
+        const auto geometryCookie = xcb_get_geometry(direct_, window);
+        const auto positionCookie = xcb_translate_coordinates(direct_, window, root_, 0, 0);
+        const auto attributesCookie = xcb_get_window_attributes(direct_, window);
+        const Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(direct_, geometryCookie, nullptr));
+        const Reply<xcb_translate_coordinates_reply_t> position(
+            xcb_translate_coordinates_reply(direct_, positionCookie, nullptr));
+        const Reply<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(direct_, attributesCookie, nullptr));
+        if (!geometry || !position || !attributes) return "gone";
+        const auto extents = mirrored->extents.value_or(std::vector<std::uint32_t>{0, 0, 0, 0});
+        const std::optional<Rect> frame =
+            Rect{double(position->dst_x) - extents[0], double(position->dst_y) - extents[2],
+                 double(geometry->width) + extents[0] + extents[1], double(geometry->height) + extents[2] + extents[3]};
+        if (mirrored->outerFrame != frame) return "outer frame";
+        if (mirrored->viewable != (attributes->map_state == XCB_MAP_STATE_VIEWABLE)) return "map state";
+        if (mirrored->pid != OwnerRequest(direct_, atoms_, window).get()) return "owner";
+        return {};
+    }
+
+    bool directManagerCheck() {
+        const auto named = PropertyRequest(direct_, root_, atoms_.netSupportingWmCheck, XCB_ATOM_WINDOW, 1).values32();
+        if (!named || named->empty()) return false;
+        const auto own =
+            PropertyRequest(direct_, (*named)[0], atoms_.netSupportingWmCheck, XCB_ATOM_WINDOW, 1).values32();
+        return own == named;
+    }
+
+    void setCheck(xcb_window_t on, xcb_window_t value) {
+        xcb_change_property(direct_, XCB_PROP_MODE_REPLACE, on, atoms_.netSupportingWmCheck, XCB_ATOM_WINDOW, 32, 1,
+                            &value);
+        roundTrip();
+    }
+
+    // Once the desktop has settled, the mirror agrees with the server.
+    void expectAgreementOnceStill() {
+        std::string last;
+        EXPECT_TRUE(eventually(
+            [&] {
+                last = mirror_->sync() ? difference() : "no sync";
+                return last.empty();
+            },
+            patience, std::chrono::milliseconds(5)))
+            << last;
+    }
+
+    std::unique_ptr<X11Connection> connection_;
+    std::unique_ptr<X11Mirror> mirror_;
+    xcb_connection_t* direct_ = nullptr;
+    X11Atoms atoms_{};
+    xcb_window_t root_ = XCB_WINDOW_NONE;
+    TestClientProcess client_;
+};
+
+TEST_F(MirrorTest, AgreesWithTheServerAsWindowsMapMoveChangeStateAndClose) {
+    open("keeper 50 60 300 200");
+    expectAgreementOnceStill();
+    std::atomic<bool> changing = true;
+    std::thread reader([&] {
+        // Reads while the event thread applies: the mirror answers whatever moment it is at.
+        while (changing) {
+            for (const std::uint32_t window :
+                 mirror_->rootProperty(atoms_.netClientList).value_or(std::vector<std::uint32_t>{})) {
+                mirror_->client(window);
+            }
+        }
+    });
+    for (int round = 0; round < 3; ++round) {
+        const std::string n = std::to_string(round);
+        open("a" + n + " 100 120 400 300");
+        open("b" + n + " 300 200 500 250 dialog");
+        command("move a" + n + " 600 500");
+        command("resize b" + n + " 200 150");
+        command("opacity a" + n + " 0.5");
+        command("minimise b" + n);
+        open("c" + n + " 700 400 300 320");
+        command("close a" + n);
+        command("withdraw c" + n);
+        expectAgreementOnceStill();
+        command("close b" + n);
+        command("close c" + n);
+    }
+    changing = false;
+    reader.join();
+    expectAgreementOnceStill();
+}
+
+TEST_F(MirrorTest, OneSyncShowsWhatTheServerDidBeforeIt) {
+    // Each command has had its effect at the server when the client answers.
+    const std::uint32_t window = open("a 100 120 400 300");
+    ASSERT_TRUE(mirror_->sync());
+    EXPECT_EQ(clientDifference(window), "");
+
+    command("opacity a 0.25");
+    ASSERT_TRUE(mirror_->sync());
+    EXPECT_EQ(clientDifference(window), "");
+
+    command("close a");
+    ASSERT_TRUE(mirror_->sync());
+    EXPECT_FALSE(mirror_->client(window));
+}
+
+TEST_F(MirrorTest, KeepsTheLastActiveWindowThroughAMomentOfNone) {
+    const std::uint32_t window = open("a 100 120 400 300");
+    ASSERT_TRUE(eventually(
+        [&] { return mirror_->sync() && mirror_->rootProperty(atoms_.netActiveWindow) == std::vector{window}; }));
+    // What openbox writes for a few ms around a keyboard grab.
+    const xcb_window_t none = XCB_WINDOW_NONE;
+    xcb_change_property(direct_, XCB_PROP_MODE_REPLACE, root_, atoms_.netActiveWindow, XCB_ATOM_WINDOW, 32, 1, &none);
+    roundTrip();
+    ASSERT_TRUE(mirror_->sync());
+    // Openbox may have written the window again meanwhile; either way the last real one stays.
+    const PropertyValues now = mirror_->rootProperty(atoms_.netActiveWindow);
+    EXPECT_TRUE(now == std::vector{none} || now == std::vector{window}) << describe(now);
+    EXPECT_EQ(mirror_->lastActiveWindow(), window);
+    xcb_change_property(direct_, XCB_PROP_MODE_REPLACE, root_, atoms_.netActiveWindow, XCB_ATOM_WINDOW, 32, 1, &window);
+    xcb_flush(direct_);
+}
+
+TEST_F(MirrorTest, FollowsTheWindowManagerCheck) {
+    ASSERT_TRUE(mirror_->sync());
+    ASSERT_TRUE(mirror_->ewmhManagerRunning());
+    const auto managers = PropertyRequest(direct_, root_, atoms_.netSupportingWmCheck, XCB_ATOM_WINDOW, 1).values32();
+    ASSERT_TRUE(managers && !managers->empty());
+
+    // A check window that does not name itself yet, then does, then goes.
+    const xcb_window_t check = xcb_generate_id(direct_);
+    xcb_create_window(direct_, 0, check, root_, -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0,
+                      nullptr);
+    setCheck(root_, check);
+    ASSERT_TRUE(mirror_->sync());
+    EXPECT_FALSE(mirror_->ewmhManagerRunning());
+    setCheck(check, check);
+    ASSERT_TRUE(mirror_->sync());
+    EXPECT_TRUE(mirror_->ewmhManagerRunning());
+    xcb_destroy_window(direct_, check);
+    roundTrip();
+    ASSERT_TRUE(mirror_->sync());
+    EXPECT_FALSE(mirror_->ewmhManagerRunning());
+
+    setCheck(root_, (*managers)[0]);
+    ASSERT_TRUE(mirror_->sync());
+    EXPECT_TRUE(mirror_->ewmhManagerRunning());
+}
+
+TEST_F(MirrorTest, FollowsTheCompositorSelection) {
+    const std::string name = "_NET_WM_CM_S" + std::to_string(connection_->screenNumber());
+    const Reply<xcb_intern_atom_reply_t> selection(
+        xcb_intern_atom_reply(direct_, xcb_intern_atom(direct_, 0, std::uint16_t(name.size()), name.data()), nullptr));
+    ASSERT_TRUE(selection);
+    ASSERT_TRUE(mirror_->sync());
+    EXPECT_FALSE(mirror_->compositorRunning());
+
+    const xcb_window_t owner = xcb_generate_id(direct_);
+    xcb_create_window(direct_, 0, owner, root_, -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0,
+                      nullptr);
+    xcb_set_selection_owner(direct_, owner, selection->atom, XCB_CURRENT_TIME);
+    roundTrip();
+    ASSERT_TRUE(mirror_->sync());
+    EXPECT_TRUE(mirror_->compositorRunning());
+
+    xcb_destroy_window(direct_, owner);
+    roundTrip();
+    ASSERT_TRUE(mirror_->sync());
+    EXPECT_FALSE(mirror_->compositorRunning());
+}
+
+}  // namespace
+}  // namespace pivora
