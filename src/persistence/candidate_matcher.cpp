@@ -1,8 +1,10 @@
-// Listing the open windows of a candidate's application.
+// Listing the open windows of a candidate's application, and testing the user's picks.
 #include "persistence/candidate_matcher.h"
 
 #include <algorithm>
+#include <tuple>
 
+#include "persistence/proof_tolerances.h"
 #include "persistence/registration_matcher.h"
 
 namespace pivora {
@@ -13,6 +15,11 @@ std::optional<ProcessStart> startOf(const RestoreEnvironment::App& app) {
     if (app.launchTime) return ProcessStart{*app.launchTime, std::nullopt};
     if (app.sysctlStart) return ProcessStart{*app.sysctlStart, "sysctl"};
     return std::nullopt;
+}
+
+bool isAmong(const Element& element, const std::vector<Element>& elements, const RestoreEnvironment& env) {
+    return std::any_of(elements.begin(), elements.end(),
+                       [&](const Element& other) { return env.same(element, other); });
 }
 
 }  // namespace
@@ -30,16 +37,63 @@ std::vector<CandidateOption> CandidateMatcher::options(const std::string& bundle
         if (!start) continue;
         for (const AXWindowFact& window : env.axWindows(pid)) {
             if (!window.isStandard || !window.frame) continue;
-            const bool isRegistered = std::any_of(registered.begin(), registered.end(), [&](const Element& other) {
-                return env.same(window.element, other);
-            });
-            if (isRegistered) continue;
+            if (isAmong(window.element, registered, env)) continue;
             options.push_back({Uuid::generate(), pid, bundleID, *start,
                                RegistrationMatcher::windowID(pid, window.frame, env), *window.frame, window.element,
                                title(window.element)});
         }
     }
     return options;
+}
+
+CandidateMatcher::Confirmation CandidateMatcher::confirm(const Picks& picks, const Options& options,
+                                                         const RestoreEnvironment& env,
+                                                         const std::vector<Element>& registered) {
+    std::unordered_map<Uuid, int> named;
+    for (const auto& [row, option] : picks) ++named[option];
+    std::vector<const Picks::value_type*> sorted;
+    for (const auto& pick : picks) sorted.push_back(&pick);
+    std::sort(sorted.begin(), sorted.end(), [](const auto* a, const auto* b) {
+        return std::tie(a->first.group, a->first.index) < std::tie(b->first.group, b->first.index);
+    });
+
+    Confirmation result;
+    for (const auto* pick : sorted) {
+        const auto& [row, id] = *pick;
+        const auto option = options.find(id);
+        std::optional<std::string> reason;
+        if (option == options.end()) reason = "unknown selection";
+        else if (named[id] > 1) reason = "same window chosen twice";
+        else if (!env.isDisplayActive(row.display)) reason = "display not connected/on";
+        else reason = revalidate(option->second, env, registered);
+        if (reason) result.refused.push_back({row, *reason});
+        else result.accepted.push_back({row, option->second});
+    }
+    return result;
+}
+
+std::optional<std::string> CandidateMatcher::revalidate(const CandidateOption& option, const RestoreEnvironment& env,
+                                                        const std::vector<Element>& registered) {
+    const std::optional<RestoreEnvironment::App> app = env.app(option.pid);
+    if (!app) return "app quit";
+    if (app->bundleID != option.bundleID) return "process changed";
+    // Exact: a process started again within the tolerance of a proof is another process.
+    if (startOf(*app) != option.start) return "process changed";
+
+    const std::vector<AXWindowFact> windows = env.axWindows(option.pid);
+    const auto window = std::find_if(windows.begin(), windows.end(),
+                                     [&](const AXWindowFact& fact) { return env.same(fact.element, option.element); });
+    if (window == windows.end()) return "window closed";
+    if (!window->isStandard) return "not a standard window";
+    if (!window->frame || !isSameFrame(*window->frame, option.frame)) return "window moved or resized";
+    if (option.windowID) {
+        const auto fact = std::find_if(env.cgWindows.begin(), env.cgWindows.end(),
+                                       [&](const CGWindowFact& each) { return each.id == *option.windowID; });
+        if (fact == env.cgWindows.end() || fact->pid != option.pid || !isSameFrame(fact->bounds, option.frame))
+            return "window changed";
+    }
+    if (isAmong(option.element, registered, env)) return "already registered";
+    return std::nullopt;
 }
 
 }  // namespace pivora

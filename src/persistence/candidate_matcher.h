@@ -1,14 +1,17 @@
-// The open windows that may fill a restore candidate.
+// The open windows that may fill a restore candidate, and the test of the user's picks
+// against the desktop as it is now.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "desktop/element.h"
 #include "desktop/geometry.h"
+#include "persistence/restore_candidates.h"
 #include "persistence/restore_environment.h"
 #include "persistence/uuid.h"
 
@@ -37,6 +40,23 @@ struct CandidateOption {
 class CandidateMatcher {
 public:
     using TitleReader = std::function<std::string(const Element& window)>;
+    // The option the user chose for each row.
+    using Picks = std::unordered_map<CandidateRowKey, Uuid>;
+    using Options = std::unordered_map<Uuid, CandidateOption>;
+
+    struct Accepted {
+        CandidateRowKey row;
+        CandidateOption option;
+    };
+    struct Refused {
+        CandidateRowKey row;
+        std::string reason;
+        friend bool operator==(const Refused&, const Refused&) = default;
+    };
+    struct Confirmation {
+        std::vector<Accepted> accepted;  // by group, then index
+        std::vector<Refused> refused;    // likewise
+    };
 
     CandidateMatcher() = delete;
 
@@ -46,6 +66,17 @@ public:
     static std::vector<CandidateOption> options(const std::string& bundleID, const std::vector<std::int32_t>& pids,
                                                 const RestoreEnvironment& env, const std::vector<Element>& registered,
                                                 const TitleReader& title);
+
+    // Each pick accepted with its option, or refused: not an option of the listing, the
+    // same option picked in two rows, the row's display not active, or what `revalidate`
+    // says.
+    static Confirmation confirm(const Picks& picks, const Options& options, const RestoreEnvironment& env,
+                                const std::vector<Element>& registered);
+
+    // Nothing while the option is still the same free standard window of the same process
+    // instance (its start unchanged to the last digit) at the same frame; else the reason.
+    static std::optional<std::string> revalidate(const CandidateOption& option, const RestoreEnvironment& env,
+                                                 const std::vector<Element>& registered);
 };
 
 }  // namespace pivora
