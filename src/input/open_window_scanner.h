@@ -1,12 +1,15 @@
 // The open windows of other applications as the accessibility layer and the window list
-// show them: the hit-test rule for an uncovered point of a window, and the probes the
-// launch restore asks of an application's windows. Synchronous; the worker thread's.
+// show them: the list of those that may still be registered, one window-server window to
+// its accessibility window, the hit-test rule for an uncovered point of a window, and the
+// probes the launch restore asks of an application's windows. Synchronous; the worker
+// thread's.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <unordered_set>
 #include <vector>
 
@@ -15,6 +18,8 @@
 #include "desktop/geometry.h"
 #include "desktop/processes.h"
 #include "desktop/window_list.h"
+#include "engine/slot_manager.h"
+#include "input/open_window.h"
 #include "persistence/stack_front_facts.h"
 #include "platform/ax.h"
 #include "platform/window_server.h"
@@ -38,9 +43,50 @@ public:
         friend bool operator==(const IdentifierCounts&, const IdentifierCounts&) = default;
     };
 
+    // An application's registrable window with its frame, which may be unreadable.
+    struct FramedWindow {
+        Element element;
+        std::optional<Rect> frame;
+    };
+
+    // Which accessibility window a window-server window is.
+    struct Resolution {
+        enum class Kind { resolved, ambiguous, none };
+        Kind kind = Kind::none;
+        std::optional<Element> element;  // resolved only
+        std::string text;                // how it was resolved, or why it is ambiguous
+
+        static Resolution resolved(Element element, std::string how) {
+            return {Kind::resolved, element, std::move(how)};
+        }
+        static Resolution ambiguous(std::string reason) { return {Kind::ambiguous, std::nullopt, std::move(reason)}; }
+        static Resolution none() { return {}; }
+        friend bool operator==(const Resolution&, const Resolution&) = default;
+    };
+
     // Every argument must outlive the scanner.
     OpenWindowScanner(Accessibility& accessibility, WindowList& windowList, Processes& processes, LogRedactor& redactor,
                       DecorativePanelNumbers decorativePanels);
+
+    // The windows of other applications on screen that may still be registered, sorted by
+    // application name, title and number; a window already registered gives no row.
+    // `previous` is the list shown now: a row of it keeps its window once that window has
+    // gone behind another of its stack. Appends one "OPEN WINDOW:" line per window looked at.
+    std::vector<OpenWindow> scan(const std::vector<SlotManager::RegisteredWindow>& registered,
+                                 const std::vector<OpenWindow>& previous, std::vector<std::string>& diagnostics) const;
+
+    // The accessibility window of `window` among its application's registrable windows
+    // (`pidWindows`: the application's on-screen windows, front to back). Of several at its
+    // frame, only the unregistered one or the front one of the stack can be singled out.
+    Resolution resolve(const CGWin& window, const std::vector<FramedWindow>& axWindows,
+                       const std::vector<CGWin>& pidWindows, const std::vector<Element>& registered) const;
+
+    // Nothing while the row's window is still the one listed, unregistered, at the listed
+    // frame; else why not.
+    std::optional<std::string> validate(const OpenWindow& row, const std::vector<Element>& registered) const;
+
+    // The application's registrable windows, front first, each with its frame.
+    std::vector<FramedWindow> framedWindows(std::int32_t pid) const;
 
     // The first of 25 sample points of `rect` inset by 24 at which window `number` is the
     // topmost window of the on-screen list; nothing when there is none, the inset leaves
