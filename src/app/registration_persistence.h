@@ -75,6 +75,8 @@ public:
     void powerOffRequested(std::function<void()> done);
 
     RestoreCandidateStore& candidates() { return candidates_; }
+    // Worker thread: the record each registration was last saved with.
+    const RegistrationMatcher::KnownRecords& knownIdentities() const { return store_.known(); }
 
 private:
     RegistrationPersistence(Services services, std::shared_ptr<SlotManager> manager);

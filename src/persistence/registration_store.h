@@ -87,6 +87,8 @@ public:
 
     // The document as last computed by a save.
     const std::optional<SavedRegistrations>& lastSaved() const { return lastSaved_; }
+    // The record each registration was last saved with, by registration id.
+    const RegistrationMatcher::KnownRecords& known() const { return known_; }
     bool ready() const { return ready_; }
 
 private:
