@@ -1,0 +1,31 @@
+// The move test's thresholds.
+#include "input/move_test.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace pivora {
+
+namespace {
+
+constexpr double moveThreshold = 4;     // points; a click jitters less
+constexpr double resizeThreshold = 2;   // points; frame rounding stays below
+constexpr double followTolerance = 40;  // points a lagging window manager may trail by
+
+}  // namespace
+
+MoveResult evaluate(const DragStart& start, const Rect& frame, Point pointer) {
+    MoveResult result;
+    result.dx = frame.minX() - start.frame.minX();
+    result.dy = frame.minY() - start.frame.minY();
+    result.pointerDX = pointer.x - start.pointer.x;
+    result.pointerDY = pointer.y - start.pointer.y;
+    result.moved = std::max(std::abs(result.dx), std::abs(result.dy)) > moveThreshold;
+    result.sizeChanged = std::abs(frame.width - start.frame.width) > resizeThreshold ||
+                         std::abs(frame.height - start.frame.height) > resizeThreshold;
+    result.followsPointer = std::abs(result.dx - result.pointerDX) <= followTolerance &&
+                            std::abs(result.dy - result.pointerDY) <= followTolerance;
+    return result;
+}
+
+}  // namespace pivora
