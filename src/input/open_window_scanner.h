@@ -93,6 +93,10 @@ public:
     // nothing, or the list is unreadable.
     std::optional<Point> uncoveredPoint(std::int64_t number, const Rect& rect) const;
 
+    // The accessibility window at a point (a part of a window answers with its window);
+    // nothing when the read fails.
+    std::optional<Element> windowAt(Point point) const;
+
     // What the stack-front check decides on for the application's windows at `frame`: its
     // on-screen stack and process start read before and after, the windows hit on the
     // uncovered left and right halves of the front window, its accessibility windows at the
@@ -111,8 +115,6 @@ private:
     std::vector<Element> registrableWindows(std::int32_t pid) const;
     // Its on-screen windows at `frame`, front to back.
     std::vector<CGWindowFact> stackAt(std::int32_t pid, const Rect& frame) const;
-    // The accessibility window at a point; nothing when the read fails.
-    std::optional<Element> windowAt(Point point) const;
 
     AX ax_;
     WindowList& windowList_;
