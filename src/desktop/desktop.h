@@ -4,6 +4,7 @@
 
 #include "desktop/accessibility.h"
 #include "desktop/clock.h"
+#include "desktop/decision.h"
 #include "desktop/displays.h"
 #include "desktop/own_windows.h"
 #include "desktop/processes.h"
@@ -27,6 +28,9 @@ public:
     virtual Scheduler& scheduler() = 0;
     virtual Workspace& workspace() = 0;
     virtual OwnWindows& ownWindows() = 0;
+
+    // Opens a decision on the calling thread; a desktop read live needs none.
+    virtual Decision beginDecision() { return Decision(); }
 };
 
 }  // namespace pivora

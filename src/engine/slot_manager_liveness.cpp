@@ -90,6 +90,7 @@ void SlotManager::prune(const std::string& trigger, const std::optional<Element>
 }
 
 bool SlotManager::runPass(const std::string& trigger, const std::optional<Element>& destroyed) {
+    const Decision decision = desktop_.beginDecision();
     // Each process is asked at most once per pass.
     std::unordered_map<std::int32_t, ProcessPresence> presences;
     std::unordered_map<std::int32_t, std::optional<double>> starts;

@@ -39,6 +39,7 @@ std::string joined(const std::vector<std::string>& parts, const std::string& sep
 
 void SlotManager::cycle(const SlotKey& side, const SlotFrames& frames, std::optional<std::int32_t> frontPID,
                         bool forward, std::function<void()> raised) {
+    const Decision decision = desktop_.beginDecision();
     RunOnce notice([this, raised = std::move(raised)]() mutable {
         if (raised) postToMain_(std::move(raised));
     });
@@ -70,6 +71,7 @@ void SlotManager::cycle(const SlotKey& side, const SlotFrames& frames, std::opti
 }
 
 void SlotManager::show(const Uuid& id, const SlotFrames& frames, std::optional<std::int32_t> frontPID) {
+    const Decision decision = desktop_.beginDecision();
     prune("show");
     const auto position = find(id);
     if (!position) return;

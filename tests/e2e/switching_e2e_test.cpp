@@ -12,6 +12,7 @@
 
 #include "engine/slot_manager.h"
 #include "engine/switch_support.h"
+#include "round_trip_counter.h"
 #include "support/log_lines.h"
 #include "support/slot_engine_rig.h"
 #include "support/slot_manager_test_peer.h"
@@ -121,6 +122,26 @@ TEST_F(SwitchingE2ETest, WhileTheUserWorksOnTheLeftTheNextLeftWindowBecomesActiv
         EXPECT_EQ(activeWindow(), leftWindows_[shown]);
         EXPECT_EQ(frontAt(rig_->left), leftWindows_[shown].window);
         EXPECT_EQ(frontAt(rig_->right), rightWindow_.window);
+    }
+}
+
+// What the shell and the worker ask before the raise reaches the server: the mirror's one
+// sync, and nothing else, in both of the switch's roads.
+TEST_F(SwitchingE2ETest, ASwitchWaitsForTheServerOnceBeforeItsRaise) {
+    for (const Element& working : {rightWindow_, leftWindows_.back()}) {
+        SCOPED_TRACE(working == rightWindow_ ? "working on the right" : "working on the left");
+        focus(working);
+        round_trips::start();
+        ASSERT_TRUE(desktop_->accessibility().isTrusted());
+        const int shell = round_trips::beforeFirstSentEvent();
+        const int worker = rig_->onWorker([&] {
+            round_trips::start();
+            rig_->manager->cycle(rig_->left, rig_->frames, desktop_->processes().frontmostApplication(), true);
+            return round_trips::beforeFirstSentEvent();
+        });
+        EXPECT_EQ(shell, 0);
+        EXPECT_LE(worker, 1);
+        rig_->onWorker([&] { rig_->manager->settleUnknownCurrent(); });
     }
 }
 

@@ -27,6 +27,7 @@ X11Accessibility::X11Accessibility(X11Connection& connection, X11Clients& client
 bool X11Accessibility::isTrusted() { return !connection_.broken() && clients_.ewmhManagerRunning(); }
 
 bool X11Accessibility::isLive(const Element& window) {
+    const Decision read = clients_.freshRead();
     return window.isWindow() && clients_.isLiveClientOf(window.window, window.pid);
 }
 
@@ -38,6 +39,7 @@ AXError X11Accessibility::notClientError(const ClientCheck::Result& check, std::
 SteadyTime X11Accessibility::deadlineFor(std::int32_t pid) { return clock_.now() + seconds(timeouts_.forPid(pid)); }
 
 AXError X11Accessibility::copyAttribute(const Element& element, const std::string& attribute, AttributeValue& value) {
+    const Decision read = clients_.freshRead();
     if (connection_.broken()) return AXError::cannotComplete;
     switch (element.kind) {
         case Element::Kind::systemWide: return copySystemWide(attribute, value);
@@ -51,8 +53,6 @@ AXError X11Accessibility::copySystemWide(const std::string& attribute, Attribute
     if (attribute != "AXFocusedApplication" && attribute != "AXFocusedUIElement") {
         return AXError::attributeUnsupported;
     }
-    // Registrations and switches start with the focused window.
-    clients_.sync();
     const auto active = clients_.activeWindow();
     const auto pid = active ? clients_.pidOf(*active) : std::nullopt;
     if (!pid) return AXError::noValue;
@@ -101,6 +101,7 @@ AXError X11Accessibility::copyWindow(const Element& window, const std::string& a
 
 std::vector<AttributeRead> X11Accessibility::copyAttributes(const Element& element,
                                                             const std::vector<std::string>& attributes) {
+    const Decision read = clients_.freshRead();
     const bool fromState =
         std::ranges::all_of(attributes, [](const std::string& name) { return isStateAttribute(name); });
     if (!element.isWindow() || !fromState || connection_.broken()) {
@@ -121,6 +122,7 @@ std::vector<AttributeRead> X11Accessibility::copyAttributes(const Element& eleme
 
 std::vector<AttributeRead> X11Accessibility::copyAttributeOfEach(const std::vector<Element>& elements,
                                                                  const std::string& attribute) {
+    const Decision read = clients_.freshRead();
     if (connection_.broken() || !std::ranges::all_of(elements, &Element::isWindow)) {
         return Accessibility::copyAttributeOfEach(elements, attribute);
     }
@@ -193,6 +195,7 @@ AXError X11Accessibility::readWindow(const Element& window, const std::string& a
 
 AXError X11Accessibility::setAttribute(const Element& element, const std::string& attribute,
                                        const AttributeValue& value) {
+    const Decision read = clients_.freshRead();
     if (connection_.broken()) return AXError::cannotComplete;
     switch (element.kind) {
         case Element::Kind::systemWide: return AXError::attributeUnsupported;
@@ -298,6 +301,7 @@ std::optional<xcb_window_t> X11Accessibility::mainWindowOf(std::int32_t pid) {
 }
 
 AXError X11Accessibility::performAction(const Element& element, const std::string& action) {
+    const Decision read = clients_.freshRead();
     if (action != "AXRaise" || !element.isWindow()) return AXError::actionUnsupported;
     // The check and the frame lookup share one round trip before anything is sent.
     ClientCheck check = clients_.checkClient(element.window);
@@ -311,7 +315,7 @@ AXError X11Accessibility::performAction(const Element& element, const std::strin
 }
 
 AXError X11Accessibility::elementAtPosition(Point point, Element& element) {
-    clients_.sync();
+    const Decision read = clients_.freshRead();
     const auto stacking = clients_.stackingFrontFirst();
     if (!stacking) return AXError::cannotComplete;
     for (const ClientFacts& client : clients_.facts(*stacking)) {
@@ -332,11 +336,13 @@ void X11Accessibility::setMessagingTimeout(const Element& element, double second
 }
 
 std::optional<std::uint32_t> X11Accessibility::windowNumber(const Element& window) {
+    const Decision read = clients_.freshRead();
     if (!isLive(window)) return std::nullopt;
     return window.window;
 }
 
 std::vector<std::optional<std::uint32_t>> X11Accessibility::windowNumbers(const std::vector<Element>& windows) {
+    const Decision read = clients_.freshRead();
     // The number is the client's XID: only whether each is still the element's is asked,
     // every check in flight before the first reply is read.
     std::vector<std::optional<ClientCheck>> checks;

@@ -9,14 +9,14 @@ namespace pivora {
 
 ClientCheck::ClientCheck(X11Connection& connection, OwnerCache& owners, xcb_window_t window)
     : connection_(connection.raw()),
-      owners_(owners),
+      owners_(&owners),
       window_(window),
       epoch_(owners.epoch()),
       // X-Resource names a resource's client from the id alone, also after the window is
       // destroyed: the window itself must still be there.
       attributes_(xcb_get_window_attributes(connection_, window)),
-      clients_(connection_, connection.root(), connection.atoms().netClientList, XCB_ATOM_WINDOW),
-      owner_(connection_, connection.atoms(), window) {}
+      clients_(std::in_place, connection_, connection.root(), connection.atoms().netClientList, XCB_ATOM_WINDOW),
+      owner_(std::in_place, connection_, connection.atoms(), window) {}
 
 ClientCheck::ClientCheck(ClientCheck&& other) noexcept
     : connection_(other.connection_),
@@ -24,6 +24,7 @@ ClientCheck::ClientCheck(ClientCheck&& other) noexcept
       window_(other.window_),
       epoch_(other.epoch_),
       attributes_(other.attributes_),
+      known_(other.known_),
       pending_(other.pending_),
       clients_(std::move(other.clients_)),
       owner_(std::move(other.owner_)) {
@@ -35,16 +36,17 @@ ClientCheck::~ClientCheck() {
 }
 
 ClientCheck::Result ClientCheck::get() {
+    if (!clients_) return known_;
     Result result;
     if (!pending_) return result;
     pending_ = false;
     Reply<xcb_get_window_attributes_reply_t> attributes(
         xcb_get_window_attributes_reply(connection_, attributes_, nullptr));
-    const auto clients = clients_.values32();
-    result.owner = owner_.get();
+    const auto clients = clients_->values32();
+    result.owner = owner_->get();
     result.exists = attributes != nullptr;
     result.managed = attributes && clients && std::find(clients->begin(), clients->end(), window_) != clients->end();
-    if (result.managed && result.owner) owners_.remember(window_, *result.owner, epoch_);
+    if (result.managed && result.owner) owners_->remember(window_, *result.owner, epoch_);
     return result;
 }
 

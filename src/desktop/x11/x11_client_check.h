@@ -18,13 +18,6 @@ namespace pivora {
 
 class ClientCheck {
 public:
-    ClientCheck(X11Connection& connection, OwnerCache& owners, xcb_window_t window);
-    ClientCheck(ClientCheck&& other) noexcept;
-    ClientCheck(const ClientCheck&) = delete;
-    ClientCheck& operator=(const ClientCheck&) = delete;
-    ClientCheck& operator=(ClientCheck&&) = delete;
-    ~ClientCheck();
-
     struct Result {
         bool exists = false;   // the window is there, managed or not
         bool managed = false;  // exists and is in _NET_CLIENT_LIST
@@ -32,18 +25,30 @@ public:
         // A managed client that `pid` owns.
         bool isClientOf(std::int32_t pid) const { return managed && owner == pid; }
     };
+
+    // Asks the server.
+    ClientCheck(X11Connection& connection, OwnerCache& owners, xcb_window_t window);
+    // The answer, known already.
+    explicit ClientCheck(const Result& known) : known_(known), pending_(false) {}
+    ClientCheck(ClientCheck&& other) noexcept;
+    ClientCheck(const ClientCheck&) = delete;
+    ClientCheck& operator=(const ClientCheck&) = delete;
+    ClientCheck& operator=(ClientCheck&&) = delete;
+    ~ClientCheck();
+
     // Reads the replies; call once. The owner of a managed window goes into the cache.
     Result get();
 
 private:
-    xcb_connection_t* connection_;
-    OwnerCache& owners_;
-    const xcb_window_t window_;
-    const std::uint64_t epoch_;
-    xcb_get_window_attributes_cookie_t attributes_;
+    xcb_connection_t* connection_ = nullptr;
+    OwnerCache* owners_ = nullptr;
+    xcb_window_t window_ = XCB_WINDOW_NONE;
+    std::uint64_t epoch_ = 0;
+    xcb_get_window_attributes_cookie_t attributes_{};
+    Result known_;
     bool pending_ = true;
-    PropertyRequest clients_;
-    OwnerRequest owner_;
+    std::optional<PropertyRequest> clients_;
+    std::optional<OwnerRequest> owner_;
 };
 
 }  // namespace pivora

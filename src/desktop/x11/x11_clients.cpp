@@ -113,7 +113,20 @@ bool X11Clients::isLiveClientOf(xcb_window_t window, std::int32_t pid) {
     return checkClient(window).get().isClientOf(pid);
 }
 
-ClientCheck X11Clients::checkClient(xcb_window_t window) { return ClientCheck(connection_, owners_, window); }
+Decision X11Clients::freshRead() {
+    mirror_.beginDecision();
+    Decision read([this] { mirror_.endDecision(); });
+    mirror_.sync();
+    return read;
+}
+
+ClientCheck X11Clients::checkClient(xcb_window_t window) {
+    if (const auto owner = mirror_.managedOwner(window))
+        return ClientCheck({.exists = true, .managed = true, .owner = owner});
+    return checkClientNow(window);
+}
+
+ClientCheck X11Clients::checkClientNow(xcb_window_t window) { return ClientCheck(connection_, owners_, window); }
 
 std::vector<ClientFacts> X11Clients::facts(const std::vector<xcb_window_t>& windows) {
     const X11Atoms& atoms = connection_.atoms();
@@ -173,6 +186,7 @@ bool X11Clients::isClientPid(std::int32_t pid, xcb_window_t known) {
     const auto among = [pid](const std::vector<std::int32_t>& pids) {
         return std::find(pids.begin(), pids.end(), pid) != pids.end();
     };
+    if (mirror_.ownsClient(pid)) return true;
     // The client behind `known` may be gone while the process has another connection.
     if (known != XCB_WINDOW_NONE && among(ClientPidsRequest(connection_.raw(), known).get())) return true;
     return among(ClientPidsRequest(connection_.raw(), 0).get());
@@ -188,6 +202,9 @@ FrameExtents X11Clients::frameExtents(xcb_window_t window) {
 std::optional<Rect> X11Clients::outerFrame(xcb_window_t window) { return windowState(window).frame; }
 
 FrameLookup X11Clients::lookUpFrame(xcb_window_t window) {
+    if (const auto client = mirror_.client(window); client && client->frame != XCB_WINDOW_NONE) {
+        return FrameLookup(client->frame);
+    }
     return FrameLookup(connection_.raw(), connection_.root(), window);
 }
 
@@ -208,7 +225,7 @@ std::optional<WmState> X11Clients::wmState(xcb_window_t window) {
 }
 
 bool X11Clients::isWithdrawnNow(xcb_window_t window) {
-    ClientCheck check = checkClient(window);
+    ClientCheck check = checkClientNow(window);
     const X11Atoms& atoms = connection_.atoms();
     const PropertyValues state = PropertyRequest(connection_.raw(), window, atoms.wmState, atoms.wmState, 2).values32();
     const bool iconic = state && !state->empty() && WmState((*state)[0]) == WmState::iconic;
@@ -216,14 +233,20 @@ bool X11Clients::isWithdrawnNow(xcb_window_t window) {
 }
 
 std::optional<std::string> X11Clients::title(xcb_window_t window) {
+    if (const auto client = mirror_.client(window)) return titleOf(client->netWmName, client->wmName);
     xcb_connection_t* c = connection_.raw();
     PropertyRequest netWmName(c, window, connection_.atoms().netWmName, connection_.atoms().utf8String);
     PropertyRequest wmName(c, window, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY);
-    if (const auto name = netWmName.get(); name && name->format == 8) return sanitizeUtf8(name->data);
-    const auto name = wmName.get();
-    if (!name || name->format != 8) return std::nullopt;
+    const auto netName = netWmName.get();
+    return titleOf(netName, wmName.get());
+}
+
+std::optional<std::string> X11Clients::titleOf(const std::optional<PropertyValue>& netWmName,
+                                               const std::optional<PropertyValue>& wmName) const {
+    if (netWmName && netWmName->format == 8) return sanitizeUtf8(netWmName->data);
+    if (!wmName || wmName->format != 8) return std::nullopt;
     // WM_NAME is usually STRING (Latin-1); some clients store UTF8_STRING there.
-    return name->type == connection_.atoms().utf8String ? sanitizeUtf8(name->data) : latin1ToUtf8(name->data);
+    return wmName->type == connection_.atoms().utf8String ? sanitizeUtf8(wmName->data) : latin1ToUtf8(wmName->data);
 }
 
 std::optional<std::string> X11Clients::windowRole(xcb_window_t window) {
@@ -237,6 +260,7 @@ bool X11Clients::isMinimized(xcb_window_t window) { return windowState(window).m
 
 std::optional<ClassedWindow> X11Clients::firstWindowOf(std::int32_t pid) {
     sync();  // naming an application: its windows of this moment
+    if (const auto first = mirror_.firstClientOf(pid)) return ClassedWindow{first->window, classOf(first->wmClass)};
     const auto clients = clientList();
     if (!clients) return std::nullopt;
     xcb_connection_t* c = connection_.raw();

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "desktop/decision.h"
 #include "desktop/geometry.h"
 #include "desktop/x11/x11_client_check.h"
 #include "desktop/x11/x11_connection.h"
@@ -70,6 +71,13 @@ public:
     // The mirror's sync(): call it once at the start of an operation that must see the
     // present state.
     bool sync() { return mirror_.sync(); }
+    // A public read's start: it joins the calling thread's decision, or opens one for the
+    // read, and syncs, so that the read and all it asks in turn cost one round trip.
+    Decision freshRead();
+    // The calling thread's decision has changed the desktop: its next read syncs again.
+    void changedByDecision() { mirror_.changedByDecision(); }
+    // The server time of the calling thread's decision's sync, when it made one.
+    std::optional<xcb_timestamp_t> decisionTime() const { return mirror_.decisionTime(); }
 
     // _NET_CLIENT_LIST_STACKING reversed: front first. Nothing when unreadable.
     std::optional<std::vector<xcb_window_t>> stackingFrontFirst();
@@ -78,8 +86,12 @@ public:
     bool isManaged(xcb_window_t window);
     // The window exists, is managed, and `pid` owns it.
     bool isLiveClientOf(xcb_window_t window, std::int32_t pid);
-    // That check in flight, to travel with other reads about the window.
+    // That check, answered by the mirror for the clients it knows, else in flight to travel
+    // with other reads about the window.
     ClientCheck checkClient(xcb_window_t window);
+    // The same, always asked of the server: for decisions the mirror may lag behind (a
+    // handover's end, a withdrawal), which no sync can precede on the event thread.
+    ClientCheck checkClientNow(xcb_window_t window);
 
     // Facts of each window still there, in the given order; all requests go out first.
     std::vector<ClientFacts> facts(const std::vector<xcb_window_t>& windows);
@@ -120,6 +132,9 @@ public:
     std::optional<std::vector<ClientFacts>> windowsOf(std::int32_t pid);
 
 private:
+    std::optional<std::string> titleOf(const std::optional<PropertyValue>& netWmName,
+                                       const std::optional<PropertyValue>& wmName) const;
+
     X11Connection& connection_;
     X11Mirror& mirror_;
     OwnerCache owners_;

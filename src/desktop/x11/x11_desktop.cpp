@@ -57,6 +57,10 @@ public:
     Scheduler& scheduler() override { return scheduler_; }
     Workspace& workspace() override { return workspace_; }
     OwnWindows& ownWindows() override { return ownWindows_; }
+    Decision beginDecision() override {
+        mirror_.beginDecision();
+        return Decision([this] { mirror_.endDecision(); });
+    }
 
 private:
     std::unique_ptr<X11Connection> connection_;

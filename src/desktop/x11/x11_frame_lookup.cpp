@@ -2,6 +2,7 @@
 #include "desktop/x11/x11_frame_lookup.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "desktop/x11/x11_reply.h"
 
@@ -21,7 +22,7 @@ FrameLookup::~FrameLookup() {
 }
 
 std::optional<xcb_window_t> FrameLookup::get() {
-    if (!pending_) return std::nullopt;
+    if (!pending_) return std::exchange(known_, std::nullopt);
     pending_ = false;
     Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(connection_, windowTree_, nullptr));
     Reply<xcb_query_tree_reply_t> top(xcb_query_tree_reply(connection_, rootTree_, nullptr));

@@ -12,6 +12,8 @@ namespace pivora {
 class FrameLookup {
 public:
     FrameLookup(xcb_connection_t* connection, xcb_window_t root, xcb_window_t window);
+    // The frame, known already.
+    explicit FrameLookup(xcb_window_t knownFrame) : known_(knownFrame), pending_(false) {}
     FrameLookup(const FrameLookup&) = delete;
     FrameLookup& operator=(const FrameLookup&) = delete;
     ~FrameLookup();
@@ -21,11 +23,12 @@ public:
     std::optional<xcb_window_t> get();
 
 private:
-    xcb_connection_t* connection_;
-    const xcb_window_t root_;
-    const xcb_window_t window_;
-    xcb_query_tree_cookie_t windowTree_;
-    xcb_query_tree_cookie_t rootTree_;
+    xcb_connection_t* connection_ = nullptr;
+    const xcb_window_t root_ = XCB_WINDOW_NONE;
+    const xcb_window_t window_ = XCB_WINDOW_NONE;
+    xcb_query_tree_cookie_t windowTree_{};
+    xcb_query_tree_cookie_t rootTree_{};
+    std::optional<xcb_window_t> known_;
     bool pending_ = true;
 };
 

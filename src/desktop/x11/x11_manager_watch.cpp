@@ -121,7 +121,7 @@ struct X11ManagerWatch::State : std::enable_shared_from_this<State> {
         const std::vector<xcb_window_t> windows = awaited ? awaited() : std::vector<xcb_window_t>{};
         // Every check goes out before the first answer is read.
         std::vector<ClientCheck> checks;
-        for (const xcb_window_t window : windows) checks.push_back(clients.checkClient(window));
+        for (const xcb_window_t window : windows) checks.push_back(clients.checkClientNow(window));
         return std::ranges::all_of(checks, [](ClientCheck& check) {
             const ClientCheck::Result client = check.get();
             return client.managed || !client.exists;

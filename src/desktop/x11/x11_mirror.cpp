@@ -55,9 +55,42 @@ X11Mirror::X11Mirror(X11Connection& connection) : connection_(connection), event
 }
 
 bool X11Mirror::sync() {
+    const std::thread::id self = std::this_thread::get_id();
+    {
+        std::lock_guard lock(mutex_);
+        const auto decision = decisions_.find(self);
+        if (decision != decisions_.end() && decision->second.syncedAt) return true;
+    }
     // Its PropertyNotify comes after every event generated before it, and the handlers
     // have run for all of those once it is counted.
-    return connection_.serverTime(std::chrono::steady_clock::now() + syncBound) != XCB_CURRENT_TIME;
+    const xcb_timestamp_t time = connection_.serverTime(std::chrono::steady_clock::now() + syncBound);
+    if (time == XCB_CURRENT_TIME) return false;
+    std::lock_guard lock(mutex_);
+    if (const auto decision = decisions_.find(self); decision != decisions_.end()) decision->second.syncedAt = time;
+    return true;
+}
+
+void X11Mirror::beginDecision() {
+    std::lock_guard lock(mutex_);
+    ++decisions_[std::this_thread::get_id()].depth;
+}
+
+void X11Mirror::endDecision() {
+    std::lock_guard lock(mutex_);
+    const auto decision = decisions_.find(std::this_thread::get_id());
+    if (decision != decisions_.end() && --decision->second.depth <= 0) decisions_.erase(decision);
+}
+
+void X11Mirror::changedByDecision() {
+    std::lock_guard lock(mutex_);
+    const auto decision = decisions_.find(std::this_thread::get_id());
+    if (decision != decisions_.end()) decision->second.syncedAt.reset();
+}
+
+std::optional<xcb_timestamp_t> X11Mirror::decisionTime() const {
+    std::lock_guard lock(mutex_);
+    const auto decision = decisions_.find(std::this_thread::get_id());
+    return decision == decisions_.end() ? std::nullopt : decision->second.syncedAt;
 }
 
 PropertyValues X11Mirror::rootProperty(xcb_atom_t atom) const {
@@ -85,7 +118,40 @@ std::optional<MirroredClient> X11Mirror::client(xcb_window_t window) const {
     result.transientFor = client.transientFor;
     result.wmState = client.wmState;
     result.opacity = client.opacity;
+    result.netWmName = client.netWmName;
+    result.wmName = client.wmName;
+    result.wmClass = client.wmClass;
     return result;
+}
+
+std::optional<std::int32_t> X11Mirror::managedOwner(xcb_window_t window) const {
+    std::lock_guard lock(mutex_);
+    const auto list = root_.find(connection_.atoms().netClientList);
+    if (list == root_.end() || !list->second || std::ranges::find(*list->second, window) == list->second->end()) {
+        return std::nullopt;
+    }
+    const auto pid = pids_.find(window);
+    if (pid == pids_.end() || !clients_.contains(window)) return std::nullopt;
+    return pid->second;
+}
+
+bool X11Mirror::ownsClient(std::int32_t pid) const {
+    std::lock_guard lock(mutex_);
+    return std::ranges::any_of(pids_, [&](const auto& entry) { return entry.second == pid; });
+}
+
+std::optional<MirroredFirstClient> X11Mirror::firstClientOf(std::int32_t pid) const {
+    std::lock_guard lock(mutex_);
+    const auto list = root_.find(connection_.atoms().netClientList);
+    if (list == root_.end() || !list->second) return std::nullopt;
+    for (const xcb_window_t window : *list->second) {
+        const auto owner = pids_.find(window);
+        const auto client = clients_.find(window);
+        if (owner != pids_.end() && owner->second == pid && client != clients_.end()) {
+            return MirroredFirstClient{window, client->second.wmClass};
+        }
+    }
+    return std::nullopt;
 }
 
 std::optional<xcb_window_t> X11Mirror::lastActiveWindow() const {
@@ -274,6 +340,9 @@ void X11Mirror::adopt(xcb_window_t window) {
                                   xcb_atom_t(XCB_ATOM_WM_TRANSIENT_FOR), atoms.wmState, atoms.netWmWindowOpacity}) {
         *clientProperty(client, atom) = readClientProperty(window, atom);
     }
+    for (const xcb_atom_t atom : {atoms.netWmName, xcb_atom_t(XCB_ATOM_WM_NAME), xcb_atom_t(XCB_ATOM_WM_CLASS)}) {
+        *textProperty(client, atom) = readTextProperty(window, atom);
+    }
     place(window, client);
     readPid(window);
     std::lock_guard lock(mutex_);
@@ -338,6 +407,21 @@ PropertyValues* X11Mirror::clientProperty(Client& client, xcb_atom_t atom) const
     return nullptr;
 }
 
+std::optional<PropertyValue>* X11Mirror::textProperty(Client& client, xcb_atom_t atom) const {
+    if (atom == connection_.atoms().netWmName) return &client.netWmName;
+    if (atom == XCB_ATOM_WM_NAME) return &client.wmName;
+    if (atom == XCB_ATOM_WM_CLASS) return &client.wmClass;
+    return nullptr;
+}
+
+std::optional<PropertyValue> X11Mirror::readTextProperty(xcb_window_t window, xcb_atom_t atom) {
+    xcb_atom_t type = XCB_ATOM_STRING;
+    if (atom == connection_.atoms().netWmName) type = connection_.atoms().utf8String;
+    // WM_NAME is STRING or, from some clients, UTF8_STRING.
+    if (atom == XCB_ATOM_WM_NAME) type = XCB_GET_PROPERTY_TYPE_ANY;
+    return PropertyRequest(events_, window, atom, type).get();
+}
+
 PropertyValues X11Mirror::readClientProperty(xcb_window_t window, xcb_atom_t atom) {
     const X11Atoms& atoms = connection_.atoms();
     PropertyShape shape{XCB_ATOM_ATOM, 1 << 16};
@@ -349,10 +433,20 @@ PropertyValues X11Mirror::readClientProperty(xcb_window_t window, xcb_atom_t ato
 }
 
 void X11Mirror::updateClientProperty(xcb_window_t window, xcb_atom_t atom) {
+    bool text = false;
     {
         std::lock_guard lock(mutex_);
         const auto client = clients_.find(window);
-        if (client == clients_.end() || !clientProperty(client->second, atom)) return;
+        if (client == clients_.end()) return;
+        text = textProperty(client->second, atom) != nullptr;
+        if (!text && !clientProperty(client->second, atom)) return;
+    }
+    if (text) {
+        std::optional<PropertyValue> value = readTextProperty(window, atom);
+        std::lock_guard lock(mutex_);
+        const auto client = clients_.find(window);
+        if (client != clients_.end()) *textProperty(client->second, atom) = std::move(value);
+        return;
     }
     PropertyValues values = readClientProperty(window, atom);
     std::lock_guard lock(mutex_);

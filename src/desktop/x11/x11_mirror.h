@@ -4,10 +4,12 @@
 // event thread applies each change, re-reading a property on its own connection (~8 us)
 // when a PropertyNotify names it.
 //
-// Freshness: the mirror lags the server by the events not yet applied. A decision that must
-// see the present state (a switch, a registration, a liveness pass, a scan) calls sync()
-// once at its start; every read after it answers from memory and sees at least the state
-// of that moment. Reads without a sync see a state a few events old.
+// Freshness: the mirror lags the server by the events not yet applied. A read that must see
+// the present state calls sync() first; every read after it answers from memory and sees at
+// least the state of that moment. Inside a decision (a switch, a registration, a liveness
+// pass, a scan: beginDecision() to endDecision() on one thread) only the first sync goes to
+// the server until the decision itself changes the desktop (a raise, a move): a decision
+// costs one round trip before it acts. Reads without a sync see a state a few events old.
 #pragma once
 
 #include <xcb/xcb.h>
@@ -15,12 +17,14 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
 #include "desktop/clock.h"
 #include "desktop/geometry.h"
 #include "desktop/x11/x11_connection.h"
+#include "desktop/x11/x11_property.h"
 
 namespace pivora {
 
@@ -35,6 +39,13 @@ struct MirroredClient {
     bool viewable = false;                 // the client and its frame are mapped
     std::optional<std::int32_t> pid;
     PropertyValues types, states, extents, transientFor, wmState, opacity;
+    std::optional<PropertyValue> netWmName, wmName, wmClass;
+};
+
+// The first client of a process in _NET_CLIENT_LIST and its WM_CLASS.
+struct MirroredFirstClient {
+    xcb_window_t window = XCB_WINDOW_NONE;
+    std::optional<PropertyValue> wmClass;
 };
 
 class X11Mirror {
@@ -49,12 +60,24 @@ public:
     // bound (a sync costs ~100 us; a server that takes seconds is stuck). Never call it on
     // the event thread.
     bool sync();
+    // The calling thread's decision; they nest. The sync's server time serves the
+    // decision's requests that need one (an activation).
+    void beginDecision();
+    void endDecision();
+    // The decision's own requests changed the desktop: the next sync goes to the server.
+    void changedByDecision();
+    std::optional<xcb_timestamp_t> decisionTime() const;
 
     // Root's _NET_CLIENT_LIST, _NET_CLIENT_LIST_STACKING, _NET_ACTIVE_WINDOW, _NET_WORKAREA
     // or _NET_SUPPORTING_WM_CHECK.
     PropertyValues rootProperty(xcb_atom_t atom) const;
     // A client in _NET_CLIENT_LIST or _NET_CLIENT_LIST_STACKING; nothing for any other window.
     std::optional<MirroredClient> client(xcb_window_t window) const;
+    // The owner of a window in _NET_CLIENT_LIST, when the mirror knows it.
+    std::optional<std::int32_t> managedOwner(xcb_window_t window) const;
+    // Whether `pid` owns a client the mirror knows: then it is connected to the server.
+    bool ownsClient(std::int32_t pid) const;
+    std::optional<MirroredFirstClient> firstClientOf(std::int32_t pid) const;
     // The last _NET_ACTIVE_WINDOW that was not none: openbox sets none for a few ms around
     // a keyboard grab, which does not mean that nobody works in a window.
     std::optional<xcb_window_t> lastActiveWindow() const;
@@ -77,6 +100,11 @@ private:
         bool placed = false;  // frame and offset known
         bool mapped = false;
         PropertyValues types, states, extents, transientFor, wmState, opacity;
+        std::optional<PropertyValue> netWmName, wmName, wmClass;
+    };
+    struct Decision {
+        int depth = 0;
+        std::optional<xcb_timestamp_t> syncedAt;
     };
 
     void onEvent(const xcb_generic_event_t& event);
@@ -101,6 +129,8 @@ private:
     void readCompositor();
     void readManagerCheck();
     PropertyValues* clientProperty(Client& client, xcb_atom_t atom) const;
+    std::optional<PropertyValue>* textProperty(Client& client, xcb_atom_t atom) const;
+    std::optional<PropertyValue> readTextProperty(xcb_window_t window, xcb_atom_t atom);
     std::optional<Rect> outerFrameOf(const Client& client) const;
 
     X11Connection& connection_;
@@ -117,6 +147,7 @@ private:
     bool compositor_ = false;
     xcb_window_t checkWindow_ = XCB_WINDOW_NONE;  // the one root names
     bool managerRunning_ = false;
+    std::unordered_map<std::thread::id, Decision> decisions_;
 };
 
 }  // namespace pivora

@@ -109,6 +109,7 @@ X11Processes::Instance X11Processes::record(const InstanceKey& key, const std::o
 }
 
 std::optional<RunningApplication> X11Processes::application(std::int32_t pid) {
+    const Decision read = clients_.freshRead();
     const std::optional<double> launch = startTime(pid);
     const InstanceKey key = keyOf(pid, launch);
     std::optional<Instance> instance = known(key);
@@ -130,6 +131,7 @@ std::optional<std::int32_t> X11Processes::frontmostApplication() {
 }
 
 std::int32_t X11Processes::activateFrontWindow(std::int32_t pid) {
+    const Decision read = clients_.freshRead();
     if (!isApplication(pid)) return ProcessStatus::processNotFound;
     const auto windows = clients_.windowsOf(pid);
     if (!windows) return ProcessStatus::noWindow;

@@ -19,10 +19,18 @@ std::int32_t whole(double value) { return std::int32_t(std::lround(value)); }
 
 }  // namespace
 
+bool X11WindowActions::sendToRoot(xcb_window_t window, xcb_atom_t type, const std::array<std::uint32_t, 5>& data) {
+    const bool sent = connection_.sendToRoot(window, type, data);
+    clients_.changedByDecision();
+    return sent;
+}
+
 bool X11WindowActions::requestActivation(xcb_window_t window, SteadyTime deadline) {
-    // Openbox accepts any time here, but other window managers refuse stale ones.
-    const xcb_timestamp_t time = connection_.serverTime(deadline);
-    return connection_.sendToRoot(window, connection_.atoms().netActiveWindow, {sourcePager, time, 0, 0, 0});
+    // Openbox accepts any time here, but other window managers refuse stale ones: the time
+    // of the decision's own sync is fresh and costs no further round trip.
+    const std::optional<xcb_timestamp_t> decided = clients_.decisionTime();
+    const xcb_timestamp_t time = decided ? *decided : connection_.serverTime(deadline);
+    return sendToRoot(window, connection_.atoms().netActiveWindow, {sourcePager, time, 0, 0, 0});
 }
 
 bool X11WindowActions::activate(xcb_window_t window, SteadyTime deadline) {
@@ -36,8 +44,8 @@ bool X11WindowActions::raise(xcb_window_t window, xcb_window_t frame, SteadyTime
     const xcb_atom_t stacking = connection_.atoms().netClientListStacking;
     const std::uint64_t configuresBefore = connection_.configureCount(frame);
     const std::uint64_t stackingBefore = connection_.rootPropertyCount(stacking);
-    if (!connection_.sendToRoot(window, connection_.atoms().netRestackWindow,
-                                {sourcePager, XCB_WINDOW_NONE, XCB_STACK_MODE_ABOVE, 0, 0})) {
+    if (!sendToRoot(window, connection_.atoms().netRestackWindow,
+                    {sourcePager, XCB_WINDOW_NONE, XCB_STACK_MODE_ABOVE, 0, 0})) {
         return false;
     }
     // The frame moves first and the stacking list follows; readers of the list must see it.
@@ -93,7 +101,7 @@ bool X11WindowActions::moveResize(xcb_window_t window, std::optional<Point> orig
     }
     data[0] = flags;
     const std::uint64_t configuresBefore = connection_.configureCount(*frame);
-    if (!connection_.sendToRoot(window, connection_.atoms().netMoveresizeWindow, data)) return false;
+    if (!sendToRoot(window, connection_.atoms().netMoveresizeWindow, data)) return false;
     return connection_.waitFor(deadline, [&] {
         const std::optional<Rect> now = clients_.outerFrame(window);
         if (!now) return false;
@@ -107,7 +115,7 @@ bool X11WindowActions::iconify(xcb_window_t window, SteadyTime deadline) {
     if (!connection_.watchWindow(window)) return false;
     clients_.sync();
     if (clients_.isMinimized(window)) return true;
-    if (!connection_.sendToRoot(window, connection_.atoms().wmChangeState, {iconicState, 0, 0, 0, 0})) return false;
+    if (!sendToRoot(window, connection_.atoms().wmChangeState, {iconicState, 0, 0, 0, 0})) return false;
     return connection_.waitFor(deadline, [&] { return clients_.isMinimized(window); });
 }
 

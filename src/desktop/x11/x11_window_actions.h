@@ -3,6 +3,7 @@
 // action ends by re-reading the server.
 #pragma once
 
+#include <array>
 #include <optional>
 
 #include "desktop/geometry.h"
@@ -35,6 +36,8 @@ public:
     bool deiconify(xcb_window_t window, SteadyTime deadline);
 
 private:
+    // Every request that changes the desktop goes out here: the reads after it sync again.
+    bool sendToRoot(xcb_window_t window, xcb_atom_t type, const std::array<std::uint32_t, 5>& data);
     bool requestActivation(xcb_window_t window, SteadyTime deadline);
     bool onTopOfItsLayer(xcb_window_t window);
 

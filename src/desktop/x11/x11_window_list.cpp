@@ -5,8 +5,7 @@ namespace pivora {
 
 std::optional<std::vector<WindowInfo>> X11WindowList::copyWindowInfo(WindowListOption option) {
     if (!manager_.settled()) return std::nullopt;
-    // Scans, switches and registrations start here: what follows reads the mirror.
-    clients_.sync();
+    const Decision read = clients_.freshRead();
     const auto stacking = clients_.stackingFrontFirst();
     if (!stacking) return std::nullopt;
     std::vector<WindowInfo> list;
