@@ -104,6 +104,16 @@ protected:
             if (direct != value)
                 return "atom " + std::to_string(atom) + ": " + describe(value) + "/ " + describe(direct);
         }
+        for (const auto& [atom, type, value] :
+             {std::tuple{atoms_.netWmName, atoms_.utf8String, mirrored->netWmName},
+              std::tuple{xcb_atom_t(XCB_ATOM_WM_NAME), xcb_atom_t(XCB_GET_PROPERTY_TYPE_ANY), mirrored->wmName},
+              std::tuple{xcb_atom_t(XCB_ATOM_WM_CLASS), xcb_atom_t(XCB_ATOM_STRING), mirrored->wmClass}}) {
+            const std::optional<PropertyValue> direct = PropertyRequest(direct_, window, atom, type).get();
+            if (direct.has_value() != value.has_value() ||
+                (direct && (direct->data != value->data || direct->type != value->type))) {
+                return "text atom " + std::to_string(atom);
+            }
+        }
         const auto geometryCookie = xcb_get_geometry(direct_, window);
         const auto positionCookie = xcb_translate_coordinates(direct_, window, root_, 0, 0);
         const auto attributesCookie = xcb_get_window_attributes(direct_, window);
@@ -120,6 +130,7 @@ protected:
         if (mirrored->outerFrame != frame) return "outer frame";
         if (mirrored->viewable != (attributes->map_state == XCB_MAP_STATE_VIEWABLE)) return "map state";
         if (mirrored->pid != OwnerRequest(direct_, atoms_, window).get()) return "owner";
+        if (mirror_->managedOwner(window) != mirrored->pid) return "managed owner";
         return {};
     }
 
@@ -177,6 +188,7 @@ TEST_F(MirrorTest, AgreesWithTheServerAsWindowsMapMoveChangeStateAndClose) {
         command("move a" + n + " 600 500");
         command("resize b" + n + " 200 150");
         command("opacity a" + n + " 0.5");
+        command("title a" + n + " renamed " + n);
         command("minimise b" + n);
         open("c" + n + " 700 400 300 320");
         command("close a" + n);

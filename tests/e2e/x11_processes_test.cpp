@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "desktop/x11/proc_stat.h"
+#include "desktop/x11/x11_atoms.h"
 #include "platform/front_window.h"
 #include "support/temp_folder.h"
 #include "support/test_client.h"
@@ -49,6 +50,27 @@ TEST_F(ProcessesTest, FrontWindowOnlyActivationBringsForwardTheFrontWindowAlone)
     const std::vector<std::int64_t> expected{front.window, *ownWindow, back.window};
     EXPECT_TRUE(eventually([&] { return stackingOf(*desktop_, expected) == expected; }))
         << "stacking: " << ::testing::PrintToString(stackingOf(*desktop_, expected));
+}
+
+// What openbox writes for a few ms around a keyboard grab: no switch may take it for a user
+// working nowhere.
+TEST_F(ProcessesTest, AMomentOfNoActiveWindowLeavesTheLastOneInFront) {
+    open("a 100 120 400 300");
+    ASSERT_TRUE(eventually([&] { return desktop_->processes().frontmostApplication() == client_.pid(); }));
+    xcb_connection_t* direct = xcb_connect(nullptr, nullptr);
+    ASSERT_EQ(xcb_connection_has_error(direct), 0);
+    const auto atoms = X11Atoms::intern(direct);
+    ASSERT_TRUE(atoms);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(direct)).data->root;
+    const xcb_window_t none = XCB_WINDOW_NONE;
+    xcb_change_property(direct, XCB_PROP_MODE_REPLACE, root, atoms->netActiveWindow, XCB_ATOM_WINDOW, 32, 1, &none);
+    free(xcb_get_input_focus_reply(direct, xcb_get_input_focus(direct), nullptr));
+    xcb_disconnect(direct);
+    ASSERT_FALSE(activeWindow());
+
+    EXPECT_EQ(desktop_->processes().frontmostApplication(), client_.pid());
+    command("close a");
+    EXPECT_TRUE(eventually([&] { return desktop_->processes().frontmostApplication() != client_.pid(); }));
 }
 
 TEST_F(ProcessesTest, ActivationSkipsAMinimisedFrontWindow) {

@@ -5,9 +5,7 @@
 
 namespace pivora {
 
-bool X11OwnWindows::compositorRunning() {
-    mirror_.sync();
-    return mirror_.compositorRunning();
-}
+// The selection's owner is followed by events: the flash asks with no round trip.
+bool X11OwnWindows::compositorRunning() { return mirror_.compositorRunning(); }
 
 }  // namespace pivora

@@ -125,9 +125,12 @@ std::optional<RunningApplication> X11Processes::application(std::int32_t pid) {
 }
 
 std::optional<std::int32_t> X11Processes::frontmostApplication() {
-    const auto active = clients_.activeWindow();
-    if (!active) return std::nullopt;
-    return clients_.pidOf(*active);
+    // From the mirror, with no round trip: the shell asks at every key press. A transient
+    // none (openbox, around a keyboard grab) leaves the last active window's owner in front
+    // while that window is still managed.
+    if (const auto active = clients_.activeWindow()) return clients_.pidOf(*active);
+    const auto last = clients_.lastActiveWindow();
+    return last ? clients_.managedOwner(*last) : std::nullopt;
 }
 
 std::int32_t X11Processes::activateFrontWindow(std::int32_t pid) {
