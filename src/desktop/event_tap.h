@@ -70,9 +70,9 @@ public:
 
     // Closes the pop-up menu that the application which received the last right-button
     // press has open (a context menu opened before a wheel gesture began), with an Escape
-    // key press. Off the tap's event path; `closed` runs, on any thread, only when an
-    // Escape was sent. Nothing happens without such a menu.
-    virtual void closeContextMenu(std::function<void()> closed) = 0;
+    // key press; nothing happens without such a menu. Off the tap's event path: `done`
+    // runs afterwards, on any thread, with whether an Escape was sent.
+    virtual void closeContextMenu(std::function<void(bool closed)> done) = 0;
 };
 
 }  // namespace pivora

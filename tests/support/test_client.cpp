@@ -65,6 +65,9 @@ struct TestClient::State {
     std::map<std::string, xcb_atom_t> atoms;
     std::map<std::string, xcb_window_t> windows;
     std::map<xcb_window_t, bool> mapped;
+    // Presses per window and button, and per window and keycode.
+    std::map<std::pair<xcb_window_t, int>, int> buttonPresses;
+    std::map<std::pair<xcb_window_t, int>, int> keyPresses;
     bool quit = false;
 
     ~State() {
@@ -100,6 +103,16 @@ struct TestClient::State {
             case XCB_UNMAP_NOTIFY:
                 mapped[reinterpret_cast<const xcb_unmap_notify_event_t&>(event).window] = false;
                 break;
+            case XCB_BUTTON_PRESS: {
+                const auto& press = reinterpret_cast<const xcb_button_press_event_t&>(event);
+                ++buttonPresses[{press.event, press.detail}];
+                break;
+            }
+            case XCB_KEY_PRESS: {
+                const auto& press = reinterpret_cast<const xcb_key_press_event_t&>(event);
+                ++keyPresses[{press.event, press.detail}];
+                break;
+            }
             default: break;
         }
     }
@@ -185,7 +198,8 @@ struct TestClient::State {
 
         const xcb_window_t window = xcb_generate_id(connection);
         const std::uint32_t values[] = {screen->white_pixel,
-                                        XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE};
+                                        XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE |
+                                            XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_KEY_PRESS};
         xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen->root, std::int16_t(x), std::int16_t(y),
                           std::uint16_t(width), std::uint16_t(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                           screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
@@ -226,6 +240,25 @@ struct TestClient::State {
                    listedIn("_NET_CLIENT_LIST_STACKING", window);
         });
         return managed ? ok(window) : error("window " + name + " was not managed in time");
+    }
+
+    // A pop-up menu as toolkits make one: override-redirect, typed, mapped at once.
+    std::string openMenu(std::istringstream& in) {
+        std::string name;
+        int x = 0, y = 0;
+        if (!(in >> name >> x >> y)) return error("usage: menu NAME x y");
+        if (windows.count(name)) return error("window " + name + " exists");
+        const xcb_window_t window = xcb_generate_id(connection);
+        const std::uint32_t values[] = {screen->white_pixel, 1, XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+        xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen->root, std::int16_t(x), std::int16_t(y), 120,
+                          160, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+                          XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
+        const xcb_atom_t type = atom("_NET_WM_WINDOW_TYPE_POPUP_MENU");
+        setProperty(window, atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1, &type);
+        xcb_map_window(connection, window);
+        windows[name] = window;
+        sync();
+        return ok(window);
     }
 
     // ICCCM 4.1.4: WM_CHANGE_STATE to root asks for IconicState.
@@ -290,6 +323,7 @@ struct TestClient::State {
             quit = true;
             return "ok";
         }
+        if (command == "menu") return openMenu(in);
         if (command == "edid") {
             std::string hex;
             in >> hex;
@@ -326,6 +360,13 @@ struct TestClient::State {
             setProperty(*window, atom("_NET_WM_WINDOW_OPACITY"), XCB_ATOM_CARDINAL, 32, 1, &value);
         } else if (command == "withdraw") {
             return withdraw(*window);
+        } else if (command == "presses" || command == "keys") {
+            // What has arrived so far.
+            waitUntil(Clock::now(), [] { return false; });
+            int code = 0;
+            if (!(in >> code)) return error("usage: " + command + " NAME CODE");
+            auto& counts = command == "presses" ? buttonPresses : keyPresses;
+            return "ok " + std::to_string(counts[{*window, code}]);
         } else if (command == "close") {
             xcb_destroy_window(connection, *window);
             windows.erase(name);

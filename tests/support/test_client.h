@@ -11,9 +11,13 @@
 //   move NAME x y | resize NAME w h | minimise NAME | opacity NAME FRACTION
 //   withdraw NAME               ICCCM 4.1.4 withdrawal (unmap)
 //   close NAME                  destroys the window
+//   menu NAME x y               maps an override-redirect pop-up menu window there
+//   presses NAME BUTTON         "ok <n>": the button presses the window has received so far
+//   keys NAME KEYCODE           "ok <n>": likewise for key presses
 //   edid HEX|-                  sets (or removes) the EDID property of the first output
 //   quit
-// Each answer is one line: "ok <xid>" ("ok" for edid and quit) or "error <why>".
+// Each answer is one line: "ok <xid>" ("ok" for edid and quit, a count for presses and keys)
+// or "error <why>".
 #pragma once
 
 #include <memory>

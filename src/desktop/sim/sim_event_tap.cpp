@@ -54,14 +54,14 @@ void SimEventTap::setSwallowedModifiers(EventFlags modifiers) {
     swallowed_ = modifiers;
 }
 
-void SimEventTap::closeContextMenu(std::function<void()> closed) {
+void SimEventTap::closeContextMenu(std::function<void(bool closed)> done) {
+    bool closed = false;
     {
         std::lock_guard lock(mutex_);
-        if (!menuOpen_) return;
-        menuOpen_ = false;
-        ++escapes_;
+        closed = std::exchange(menuOpen_, false);
+        if (closed) ++escapes_;
     }
-    closed();
+    done(closed);
 }
 
 void SimEventTap::setStartFailure(std::optional<std::string> why) {

@@ -15,7 +15,7 @@ public:
     bool start(Handler handler, std::string& why) override;
     void stop() override;
     void setSwallowedModifiers(EventFlags modifiers) override;
-    void closeContextMenu(std::function<void()> closed) override;
+    void closeContextMenu(std::function<void(bool closed)> done) override;
 
     // Control. start() fails with this reason until cleared.
     void setStartFailure(std::optional<std::string> why);

@@ -4,6 +4,7 @@
 #include <xkbcommon/xkbcommon-x11.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <string_view>
 
 #include "desktop/x11/x11_reply.h"
@@ -31,9 +32,10 @@ std::string keycodesName(xcb_connection_t* connection, xcb_xkb_get_names_cookie_
     return std::string(xcb_get_atom_name_name(atom.get()), xcb_get_atom_name_name_length(atom.get()));
 }
 
-// Num Lock is not a fixed modifier: it is whichever of the eight holds a key whose symbol
-// is Num_Lock (Mod2 on most servers).
-std::uint16_t numLockMaskOf(xkb_keymap* keymap, const xcb_get_modifier_mapping_reply_t& mapping) {
+// Num Lock, Alt and Super are not fixed modifiers: each is whichever of the eight holds a
+// key with its symbol (Mod2, Mod1 and Mod4 on most servers).
+std::uint16_t modifierMaskOf(xkb_keymap* keymap, const xcb_get_modifier_mapping_reply_t& mapping,
+                             std::initializer_list<xkb_keysym_t> wanted) {
     const xcb_keycode_t* keycodes = xcb_get_modifier_mapping_keycodes(&mapping);
     const int perModifier = mapping.keycodes_per_modifier;
     for (int modifier = 0; modifier < 8; ++modifier) {
@@ -42,8 +44,10 @@ std::uint16_t numLockMaskOf(xkb_keymap* keymap, const xcb_get_modifier_mapping_r
             if (keycode == 0) continue;
             const xkb_keysym_t* symbols = nullptr;
             const int count = xkb_keymap_key_get_syms_by_level(keymap, keycode, 0, 0, &symbols);
-            if (count > 0 && std::find(symbols, symbols + count, XKB_KEY_Num_Lock) != symbols + count) {
-                return std::uint16_t(1u << modifier);
+            for (const xkb_keysym_t symbol : wanted) {
+                if (count > 0 && std::find(symbols, symbols + count, symbol) != symbols + count) {
+                    return std::uint16_t(1u << modifier);
+                }
             }
         }
     }
@@ -52,8 +56,8 @@ std::uint16_t numLockMaskOf(xkb_keymap* keymap, const xcb_get_modifier_mapping_r
 
 }  // namespace
 
-X11Keymap::X11Keymap(xkb_keymap* keymap, bool evdevKeycodes, std::uint16_t numLockMask)
-    : keymap_(keymap), evdevKeycodes_(evdevKeycodes), numLockMask_(numLockMask) {}
+X11Keymap::X11Keymap(xkb_keymap* keymap, bool evdevKeycodes, Masks masks)
+    : keymap_(keymap), evdevKeycodes_(evdevKeycodes), masks_(masks) {}
 
 std::optional<X11Keymap> X11Keymap::read(xcb_connection_t* connection, xkb_context* context, std::int32_t device) {
     const xcb_xkb_get_names_cookie_t names =
@@ -65,8 +69,10 @@ std::optional<X11Keymap> X11Keymap::read(xcb_connection_t* connection, xkb_conte
     const Reply<xcb_get_modifier_mapping_reply_t> mapping(
         xcb_get_modifier_mapping_reply(connection, modifiers, nullptr));
     if (!keymap || !mapping) return std::nullopt;
-    const std::uint16_t numLock = numLockMaskOf(keymap.get(), *mapping);
-    return X11Keymap(keymap.release(), evdev, numLock);
+    const Masks masks{.numLock = modifierMaskOf(keymap.get(), *mapping, {XKB_KEY_Num_Lock}),
+                      .alt = modifierMaskOf(keymap.get(), *mapping, {XKB_KEY_Alt_L, XKB_KEY_Alt_R}),
+                      .super = modifierMaskOf(keymap.get(), *mapping, {XKB_KEY_Super_L, XKB_KEY_Super_R})};
+    return X11Keymap(keymap.release(), evdev, masks);
 }
 
 std::optional<xcb_keycode_t> X11Keymap::keycode(const PhysicalKey& key) const {

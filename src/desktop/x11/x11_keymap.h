@@ -1,5 +1,5 @@
 // The core keyboard's keymap as the server has it: the X keycodes of the physical-key
-// table's keys, the modifier bit Num Lock sets, and the symbols the keys type.
+// table's keys, the modifier bits Num Lock, Alt and Super set, and the symbols the keys type.
 #pragma once
 
 #include <xcb/xcb.h>
@@ -26,7 +26,10 @@ public:
 
     // The modifier bit a key with the Num_Lock symbol sets in the modifier mapping; 0 when
     // no key does.
-    std::uint16_t numLockMask() const { return numLockMask_; }
+    std::uint16_t numLockMask() const { return masks_.numLock; }
+    // Likewise for Alt (Option) and Super (Command).
+    std::uint16_t altMask() const { return masks_.alt; }
+    std::uint16_t superMask() const { return masks_.super; }
 
     // The printable text of the key's first level in the keyboard's current layout (a
     // round trip for the layout); none for a key that types no printable text.
@@ -37,11 +40,17 @@ private:
         void operator()(xkb_keymap* keymap) const { xkb_keymap_unref(keymap); }
     };
 
-    X11Keymap(xkb_keymap* keymap, bool evdevKeycodes, std::uint16_t numLockMask);
+    struct Masks {
+        std::uint16_t numLock = 0;
+        std::uint16_t alt = 0;
+        std::uint16_t super = 0;
+    };
+
+    X11Keymap(xkb_keymap* keymap, bool evdevKeycodes, Masks masks);
 
     std::unique_ptr<xkb_keymap, KeymapUnref> keymap_;
     bool evdevKeycodes_;
-    std::uint16_t numLockMask_;
+    Masks masks_;
 };
 
 }  // namespace pivora

@@ -1,0 +1,51 @@
+// Starting and stopping the tap's session and thread, and handing work over to it.
+#include "desktop/x11/x11_event_tap.h"
+
+#include <utility>
+
+#include "desktop/x11/x11_tap_session.h"
+
+namespace pivora {
+
+X11EventTap::X11EventTap(std::string displayName) : displayName_(std::move(displayName)) {}
+
+X11EventTap::~X11EventTap() { stop(); }
+
+bool X11EventTap::start(Handler handler, std::string& why) {
+    std::lock_guard lock(mutex_);
+    if (session_) return true;
+    session_ = X11TapSession::open(displayName_, std::move(handler), swallowed_, why);
+    if (!session_) return false;
+    thread_ = std::thread([session = session_.get()] { session->run(); });
+    return true;
+}
+
+void X11EventTap::stop() {
+    std::unique_lock lock(mutex_);
+    if (!session_) return;
+    session_->stop();
+    std::thread thread = std::move(thread_);
+    std::unique_ptr<X11TapSession> session = std::move(session_);
+    // The thread may be handing work to us (closeContextMenu from the handler): not under
+    // the lock.
+    lock.unlock();
+    thread.join();
+}
+
+void X11EventTap::setSwallowedModifiers(EventFlags modifiers) {
+    std::lock_guard lock(mutex_);
+    swallowed_ = modifiers;
+    if (session_) session_->post([modifiers](X11TapSession& session) { session.setSwallowed(modifiers); });
+}
+
+void X11EventTap::closeContextMenu(std::function<void(bool closed)> done) {
+    std::unique_lock lock(mutex_);
+    if (!session_) {
+        lock.unlock();
+        done(false);
+        return;
+    }
+    session_->post([done = std::move(done)](X11TapSession& session) { done(session.closeContextMenu()); });
+}
+
+}  // namespace pivora

@@ -1,0 +1,356 @@
+// The tap's connection and thread: raw button and motion events, XKB state, wheel grabs.
+#include "desktop/x11/x11_tap_session.h"
+
+#include <poll.h>
+#include <pthread.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+#include <xcb/xinput.h>
+#include <xkbcommon/xkbcommon-x11.h>
+
+#include <utility>
+
+#include "desktop/x11/key_table.h"
+#include "desktop/x11/x11_context_menu.h"
+#include "desktop/x11/x11_reply.h"
+#include "desktop/x11/xkb_include.h"
+
+namespace pivora {
+namespace {
+
+constexpr std::uint16_t xkbEvents =
+    XCB_XKB_EVENT_TYPE_STATE_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY | XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY;
+constexpr std::uint32_t escapeVirtualKey = 0x35;
+constexpr std::uint8_t firstWheelButton = 4;
+constexpr std::uint8_t lastWheelButton = 7;
+
+// A wheel button's step: 4 up (a line backward), 5 down (forward), 6 and 7 sideways.
+int linesOf(std::uint32_t button) { return button == 4 ? 1 : button == 5 ? -1 : 0; }
+
+// The pointer asked once, at the first question about it.
+class QueriedPointer final : public TapPointer {
+public:
+    QueriedPointer(xcb_connection_t* connection, xcb_window_t root) : connection_(connection), root_(root) {}
+
+    Point location() override {
+        read();
+        return location_;
+    }
+    MouseButtons buttons() override {
+        read();
+        return buttons_;
+    }
+
+private:
+    void read() {
+        if (read_) return;
+        read_ = true;
+        const Reply<xcb_query_pointer_reply_t> pointer(
+            xcb_query_pointer_reply(connection_, xcb_query_pointer(connection_, root_), nullptr));
+        if (!pointer) return;
+        location_ = {double(pointer->root_x), double(pointer->root_y)};
+        buttons_ = {.left = (pointer->mask & XCB_BUTTON_MASK_1) != 0,
+                    .right = (pointer->mask & XCB_BUTTON_MASK_3) != 0};
+    }
+
+    xcb_connection_t* connection_;
+    xcb_window_t root_;
+    bool read_ = false;
+    Point location_;
+    MouseButtons buttons_;
+};
+
+// The pointer as a core event reports it: no question needed.
+class ReportedPointer final : public TapPointer {
+public:
+    explicit ReportedPointer(const xcb_button_press_event_t& press)
+        : location_{double(press.root_x), double(press.root_y)},
+          buttons_{.left = (press.state & XCB_BUTTON_MASK_1) != 0, .right = (press.state & XCB_BUTTON_MASK_3) != 0} {}
+    Point location() override { return location_; }
+    MouseButtons buttons() override { return buttons_; }
+
+private:
+    Point location_;
+    MouseButtons buttons_;
+};
+
+}  // namespace
+
+struct X11TapSession::Resources {
+    struct ContextUnref {
+        void operator()(xkb_context* context) const { xkb_context_unref(context); }
+    };
+
+    ~Resources() {
+        if (connection) xcb_disconnect(connection);
+    }
+
+    xcb_connection_t* connection = nullptr;
+    xcb_window_t root = XCB_WINDOW_NONE;
+    std::unique_ptr<xkb_context, ContextUnref> context;
+    std::int32_t device = -1;  // the XKB core keyboard
+    std::uint8_t xkbEventBase = 0;
+    std::uint8_t xinputOpcode = 0;
+    std::optional<X11Atoms> atoms;
+    std::uint16_t seededState = 0;
+};
+
+std::unique_ptr<X11TapSession> X11TapSession::open(const std::string& displayName, EventTap::Handler handler,
+                                                   EventFlags swallowed, std::string& why) {
+    auto resources = std::make_unique<Resources>();
+    int screenNumber = 0;
+    resources->connection = xcb_connect(displayName.empty() ? nullptr : displayName.c_str(), &screenNumber);
+    xcb_connection_t* connection = resources->connection;
+    if (xcb_connection_has_error(connection)) {
+        why = "cannot connect to the X display";
+        return nullptr;
+    }
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    for (int i = 0; i < screenNumber && screens.rem > 0; ++i) xcb_screen_next(&screens);
+    if (screens.rem == 0) {
+        why = "the X display has no such screen";
+        return nullptr;
+    }
+    resources->root = screens.data->root;
+
+    const xcb_query_extension_reply_t* xinput = xcb_get_extension_data(connection, &xcb_input_id);
+    if (!xinput || !xinput->present) {
+        why = "the X display has no XInput extension";
+        return nullptr;
+    }
+    resources->xinputOpcode = xinput->major_opcode;
+    // Raw events reach root during another client's grab only from XInput 2.1 on, and the
+    // server keeps to the version a client announces.
+    const Reply<xcb_input_xi_query_version_reply_t> version(
+        xcb_input_xi_query_version_reply(connection, xcb_input_xi_query_version(connection, 2, 2), nullptr));
+    if (!version || version->major_version < 2 || (version->major_version == 2 && version->minor_version < 1)) {
+        why = "the X display has no XInput 2.1";
+        return nullptr;
+    }
+    if (!xkb_x11_setup_xkb_extension(connection, XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
+                                     XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, &resources->xkbEventBase,
+                                     nullptr)) {
+        why = "the X display has no XKB extension";
+        return nullptr;
+    }
+    resources->device = xkb_x11_get_core_keyboard_device_id(connection);
+    resources->context.reset(xkb_context_new(XKB_CONTEXT_NO_FLAGS));
+    resources->atoms = X11Atoms::intern(connection);
+    if (resources->device < 0 || !resources->context || !resources->atoms) {
+        why = "cannot read the X display's keyboard";
+        return nullptr;
+    }
+
+    // One selection for all three raw events: a second one for the same window and device
+    // would replace the first.
+    struct {
+        xcb_input_event_mask_t head;
+        std::uint32_t bits;
+    } mask{{XCB_INPUT_DEVICE_ALL_MASTER, 1},
+           XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE |
+               XCB_INPUT_XI_EVENT_MASK_RAW_MOTION};
+    const xcb_void_cookie_t selected = xcb_input_xi_select_events_checked(connection, resources->root, 1, &mask.head);
+    const auto spec = xcb_xkb_device_spec_t(resources->device);
+    const xcb_void_cookie_t xkbSelected =
+        xcb_xkb_select_events_checked(connection, spec, xkbEvents, 0, xkbEvents, 0, 0, nullptr);
+    const xcb_xkb_get_state_cookie_t state = xcb_xkb_get_state(connection, spec);
+    const Reply<xcb_generic_error_t> selectError(xcb_request_check(connection, selected));
+    const Reply<xcb_generic_error_t> xkbError(xcb_request_check(connection, xkbSelected));
+    const Reply<xcb_xkb_get_state_reply_t> seeded(xcb_xkb_get_state_reply(connection, state, nullptr));
+    if (selectError || xkbError || !seeded) {
+        why = "cannot watch the X display's pointer and modifiers";
+        return nullptr;
+    }
+    resources->seededState = seeded->mods;
+    auto session =
+        std::unique_ptr<X11TapSession>(new X11TapSession(std::move(resources), std::move(handler), swallowed));
+    if (session->wake_ < 0 || !session->keymap_) {
+        why =
+            session->wake_ < 0 ? "cannot make the event tap's wake-up descriptor" : "cannot read the keyboard mapping";
+        return nullptr;
+    }
+    return session;
+}
+
+X11TapSession::X11TapSession(std::unique_ptr<Resources> resources, EventTap::Handler handler, EventFlags swallowed)
+    : resources_(std::move(resources)),
+      connection_(resources_->connection),
+      root_(resources_->root),
+      handler_(std::move(handler)),
+      swallowed_(swallowed),
+      wake_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+    readKeymap();
+    regrab();
+    flags_ = eventFlagsOf(resources_->seededState, bits_);
+}
+
+X11TapSession::~X11TapSession() {
+    if (wake_ >= 0) ::close(wake_);
+}
+
+void X11TapSession::stop() {
+    stopping_ = true;
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = ::write(wake_, &one, sizeof one);
+}
+
+void X11TapSession::post(std::function<void(X11TapSession&)> work) {
+    {
+        std::lock_guard lock(postedMutex_);
+        posted_.push_back(std::move(work));
+    }
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = ::write(wake_, &one, sizeof one);
+}
+
+void X11TapSession::run() {
+    // "PivoraPoC.EventTap" cut to the 15 bytes a thread name holds.
+    pthread_setname_np(pthread_self(), "PivoraPoC.Event");
+    pollfd descriptors[2] = {{xcb_get_file_descriptor(connection_), POLLIN, 0}, {wake_, POLLIN, 0}};
+    for (;;) {
+        while (const Reply<xcb_generic_event_t> event{xcb_poll_for_event(connection_)}) handle(*event);
+        bool ran = false;
+        if (!runPosted(ran)) return;
+        // Posted work may have read events along with its replies.
+        if (ran) continue;
+        xcb_flush(connection_);
+        // A broken connection brings no more events; only stop() is left to wait for.
+        if (xcb_connection_has_error(connection_)) descriptors[0].fd = -1;
+        ::poll(descriptors, 2, -1);
+        if ((descriptors[1].revents & POLLIN) != 0) {
+            std::uint64_t count = 0;
+            [[maybe_unused]] const ssize_t read = ::read(wake_, &count, sizeof count);
+        }
+    }
+}
+
+bool X11TapSession::runPosted(bool& ran) {
+    if (stopping_) return false;
+    std::vector<std::function<void(X11TapSession&)>> work;
+    {
+        std::lock_guard lock(postedMutex_);
+        work.swap(posted_);
+    }
+    for (auto& each : work) each(*this);
+    ran = !work.empty();
+    return true;
+}
+
+void X11TapSession::handle(const xcb_generic_event_t& event) {
+    const std::uint8_t type = event.response_type & 0x7F;
+    if (type == XCB_GE_GENERIC) {
+        const auto& generic = reinterpret_cast<const xcb_ge_generic_event_t&>(event);
+        if (generic.extension != resources_->xinputOpcode) return;
+        if (generic.event_type == XCB_INPUT_RAW_MOTION) {
+            QueriedPointer pointer(connection_, root_);
+            handler_({.kind = TapEventKind::motion, .flags = flags_}, pointer);
+        } else if (generic.event_type == XCB_INPUT_RAW_BUTTON_PRESS ||
+                   generic.event_type == XCB_INPUT_RAW_BUTTON_RELEASE) {
+            const auto& raw = reinterpret_cast<const xcb_input_raw_button_press_event_t&>(event);
+            rawButton(generic.event_type == XCB_INPUT_RAW_BUTTON_PRESS, raw.detail, raw.time);
+        }
+    } else if (type == XCB_BUTTON_PRESS) {
+        grabbedPress(reinterpret_cast<const xcb_button_press_event_t&>(event));
+    } else if (type == XCB_MAPPING_NOTIFY) {
+        if (reinterpret_cast<const xcb_mapping_notify_event_t&>(event).request == XCB_MAPPING_MODIFIER) {
+            mappingChanged();
+        }
+    } else if (type == resources_->xkbEventBase) {
+        // Every XKB event has the XKB base code; the second byte says which it is.
+        const auto& notify = reinterpret_cast<const xcb_xkb_state_notify_event_t&>(event);
+        if (notify.xkbType == XCB_XKB_STATE_NOTIFY) {
+            modifiersChanged(notify.mods);
+        } else if (notify.xkbType == XCB_XKB_MAP_NOTIFY || notify.xkbType == XCB_XKB_NEW_KEYBOARD_NOTIFY) {
+            mappingChanged();
+        }
+    }
+}
+
+void X11TapSession::rawButton(bool press, std::uint32_t button, xcb_timestamp_t time) {
+    QueriedPointer pointer(connection_, root_);
+    if (button == 1) {
+        handler_({.kind = press ? TapEventKind::leftDown : TapEventKind::leftUp, .flags = flags_}, pointer);
+    } else if (button == 3) {
+        handler_({.kind = press ? TapEventKind::rightDown : TapEventKind::rightUp, .flags = flags_}, pointer);
+        // Whose context menu a wheel gesture may have to close.
+        if (press) rightPressWindow_ = windowUnderPointer(connection_, root_);
+    } else if (press && button >= firstWheelButton && button <= lastWheelButton) {
+        if (answeredFromCore_ == time) return;
+        const bool swallow =
+            handler_({.kind = TapEventKind::wheel, .flags = flags_, .lines = linesOf(button)}, pointer);
+        answered_ = std::pair(time, swallow);
+    }
+}
+
+void X11TapSession::grabbedPress(const xcb_button_press_event_t& press) {
+    if (press.detail < firstWheelButton || press.detail > lastWheelButton) return;
+    bool swallow = false;
+    if (answered_ && answered_->first == press.time) {
+        swallow = answered_->second;
+    } else {
+        ReportedPointer pointer(press);
+        swallow = handler_(
+            {.kind = TapEventKind::wheel, .flags = eventFlagsOf(press.state, bits_), .lines = linesOf(press.detail)},
+            pointer);
+        answeredFromCore_ = press.time;
+    }
+    // The pointer stays frozen until this answer: AsyncPointer keeps the step from every
+    // client, ReplayPointer hands it on as if we had not grabbed it.
+    xcb_allow_events(connection_, swallow ? XCB_ALLOW_ASYNC_POINTER : XCB_ALLOW_REPLAY_POINTER, press.time);
+    xcb_flush(connection_);
+}
+
+void X11TapSession::modifiersChanged(std::uint16_t state) {
+    const EventFlags flags = eventFlagsOf(state, bits_);
+    if (flags == flags_) return;
+    flags_ = flags;
+    QueriedPointer pointer(connection_, root_);
+    handler_({.kind = TapEventKind::flagsChanged, .flags = flags}, pointer);
+}
+
+void X11TapSession::mappingChanged() {
+    if (readKeymap()) regrab();
+}
+
+bool X11TapSession::readKeymap() {
+    std::optional<X11Keymap> keymap = X11Keymap::read(connection_, resources_->context.get(), resources_->device);
+    if (!keymap) return false;
+    keymap_ = std::move(keymap);
+    const TapModifierBits bits{
+        .alt = keymap_->altMask(), .super = keymap_->superMask(), .numLock = keymap_->numLockMask()};
+    const bool moved = bits != bits_;
+    bits_ = bits;
+    return moved;
+}
+
+void X11TapSession::setSwallowed(EventFlags swallowed) {
+    swallowed_ = swallowed;
+    regrab();
+}
+
+void X11TapSession::regrab() {
+    for (const std::uint16_t modifiers : grabbed_) {
+        for (std::uint8_t button = firstWheelButton; button <= lastWheelButton; ++button) {
+            xcb_ungrab_button(connection_, button, root_, modifiers);
+        }
+    }
+    grabbed_ = wheelGrabModifiers(swallowed_, bits_);
+    // Unchecked: a combination another client grabbed first (BadAccess) just is not ours,
+    // and its error event is dropped with the other events we do not handle.
+    for (const std::uint16_t modifiers : grabbed_) {
+        for (std::uint8_t button = firstWheelButton; button <= lastWheelButton; ++button) {
+            xcb_grab_button(connection_, 0, root_, XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE,
+                            XCB_GRAB_MODE_SYNC, XCB_GRAB_MODE_ASYNC, XCB_WINDOW_NONE, XCB_CURSOR_NONE, button,
+                            modifiers);
+        }
+    }
+    xcb_flush(connection_);
+}
+
+bool X11TapSession::closeContextMenu() {
+    const std::optional<PhysicalKey> key = physicalKeyOfVirtual(escapeVirtualKey);
+    const std::optional<xcb_keycode_t> escape = key && keymap_ ? keymap_->keycode(*key) : std::nullopt;
+    return escape && closeMenuOf(connection_, root_, *resources_->atoms, rightPressWindow_, *escape);
+}
+
+}  // namespace pivora

@@ -1,0 +1,43 @@
+// Another X client for the event tap tests: moves the pointer, presses buttons and keys with
+// XTEST, each input reaching the server before the call returns.
+#pragma once
+
+#include <xcb/xcb.h>
+
+#include <cstdint>
+
+namespace pivora {
+
+class PointerDriver {
+public:
+    // X keycodes of the default keymap (evdev + 8).
+    static constexpr xcb_keycode_t altKey = 64;
+    static constexpr xcb_keycode_t shiftKey = 50;
+    static constexpr xcb_keycode_t numLockKey = 77;
+    static constexpr xcb_keycode_t escapeKey = 9;
+
+    PointerDriver();
+    PointerDriver(const PointerDriver&) = delete;
+    PointerDriver& operator=(const PointerDriver&) = delete;
+    ~PointerDriver();
+
+    bool connected() const { return connection_ != nullptr && !xcb_connection_has_error(connection_); }
+
+    // Absolute and relative moves; both bring raw motion (a warp would not).
+    void moveTo(int x, int y);
+    void moveBy(int dx, int dy);
+    void press(std::uint8_t button);
+    void release(std::uint8_t button);
+    // A press and its release: one wheel step for buttons 4 to 7.
+    void click(std::uint8_t button);
+    void pressKey(xcb_keycode_t key);
+    void releaseKey(xcb_keycode_t key);
+
+private:
+    void fake(std::uint8_t type, std::uint8_t detail, int x = 0, int y = 0, xcb_window_t root = XCB_WINDOW_NONE);
+
+    xcb_connection_t* connection_ = nullptr;
+    xcb_window_t root_ = XCB_WINDOW_NONE;
+};
+
+}  // namespace pivora

@@ -1,0 +1,220 @@
+// The X11 event tap on the virtual desktop, driven by XTEST buttons and keys over a window
+// of the test client: what the tap reports, which wheel steps the window still receives,
+// and the context menu a right press opened.
+#include "desktop/x11/x11_event_tap.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pointer_driver.h"
+#include "x11_desktop_fixture.h"
+
+namespace pivora {
+namespace {
+
+namespace F = EventFlag;
+using K = TapEventKind;
+
+struct Seen {
+    TapEventKind kind;
+    EventFlags flags;
+    int lines;
+    Point location;        // wheel steps and presses only
+    MouseButtons buttons;  // likewise
+};
+
+class X11EventTapTest : public X11DesktopTest {
+protected:
+    void SetUp() override {
+        X11DesktopTest::SetUp();
+        ASSERT_TRUE(driver.connected());
+        // Client area (101, 120) to (501, 420) below openbox's title bar.
+        window_ = open("W 100 100 400 300");
+        ASSERT_TRUE(eventually([&] { return activeWindow() == window_; }));
+        driver.moveTo(300, 270);
+    }
+
+    void TearDown() override {
+        tap.stop();
+        X11DesktopTest::TearDown();
+    }
+
+    // Starts the tap with a handler that records every event and swallows every wheel step
+    // it can.
+    void startTap(EventFlags swallowed) {
+        tap.setSwallowedModifiers(swallowed);
+        std::string why;
+        ASSERT_TRUE(tap.start(
+            [this](const TapEvent& event, TapPointer& pointer) {
+                Seen seen{event.kind, event.flags, event.lines, {}, {}};
+                if (event.kind != K::motion && event.kind != K::flagsChanged) {
+                    seen.location = pointer.location();
+                    seen.buttons = pointer.buttons();
+                }
+                std::lock_guard lock(mutex_);
+                seen_.push_back(seen);
+                return event.kind == K::wheel;
+            },
+            why))
+            << why;
+    }
+
+    std::vector<Seen> seen() {
+        std::lock_guard lock(mutex_);
+        return seen_;
+    }
+    std::vector<Seen> seenOf(TapEventKind kind) {
+        std::vector<Seen> found;
+        for (const Seen& each : seen()) {
+            if (each.kind == kind) found.push_back(each);
+        }
+        return found;
+    }
+
+    // Whether the tap sent an Escape; nothing when it did not answer in time.
+    std::optional<bool> closeContextMenu() {
+        auto answer = std::make_shared<std::promise<bool>>();
+        std::future<bool> answered = answer->get_future();
+        tap.closeContextMenu([answer](bool closed) { answer->set_value(closed); });
+        if (answered.wait_for(effectDeadline) != std::future_status::ready) return std::nullopt;
+        return answered.get();
+    }
+
+    void awaitSteps(std::size_t count) {
+        ASSERT_TRUE(eventually([&] { return seenOf(K::wheel).size() == count; }));
+    }
+
+    int presses(int button) {
+        const std::string answer = client_.send("presses W " + std::to_string(button));
+        return answer.rfind("ok ", 0) == 0 ? std::stoi(answer.substr(3)) : -1;
+    }
+
+    PointerDriver driver;
+    X11EventTap tap{""};
+    Element window_;
+
+private:
+    std::mutex mutex_;
+    std::vector<Seen> seen_;
+};
+
+TEST_F(X11EventTapTest, TheTriggerModifierKeepsWheelStepsFromTheWindowWhateverElseIsHeld) {
+    startTap(F::option);
+    // Num Lock on, as on many desktops: the grabs hold for every lock state.
+    driver.pressKey(PointerDriver::numLockKey);
+    driver.releaseKey(PointerDriver::numLockKey);
+    // The pointer stays frozen until the tap answers, while XTEST keys go on at once: each
+    // key change waits for the step before it, as a person's would.
+    driver.pressKey(PointerDriver::altKey);
+    driver.click(5);
+    awaitSteps(1);
+    driver.pressKey(PointerDriver::shiftKey);
+    driver.click(4);
+    awaitSteps(2);
+    driver.releaseKey(PointerDriver::shiftKey);
+    driver.click(6);
+    awaitSteps(3);
+    driver.releaseKey(PointerDriver::altKey);
+    // Without the trigger the window scrolls; once the last step is in, so are the others.
+    driver.click(5);
+    driver.click(7);
+    ASSERT_TRUE(eventually([&] { return presses(7) == 1; }));
+    awaitSteps(5);
+    EXPECT_EQ(presses(5), 1);
+    EXPECT_EQ(presses(4), 0);
+    EXPECT_EQ(presses(6), 0);
+    driver.pressKey(PointerDriver::numLockKey);
+    driver.releaseKey(PointerDriver::numLockKey);
+
+    const std::vector<Seen> steps = seenOf(K::wheel);
+    ASSERT_EQ(steps.size(), 5u) << "one report per step, whether the grab took it or not";
+    const std::vector<std::pair<EventFlags, int>> expected{
+        {F::option, -1}, {F::option | F::shift, 1}, {F::option, 0}, {0, -1}, {0, 0}};
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(steps[i].flags, expected[i].first);
+        EXPECT_EQ(steps[i].lines, expected[i].second);
+        EXPECT_EQ(steps[i].location.x, 300);
+        EXPECT_EQ(steps[i].location.y, 270);
+    }
+    EXPECT_TRUE(eventually([&] { return activeWindow() == window_; })) << "the focus stays";
+}
+
+// Measured first: while a button is held over a window, that window's client holds the
+// pointer (the implicit grab), so no passive grab of ours can take the wheel from it. The
+// tap still sees the chord.
+TEST_F(X11EventTapTest, WithAButtonHeldTheTapSeesTheChordAndTheWindowScrollsToo) {
+    startTap(F::option);
+    driver.press(1);
+    driver.click(5);
+    driver.pressKey(PointerDriver::altKey);
+    driver.click(5);
+    awaitSteps(2);
+    driver.releaseKey(PointerDriver::altKey);
+    driver.release(1);
+    EXPECT_TRUE(eventually([&] { return presses(5) == 2; })) << "even the trigger modifier cannot take it";
+    EXPECT_TRUE(eventually([&] { return !seenOf(K::leftUp).empty(); }));
+
+    const std::vector<Seen> steps = seenOf(K::wheel);
+    ASSERT_EQ(steps.size(), 2u);
+    EXPECT_TRUE(steps[0].buttons.left);
+    EXPECT_FALSE(steps[0].buttons.right);
+    ASSERT_EQ(seenOf(K::leftDown).size(), 1u);
+    EXPECT_EQ(seenOf(K::leftDown)[0].location.x, 300);
+}
+
+TEST_F(X11EventTapTest, DragsAndModifierChangesArriveInOrder) {
+    startTap(0);
+    driver.press(1);
+    driver.moveBy(5, 0);
+    driver.pressKey(PointerDriver::shiftKey);
+    driver.moveBy(5, 0);
+    driver.releaseKey(PointerDriver::shiftKey);
+    driver.release(1);
+    driver.press(3);
+    driver.release(3);
+    ASSERT_TRUE(eventually([&] { return !seenOf(K::rightUp).empty(); }));
+
+    std::vector<std::pair<TapEventKind, EventFlags>> order;
+    for (const Seen& each : seen()) order.emplace_back(each.kind, each.flags);
+    const std::vector<std::pair<TapEventKind, EventFlags>> expected{
+        {K::leftDown, 0},     {K::motion, 0}, {K::flagsChanged, F::shift}, {K::motion, F::shift},
+        {K::flagsChanged, 0}, {K::leftUp, 0}, {K::rightDown, 0},           {K::rightUp, 0}};
+    EXPECT_EQ(order, expected);
+    EXPECT_EQ(seenOf(K::leftUp)[0].location.x, 310);
+}
+
+TEST_F(X11EventTapTest, StartsOnceAndDeliversNothingOnceStopped) {
+    startTap(F::option);
+    std::string why;
+    EXPECT_TRUE(tap.start([](const TapEvent&, TapPointer&) { return false; }, why));
+    tap.stop();
+    driver.pressKey(PointerDriver::altKey);
+    driver.click(5);
+    driver.releaseKey(PointerDriver::altKey);
+    EXPECT_TRUE(eventually([&] { return presses(5) == 1; })) << "no grab is left";
+    EXPECT_TRUE(seen().empty());
+}
+
+TEST_F(X11EventTapTest, OnlyAMenuOfTheProcessThatGotTheRightPressIsClosed) {
+    startTap(0);
+    driver.press(3);
+    driver.release(3);
+    ASSERT_TRUE(eventually([&] { return !seenOf(K::rightUp).empty(); }));
+
+    TestClientProcess other;
+    ASSERT_EQ(other.send("menu N 600 600").rfind("ok", 0), 0u);
+    EXPECT_EQ(closeContextMenu(), false) << "another process's menu stays";
+    command("menu M 620 620");
+    EXPECT_EQ(closeContextMenu(), true);
+    EXPECT_TRUE(eventually([&] { return client_.send("keys W 9") == "ok 1"; })) << "the Escape went to the focus";
+}
+
+}  // namespace
+}  // namespace pivora
