@@ -1,0 +1,307 @@
+// The drag state machine: press, drag steps, modifier changes, release and cancel.
+#include "input/drag_registrar.h"
+
+#include <cmath>
+
+#include "input/frame_probe.h"
+#include "platform/application_name.h"
+#include "platform/rect.h"
+#include "settings/drag_register_key.h"
+
+namespace pivora {
+
+namespace {
+
+constexpr double probeInterval = 0.05;  // seconds between frame probes while a move is not yet seen
+constexpr double handOverDelay = 0.12;  // seconds: the application settles after the release
+constexpr const char* dropAreaVia = "settings drop area";
+
+std::string whole(double value) { return std::to_string(static_cast<std::int64_t>(std::trunc(value))); }
+
+std::string pointText(Point point) { return "(" + whole(point.x) + "," + whole(point.y) + ")"; }
+
+std::string cg(std::int64_t number) { return "CG#" + std::to_string(number); }
+
+}  // namespace
+
+std::shared_ptr<DragRegistrar> DragRegistrar::create(Services services) {
+    return std::shared_ptr<DragRegistrar>(new DragRegistrar(std::move(services)));
+}
+
+DragRegistrar::DragRegistrar(Services services) : services_(std::move(services)) {}
+
+void DragRegistrar::handle(MouseKind kind, Point pointer, EventFlags flags) {
+    switch (kind) {
+        case MouseKind::down: press(pointer, flags); return;
+        case MouseKind::dragged: drag(pointer, flags); return;
+        case MouseKind::up: release(pointer, flags); return;
+        case MouseKind::cancel: cancel(); return;
+        case MouseKind::flags:
+            if (!tracking_ || !moving_) return;
+            if (registerHeld(flags) || unregisterHeld(flags)) logBegin();
+            updateFeedback(pointer, flags);
+            return;
+    }
+}
+
+void DragRegistrar::reset() {
+    setDropHover(std::nullopt);
+    services_.outlines.hide();
+    services_.card.dismiss();
+    endSettingsDrag();
+}
+
+void DragRegistrar::press(Point pointer, EventFlags flags) {
+    ++dragID_;
+    moving_ = false;
+    start_.reset();
+    beginLogged_ = false;
+    reset();
+    const bool dropAreas = dropAreasOnScreen();
+    tracking_ =
+        services_.desktop.accessibility().isTrusted() &&
+        (dropAreas || services_.settings.dragKey().mask() != 0 || services_.settings.activeUnregisterKey().has_value());
+    preflightRejected_.reset();
+    if (!tracking_) return;
+
+    Processes& processes = services_.desktop.processes();
+    const PreflightScene scene{services_.desktop.windowList().copyWindowInfo(WindowListOption::onScreenOnly),
+                               processes.ownPid(), decorativePanels(),
+                               [&processes](std::int32_t pid) { return applicationName(processes, pid); }};
+    PreflightOutcome outcome = preflightDecision(scene, pointer);
+    if (const auto& window = outcome.result.window) {
+        start_ = DragStart{pointer, window->pid, window->owner, window->number, window->frame};
+        lastProbe_.reset();
+        lastProbedFrame_.reset();
+        if (dropAreas || registerHeld(flags) || unregisterHeld(flags)) logBegin();
+        return;
+    }
+    tracking_ = false;
+    preflightRejected_ = Rejection{outcome.result.reason, std::move(outcome), pointer};
+}
+
+void DragRegistrar::drag(Point pointer, EventFlags flags) {
+    if (!tracking_ || !start_) return;
+    if (registerHeld(flags) || unregisterHeld(flags)) logBegin();
+    if (!moving_) {
+        const SteadyTime now = services_.desktop.clock().now();
+        if (lastProbe_ && now - *lastProbe_ < seconds(probeInterval)) return;
+        lastProbe_ = now;
+        const std::optional<Rect> frame = currentFrame(services_.desktop.windowList(), start_->number);
+        if (!frame) return;
+        lastProbedFrame_ = frame;
+        if (!evaluate(*start_, *frame, pointer).isWindowMove()) return;
+        moving_ = true;
+        if (dropAreasOnScreen()) {
+            logBegin();
+            services_.card.show(start_->pid, start_->appName, "");
+            beginSettingsDrag(start_->number);
+        }
+    }
+    updateFeedback(pointer, flags);
+}
+
+void DragRegistrar::updateFeedback(Point pointer, EventFlags flags) {
+    if (unregisterHeld(flags)) {
+        setDropHover(std::nullopt);
+        services_.outlines.hide();
+        services_.card.dismiss();
+        updateSettingsDragHover(std::nullopt);
+        return;
+    }
+    const std::optional<SlotID> hovered = hoveredDropArea(pointer);
+    std::optional<SlotKey> underPointer;
+    if (hovered) {
+        services_.outlines.hide();
+    } else if (registerHeld(flags)) {
+        underPointer = services_.displays.slotFrameMap().keyAt(pointer);
+        services_.outlines.show(underPointer);
+    } else {
+        services_.outlines.hide();
+    }
+    const bool dropAreas = dropAreasOnScreen();
+    std::optional<SlotID> hover = hovered;
+    if (!hover && dropAreas && underPointer && underPointer->display == services_.displays.state().settingsID) {
+        hover = underPointer->slot;
+    }
+    setDropHover(hover);
+    if (dropAreas) services_.card.follow(pointer, hover);
+    else services_.card.dismiss();
+    updateSettingsDragHover(hover);
+}
+
+void DragRegistrar::release(Point pointer, EventFlags flags) {
+    if (!tracking_ && preflightRejected_) {
+        if (dropSide(pointer, flags)) {
+            const Rejection& rejection = *preflightRejected_;
+            const std::optional<PreflightWindow>& by = rejection.outcome.rejectedBy;
+            services_.log.write("DRAG REGISTER: not started — preflight rejected (" + rejection.reason +
+                                ") [pointer=" + pointText(rejection.pointer) +
+                                " by=" + (by ? by->describe(bundleOf(by->pid)) : "none") + "]");
+        }
+    }
+    preflightRejected_.reset();
+    if (!tracking_) return;
+    tracking_ = false;
+    if (unregisterHeld(flags)) {
+        setDropHover(std::nullopt);
+        services_.outlines.hide();
+        endSettingsDrag();
+        moving_ = false;
+        services_.card.dismiss();
+        if (const std::optional<DragStart> start = std::exchange(start_, std::nullopt)) {
+            releaseUnregister(*start, pointer);
+        }
+        return;
+    }
+    const std::optional<Target> target = dropSide(pointer, flags);
+    setDropHover(std::nullopt);
+    services_.outlines.hide();
+    endSettingsDrag();
+    moving_ = false;
+    const std::optional<DragStart> start = std::exchange(start_, std::nullopt);
+    if (!start) {
+        services_.card.dismiss();
+        return;
+    }
+    releaseRegister(*start, target, pointer);
+}
+
+void DragRegistrar::releaseUnregister(const DragStart& start, Point pointer) {
+    const std::optional<Rect> final = currentFrame(services_.desktop.windowList(), start.number);
+    const std::optional<MoveResult> result = releaseResult(start, final, pointer);
+    logEnd(start, result, final, std::nullopt);
+    if (!result || !result->isWindowMove()) {
+        services_.log.write("DRAG UNREGISTER: ignored (not a window move) — " + start.appName + " " + cg(start.number));
+        return;
+    }
+    services_.worker.after(handOverDelay, [weak = std::weak_ptr(services_.resolution), start] {
+        if (const auto resolution = weak.lock()) resolution->resolveAndUnregister(start);
+    });
+}
+
+void DragRegistrar::releaseRegister(const DragStart& start, const std::optional<Target>& target, Point pointer) {
+    const std::optional<Rect> final = currentFrame(services_.desktop.windowList(), start.number);
+    const std::optional<MoveResult> result = releaseResult(start, final, pointer);
+    if (!target && !beginLogged_) {
+        services_.card.dismiss();
+        return;
+    }
+    logEnd(start, result, final, target);
+    if (!target) {
+        services_.card.dismiss();
+        return;
+    }
+    if (!result || !result->isWindowMove()) {
+        services_.log.write("DRAG REGISTER: ignored (not a window move) — " + start.appName + " → " +
+                            services_.displays.name(target->side) + " via " + target->via);
+        services_.card.dismiss();
+        return;
+    }
+    std::optional<Rect> absorbInto;
+    if (target->via == dropAreaVia) absorbInto = settingsDropRect(target->side.slot);
+    if (!absorbInto) services_.card.dismiss();
+    const std::int64_t dragID = dragID_;
+    const SlotFrames frames = services_.displays.slotFrameMap();
+    auto completion = [weak = weak_from_this(), postToMain = services_.postToMain, absorbInto, dragID](bool ok) {
+        postToMain([weak, absorbInto, dragID, ok] {
+            const auto self = weak.lock();
+            // A newer drag owns the card now.
+            if (!self || !absorbInto || self->dragID_ != dragID) return;
+            if (ok) self->services_.card.absorb(*absorbInto);
+            else self->services_.card.dismiss();
+        });
+    };
+    services_.worker.after(handOverDelay, [weak = std::weak_ptr(services_.resolution), start, target = *target, frames,
+                                           completion = std::move(completion)]() mutable {
+        if (const auto resolution = weak.lock()) {
+            resolution->resolveAndAssign(start, target.side, target.via, frames, 0, std::nullopt,
+                                         std::move(completion));
+        }
+    });
+}
+
+std::optional<MoveResult> DragRegistrar::releaseResult(const DragStart& start, const std::optional<Rect>& final,
+                                                       Point pointer) const {
+    if (!final) return std::nullopt;
+    MoveResult result = evaluate(start, *final, pointer);
+    if (lastProbedFrame_) result.sizeChanged = evaluate(start, *lastProbedFrame_, pointer).sizeChanged;
+    return result;
+}
+
+void DragRegistrar::cancel() {
+    if (tracking_) services_.log.write("DRAG REGISTER: cancelled");
+    tracking_ = false;
+    moving_ = false;
+    start_.reset();
+    reset();
+}
+
+bool DragRegistrar::registerHeld(EventFlags flags) const {
+    return heldDragKeys(services_.settings.dragKey(), services_.settings.activeUnregisterKey(), flags).registerKey;
+}
+
+bool DragRegistrar::unregisterHeld(EventFlags flags) const {
+    return heldDragKeys(services_.settings.dragKey(), services_.settings.activeUnregisterKey(), flags).unregisterKey;
+}
+
+bool DragRegistrar::dropAreasOnScreen() const {
+    for (const SlotID slot : services_.displays.settingsSlots()) {
+        if (settingsDropRect(slot)) return true;
+    }
+    return false;
+}
+
+std::optional<SlotID> DragRegistrar::hoveredDropArea(Point pointer) const {
+    for (const SlotID slot : services_.displays.settingsSlots()) {
+        if (const std::optional<Rect> area = settingsDropRect(slot); area && area->contains(pointer)) return slot;
+    }
+    return std::nullopt;
+}
+
+std::optional<DragRegistrar::Target> DragRegistrar::dropSide(Point pointer, EventFlags flags) const {
+    if (const std::optional<SlotID> slot = hoveredDropArea(pointer)) {
+        return Target{{services_.displays.state().settingsID, *slot}, dropAreaVia};
+    }
+    if (!registerHeld(flags)) return std::nullopt;
+    const std::optional<SlotKey> key = services_.displays.slotFrameMap().keyAt(pointer);
+    if (!key) return std::nullopt;
+    return Target{*key, "drag+" + services_.settings.dragKey().rawValue()};
+}
+
+void DragRegistrar::logBegin() {
+    if (!start_ || beginLogged_) return;
+    beginLogged_ = true;
+    services_.log.write("DRAG BEGIN #" + std::to_string(dragID_) + " pointer=" + pointText(start_->pointer) +
+                        " app=" + start_->appName + " pid=" + std::to_string(start_->pid) + " " + cg(start_->number) +
+                        " frame=" + shortText(start_->frame) + " source=CGWindowList");
+}
+
+void DragRegistrar::logEnd(const DragStart& start, const std::optional<MoveResult>& result,
+                           const std::optional<Rect>& final, const std::optional<Target>& target) {
+    const std::string head =
+        "DRAG END #" + std::to_string(dragID_) + " " + start.appName + " " + cg(start.number) + ": ";
+    if (!result || !final) {
+        services_.log.write(head + "window gone at mouseUp → verdict=REJECT reason=window not found");
+        return;
+    }
+    std::string verdict = "WINDOW_MOVE";
+    if (!result->isWindowMove()) {
+        verdict = "REJECT";
+        if (result->sizeChanged) verdict += " reason=size changed";
+        else if (!result->moved) verdict += " reason=window did not move";
+        else verdict += " reason=window did not follow pointer";
+    }
+    services_.log.write(head + "pointerΔ=(" + whole(result->pointerDX) + "," + whole(result->pointerDY) +
+                        ") windowΔ=(" + whole(result->dx) + "," + whole(result->dy) +
+                        ") sizeChanged=" + (result->sizeChanged ? "true" : "false") + " final=" + shortText(*final) +
+                        " verdict=" + verdict +
+                        " target=" + (target ? services_.displays.name(target->side) + " via " + target->via : "none"));
+}
+
+std::string DragRegistrar::bundleOf(std::int32_t pid) const {
+    const std::optional<RunningApplication> app = services_.desktop.processes().application(pid);
+    return app ? app->bundleIdentifier : "unknown";
+}
+
+}  // namespace pivora

@@ -1,0 +1,119 @@
+// The drag registrar: follows a left-button drag of another application's window from the
+// press to the release on the main thread, shows the slot outlines while the register key
+// is held (the pointer card while the settings window's drop areas are on screen), and
+// hands the dropped window to the resolution on the worker 0.12 s after the release.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_set>
+#include <utility>
+
+#include "desktop/clock.h"
+#include "desktop/desktop.h"
+#include "display/display_registry.h"
+#include "display/slot_id.h"
+#include "display/slot_key.h"
+#include "input/drag_feedback.h"
+#include "input/drag_resolution.h"
+#include "input/drag_start.h"
+#include "input/mouse_kind.h"
+#include "input/move_test.h"
+#include "input/preflight.h"
+#include "log/log.h"
+#include "platform/ax_thread.h"
+#include "settings/event_flags.h"
+#include "settings/settings_store.h"
+
+namespace pivora {
+
+class DragRegistrar : public std::enable_shared_from_this<DragRegistrar> {
+public:
+    using PostToMain = std::function<void(std::function<void()>)>;
+
+    // All of it must outlive the registrar.
+    struct Services {
+        AXThread& worker;
+        Desktop& desktop;
+        DisplayRegistry& displays;
+        SettingsStore& settings;
+        Log& log;
+        std::shared_ptr<DragResolution> resolution;
+        SlotOutlines& outlines;
+        PointerCard& card;
+        PostToMain postToMain;
+    };
+
+    // Completions come back through the main queue holding the registrar weakly.
+    static std::shared_ptr<DragRegistrar> create(Services services);
+
+    // Hooks of the settings window, which the shell fills; their defaults do nothing.
+    // A slot's drop area in global coordinates, while the settings window is on screen.
+    std::function<std::optional<Rect>(SlotID)> settingsDropRect = [](SlotID) { return std::nullopt; };
+    std::function<void(std::optional<std::int64_t> belowWindow)> beginSettingsDrag = [](auto) {};
+    std::function<void(std::optional<SlotID>)> updateSettingsDragHover = [](auto) {};
+    std::function<void()> endSettingsDrag = [] {};
+    // The settings window's drop hover (its UI state).
+    std::function<void(std::optional<SlotID>)> setDropHover = [](auto) {};
+    // The numbers of our click-through panels, which the press sees through.
+    std::function<std::unordered_set<std::int64_t>()> decorativePanels = [] {
+        return std::unordered_set<std::int64_t>{};
+    };
+
+    // Every left-button press, drag step, release and modifier change, and a cancel from
+    // the shell (with the zero point and no flags). `pointer` in global coordinates.
+    void handle(MouseKind kind, Point pointer, EventFlags flags);
+
+private:
+    explicit DragRegistrar(Services services);
+
+    struct Rejection {
+        std::string reason;
+        PreflightOutcome outcome;
+        Point pointer;
+    };
+    struct Target {
+        SlotKey side;
+        std::string via;
+    };
+
+    void press(Point pointer, EventFlags flags);
+    void drag(Point pointer, EventFlags flags);
+    void release(Point pointer, EventFlags flags);
+    void cancel();
+    void reset();
+    void releaseUnregister(const DragStart& start, Point pointer);
+    // `target` was taken before the settings window left its drag mode.
+    void releaseRegister(const DragStart& start, const std::optional<Target>& target, Point pointer);
+
+    bool registerHeld(EventFlags flags) const;
+    bool unregisterHeld(EventFlags flags) const;
+    bool dropAreasOnScreen() const;
+    std::optional<SlotID> hoveredDropArea(Point pointer) const;
+    std::optional<Target> dropSide(Point pointer, EventFlags flags) const;
+    void updateFeedback(Point pointer, EventFlags flags);
+    // The move test at the release: the final frame's move, with "size changed" judged from
+    // the last probe before the release, since a window manager that tiles at a screen edge
+    // resizes the window once the button is up.
+    std::optional<MoveResult> releaseResult(const DragStart& start, const std::optional<Rect>& final,
+                                            Point pointer) const;
+    void logBegin();
+    void logEnd(const DragStart& start, const std::optional<MoveResult>& result, const std::optional<Rect>& final,
+                const std::optional<Target>& target);
+    std::string bundleOf(std::int32_t pid) const;
+
+    Services services_;
+    std::int64_t dragID_ = 0;
+    bool tracking_ = false;
+    bool moving_ = false;
+    std::optional<Rejection> preflightRejected_;
+    std::optional<DragStart> start_;
+    std::optional<SteadyTime> lastProbe_;
+    std::optional<Rect> lastProbedFrame_;
+    bool beginLogged_ = false;
+};
+
+}  // namespace pivora

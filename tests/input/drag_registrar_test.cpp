@@ -1,0 +1,262 @@
+// The drag state machine on the simulated desktop: drags under window managers that move
+// the frame with the pointer, lag behind it or move it only at the release, a window that
+// closes before the release, resizes, cancels, refused presses, unregistration, and the
+// pointer card towards the settings window's drop areas.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/slot_engine_fixture.h"
+#include "input/drag_registrar.h"
+#include "settings/settings_store.h"
+#include "support/memory_defaults.h"
+
+namespace pivora {
+namespace {
+
+constexpr std::int32_t mail = 100;
+constexpr EventFlags registerKey = EventFlag::command | EventFlag::shift;
+const Rect preDrag{100, 100, 800, 600};
+const Point grip{500, 110};  // on the title bar
+
+// What the drag showed, call by call.
+struct RecordingOutlines final : SlotOutlines {
+    void show(const std::optional<SlotKey>& highlight) override { shown.push_back(highlight); }
+    void hide() override { ++hides; }
+    std::vector<std::optional<SlotKey>> shown;
+    int hides = 0;
+};
+
+struct RecordingCard final : PointerCard {
+    void show(std::int32_t, const std::string& appName, const std::string&) override {
+        calls.push_back("show " + appName);
+    }
+    void follow(Point, std::optional<SlotID> hover) override {
+        calls.push_back("follow " + (hover ? std::to_string(hover->rawValue) : std::string("none")));
+    }
+    void absorb(const Rect&) override { calls.push_back("absorb"); }
+    void dismiss() override { calls.push_back("dismiss"); }
+    std::vector<std::string> calls;
+};
+
+// How the window manager moves the frame of a window dragged by its title bar.
+enum class Manager { follows, lags, atRelease };
+
+class DragRegistrarTest : public SlotEngineFixture {
+protected:
+    DragRegistrarTest() {
+        MonitorInfo display;
+        display.id = "display-a";
+        display.name = "Studio";
+        display.size = {1920, 1080};
+        display.isMain = true;
+        display.visibleFrame = Rect{0, 0, 1920, 1080};
+        DisplayRegistry::Choices choices;
+        choices.enabled = {"display-a"};
+        choices.layoutFor = [](const std::string&) { return LayoutPreset::leftRight; };
+        registry.configure({display}, choices);
+        addApp(mail, "Mail");
+        desktop.setOwnPid(1);
+        resolution = DragResolution::create({worker, desktop, manager, registry, log, redactor});
+        resolution->unregister = [this](const Uuid& id) { unregistered.push_back(id); };
+        registrar = DragRegistrar::create({worker, desktop, registry, settings, log, resolution, outlines, card,
+                                           [this](std::function<void()> block) { mainQueue.post(std::move(block)); }});
+    }
+
+    // Presses on the title bar, drags by `by` in steps of 16 ms, releases there and lets
+    // the hand-over run.
+    void dragWindow(std::uint32_t window, Point by, EventFlags flags, Manager model = Manager::follows,
+                    const std::function<void()>& beforeRelease = {}) {
+        const Rect from = desktop.window(window)->frame;
+        registrar->handle(MouseKind::down, grip, flags);
+        constexpr int steps = 10;
+        Point pointer = grip;
+        for (int i = 1; i <= steps; ++i) {
+            pointer = {grip.x + by.x * i / steps, grip.y + by.y * i / steps};
+            if (model != Manager::atRelease) {
+                const double lag = model == Manager::lags ? 30 : 0;
+                // The frame trails the pointer by `lag` in each direction, never overtaking it.
+                const auto trail = [lag](double v) { return v > 0 ? std::max(0.0, v - lag) : std::min(0.0, v + lag); };
+                desktop.move(window, {from.x + trail(by.x * i / steps), from.y + trail(by.y * i / steps), from.width,
+                                      from.height});
+            }
+            advance(std::chrono::milliseconds(16));
+            registrar->handle(MouseKind::dragged, pointer, flags);
+        }
+        if (model == Manager::atRelease) desktop.move(window, {from.x + by.x, from.y + by.y, from.width, from.height});
+        if (beforeRelease) beforeRelease();
+        registrar->handle(MouseKind::up, pointer, flags);
+        advance(seconds(0.12));
+        mainQueue.drain();
+    }
+
+    std::vector<std::string> dragLines() {
+        std::vector<std::string> found;
+        for (const std::string& line : takeLines()) {
+            if (line.starts_with("DRAG")) found.push_back(line);
+        }
+        return found;
+    }
+
+    std::uint32_t openMail() { return desktop.addWindow(mail, {.frame = preDrag}); }
+
+    const SlotKey studioLeft{"display-a", SlotID{0}};
+    MemoryDefaults defaults;
+    SettingsStore settings{defaults, log, registry};
+    RecordingOutlines outlines;
+    RecordingCard card;
+    std::shared_ptr<DragResolution> resolution;
+    std::shared_ptr<DragRegistrar> registrar;
+    std::vector<Uuid> unregistered;
+};
+
+TEST_F(DragRegistrarTest, TheWindowManagersWayOfMovingTheFrame) {
+    const struct {
+        const char* name;
+        Manager model;
+        bool outlined;  // the move was seen while the button was down
+    } cases[] = {{"Follows", Manager::follows, true},
+                 {"Lags", Manager::lags, true},
+                 {"MovesAtRelease", Manager::atRelease, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::uint32_t window = openMail();
+        outlines.shown.clear();
+        dragWindow(window, {-300, 200}, registerKey, c.model);
+        ASSERT_EQ(entries(studioLeft).size(), 1u);
+        EXPECT_EQ(entries(studioLeft).back()->element, desktop.windowElement(window));
+        EXPECT_EQ(desktop.window(window)->frame, (Rect{0, 0, 960, 1080}));
+        EXPECT_EQ(!outlines.shown.empty(), c.outlined);
+        if (c.outlined) {
+            EXPECT_EQ(outlines.shown.back(), studioLeft);
+        }
+        const std::vector<std::string> lines = dragLines();
+        ASSERT_EQ(lines.size(), 3u);
+        EXPECT_EQ(lines[0], "DRAG BEGIN #" + std::to_string(&c - cases + 1) +
+                                " pointer=(500,110) app=Mail pid=100 CG#" + std::to_string(window) +
+                                " frame=(100,100 800x600) source=CGWindowList");
+        EXPECT_TRUE(lines[1].ends_with("verdict=WINDOW_MOVE target=Left via drag+commandShift")) << lines[1];
+        EXPECT_TRUE(lines[2].starts_with("DRAG REGISTER: AX resolved Mail")) << lines[2];
+        const Uuid id = entries(studioLeft).back()->id;
+        onWorker([&] { manager->remove(id); });
+    }
+}
+
+TEST_F(DragRegistrarTest, AWindowClosedBeforeTheRelease) {
+    const std::uint32_t window = openMail();
+    dragWindow(window, {-300, 200}, registerKey, Manager::follows, [&] { desktop.close(window); });
+    const std::vector<std::string> lines = dragLines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1], "DRAG END #1 Mail CG#" + std::to_string(window) +
+                            ": window gone at mouseUp → verdict=REJECT reason=window not found");
+    EXPECT_EQ(lines[2], "DRAG REGISTER: ignored (not a window move) — Mail → Left via drag+commandShift");
+    EXPECT_TRUE(entries(studioLeft).empty());
+}
+
+TEST_F(DragRegistrarTest, ResizesAndClicksAreNoMoves) {
+    const std::uint32_t window = openMail();
+    // Dragging the right edge: the frame grows, its origin stays.
+    registrar->handle(MouseKind::down, {899, 400}, registerKey);
+    desktop.move(window, {100, 100, 860, 600});
+    registrar->handle(MouseKind::dragged, {959, 400}, registerKey);
+    registrar->handle(MouseKind::up, {959, 400}, registerKey);
+    // A click without motion.
+    registrar->handle(MouseKind::down, grip, registerKey);
+    registrar->handle(MouseKind::up, grip, registerKey);
+    const std::vector<std::string> lines = dragLines();
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_TRUE(
+        lines[1].ends_with("sizeChanged=true final=(100,100 860x600) verdict=REJECT reason=size changed "
+                           "target=Left via drag+commandShift"))
+        << lines[1];
+    EXPECT_EQ(lines[2], "DRAG REGISTER: ignored (not a window move) — Mail → Left via drag+commandShift");
+    EXPECT_TRUE(lines[4].find("verdict=REJECT reason=window did not move") != std::string::npos) << lines[4];
+    EXPECT_TRUE(outlines.shown.empty()) << "no move, no feedback";
+}
+
+TEST_F(DragRegistrarTest, ATilingManagersResizeAfterTheReleaseIsStillAMove) {
+    const std::uint32_t window = openMail();
+    // Dropped at the screen's edge, the window is stretched to the screen's full height.
+    dragWindow(window, {-300, 200}, registerKey, Manager::follows, [&] {
+        desktop.move(window, {-200, 300, 800, 780});
+    });
+    const std::vector<std::string> lines = dragLines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_TRUE(lines[1].find("sizeChanged=false final=(-200,300 800x780) verdict=WINDOW_MOVE") != std::string::npos)
+        << lines[1];
+    EXPECT_EQ(entries(studioLeft).size(), 1u);
+}
+
+TEST_F(DragRegistrarTest, PlainDragsAndCancelsRegisterNothing) {
+    const std::uint32_t window = openMail();
+    dragWindow(window, {-300, 200}, 0);
+    EXPECT_TRUE(dragLines().empty()) << "a plain drag writes nothing";
+    EXPECT_TRUE(outlines.shown.empty());
+
+    openMail();
+    registrar->handle(MouseKind::down, grip, registerKey);
+    registrar->handle(MouseKind::cancel, {}, 0);  // a wheel switch began
+    registrar->handle(MouseKind::up, grip, registerKey);
+    advance(seconds(0.12));
+    EXPECT_EQ(dragLines().back(), "DRAG REGISTER: cancelled");
+    EXPECT_TRUE(entries(studioLeft).empty());
+}
+
+TEST_F(DragRegistrarTest, APressOnOurOwnWindowIsRefusedAtARelease) {
+    desktop.addProcess({.pid = 1, .name = "Ostrel"});
+    openMail();
+    desktop.addWindow(1, {.frame = {0, 0, 960, 1080}});  // the settings window, say
+    registrar->handle(MouseKind::down, grip, registerKey);
+    registrar->handle(MouseKind::up, {200, 300}, registerKey);
+    const std::vector<std::string> lines = dragLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(
+        lines[0].starts_with("DRAG REGISTER: not started — preflight rejected (Pivora's own window) "
+                             "[pointer=(500,110) by=layer=0 bundle="))
+        << lines[0];
+}
+
+TEST_F(DragRegistrarTest, TheUnregisterKeyUnregistersTheDraggedWindow) {
+    ASSERT_TRUE(settings.selectDragUnregisterKey(
+        DragRegisterKey(DragRegisterKey::command | DragRegisterKey::shift | DragRegisterKey::option)));
+    const std::uint32_t window = openMail();
+    const auto entry = registerWindow(studioLeft, window, "Mail");
+    dragWindow(window, {300, 0}, registerKey | EventFlag::option);
+    EXPECT_EQ(unregistered, (std::vector<Uuid>{entry->id}));
+    EXPECT_TRUE(outlines.shown.empty()) << "no outlines while unregistering";
+}
+
+TEST_F(DragRegistrarTest, TheCardIsAbsorbedOnlyForItsOwnDrag) {
+    const Rect dropArea{1000, 100, 400, 800};
+    registrar->settingsDropRect = [&](SlotID slot) -> std::optional<Rect> {
+        return slot.rawValue == 0 ? std::optional(dropArea) : std::nullopt;
+    };
+    const std::uint32_t window = openMail();
+    dragWindow(window, {700, 300}, 0);
+    ASSERT_FALSE(card.calls.empty());
+    EXPECT_EQ(card.calls.back(), "absorb");
+    EXPECT_NE(std::find(card.calls.begin(), card.calls.end(), "show Mail"), card.calls.end());
+    EXPECT_NE(std::find(card.calls.begin(), card.calls.end(), "follow 0"), card.calls.end());
+    EXPECT_EQ(entries(studioLeft).size(), 1u);
+
+    // A second drop whose completion arrives after a newer press leaves the card alone.
+    const std::uint32_t other = openMail();
+    registrar->handle(MouseKind::down, grip, 0);
+    for (int i = 1; i <= 5; ++i) {
+        desktop.move(other, {100 + 140.0 * i, 100 + 60.0 * i, 800, 600});
+        advance(std::chrono::milliseconds(60));
+        registrar->handle(MouseKind::dragged, {grip.x + 140.0 * i, grip.y + 60.0 * i}, 0);
+    }
+    registrar->handle(MouseKind::up, {1200, 410}, 0);
+    registrar->handle(MouseKind::down, {5, 5}, 0);
+    card.calls.clear();
+    advance(seconds(0.12));
+    mainQueue.drain();
+    EXPECT_TRUE(card.calls.empty());
+}
+
+}  // namespace
+}  // namespace pivora
