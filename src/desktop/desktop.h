@@ -6,6 +6,7 @@
 #include "desktop/clock.h"
 #include "desktop/decision.h"
 #include "desktop/displays.h"
+#include "desktop/event_tap.h"
 #include "desktop/own_windows.h"
 #include "desktop/processes.h"
 #include "desktop/window_list.h"
@@ -28,6 +29,7 @@ public:
     virtual Scheduler& scheduler() = 0;
     virtual Workspace& workspace() = 0;
     virtual OwnWindows& ownWindows() = 0;
+    virtual EventTap& eventTap() = 0;
 
     // Opens a decision on the calling thread; a desktop read live needs none.
     virtual Decision beginDecision() { return Decision(); }

@@ -14,6 +14,7 @@
 #include "desktop/desktop.h"
 #include "desktop/sim/sim_accessibility.h"
 #include "desktop/sim/sim_displays.h"
+#include "desktop/sim/sim_event_tap.h"
 #include "desktop/sim/sim_own_windows.h"
 #include "desktop/sim/sim_process_spec.h"
 #include "desktop/sim/sim_processes.h"
@@ -38,6 +39,7 @@ public:
     Scheduler& scheduler() override { return clock_; }
     Workspace& workspace() override { return workspace_; }
     OwnWindows& ownWindows() override { return ownWindows_; }
+    SimEventTap& eventTap() override { return eventTap_; }
     VirtualClock& virtualClock() { return clock_; }
 
     // Processes. A pid may be taken again after its process exited (pid reuse).
@@ -113,6 +115,7 @@ private:
     SimDisplays displays_;
     SimWorkspace workspace_;
     SimOwnWindows ownWindows_;
+    SimEventTap eventTap_;
 };
 
 }  // namespace pivora

@@ -9,6 +9,7 @@
 #include "desktop/x11/x11_clients.h"
 #include "desktop/x11/x11_connection.h"
 #include "desktop/x11/x11_displays.h"
+#include "desktop/x11/x11_event_tap.h"
 #include "desktop/x11/x11_hot_keys.h"
 #include "desktop/x11/x11_manager_watch.h"
 #include "desktop/x11/x11_mirror.h"
@@ -37,7 +38,8 @@ public:
           processes_(clients_, actions_, timeouts_, clock_, bootTime_),
           accessibility_(*connection_, clients_, actions_, processes_, manager_, timeouts_, clock_),
           displays_(*connection_),
-          ownWindows_(mirror_) {
+          ownWindows_(mirror_),
+          eventTap_(options.displayName) {
         // After the accessibility's own hook, which tells the withdrawals the handover hid.
         manager_.addSettledHandler([this] { workspace_.windowManagerChanged(); });
         connection_->startEvents();
@@ -57,6 +59,7 @@ public:
     Scheduler& scheduler() override { return scheduler_; }
     Workspace& workspace() override { return workspace_; }
     OwnWindows& ownWindows() override { return ownWindows_; }
+    EventTap& eventTap() override { return eventTap_; }
     Decision beginDecision() override {
         mirror_.beginDecision();
         return Decision([this] { mirror_.endDecision(); });
@@ -77,6 +80,7 @@ private:
     X11Accessibility accessibility_;
     X11Displays displays_;
     X11OwnWindows ownWindows_;
+    X11EventTap eventTap_;  // its own connection and thread, made at start()
     X11Workspace workspace_;
 };
 
