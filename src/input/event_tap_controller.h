@@ -1,0 +1,77 @@
+// The event tap's controller: turns the desktop's global mouse input into wheel switches of
+// slots, wheel steps of the keyboard-target display and the mouse events of a drag, each
+// delivered on the main thread. The decisions are taken on the tap's thread from a copy of
+// the configuration the shell keeps current.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "desktop/clock.h"
+#include "desktop/event_tap.h"
+#include "display/slot_key.h"
+#include "input/mouse_kind.h"
+#include "input/wheel_rules.h"
+
+namespace pivora {
+
+class Log;
+
+class EventTapController : public std::enable_shared_from_this<EventTapController> {
+public:
+    using PostToMain = std::function<void(std::function<void()>)>;
+
+    // All of it must outlive the controller.
+    struct Services {
+        EventTap& tap;
+        Clock& clock;  // the rate limits' time
+        Log& log;
+        PostToMain postToMain;
+    };
+
+    // Forwarded left drags are at least this far apart.
+    static constexpr Duration dragInterval = std::chrono::milliseconds(16);
+
+    static std::shared_ptr<EventTapController> create(Services services);
+    EventTapController(const EventTapController&) = delete;
+    EventTapController& operator=(const EventTapController&) = delete;
+    // Ends the tap's delivery first: its thread calls into the controller.
+    ~EventTapController();
+
+    // Main thread, read when each delivered block runs.
+    std::function<void(const SlotKey& key, bool forward)> onWheelSwitch;
+    std::function<void(bool forward)> onWheelMonitor;
+    std::function<void(MouseKind kind, Point point, EventFlags flags)> onMouse;
+
+    // Main thread: replaces the whole configuration at once; the tap's thread sees either
+    // the old or the new one, never a mix.
+    void setConfig(TapConfig config);
+
+    // Main thread: starts the tap once; true while it runs. A failure logs its reason and
+    // leaves the next call to try again.
+    bool start();
+
+private:
+    explicit EventTapController(Services services);
+
+    // On the tap's thread.
+    bool handle(const TapEvent& event, TapPointer& pointer);
+    bool wheel(const TapEvent& event, TapPointer& pointer);
+    void forward(MouseKind kind, TapPointer& pointer, EventFlags flags);
+    void post(std::function<void(EventTapController&)> block);
+
+    Services services_;
+    bool running_ = false;
+    EventFlags swallowed_ = 0;  // as last handed to the tap
+
+    std::mutex configMutex_;  // held only to swap or copy the pointer
+    std::shared_ptr<const TapConfig> config_ = std::make_shared<const TapConfig>();
+
+    // The tap's thread only.
+    WheelGesture gesture_;
+    std::optional<SteadyTime> lastDragPost_;
+};
+
+}  // namespace pivora

@@ -1,0 +1,185 @@
+// The event tap's controller on the simulated tap and a virtual clock: what reaches the main
+// thread, what is kept from the applications, starting, and the configuration hand-over.
+#include "input/event_tap_controller.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "desktop/sim/sim_event_tap.h"
+#include "desktop/sim/virtual_clock.h"
+#include "support/log_capture.h"
+#include "support/manual_main_queue.h"
+
+namespace pivora {
+namespace {
+
+namespace F = EventFlag;
+
+const SlotKey left{"main", SlotID{0}};
+constexpr Point overLeft{100, 100};
+
+struct Forwarded {
+    MouseKind kind;
+    Point point;
+    EventFlags flags;
+    friend bool operator==(const Forwarded&, const Forwarded&) = default;
+};
+
+class EventTapControllerTest : public ::testing::Test {
+protected:
+    EventTapControllerTest() {
+        controller_ = EventTapController::create(
+            {.tap = tap, .clock = clock, .log = logs.log(), .postToMain = [this](auto block) {
+                 mainQueue.post(std::move(block));
+             }});
+        controller_->onWheelSwitch = [this](const SlotKey& key, bool forward) {
+            switches.push_back(SlotSwitch{key, forward});
+        };
+        controller_->onWheelMonitor = [this](bool forward) { displaySteps.push_back(forward); };
+        controller_->onMouse = [this](MouseKind kind, Point point, EventFlags flags) {
+            forwarded.push_back({kind, point, flags});
+        };
+        configure(MouseSwitchMode::option, MonitorSwitchMode::rightButton);
+        tap.setPointer(overLeft, {});
+    }
+
+    void configure(MouseSwitchMode mode, MonitorSwitchMode monitorMode) {
+        controller_->setConfig({.mode = mode,
+                                .monitorMode = monitorMode,
+                                .slotFrames = {{{left, {0, 0, 900, 1000}}}},
+                                .slotCounts = {{left, 3}}});
+    }
+
+    bool deliver(TapEventKind kind, EventFlags flags = 0, int lines = 0) {
+        return tap.deliver({.kind = kind, .flags = flags, .lines = lines});
+    }
+    bool wheel(EventFlags flags, int lines = -1) { return deliver(TapEventKind::wheel, flags, lines); }
+
+    SimEventTap tap;
+    VirtualClock clock;
+    LogCapture logs;
+    ManualMainQueue mainQueue;
+    std::shared_ptr<EventTapController> controller_;
+    std::vector<SlotSwitch> switches;
+    std::vector<bool> displaySteps;
+    std::vector<Forwarded> forwarded;
+};
+
+TEST_F(EventTapControllerTest, StartsOnceAndHandsTheModifierTriggersToTheTap) {
+    EXPECT_EQ(tap.swallowedModifiers(), F::option);
+    ASSERT_TRUE(controller_->start());
+    EXPECT_TRUE(controller_->start());
+    EXPECT_EQ(tap.startsSucceeded(), 1);
+
+    configure(MouseSwitchMode::leftButton, MonitorSwitchMode::control);
+    EXPECT_EQ(tap.swallowedModifiers(), F::control);
+}
+
+TEST_F(EventTapControllerTest, AFailedStartLogsWhyAndTheNextOneTriesAgain) {
+    tap.setStartFailure("the X display has no XInput 2.1");
+    EXPECT_FALSE(controller_->start());
+    EXPECT_EQ(logs.messages(), std::vector<std::string>{"EVENT TAP: the X display has no XInput 2.1"});
+
+    tap.setStartFailure(std::nullopt);
+    EXPECT_TRUE(controller_->start());
+    EXPECT_TRUE(tap.running());
+}
+
+TEST_F(EventTapControllerTest, AWheelSwitchIsSwallowedAndReachesTheMainThreadThere) {
+    ASSERT_TRUE(controller_->start());
+    EXPECT_TRUE(wheel(F::option));
+    EXPECT_TRUE(switches.empty()) << "delivered before the main thread ran";
+    mainQueue.drain();
+    EXPECT_EQ(switches, (std::vector<SlotSwitch>{{left, true}}));
+
+    // The rate limit runs on the clock it was given.
+    EXPECT_TRUE(wheel(F::option, 1));
+    clock.advance(std::chrono::milliseconds(120));
+    EXPECT_TRUE(wheel(F::option, 1));
+    mainQueue.drain();
+    EXPECT_EQ(switches, (std::vector<SlotSwitch>{{left, true}, {left, false}}));
+}
+
+TEST_F(EventTapControllerTest, AButtonTriggerSwitchesButCannotKeepTheStepFromTheWindow) {
+    configure(MouseSwitchMode::option, MonitorSwitchMode::rightButton);
+    ASSERT_TRUE(controller_->start());
+    tap.setPointer(overLeft, {.right = true});
+    deliver(TapEventKind::rightDown);
+    EXPECT_FALSE(wheel(0));
+    mainQueue.drain();
+    EXPECT_EQ(displaySteps, std::vector<bool>{true});
+    EXPECT_TRUE(forwarded.empty()) << "right presses only arm the wheel";
+}
+
+TEST_F(EventTapControllerTest, LeftDragsAreForwardedAtMostEvery16ms) {
+    ASSERT_TRUE(controller_->start());
+    deliver(TapEventKind::motion);
+    EXPECT_EQ(tap.pointerReads(), 0) << "a move without the left button asks the desktop nothing";
+
+    deliver(TapEventKind::leftDown, F::shift);
+    for (int i = 0; i < 20; ++i) {
+        clock.advance(std::chrono::milliseconds(5));
+        deliver(TapEventKind::motion, F::shift);
+    }
+    deliver(TapEventKind::leftUp);
+    mainQueue.drain();
+
+    std::vector<MouseKind> kinds;
+    for (const Forwarded& each : forwarded) kinds.push_back(each.kind);
+    using K = MouseKind;
+    // Moves at 5, 10, ... 100 ms: forwarded at 5, 25, 45, 65 and 85.
+    EXPECT_EQ(kinds, (std::vector<K>{K::down, K::dragged, K::dragged, K::dragged, K::dragged, K::dragged, K::up}));
+    EXPECT_EQ(forwarded.front(), (Forwarded{K::down, overLeft, F::shift}));
+    EXPECT_EQ(tap.pointerReads(), 7) << "the pointer is read only for what is forwarded";
+}
+
+TEST_F(EventTapControllerTest, ModifierChangesAreForwardedOnlyWhileTheLeftButtonIsDown) {
+    ASSERT_TRUE(controller_->start());
+    deliver(TapEventKind::flagsChanged, F::command);
+    deliver(TapEventKind::leftDown);
+    deliver(TapEventKind::flagsChanged, F::command | F::shift);
+    deliver(TapEventKind::leftUp);
+    deliver(TapEventKind::flagsChanged, 0);
+    mainQueue.drain();
+    EXPECT_EQ(forwarded, (std::vector<Forwarded>{{MouseKind::down, overLeft, 0},
+                                                 {MouseKind::flags, overLeft, F::command | F::shift},
+                                                 {MouseKind::up, overLeft, 0}}));
+}
+
+TEST_F(EventTapControllerTest, TheFirstRightButtonSwitchOfAGestureClosesAnOpenContextMenuOnce) {
+    configure(MouseSwitchMode::rightButton, MonitorSwitchMode::off);
+    ASSERT_TRUE(controller_->start());
+    tap.setContextMenuOpen(true);
+    tap.setPointer(overLeft, {.right = true});
+    deliver(TapEventKind::rightDown);
+    wheel(0);
+    tap.setContextMenuOpen(true);
+    clock.advance(std::chrono::milliseconds(200));
+    wheel(0);
+    // A new gesture without a menu open logs nothing.
+    tap.setContextMenuOpen(false);
+    deliver(TapEventKind::rightUp);
+    deliver(TapEventKind::rightDown);
+    clock.advance(std::chrono::milliseconds(200));
+    wheel(0);
+    mainQueue.drain();
+    EXPECT_EQ(switches.size(), 3u);
+    EXPECT_EQ(tap.escapesSent(), 1);
+    EXPECT_EQ(logs.messages(),
+              std::vector<std::string>{"WHEEL: context menu open during right-button switch → closed with Escape"});
+}
+
+TEST_F(EventTapControllerTest, AGoneControllerStopsTheTapAndItsPostedWorkDoesNothing) {
+    ASSERT_TRUE(controller_->start());
+    wheel(F::option);
+    controller_.reset();
+    EXPECT_FALSE(tap.running());
+    mainQueue.drain();
+    EXPECT_TRUE(switches.empty());
+}
+
+}  // namespace
+}  // namespace pivora
