@@ -133,6 +133,8 @@ void AppDelegate::startCore() {
                 [this] {
                     return std::ranges::any_of(snapshot_.slots, [](const auto& slot) { return !slot.second.empty(); });
                 },
+            .restoreCandidateCount = [this] { return restoreCandidateCount(); },
+            .openRestoreCandidates = [this] { openRestoreCandidates(); },
             .realignAll = [this] { realignAll(); },
             .quit = [this] { requestQuit("menu"); },
         });

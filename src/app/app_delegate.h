@@ -3,6 +3,7 @@
 // them offers. Main thread; the slot engine runs on the worker it owns.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -12,6 +13,7 @@
 #include "app/display_configuration.h"
 #include "app/login_item.h"
 #include "app/registration_persistence.h"
+#include "app/restore_candidates_controller.h"
 #include "app/screen_watch.h"
 #include "app/status_item.h"
 #include "desktop/defaults.h"
@@ -26,6 +28,7 @@
 #include "overlay/monitor_flash.h"
 #include "overlay/switch_highlight.h"
 #include "platform/ax_thread.h"
+#include "settings-window/restore_window_controller.h"
 #include "settings-window/ui_state.h"
 #include "settings/settings_store.h"
 
@@ -79,6 +82,9 @@ private:
     // Every snapshot the engine publishes, on the main thread.
     void snapshotPublished(const SlotSnapshot& snapshot);
     void realignAll();
+    // The restore confirmation window, with a fresh listing (restoring build only).
+    void openRestoreCandidates();
+    std::size_t restoreCandidateCount();
     void logLaunch();
 
     void registerHotKeys() { dispatch_.registerHotKeys(); }
@@ -95,7 +101,9 @@ private:
     const bool restoreCandidates_;
     // The registration store, its save counter and the restore-candidate store.
     std::shared_ptr<RegistrationPersistence> persistence_;
-    // The restore confirmation window and its candidate state come here.
+    // The restore confirmation window and its candidates' controller, made at the first opening.
+    std::unique_ptr<RestoreWindowController> restoreWindow_;
+    std::shared_ptr<RestoreCandidatesController> restoreCandidatesController_;
     // The shortcut registrations of the last pass are kept by the command dispatch below.
     SettingsStore settings_;
     UIState ui_;

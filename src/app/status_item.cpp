@@ -52,8 +52,13 @@ void StatusItem::rebuild() {
         // The guide to the permission is offered here once it exists.
         menu_.addSeparator();
     }
-    // The settings window and the restore of earlier registrations are offered here once
-    // they exist.
+    // The settings window is offered here once it exists.
+    // While candidates are stored; the status menu's own item takes its place later.
+    const std::size_t count = actions_.restoreCandidateCount ? actions_.restoreCandidateCount() : 0;
+    if (count >= 1) {
+        QAction* restore = menu_.addAction(QString::fromUtf8("前回の登録を復元…（%1件）").arg(count));
+        QObject::connect(restore, &QAction::triggered, &menu_, [this] { actions_.openRestoreCandidates(); });
+    }
 
     loginItem_.refresh();
     QAction* login = menu_.addAction(QString::fromUtf8("ログイン時に自動起動"));

@@ -4,6 +4,7 @@
 // meanwhile. Main thread, with a QApplication.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 
 #include <QIcon>
@@ -21,6 +22,9 @@ public:
     struct Actions {
         std::function<bool()> trusted;        // window access is granted
         std::function<bool()> anyRegistered;  // some slot holds windows
+        // How many restore candidates are stored (0: none), and opening their window.
+        std::function<std::size_t()> restoreCandidateCount;
+        std::function<void()> openRestoreCandidates;
         std::function<void()> realignAll;
         std::function<void()> quit;
     };

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -41,6 +43,8 @@ protected:
                           StatusItem::Actions{
                               .trusted = [this] { return trusted; },
                               .anyRegistered = [this] { return registered; },
+                              .restoreCandidateCount = [this] { return candidates; },
+                              .openRestoreCandidates = [this] { ++restoreOpened; },
                               .realignAll = [this] { ++realigns; },
                               .quit = [this] { ++quits; },
                           },
@@ -75,6 +79,8 @@ protected:
     bool trusted = true;
     bool registered = false;
     bool trayRunning = true;
+    std::size_t candidates = 0;  // restore candidates stored
+    int restoreOpened = 0;
     int realigns = 0;
     int quits = 0;
 
@@ -101,6 +107,7 @@ TEST_F(StatusItemTest, TheMenuShowsTheStateOfTheMomentItOpens) {
 TEST_F(StatusItemTest, EveryCharacterOfTheMenuHasAGlyph) {
     trusted = false;  // the longest menu: the permission lines too
     registered = true;
+    candidates = 12;
     open();
     const QMenu& menu = item().menu();
     const QFontMetrics metrics(menu.font());
@@ -128,6 +135,18 @@ TEST_F(StatusItemTest, ItsCommandsRealignQuitAndTurnStartAtLoginOnAndOff) {
     choose("ログイン時に自動起動");
     EXPECT_FALSE(std::filesystem::exists(folder / "autostart" / "ostrel.desktop"));
     EXPECT_FALSE(open().front().checked);
+}
+
+// Offered only while candidates are stored, with their count.
+TEST_F(StatusItemTest, WhileCandidatesAreStoredAnItemWithTheirCountOpensTheRestoreWindow) {
+    const auto restoreItems = [this] {
+        return std::ranges::count_if(open(), [](const Line& line) { return line.text.starts_with("前回の登録を復元"); });
+    };
+    EXPECT_EQ(restoreItems(), 0);
+    candidates = 2;
+    EXPECT_EQ(restoreItems(), 1);
+    choose("前回の登録を復元…（2件）");
+    EXPECT_EQ(restoreOpened, 1);
 }
 
 TEST_F(StatusItemTest, WithoutATrayTheIconWaitsAndAppearsOnceOneRuns) {
