@@ -1,6 +1,8 @@
 // The restore confirmation window's widgets.
 #include "settings-window/restore_window.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
@@ -121,7 +123,8 @@ RestoreWindow::RestoreWindow(RestoreWindowModel& model, Actions actions) : model
 }
 
 void RestoreWindow::refresh() {
-    if (shownListing_ != model_.listing()) rebuildRows();
+    const bool newRows = shownListing_ != model_.listing();
+    if (newRows) rebuildRows();
     const bool busy = model_.busy();
     const bool empty = model_.rows().empty();
 
@@ -153,6 +156,10 @@ void RestoreWindow::refresh() {
             controls.acknowledge->setChecked(model_.acknowledged(row.id()));
         }
     }
+    // New rows take the keyboard at their first picker, so the picks can be made from it.
+    if (!newRows) return;
+    const auto first = std::ranges::find_if(rowControls_, [](const RowControls& c) { return c.picker->isEnabled(); });
+    if (first != rowControls_.end()) first->picker->setFocus();
 }
 
 void RestoreWindow::rebuildRows() {

@@ -1,19 +1,27 @@
 // Registrations survive a restart of the real program: the windows still open come back in
 // their saved order with the same shown window, where they stand, and a window closed while
 // the program was stopped is reported gone. The test client is a process of its own, so its
-// windows stay open while the program is stopped and started again.
+// windows stay open while the program is stopped and started again; a client started anew
+// (new process ids) leaves restore candidates, filled from the restore window.
 #include <signal.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "ostrel_fixture.h"
+#include "persistence/restore_candidate_store.h"
 #include "persistence/saved_registrations.h"
 #include "persistence/saved_registrations_json.h"
 #include "platform/rect.h"
@@ -24,6 +32,21 @@ namespace pivora {
 namespace {
 
 const std::vector<std::string> titles{"Alpha", "Beta", "Gamma", "Delta"};
+
+// The visible X windows of process `pid`, as xdotool finds them by their _NET_WM_PID.
+std::vector<std::string> visibleWindowsOf(std::int32_t pid) {
+    const std::string command = "xdotool search --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null";
+    const std::unique_ptr<FILE, decltype(&pclose)> output(popen(command.c_str(), "r"), &pclose);
+    std::vector<std::string> windows;
+    if (!output) return windows;
+    char line[64];
+    while (std::fgets(line, sizeof line, output.get())) {
+        std::istringstream words(line);
+        std::string window;
+        if (words >> window) windows.push_back(window);
+    }
+    return windows;
+}
 
 // The window numbers of a saved slot, in slot order.
 std::vector<std::uint32_t> windowNumbers(const SavedSlot& slot) {
@@ -196,6 +219,95 @@ TEST_F(OstrelRestoreE2ETest, AWindowClosedWhileItWasStoppedIsDroppedAndTheOthers
     EXPECT_TRUE(eventuallySaved([&](const SavedRegistrations& saved) { return saved == expected; }))
         << "expected " << encodeSavedRegistrations(expected).value_or("?") << "\n"
         << readFile(defaultsFile());
+    expectNoTitleLogged();
+    EXPECT_TRUE(alive(ostrel));
+}
+
+// After a restart of both the client (new process ids) and the program, the lost windows are
+// restore candidates; the user opens the restore window from the tray menu, picks the new
+// windows, and they are registered into their former slots without moving.
+TEST_F(OstrelRestoreE2ETest, CandidatesOfARestartedClientAreFilledFromTheRestoreWindow) {
+    Child ostrel = launch();
+    const Element alpha = openActive("Alpha 100 100 400 300 title Alpha");
+    press("ctrl+alt+1");
+    ASSERT_TRUE(eventuallyLogged("REGISTER Left [1] via hotkey: "));
+    const Element beta = openActive("Beta 500 300 400 300 title Beta");
+    press("ctrl+alt+2");
+    ASSERT_TRUE(eventuallyLogged("REGISTER Right [1] via hotkey: "));
+    ASSERT_TRUE(eventuallySaved([&](const SavedRegistrations& saved) {
+        return saved.slots.size() == 2 && windowNumbers(saved.slots[0]) == numbers({alpha}) &&
+               windowNumbers(saved.slots[1]) == numbers({beta});
+    })) << readFile(defaultsFile());
+    ASSERT_NO_FATAL_FAILURE(stop(ostrel));
+
+    // The client starts again: the same windows under a new process.
+    command("close Alpha");
+    command("close Beta");
+    TestClientProcess restarted;
+    ASSERT_NE(restarted.pid(), 0);
+    const auto openAgain = [&](const std::string& arguments) {
+        const std::optional<std::uint32_t> number = restarted.window("open " + arguments);
+        EXPECT_TRUE(number) << arguments;
+        const Element window = Element::forWindow(restarted.pid(), number.value_or(0));
+        EXPECT_TRUE(eventually([&] { return activeWindow() == window; })) << "the new window did not become active";
+        return window;
+    };
+    const Element newAlpha = openAgain("Alpha 150 150 400 300 title Alpha");
+    // Opened last, in front: the pickers offer it first.
+    const Element newBeta = openAgain("Beta 600 350 400 300 title Beta");
+    const auto framesNow = [&] {
+        std::vector<std::optional<Rect>> frames;
+        for (const Element& window : {newAlpha, newBeta}) {
+            const std::vector<CGWin> listed = windowServer_->onScreen();
+            const auto found = std::ranges::find(listed, std::int64_t(window.window), &CGWin::number);
+            frames.push_back(found == listed.end() ? std::nullopt : std::optional(found->bounds));
+        }
+        return frames;
+    };
+    const std::vector<std::optional<Rect>> frames = framesNow();
+
+    const std::vector<std::string> restartedLines = relaunch(ostrel);
+    EXPECT_EQ(startingWith(restartedLines, "RESTORE: 0 restored, 0 kept for later, 2 dropped").size(), 1u)
+        << readFile(logFile());
+    ASSERT_TRUE(eventuallyLogged("RESTORE CANDIDATES: 2 kept for "));
+    ASSERT_TRUE(eventuallyLogged("STATUS ITEM: shown in the system tray"));
+    ASSERT_TRUE(eventually([&] { return visibleWindowsOf(ostrel.pid).size() == 1; })) << "no tray icon of ours";
+    const std::string icon = visibleWindowsOf(ostrel.pid).front();
+
+    // The item sits right under the settings item where that exists: the first or the second
+    // item that takes the keyboard opens the window.
+    bool opened = false;
+    for (int downs = 1; downs <= 2 && !opened; ++downs) {
+        ASSERT_EQ(std::system(("xdotool mousemove --window " + icon + " 4 4 click 1").c_str()), 0);
+        ASSERT_TRUE(eventually([&] { return visibleWindowsOf(ostrel.pid).size() >= 2; })) << "the menu did not open";
+        std::string keys;
+        for (int i = 0; i < downs; ++i) keys += " Down";
+        press(keys + " Return");
+        opened = pivora::eventually(
+            [&] { return !startingWith(messages(), "RESTORE CANDIDATES: listed 2 candidates").empty(); },
+            std::chrono::seconds(3));
+    }
+    ASSERT_TRUE(opened) << "the restore window did not list the candidates:\n" << readFile(logFile());
+    ASSERT_TRUE(eventually([&] {
+        const std::optional<Element> active = activeWindow();
+        return active && active->pid == ostrel.pid &&
+               ax_->string(*active, "AXTitle") == std::optional<std::string>("前回の登録を復元");
+    })) << "the restore window is not the active window";
+
+    // The first row (Left) takes the keyboard: Alpha is its second window; the second row's
+    // first window is Beta; Return registers.
+    press("Down Down Tab Down Return");
+    ASSERT_TRUE(eventuallyLogged("RESTORE CONFIRMED: 2 registered, 0 refused, 0 kept (position unknown)"));
+    EXPECT_TRUE(eventuallySaved([&](const SavedRegistrations& saved) {
+        return saved.slots.size() == 2 && windowNumbers(saved.slots[0]) == numbers({newAlpha}) &&
+               windowNumbers(saved.slots[1]) == numbers({newBeta});
+    })) << readFile(defaultsFile());
+    EXPECT_TRUE(eventually([&] {
+        const nlohmann::json defaults = nlohmann::json::parse(readFile(defaultsFile()), nullptr, false);
+        return defaults.is_object() && !defaults.contains(RestoreCandidateStore::key);
+    })) << "candidates are still stored:\n"
+        << readFile(defaultsFile());
+    EXPECT_EQ(framesNow(), frames) << "a window was moved";
     expectNoTitleLogged();
     EXPECT_TRUE(alive(ostrel));
 }

@@ -130,6 +130,7 @@ TEST_F(RestoreWindowTest, RowsShowTheirPlaceApplicationNoticesAndPickers) {
     EXPECT_EQ(shown[0]->itemText(2), QString::fromUtf8("Editor — Notes 2（500×400）"));
     EXPECT_EQ(shown[0]->width(), 330);
     EXPECT_TRUE(shown[0]->isEnabled());
+    EXPECT_EQ(window.window()->focusWidget(), shown[0]) << "the first picker did not take the keyboard";
     EXPECT_FALSE(shown[1]->isEnabled()) << "a row without windows offers a picker";
     EXPECT_FALSE(shown[2]->isEnabled()) << "a row of a display that is off offers a picker";
     ASSERT_EQ(checkBoxes().size(), 1u);
