@@ -80,6 +80,19 @@ AppDelegate::AppDelegate(Services services)
               },
           .flash = [this](const std::string& display, const Rect& frame) { monitorFlash_.flash(display, frame); },
       }),
+      settingsBridge_(SettingsBridge::create({
+          .worker = worker_,
+          .manager = [this] { return manager(); },
+          .persistence = persistence_,
+          .displays = services_.displays,
+          .settings = settings_,
+          .ui = ui_,
+          .snapshot = snapshot_,
+          .log = services_.log,
+          .scheduler = services_.desktop.scheduler(),
+          .postToMain = services_.postToMain,
+          .makeController = [this](SettingsActions actions) { return makeSettingsWindow(std::move(actions)); },
+      })),
       hotKeyCenter_(services_.hotKeys, services_.log, services_.postToMain),
       dispatch_({
           .hotKeys = hotKeyCenter_,
@@ -135,6 +148,7 @@ void AppDelegate::startCore() {
                 },
             .restoreCandidateCount = [this] { return restoreCandidateCount(); },
             .openRestoreCandidates = [this] { openRestoreCandidates(); },
+            .openSettings = [this] { settingsBridge_->openSettings(); },
             .realignAll = [this] { realignAll(); },
             .quit = [this] { requestQuit("menu"); },
         });
@@ -162,8 +176,7 @@ void AppDelegate::startCore() {
 
     registerHotKeys();
 
-    // The settings window's recording and closing hooks, the drag registrar's settings-window
-    // hooks and its unregister hook are installed here, and the window's menu (Ctrl+W).
+    // The drag registrar's settings-window hooks and its unregister hook are installed here.
 
     screenWatch_.emplace(weakly(weak_from_this(), &AppDelegate::screenParametersChanged));
     // The displays are not listed yet, so this adopts them, lists them and logs them.
@@ -188,6 +201,36 @@ void AppDelegate::startCore() {
     logLaunch();
 }
 
+std::shared_ptr<SettingsWindowController> AppDelegate::makeSettingsWindow(SettingsActions actions) {
+    HotKeys& hotKeys = services_.hotKeys;
+    auto controller = SettingsWindowController::create({
+        .ui = ui_,
+        .settings = settings_,
+        .displays = services_.displays,
+        .defaults = services_.defaults,
+        .log = services_.log,
+        .actions = std::move(actions),
+        .trusted = [this] { return services_.desktop.accessibility().isTrusted(); },
+        .beep = services_.beep,
+        .keyText = [&hotKeys](std::uint32_t keyCode) { return hotKeys.keyText(keyCode); },
+        .virtualKeyCode = services_.virtualKeyCode,
+        .stacking = {},
+    });
+    // The global shortcuts would take the very keys being recorded.
+    controller->onRecordingChanged = [weak = weak_from_this()](bool recording) {
+        const auto self = weak.lock();
+        if (!self) return;
+        if (recording) {
+            self->hotKeyCenter_.unregisterAll();
+        } else {
+            self->registerHotKeys();
+        }
+    };
+    // A drag registration under way is cancelled here once the drag registrar exists.
+    controller->onClose = [] {};
+    return controller;
+}
+
 const std::shared_ptr<SlotManager>& AppDelegate::manager() {
     if (!manager_) {
         manager_ = SlotManager::create(
@@ -199,8 +242,8 @@ const std::shared_ptr<SlotManager>& AppDelegate::manager() {
 void AppDelegate::snapshotPublished(const SlotSnapshot& snapshot) {
     snapshot_ = snapshot;
     ui_.setSnapshot(snapshot);
-    // The event tap's slot counts and the open-windows list follow every snapshot here once
-    // they exist.
+    // The event tap's slot counts follow every snapshot here once the tap exists.
+    settingsBridge_->refreshOpenWindows();
     persistence_->scheduleSave();
     persistence_->captureIdentities();
 }

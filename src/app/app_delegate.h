@@ -3,6 +3,7 @@
 // them offers. Main thread; the slot engine runs on the worker it owns.
 #pragma once
 
+#include <cstdint>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "app/registration_persistence.h"
 #include "app/restore_candidates_controller.h"
 #include "app/screen_watch.h"
+#include "app/settings_bridge.h"
 #include "app/status_item.h"
 #include "desktop/defaults.h"
 #include "desktop/desktop.h"
@@ -50,6 +52,10 @@ public:
         std::function<void()> beep;  // the refused-command sound
         std::function<void()> quit;  // ends the main event loop
         LoginItem::Place loginItem;
+        // The virtual key code of a native key event's key code (the X keycode); none for a
+        // key the key table lacks. The settings window records shortcuts with it.
+        std::function<std::optional<std::uint32_t>(std::uint32_t nativeKey)> virtualKeyCode =
+            [](std::uint32_t) { return std::nullopt; };
     };
 
     // Builds the members in order; starts nothing, reads no display and shows nothing. The
@@ -71,12 +77,16 @@ public:
     const UIState& ui() const { return ui_; }
     // The status item, once the start-up has made it.
     StatusItem* statusItem() { return statusItem_.get(); }
+    // The settings window's side of the shell: its actions, opening and the open-windows scan.
+    SettingsBridge& settingsBridge() { return *settingsBridge_; }
 
 private:
     explicit AppDelegate(Services services);
 
     // The ordered start-up.
     void startCore();
+    // The settings window's controller with the shell's hooks, at its first use.
+    std::shared_ptr<SettingsWindowController> makeSettingsWindow(SettingsActions actions);
     // The slot manager, created at its first use.
     const std::shared_ptr<SlotManager>& manager();
     // Every snapshot the engine publishes, on the main thread.
@@ -116,7 +126,8 @@ private:
     bool coreStarted_ = false;
     // Holds the four signatures of the display configuration.
     DisplayConfiguration displayConfiguration_;
-    // The open-windows timer of the settings window comes here.
+    // The settings window's controller, its actions and the open-windows timer.
+    std::shared_ptr<SettingsBridge> settingsBridge_;
 
     HotKeyCenter hotKeyCenter_;
     CommandDispatch dispatch_;

@@ -18,6 +18,7 @@
 #include "app_info.h"
 #include "desktop/linux/json_file_defaults.h"
 #include "desktop/linux/xdg_folders.h"
+#include "desktop/x11/key_table.h"
 #include "desktop/x11/x11_desktop.h"
 #include "desktop/x11/x11_workspace.h"
 
@@ -84,6 +85,12 @@ int run(int argc, char** argv) {
         .beep = [] { QApplication::beep(); },
         .quit = [] { QCoreApplication::quit(); },
         .loginItem = LoginItem::defaultPlace(),
+        // Qt's native key code is the X keycode, evdev's code + 8 on the servers we run on.
+        .virtualKeyCode = [](std::uint32_t nativeKey) -> std::optional<std::uint32_t> {
+            if (nativeKey < 8) return std::nullopt;
+            const std::optional<PhysicalKey> key = physicalKeyOfEvdev(static_cast<std::uint16_t>(nativeKey - 8));
+            return key ? std::optional(key->virtualKeyCode) : std::nullopt;
+        },
     });
     const SignalNotifier signalNotifier(
         [&delegate](int signal) { delegate->requestQuit(SignalNotifier::name(signal)); });

@@ -52,7 +52,10 @@ void StatusItem::rebuild() {
         // The guide to the permission is offered here once it exists.
         menu_.addSeparator();
     }
-    // The settings window is offered here once it exists.
+    QAction* settings = menu_.addAction(QString::fromUtf8("設定…"));
+    QObject::connect(settings, &QAction::triggered, &menu_, [this] {
+        if (actions_.openSettings) actions_.openSettings();
+    });
     // While candidates are stored; the status menu's own item takes its place later.
     const std::size_t count = actions_.restoreCandidateCount ? actions_.restoreCandidateCount() : 0;
     if (count >= 1) {

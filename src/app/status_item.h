@@ -25,6 +25,7 @@ public:
         // How many restore candidates are stored (0: none), and opening their window.
         std::function<std::size_t()> restoreCandidateCount;
         std::function<void()> openRestoreCandidates;
+        std::function<void()> openSettings;
         std::function<void()> realignAll;
         std::function<void()> quit;
     };

@@ -11,10 +11,14 @@
 #include <vector>
 
 #include <QAction>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 
 #include "app_info.h"
 #include "overlay/overlay_panel.h"
+#include "settings-window/settings_view.h"
+#include "settings-window/settings_window.h"
 #include "settings/hot_key_table.h"
 #include "shell_fixture.h"
 #include "support/eventually.h"
@@ -222,6 +226,156 @@ TEST_F(AppDelegateTest, AScreenChangeReadsTheDisplaysAgain) {
     EXPECT_EQ(delegate().ui().monitors().size(), 2u);
     EXPECT_EQ(count("MONITORS: [1] Alpha 1920×1080pt 1920×1080px main displayID=1 uuid=display-Alpha | [2] Beta"), 1u);
     EXPECT_EQ(registry.activeIDs(), (std::vector<std::string>{"display-Alpha", "display-Beta"}));
+}
+
+}  // namespace
+}  // namespace pivora
+
+namespace pivora {
+namespace {
+
+// The settings window's bridge: opening it from the tray menu, the open-windows rescan every
+// 2 s while it is open, one scan at a time, and the shortcuts held back while one is recorded.
+class SettingsBridgeTest : public AppDelegateTest {
+protected:
+    // Counts the scans and holds each one's completion until the test finishes it.
+    void installScan() {
+        delegate().settingsBridge().scanOpenWindows = [this](std::function<void()> finished) {
+            ++scans;
+            pending.push_back(std::move(finished));
+        };
+    }
+
+    void finishScans() {
+        for (const auto& finished : std::exchange(pending, {})) finished();
+    }
+
+    void tick() {
+        desktop.virtualClock().advance(seconds(SettingsBridge::rescanSeconds));
+        mainQueue.drain();
+    }
+
+    SettingsWindowController& controller() { return delegate().settingsBridge().controller(); }
+
+    int scans = 0;
+    std::vector<std::function<void()>> pending;
+};
+
+TEST_F(SettingsBridgeTest, OpeningScansAtOnceThenEveryTwoSecondsUntilTheFirstTickAfterClosing) {
+    started();
+    installScan();
+    chooseInMenu("設定…");
+    ASSERT_TRUE(controller().isOpen());
+    EXPECT_EQ(scans, 1);
+    finishScans();
+    tick();
+    EXPECT_EQ(scans, 2);
+    finishScans();
+
+    controller().window()->close();
+    tick();
+    EXPECT_EQ(scans, 2);
+    EXPECT_FALSE(delegate().settingsBridge().timerRunning());
+    tick();
+    EXPECT_EQ(scans, 2);
+
+    // Reopened: one new timer, whatever the number of openings.
+    chooseInMenu("設定…");
+    chooseInMenu("設定…");
+    finishScans();
+    const int before = scans;
+    tick();
+    EXPECT_EQ(scans, before + 1);
+}
+
+TEST_F(SettingsBridgeTest, ARequestDuringAScanIsDroppedNotQueued) {
+    started();
+    installScan();
+    chooseInMenu("設定…");
+    ASSERT_EQ(scans, 1);
+    // A snapshot arrives while the scan runs: a registration by shortcut.
+    openActiveWindow("work");
+    hotKeys.press(A::registerLeft);
+    ASSERT_TRUE(eventually([&] { return registeredInLeft() == 1; }));
+    tick();
+    EXPECT_EQ(scans, 1);
+    finishScans();
+    delegate().settingsBridge().refreshOpenWindows();
+    EXPECT_EQ(scans, 2);
+}
+
+TEST_F(SettingsBridgeTest, TheShortcutsAreHeldBackWhileOneIsRecorded) {
+    started();
+    chooseInMenu("設定…");
+    ASSERT_FALSE(hotKeys.registered.empty());
+    controller().window()->findChild<SettingsView*>()->actions().startRecording(A::leftPrev);
+    EXPECT_TRUE(hotKeys.registered.empty());
+    controller().window()->close();
+    EXPECT_EQ(hotKeys.keyCodes(), (std::map<std::uint32_t, std::uint32_t>{{A::registerLeft, 18}, {A::leftNext, 19}}));
+}
+
+TEST_F(SettingsBridgeTest, TheWindowsActionsReachTheEngine) {
+    started();
+    const std::uint32_t first = openActiveWindow("first");
+    hotKeys.press(A::registerLeft);
+    ASSERT_TRUE(eventually([&] { return registeredInLeft() == 1; }));
+    openActiveWindow("second");
+    hotKeys.press(A::registerLeft);
+    ASSERT_TRUE(eventually([&] { return registeredInLeft() == 2; }));
+    const auto ids = [&](const SlotKey& key) {
+        std::vector<Uuid> found;
+        const auto slot = delegate().ui().snapshot().slots.find(key);
+        if (slot != delegate().ui().snapshot().slots.end()) {
+            for (const SlotSnapshot::Item& item : slot->second) found.push_back(item.id);
+        }
+        return found;
+    };
+    const std::vector<Uuid> before = ids(left);
+    SettingsActions actions = delegate().settingsBridge().settingsActions();
+
+    actions.reorder(left, {1}, 0);
+    ASSERT_TRUE(eventually([&] { return ids(left) == std::vector<Uuid>{before[1], before[0]}; }));
+
+    // A move registers the window again, under a new id.
+    const SlotKey right{"display-Alpha", SlotID{1}};
+    actions.move(before[1], right);
+    ASSERT_TRUE(eventually([&] { return ids(right).size() == 1 && ids(left) == std::vector<Uuid>{before[0]}; }));
+
+    // Slot 3 is hidden in the left and right halves: relocated there, not moved on screen.
+    const SlotKey hidden{"display-Alpha", SlotID{2}};
+    const Rect frame = desktop.window(first)->frame;
+    actions.moveAt(before[0], hidden, 0);
+    ASSERT_TRUE(eventually([&] { return ids(hidden) == std::vector<Uuid>{before[0]}; }));
+    EXPECT_EQ(desktop.window(first)->frame, frame);
+
+    actions.remove(before[0]);
+    EXPECT_TRUE(eventually([&] { return ids(hidden).empty(); }));
+}
+
+TEST_F(SettingsBridgeTest, UnregisteringADisplayAsksAboutEveryWindowHiddenSlotsIncluded) {
+    started();
+    openActiveWindow("first");
+    hotKeys.press(A::registerLeft);
+    ASSERT_TRUE(eventually([&] { return registeredInLeft() == 1; }));
+    openActiveWindow("second");
+    hotKeys.press(A::registerLeft);
+    ASSERT_TRUE(eventually([&] { return registeredInLeft() == 2; }));
+    SettingsActions actions = delegate().settingsBridge().settingsActions();
+    const Uuid parked = delegate().ui().snapshot().slots.at(left).front().id;
+    actions.move(parked, {"display-Alpha", SlotID{3}});
+    ASSERT_TRUE(eventually([&] { return registeredInLeft() == 1; }));
+
+    chooseInMenu("設定…");
+    actions.unregisterDisplay("display-Alpha");
+    auto* alert = controller().window()->findChild<QMessageBox*>("unregisterAllAlert");
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->informativeText().toStdString(),
+              "Alpha の枠（非表示の枠を含む）に登録されている 2 件の登録を解除します。ウインドウ自体は閉じません。");
+    alert->findChild<QPushButton*>("unregisterAllButton")->click();
+    EXPECT_EQ(count("SETTINGS: unregister all on Alpha confirmed (2)"), 1u);
+    EXPECT_TRUE(eventually([&] {
+        return std::ranges::all_of(delegate().ui().snapshot().slots, [](const auto& slot) { return slot.second.empty(); });
+    }));
 }
 
 }  // namespace

@@ -45,6 +45,7 @@ protected:
                               .anyRegistered = [this] { return registered; },
                               .restoreCandidateCount = [this] { return candidates; },
                               .openRestoreCandidates = [this] { ++restoreOpened; },
+                              .openSettings = [this] { ++settingsOpened; },
                               .realignAll = [this] { ++realigns; },
                               .quit = [this] { ++quits; },
                           },
@@ -81,6 +82,7 @@ protected:
     bool trayRunning = true;
     std::size_t candidates = 0;  // restore candidates stored
     int restoreOpened = 0;
+    int settingsOpened = 0;
     int realigns = 0;
     int quits = 0;
 
@@ -89,13 +91,17 @@ private:
 };
 
 TEST_F(StatusItemTest, TheMenuShowsTheStateOfTheMomentItOpens) {
-    EXPECT_EQ(open(), (std::vector<Line>{
-                          {"ログイン時に自動起動"}, {"登録ウインドウを再配置", false}, {"---"}, {"オストレルを終了"}}));
+    EXPECT_EQ(open(), (std::vector<Line>{{"設定…"},
+                                         {"ログイン時に自動起動"},
+                                         {"登録ウインドウを再配置", false},
+                                         {"---"},
+                                         {"オストレルを終了"}}));
     registered = true;
     trusted = false;
     EXPECT_EQ(open(), (std::vector<Line>{{"\u26A0\uFE0E アクセシビリティの許可が必要です", false},
                                          {"ウインドウの切り替えと登録に使います", false},
                                          {"---"},
+                                         {"設定…"},
                                          {"ログイン時に自動起動"},
                                          {"登録ウインドウを再配置"},
                                          {"---"},
@@ -121,9 +127,11 @@ TEST_F(StatusItemTest, EveryCharacterOfTheMenuHasAGlyph) {
     }
 }
 
-TEST_F(StatusItemTest, ItsCommandsRealignQuitAndTurnStartAtLoginOnAndOff) {
+TEST_F(StatusItemTest, ItsCommandsOpenSettingsRealignQuitAndTurnStartAtLoginOnAndOff) {
     registered = true;
     open();
+    choose("設定…");
+    EXPECT_EQ(settingsOpened, 1);
     choose("登録ウインドウを再配置");
     EXPECT_EQ(realigns, 1);
     choose("オストレルを終了");
@@ -131,10 +139,10 @@ TEST_F(StatusItemTest, ItsCommandsRealignQuitAndTurnStartAtLoginOnAndOff) {
 
     choose("ログイン時に自動起動");
     EXPECT_TRUE(std::filesystem::is_regular_file(folder / "autostart" / "ostrel.desktop"));
-    EXPECT_TRUE(open().front().checked);
+    EXPECT_TRUE(open()[1].checked);
     choose("ログイン時に自動起動");
     EXPECT_FALSE(std::filesystem::exists(folder / "autostart" / "ostrel.desktop"));
-    EXPECT_FALSE(open().front().checked);
+    EXPECT_FALSE(open()[1].checked);
 }
 
 // Offered only while candidates are stored, with their count.

@@ -1,0 +1,216 @@
+// The settings window's controller.
+#include "settings-window/settings_window_controller.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <sstream>
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+
+#include "desktop/defaults.h"
+#include "display/display_registry.h"
+#include "log/log.h"
+#include "settings-window/settings_view.h"
+#include "settings-window/settings_window.h"
+#include "settings-window/ui_state.h"
+
+namespace pivora {
+namespace {
+
+EventFlags flagsOf(Qt::KeyboardModifiers modifiers) {
+    EventFlags flags = 0;
+    if (modifiers & Qt::ShiftModifier) flags |= EventFlag::shift;
+    if (modifiers & Qt::ControlModifier) flags |= EventFlag::control;
+    if (modifiers & Qt::AltModifier) flags |= EventFlag::option;
+    if (modifiers & Qt::MetaModifier) flags |= EventFlag::command;
+    return flags;
+}
+
+std::optional<QRect> parseFrame(const std::optional<std::string>& text) {
+    if (!text) return std::nullopt;
+    int x = 0, y = 0, width = 0, height = 0;
+    std::istringstream in(*text);
+    if (!(in >> x >> y >> width >> height) || width <= 0 || height <= 0) return std::nullopt;
+    return QRect(x, y, width, height);
+}
+
+}  // namespace
+
+std::shared_ptr<SettingsWindowController> SettingsWindowController::create(Services services) {
+    return std::shared_ptr<SettingsWindowController>(new SettingsWindowController(std::move(services)));
+}
+
+SettingsWindowController::SettingsWindowController(Services services)
+    : services_(std::move(services)),
+      recorder_(services_.ui, services_.settings,
+                {.beep = services_.beep,
+                 .closeWindow = [this] { window_->close(); },
+                 .grabKeyboard = [this](bool grab) { grabKeyboard(grab); },
+                 .keyText = services_.keyText}) {
+    recorder_.onRecordingChanged = [this](bool recording) {
+        if (onRecordingChanged) onRecordingChanged(recording);
+    };
+}
+
+SettingsWindowController::~SettingsWindowController() = default;
+
+void SettingsWindowController::show() {
+    if (!window_) build();
+    services_.ui.setTrusted(services_.trusted());
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
+    // Above other windows while it is open: the managed window's own state, not Qt's flags,
+    // whose change would make Qt recreate the window.
+    if (services_.stacking.keepAbove && !dragMode_) services_.stacking.keepAbove(windowNumber(), true);
+}
+
+void SettingsWindowController::build() {
+    SettingsActions actions = services_.actions;
+    actions.startRecording = [weak = weak_from_this()](HotKeyAction action) {
+        if (const auto self = weak.lock()) self->recorder_.begin(action);
+    };
+    window_ = std::make_unique<SettingsWindow>([this] { return recorder_.recording(); },
+                                               [this](const QKeyEvent& event) { keyPressed(event); },
+                                               [this] { windowClosing(); });
+    window_->setView(
+        new SettingsView({services_.ui, services_.settings, services_.displays, services_.log, std::move(actions)}));
+    placeInitially();
+}
+
+void SettingsWindowController::placeInitially() {
+    if (const std::optional<QRect> saved = parseFrame(services_.defaults.getString(frameKey))) {
+        window_->setGeometry(*saved);
+        return;
+    }
+    const int ideal = window_->view()->sizeHint().height();
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const int limit = screen ? screen->availableGeometry().height() - 40 : 960;
+    const int height = std::max(SettingsWindow::minimumHeight, std::min(ideal, limit));
+    window_->resize(defaultWidth, height);
+    if (screen) {
+        QRect placed(QPoint(), window_->size());
+        placed.moveCenter(screen->availableGeometry().center());
+        window_->move(placed.topLeft());
+    }
+}
+
+void SettingsWindowController::saveFrame() const {
+    const QRect frame = window_->geometry();
+    char text[64];
+    std::snprintf(text, sizeof text, "%d %d %d %d", frame.x(), frame.y(), frame.width(), frame.height());
+    services_.defaults.setString(frameKey, text);
+}
+
+bool SettingsWindowController::isOpen() const { return window_ && window_->isVisible() && !window_->isMinimized(); }
+
+std::uint32_t SettingsWindowController::windowNumber() const { return static_cast<std::uint32_t>(window_->winId()); }
+
+Rect SettingsWindowController::rootFrame() const {
+    const QRect frame = window_->frameGeometry();
+    const qreal ratio = window_->devicePixelRatioF();
+    return {frame.x() * ratio, frame.y() * ratio, frame.width() * ratio, frame.height() * ratio};
+}
+
+std::optional<Rect> SettingsWindowController::dropRect(SlotID slot) const {
+    if (!isOpen()) return std::nullopt;
+    const Rect frame = rootFrame();
+    const std::vector<Rect> cells =
+        services_.displays.preset(services_.displays.state().settingsID).frames({0, 0, frame.width, frame.height});
+    const auto index = static_cast<std::size_t>(slot.rawValue);
+    if (slot.rawValue < 0 || index >= cells.size()) return std::nullopt;
+    const Rect& cell = cells[index];
+    return Rect{frame.x + cell.x, frame.y + cell.y, cell.width, cell.height};
+}
+
+void SettingsWindowController::beginDragMode(std::optional<std::uint32_t> dragged) {
+    if (!isOpen()) return;
+    if (!dragMode_) {
+        dragMode_ = true;
+        if (services_.stacking.keepAbove) services_.stacking.keepAbove(windowNumber(), false);
+        if (services_.stacking.lowerBelow) services_.stacking.lowerBelow(windowNumber(), dragged);
+        services_.log.write("SETTINGS DRAG MODE: on (settings lowered below " +
+                            (dragged ? "CG#" + std::to_string(*dragged) : std::string("all normal windows")) + ")");
+    }
+    const std::string settingsID = services_.displays.state().settingsID;
+    const LayoutPreset preset = services_.displays.preset(settingsID);
+    std::vector<DropOverlay::Cell> cells;
+    for (const SlotID slot : services_.displays.settingsSlots()) {
+        if (const std::optional<Rect> rect = dropRect(slot)) {
+            const auto names = preset.jaNames();
+            const auto index = static_cast<std::size_t>(slot.rawValue);
+            cells.push_back({slot, *rect, index < names.size() ? std::string(names[index]) : std::string()});
+        }
+    }
+    dropOverlay_.show(rootFrame(), std::move(cells));
+}
+
+void SettingsWindowController::setDropHighlight(std::optional<SlotID> slot) {
+    if (dragMode_) dropOverlay_.setHighlight(slot);
+}
+
+void SettingsWindowController::endDragMode() {
+    dropOverlay_.orderOut();
+    if (!dragMode_) return;
+    dragMode_ = false;
+    if (window_) {
+        if (services_.stacking.keepAbove) services_.stacking.keepAbove(windowNumber(), true);
+        if (isOpen()) window_->raise();
+    }
+    services_.log.write("SETTINGS DRAG MODE: off (settings back to floating)");
+}
+
+void SettingsWindowController::confirmUnregisterAll(const std::string& monitorName, int count,
+                                                    std::function<void()> confirmed) {
+    if (!window_) return;
+    auto* alert =
+        new QMessageBox(QMessageBox::Warning, QString(), QString::fromUtf8("このモニターの登録をすべて解除しますか？"),
+                        QMessageBox::NoButton, window_.get());
+    alert->setObjectName("unregisterAllAlert");
+    alert->setInformativeText(QString::fromStdString(monitorName + " の枠（非表示の枠を含む）に登録されている " +
+                                                     std::to_string(count) +
+                                                     " 件の登録を解除します。ウインドウ自体は閉じません。"));
+    QPushButton* cancel = alert->addButton(QString::fromUtf8("キャンセル"), QMessageBox::RejectRole);
+    QPushButton* destroy = alert->addButton(QString::fromUtf8("登録をすべて解除"), QMessageBox::DestructiveRole);
+    destroy->setObjectName("unregisterAllButton");
+    // Return cancels; only a click unregisters.
+    alert->setDefaultButton(cancel);
+    destroy->setAutoDefault(false);
+    alert->setWindowModality(Qt::WindowModal);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(alert, &QMessageBox::buttonClicked, alert,
+                     [destroy, confirmed = std::move(confirmed)](QAbstractButton* button) {
+                         if (button == destroy) confirmed();
+                     });
+    alert->open();
+}
+
+void SettingsWindowController::keyPressed(const QKeyEvent& event) {
+    recorder_.keyPressed(
+        {.keyCode = services_.virtualKeyCode ? services_.virtualKeyCode(event.nativeScanCode()) : std::nullopt,
+         .flags = flagsOf(event.modifiers())});
+}
+
+void SettingsWindowController::grabKeyboard(bool grab) {
+    if (!window_) return;
+    if (grab) {
+        window_->setFocus();
+        window_->grabKeyboard();
+    } else {
+        window_->releaseKeyboard();
+    }
+}
+
+void SettingsWindowController::windowClosing() {
+    recorder_.cancel();
+    endDragMode();
+    saveFrame();
+    if (onClose) onClose();
+}
+
+}  // namespace pivora

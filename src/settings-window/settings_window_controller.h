@@ -1,0 +1,113 @@
+// Owns the settings window and what the views do not draw: building, sizing and showing it,
+// the shortcut recording, the drag mode in which it steps behind another application's
+// window dragged onto it while the drop overlay shows the settings display's slots, and the
+// question before all windows of a display are unregistered. Main thread.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "desktop/geometry.h"
+#include "display/slot_id.h"
+#include "settings-window/drop_overlay.h"
+#include "settings-window/settings_actions.h"
+#include "settings-window/shortcut_recorder.h"
+
+class QKeyEvent;
+
+namespace pivora {
+
+class Defaults;
+class DisplayRegistry;
+class Log;
+class SettingsStore;
+class SettingsWindow;
+class UIState;
+
+class SettingsWindowController : public std::enable_shared_from_this<SettingsWindowController> {
+public:
+    // Window numbers are the X windows of the window manager's clients.
+    struct Stacking {
+        // Sets or clears the window's keep-above state (_NET_WM_STATE_ABOVE).
+        std::function<void(std::uint32_t window, bool above)> keepAbove;
+        // Restacks the window below `sibling`, or below every normal window without one.
+        std::function<void(std::uint32_t window, std::optional<std::uint32_t> sibling)> lowerBelow;
+    };
+
+    struct Services {
+        UIState& ui;
+        SettingsStore& settings;
+        const DisplayRegistry& displays;
+        Defaults& defaults;
+        Log& log;
+        SettingsActions actions;        // the shell's, whose startRecording does nothing
+        std::function<bool()> trusted;  // whether the desktop grants window access now
+        std::function<void()> beep;
+        KeyText keyText;
+        // The virtual key code of a key event's native key code; none for a key the key
+        // table lacks.
+        std::function<std::optional<std::uint32_t>(std::uint32_t nativeKey)> virtualKeyCode;
+        Stacking stacking;
+    };
+
+    // The saved frame's key in the defaults: "x y width height" of the window's geometry.
+    static constexpr const char* frameKey = "NSWindow Frame PivoraSettingsWindow";
+    static constexpr int defaultWidth = 680;
+
+    static std::shared_ptr<SettingsWindowController> create(Services services);
+    ~SettingsWindowController();
+    SettingsWindowController(const SettingsWindowController&) = delete;
+    SettingsWindowController& operator=(const SettingsWindowController&) = delete;
+
+    // Builds the window the first time, then refreshes the trust state and brings it forward.
+    void show();
+    // The window exists, is visible and is not minimised.
+    bool isOpen() const;
+
+    // The root rectangle of the slot's drop cell over the whole window, cut by the settings
+    // display's layout; none while the window is not open or the layout lacks the slot.
+    std::optional<Rect> dropRect(SlotID slot) const;
+    // A drag of another application's window began: the window steps below `dragged` (or
+    // below every normal window) and the overlay shows the drop cells. Repeated calls only
+    // rebuild the cells. Nothing while the window is not open.
+    void beginDragMode(std::optional<std::uint32_t> dragged);
+    void setDropHighlight(std::optional<SlotID> slot);
+    void endDragMode();
+    bool dragMode() const { return dragMode_; }
+
+    // Asks on the window before every window of one display is unregistered; `confirmed`
+    // runs only for the destructive answer. Nothing without a window.
+    void confirmUnregisterAll(const std::string& monitorName, int count, std::function<void()> confirmed);
+
+    // With true when a recording starts and false when it ends.
+    std::function<void(bool recording)> onRecordingChanged;
+    // The window closed.
+    std::function<void()> onClose;
+
+    // For the tests: the window once built, and the overlay.
+    SettingsWindow* window() const { return window_.get(); }
+    const DropOverlay& dropOverlay() const { return dropOverlay_; }
+
+private:
+    explicit SettingsWindowController(Services services);
+
+    void build();
+    void keyPressed(const QKeyEvent& event);
+    void windowClosing();
+    void grabKeyboard(bool grab);
+    void placeInitially();
+    void saveFrame() const;
+    std::uint32_t windowNumber() const;
+    Rect rootFrame() const;
+
+    Services services_;
+    ShortcutRecorder recorder_;
+    std::unique_ptr<SettingsWindow> window_;
+    DropOverlay dropOverlay_;
+    bool dragMode_ = false;
+};
+
+}  // namespace pivora

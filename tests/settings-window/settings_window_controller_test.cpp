@@ -1,0 +1,258 @@
+// The settings window's controller offscreen: the shortcut recording driven by key events
+// sent to the window, its size and saved frame, the drag mode and its drop cells, and the
+// question before a display's windows are unregistered.
+#include "settings-window/settings_window_controller.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "settings-window/settings_view.h"
+#include "settings-window/settings_window.h"
+#include "settings_window_fixture.h"
+
+namespace pivora {
+namespace {
+
+using A = HotKeyAction;
+
+// Native key codes of the test's keyboard and their virtual key codes; 99 is a key the key
+// table lacks.
+constexpr std::uint32_t nativeK = 45, nativeW = 25, nativeEscape = 9, nativeUnknown = 99;
+const std::map<std::uint32_t, std::uint32_t> virtualKeys{{nativeK, 40}, {nativeW, 13}, {nativeEscape, 53}};
+
+struct Press {
+    std::uint32_t native;
+    Qt::KeyboardModifiers modifiers;
+};
+
+class SettingsWindowControllerTest : public SettingsWindowFixture {
+protected:
+    SettingsWindowController& controller() {
+        if (!controller_) {
+            controller_ = SettingsWindowController::create({
+                .ui = ui,
+                .settings = settings,
+                .displays = registry,
+                .defaults = defaults,
+                .log = logs.log(),
+                .actions = recordingActions(),
+                .trusted = [this] { return trusted; },
+                .beep = [this] { ++beeps; },
+                .keyText = [](std::uint32_t code) -> std::optional<std::string> {
+                    if (code == 40) return "k";
+                    if (code == 13) return "w";
+                    return std::nullopt;
+                },
+                .virtualKeyCode = [](std::uint32_t native) -> std::optional<std::uint32_t> {
+                    const auto found = virtualKeys.find(native);
+                    return found == virtualKeys.end() ? std::nullopt : std::optional(found->second);
+                },
+                .stacking = {.keepAbove = [this](std::uint32_t,
+                                                 bool above) { stacking.push_back(above ? "above" : "normal"); },
+                             .lowerBelow =
+                                 [this](std::uint32_t, std::optional<std::uint32_t> sibling) {
+                                     stacking.push_back("below " + (sibling ? std::to_string(*sibling) : "all"));
+                                 }},
+            });
+            controller_->onRecordingChanged = [this](bool on) { reports.push_back(on); };
+            controller_->onClose = [this] { ++closes; };
+        }
+        return *controller_;
+    }
+
+    SettingsWindow& shown() {
+        controller().show();
+        return *controller().window();
+    }
+
+    void startRecording(A action) { shown().findChild<SettingsView*>()->actions().startRecording(action); }
+
+    void press(const Press& key) {
+        QKeyEvent override(QEvent::ShortcutOverride, Qt::Key_unknown, key.modifiers, key.native, 0, 0);
+        QApplication::sendEvent(controller().window(), &override);
+        QKeyEvent event(QEvent::KeyPress, Qt::Key_unknown, key.modifiers, key.native, 0, 0);
+        QApplication::sendEvent(controller().window(), &event);
+    }
+
+    std::vector<std::string> log(const std::string& prefix) {
+        std::vector<std::string> lines;
+        for (const std::string& line : logs.messages()) {
+            if (line.starts_with(prefix)) lines.push_back(line);
+        }
+        return lines;
+    }
+
+    bool trusted = true;
+    int beeps = 0;
+    int closes = 0;
+    std::vector<bool> reports;
+    std::vector<std::string> stacking;
+
+private:
+    std::shared_ptr<SettingsWindowController> controller_;
+};
+
+TEST_F(SettingsWindowControllerTest, KeysWhileRecording) {
+    const Qt::KeyboardModifiers none = Qt::NoModifier;
+    const Qt::KeyboardModifiers ctrlAlt = Qt::ControlModifier | Qt::AltModifier;
+    struct Case {
+        const char* name;
+        std::vector<Press> presses;
+        std::optional<HotKeySpec> stored;
+        bool stillRecording;
+        int beeps;
+        bool windowOpen;
+    };
+    const HotKeySpec ctrlAltK{40, HotKeyModifier::control | HotKeyModifier::option, "⌃⌥K"};
+    // clang-format off
+    const std::vector<Case> cases{
+        {"Escape cancels",                {{nativeEscape, none}},                             {},       false, 0, true},
+        {"Escape with modifiers cancels", {{nativeEscape, ctrlAlt | Qt::ShiftModifier}},      {},       false, 0, true},
+        {"a plain key beeps",             {{nativeK, Qt::KeypadModifier}},                    {},       true,  1, true},
+        {"Shift alone is a modifier",     {{nativeK, Qt::ShiftModifier}},    HotKeySpec{40, HotKeyModifier::shift, "⇧K"}, false, 0, true},
+        {"a key the table lacks beeps",   {{nativeUnknown, ctrlAlt}},                         {},       true,  1, true},
+        {"a combination is stored",       {{nativeK, ctrlAlt}},                               ctrlAltK, false, 0, true},
+        {"beep, then a combination",      {{nativeK, none}, {nativeK, ctrlAlt}},              ctrlAltK, false, 1, true},
+        {"Ctrl+W closes the window",      {{nativeW, Qt::ControlModifier}},                   {},       false, 0, false},
+        {"Ctrl+Shift+W is recorded",      {{nativeW, Qt::ControlModifier | Qt::ShiftModifier}},
+                                          HotKeySpec{13, HotKeyModifier::control | HotKeyModifier::shift, "⌃⇧W"}, false, 0, true},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings.setHotkey(A::leftNext, std::nullopt);
+        reports.clear();
+        beeps = 0;
+        startRecording(A::leftNext);
+        for (const Press& key : c.presses) press(key);
+        EXPECT_EQ(ui.recording().has_value(), c.stillRecording);
+        EXPECT_EQ(reports, c.stillRecording ? std::vector<bool>{true} : (std::vector<bool>{true, false}));
+        EXPECT_EQ(beeps, c.beeps);
+        const auto stored = settings.hotkeys().find(A::leftNext);
+        EXPECT_EQ(stored == settings.hotkeys().end() ? std::nullopt : std::optional(stored->second), c.stored);
+        EXPECT_EQ(controller().isOpen(), c.windowOpen);
+        if (c.stillRecording) press({nativeEscape, none});
+    }
+}
+
+TEST_F(SettingsWindowControllerTest, ASecondRecordingEndsTheFirstWithoutStoringIt) {
+    startRecording(A::leftNext);
+    startRecording(A::rightNext);
+    EXPECT_EQ(reports, (std::vector<bool>{true, false, true}));
+    EXPECT_EQ(ui.recording(), A::rightNext);
+    press({nativeK, Qt::ControlModifier});
+    EXPECT_FALSE(settings.hotkeys().contains(A::leftNext));
+    EXPECT_TRUE(settings.hotkeys().contains(A::rightNext));
+}
+
+TEST_F(SettingsWindowControllerTest, ClosingDuringARecordingEndsItLeavesTheDragModeAndReports) {
+    startRecording(A::leftNext);
+    controller().beginDragMode(std::nullopt);
+    controller().window()->close();
+    EXPECT_EQ(reports, (std::vector<bool>{true, false}));
+    EXPECT_FALSE(ui.recording());
+    EXPECT_FALSE(controller().dragMode());
+    EXPECT_EQ(closes, 1);
+    // A key after closing reaches no recording.
+    press({nativeK, Qt::ControlModifier});
+    EXPECT_FALSE(settings.hotkeys().contains(A::leftNext));
+}
+
+TEST_F(SettingsWindowControllerTest, OneWindowSizedToItsContentAndItsSavedFrameWins) {
+    SettingsWindow& window = shown();
+    trusted = false;
+    controller().show();
+    EXPECT_EQ(controller().window(), &window);
+    EXPECT_FALSE(ui.trusted());
+    EXPECT_EQ(window.width(), SettingsWindowController::defaultWidth);
+    EXPECT_EQ(window.minimumSize(), QSize(560, 320));
+    EXPECT_EQ(stacking, (std::vector<std::string>{"above", "above"}));
+
+    window.setGeometry(40, 50, 700, 500);
+    window.close();
+    EXPECT_EQ(defaults.getString(SettingsWindowController::frameKey), "40 50 700 500");
+}
+
+TEST_F(SettingsWindowControllerTest, TheSavedFramePlacesANewWindow) {
+    defaults.setString(SettingsWindowController::frameKey, "30 40 600 400");
+    EXPECT_EQ(shown().geometry(), QRect(30, 40, 600, 400));
+}
+
+TEST_F(SettingsWindowControllerTest, TheDragModeLowersTheWindowAndShowsTheSettingsDisplaysCells) {
+    EXPECT_EQ(controller().dropRect(SlotID{0}), std::nullopt);  // no window yet
+    controller().beginDragMode(7);
+    EXPECT_FALSE(controller().dragMode());
+
+    useLayout(LayoutPreset::grid2x2);
+    shown().setGeometry(100, 200, 600, 400);
+    stacking.clear();
+    controller().beginDragMode(std::nullopt);
+    controller().beginDragMode(std::nullopt);
+    EXPECT_EQ(log("SETTINGS DRAG MODE:"),
+              (std::vector<std::string>{"SETTINGS DRAG MODE: on (settings lowered below all normal windows)"}));
+    EXPECT_EQ(stacking, (std::vector<std::string>{"normal", "below all"}));
+    const QRect frame = controller().window()->frameGeometry();
+    EXPECT_EQ(controller().dropRect(SlotID{3}), (Rect{frame.x() + frame.width() / 2.0, frame.y() + frame.height() / 2.0,
+                                                      frame.width() / 2.0, frame.height() / 2.0}));
+    std::vector<std::string> titles;
+    for (const DropOverlay::Cell& cell : controller().dropOverlay().cells()) titles.push_back(DropOverlay::title(cell));
+    EXPECT_EQ(titles, (std::vector<std::string>{"左上枠に登録", "右上枠に登録", "左下枠に登録", "右下枠に登録"}));
+    EXPECT_TRUE(controller().dropOverlay().isVisible());
+
+    controller().setDropHighlight(SlotID{2});
+    EXPECT_EQ(controller().dropOverlay().highlight(), SlotID{2});
+    controller().endDragMode();
+    controller().endDragMode();
+    EXPECT_FALSE(controller().dropOverlay().isVisible());
+    EXPECT_EQ(controller().dropOverlay().highlight(), std::nullopt);
+    EXPECT_EQ(log("SETTINGS DRAG MODE: off").size(), 1u);
+    EXPECT_EQ(stacking.back(), "above");
+    // Outside the drag mode a hover changes nothing.
+    controller().setDropHighlight(SlotID{1});
+    EXPECT_EQ(controller().dropOverlay().highlight(), std::nullopt);
+}
+
+TEST_F(SettingsWindowControllerTest, ADraggedWindowsNumberIsNamedAndAMissingCellIsNone) {
+    shown();
+    controller().beginDragMode(4242);
+    EXPECT_EQ(log("SETTINGS DRAG MODE:"),
+              (std::vector<std::string>{"SETTINGS DRAG MODE: on (settings lowered below CG#4242)"}));
+    EXPECT_EQ(stacking.back(), "below 4242");
+    EXPECT_EQ(controller().dropRect(SlotID{2}), std::nullopt);  // left and right halves
+    EXPECT_EQ(controller().dropOverlay().cells().size(), 2u);
+}
+
+TEST_F(SettingsWindowControllerTest, UnregisteringADisplayIsConfirmedOnlyByItsButton) {
+    int confirmed = 0;
+    controller().confirmUnregisterAll("Alpha", 4, [&] { ++confirmed; });  // no window: dropped
+    shown();
+    controller().confirmUnregisterAll("Alpha", 4, [&] { ++confirmed; });
+    auto* alert = controller().window()->findChild<QMessageBox*>("unregisterAllAlert");
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->text().toStdString(), "このモニターの登録をすべて解除しますか？");
+    EXPECT_EQ(alert->informativeText().toStdString(),
+              "Alpha の枠（非表示の枠を含む）に登録されている 4 件の登録を解除します。ウインドウ自体は閉じません。");
+    // Return takes the default button, which cancels.
+    EXPECT_EQ(alert->defaultButton()->text().toStdString(), "キャンセル");
+    alert->defaultButton()->click();
+    EXPECT_EQ(confirmed, 0);
+
+    controller().confirmUnregisterAll("Alpha", 4, [&] { ++confirmed; });
+    QApplication::processEvents();
+    for (auto* open : controller().window()->findChildren<QMessageBox*>("unregisterAllAlert")) {
+        if (open->isVisible()) open->findChild<QPushButton*>("unregisterAllButton")->click();
+    }
+    EXPECT_EQ(confirmed, 1);
+}
+
+}  // namespace
+}  // namespace pivora
