@@ -374,7 +374,8 @@ TEST_F(SettingsBridgeTest, UnregisteringADisplayAsksAboutEveryWindowHiddenSlotsI
     alert->findChild<QPushButton*>("unregisterAllButton")->click();
     EXPECT_EQ(count("SETTINGS: unregister all on Alpha confirmed (2)"), 1u);
     EXPECT_TRUE(eventually([&] {
-        return std::ranges::all_of(delegate().ui().snapshot().slots, [](const auto& slot) { return slot.second.empty(); });
+        return std::ranges::all_of(delegate().ui().snapshot().slots,
+                                   [](const auto& slot) { return slot.second.empty(); });
     }));
 }
 
