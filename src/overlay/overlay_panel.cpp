@@ -13,17 +13,10 @@
 #include <QWindow>
 
 #include "engine/decorative_panels.h"
+#include "overlay/click_through.h"
 
 namespace pivora {
 namespace {
-
-// Override-redirect (bypassing the window manager), above everything, never focused and
-// never hit by the pointer. Qt's xcb backend adds the stays-on-top hint to every tool tip and
-// recreates the native window at its first show when the hint was missing, which would leave
-// QWidget::winId() naming a destroyed window; asking for it up front avoids that.
-constexpr Qt::WindowFlags panelFlags = Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                                       Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput |
-                                       Qt::X11BypassWindowManagerHint;
 
 QPainterPath roundedRect(const QRectF& rect, qreal radius) {
     QPainterPath path;
@@ -68,7 +61,7 @@ void paintGlow(QPainter& painter, const QRectF& bounds, const OverlayLook& look)
 }  // namespace
 
 OverlayPanel::OverlayPanel(const QString& objectName, const OverlayLook& look, const OverlayTiming& timing)
-    : QWidget(nullptr, panelFlags), look_(look), timing_(timing) {
+    : QWidget(nullptr, clickThroughFlags), look_(look), timing_(timing) {
     setObjectName(objectName);
     // Before the native window exists: it needs a visual with alpha.
     setAttribute(Qt::WA_TranslucentBackground);
@@ -139,11 +132,7 @@ void OverlayPanel::paintEvent(QPaintEvent*) {
 void OverlayPanel::orderOut() {
     fade_.stop();
     showing_ = false;
-    // Mapping a slot-sized window again at the next flash would keep the X server busy for
-    // milliseconds, and a switch's own requests wait behind it: the window stays mapped and
-    // is cut to nothing instead. An empty region would mean no cut at all to Qt, so the cut
-    // lies just outside the window.
-    setMask(QRegion(-1, -1, 1, 1));
+    cutToNothing(*this);
 }
 
 }  // namespace pivora
