@@ -278,8 +278,10 @@ TEST_F(OstrelRestoreE2ETest, CandidatesOfARestartedClientAreFilledFromTheRestore
     // item that takes the keyboard opens the window.
     bool opened = false;
     for (int downs = 1; downs <= 2 && !opened; ++downs) {
+        // A window opened by the first try stays: the menu is one window more.
+        const std::size_t shown = visibleWindowsOf(ostrel.pid).size();
         ASSERT_EQ(std::system(("xdotool mousemove --window " + icon + " 4 4 click 1").c_str()), 0);
-        ASSERT_TRUE(eventually([&] { return visibleWindowsOf(ostrel.pid).size() >= 2; })) << "the menu did not open";
+        ASSERT_TRUE(eventually([&] { return visibleWindowsOf(ostrel.pid).size() > shown; })) << "the menu did not open";
         std::string keys;
         for (int i = 0; i < downs; ++i) keys += " Down";
         press(keys + " Return");
