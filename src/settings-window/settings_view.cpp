@@ -1,15 +1,168 @@
 // The settings view's sections.
 #include "settings-window/settings_view.h"
 
+#include <algorithm>
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
-namespace pivora {
+#include "display/display_registry.h"
+#include "log/log.h"
+#include "settings-window/layout_picker.h"
+#include "settings-window/slot_area.h"
+#include "settings-window/ui_state.h"
+#include "settings/settings_store.h"
 
-SettingsView::SettingsView(Services services) : services_(std::move(services)), layout_(new QVBoxLayout(this)) {
+namespace pivora {
+namespace {
+
+QLabel* caption(const QString& text) {
+    auto* label = new QLabel(text);
+    QFont font = label->font();
+    font.setPointSizeF(font.pointSizeF() * 0.9);
+    label->setFont(font);
+    label->setForegroundRole(QPalette::PlaceholderText);
+    label->setWordWrap(true);
+    return label;
+}
+
+QFrame* divider() {
+    auto* line = new QFrame;
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    return line;
+}
+
+// The place of a section that another part of the window fills.
+QWidget* place(const char* name) {
+    auto* widget = new QWidget;
+    widget->setObjectName(name);
+    return widget;
+}
+
+}  // namespace
+
+SettingsView::SettingsView(Services services) : services_(std::move(services)), displaySections_(new QVBoxLayout) {
     setObjectName("settingsView");
-    layout_->setContentsMargins(18, 18, 18, 18);
-    layout_->setSpacing(16);
-    layout_->addStretch();
+    setMinimumWidth(560);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(18, 18, 18, 18);
+    layout->setSpacing(16);
+    layout->addWidget(place("monitorPickerSection"));
+    displaySections_->setContentsMargins(0, 0, 0, 0);
+    displaySections_->setSpacing(16);
+    layout->addLayout(displaySections_);
+    layout->addWidget(place("openWindowsSection"));
+    layout->addWidget(divider());
+    layout->addWidget(place("operationSection"));
+    layout->addWidget(divider());
+    layout->addWidget(place("hotkeysSection"));
+    layout->addWidget(place("statusRow"));
+    layout->addStretch();
+
+    QObject::connect(&services_.ui, &UIState::monitorsChanged, this, [this] { renderLater(); });
+    QObject::connect(&services_.ui, &UIState::temporaryMainIDChanged, this, [this] { renderLater(); });
+    QObject::connect(&services_.ui, &UIState::snapshotChanged, this, [this] { refreshUnregisterAll(); });
+    render();
+}
+
+SettingsView::Edited SettingsView::edited() const {
+    Edited edited;
+    edited.monitor = services_.settings.effectiveMonitor(services_.ui.monitors());
+    edited.id = edited.monitor ? edited.monitor->id : services_.displays.state().mainID;
+    if (edited.monitor) {
+        const std::vector<std::string> active = services_.displays.activeIDs();
+        edited.preview = std::ranges::find(active, edited.id) == active.end();
+    }
+    return edited;
+}
+
+void SettingsView::renderLater() {
+    if (renderQueued_) return;
+    renderQueued_ = true;
+    QTimer::singleShot(0, this, [this] { render(); });
+}
+
+void SettingsView::render() {
+    renderQueued_ = false;
+    while (QLayoutItem* item = displaySections_->takeAt(0)) {
+        if (QWidget* widget = item->widget()) widget->deleteLater();
+        delete item;
+    }
+    picker_ = nullptr;
+    unregisterAll_ = nullptr;
+    const Edited current = edited();
+    editedID_ = current.id;
+    displaySections_->addWidget(layoutSection(current));
+    const LayoutPreset preset =
+        current.monitor ? services_.settings.layout(*current.monitor) : LayoutPreset(LayoutPreset::leftRight);
+    area_ = new SlotArea({services_.ui, services_.displays, services_.log, services_.actions}, current.id, preset,
+                         current.preview);
+    displaySections_->addWidget(area_);
+    // The hidden slots that still hold windows are listed here by their own section.
+    if (current.monitor && !current.preview) displaySections_->addWidget(unregisterAllRow(current));
+}
+
+QWidget* SettingsView::layoutSection(const Edited& edited) {
+    if (!edited.monitor) return caption(QString::fromUtf8("モニターを検出できません"));
+    auto* section = new QWidget;
+    section->setObjectName("layoutSection");
+    auto* layout = new QVBoxLayout(section);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    std::string header = edited.monitor->name + " のレイアウト";
+    if (edited.preview) header += "（OFF：レイアウトは保存のみ。ONにすると適用されます）";
+    QLabel* title = caption(QString::fromStdString(header));
+    title->setObjectName("layoutHeader");
+    layout->addWidget(title);
+    picker_ = new LayoutPicker(services_.settings.layout(*edited.monitor),
+                               [this, monitor = *edited.monitor](LayoutPreset preset) { pick(preset, monitor); });
+    layout->addWidget(picker_);
+    return section;
+}
+
+void SettingsView::pick(LayoutPreset preset, const MonitorInfo& monitor) {
+    services_.log.write("LAYOUT PICKER: click " + std::string(preset.rawValue()) + " (was " +
+                        std::string(services_.settings.layout(monitor).rawValue()) + ")");
+    services_.settings.setLayout(preset, monitor);
+    renderLater();
+}
+
+QWidget* SettingsView::unregisterAllRow(const Edited& edited) {
+    auto* row = new QWidget;
+    row->setObjectName("unregisterAllRow");
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    unregisterAll_ = new QPushButton(QString::fromUtf8("ⓧ 登録解除"));
+    unregisterAll_->setObjectName("unregisterDisplayButton");
+    unregisterAll_->setToolTip(QString::fromUtf8(
+        "このモニターの枠（非表示の枠を含む）の登録だけを解除します。ウインドウ・設定は変わりません。"));
+    QObject::connect(unregisterAll_, &QPushButton::clicked, this,
+                     [this, id = edited.id] { services_.actions.unregisterDisplay(id); });
+    layout->addWidget(unregisterAll_);
+    layout->addWidget(caption(QString::fromUtf8("このモニターの登録をすべて解除（ウインドウ・設定はそのまま）")));
+    layout->addStretch();
+    refreshUnregisterAll();
+    return row;
+}
+
+bool SettingsView::displayHasWindows(const std::string& id) const {
+    return std::ranges::any_of(services_.ui.snapshot().slots,
+                               [&](const auto& slot) { return slot.first.display == id && !slot.second.empty(); });
+}
+
+void SettingsView::refreshUnregisterAll() {
+    if (!unregisterAll_) return;
+    const bool enabled = displayHasWindows(editedID_);
+    unregisterAll_->setEnabled(enabled);
+    unregisterAll_->setStyleSheet(enabled ? "QPushButton { background: #d93b30; color: white; font-weight: 600; "
+                                            "border-radius: 6px; padding: 4px 10px; }"
+                                          : "QPushButton { border-radius: 6px; padding: 4px 10px; font-weight: 600; }");
 }
 
 }  // namespace pivora

@@ -1,19 +1,28 @@
 // The settings window's root view: the edited display's layout picker, its slot cards laid
-// out like the layout, and the row that unregisters every window of the display. Main
-// thread; it renders again whenever the UI state or the settings change.
+// out like the layout, and the row that unregisters every window of the display. The display
+// picker, the open windows, the hidden slots and the operation, shortcut and status sections
+// have their places here and come with their own sections. Main thread; it renders again
+// when the displays change and after a layout is picked.
 #pragma once
+
+#include <optional>
+#include <string>
 
 #include <QWidget>
 
+#include "display/monitor_info.h"
 #include "settings-window/settings_actions.h"
 
+class QPushButton;
 class QVBoxLayout;
 
 namespace pivora {
 
 class DisplayRegistry;
+class LayoutPicker;
 class Log;
 class SettingsStore;
+class SlotArea;
 class UIState;
 
 class SettingsView final : public QWidget {
@@ -34,9 +43,37 @@ public:
     // a recording.
     const SettingsActions& actions() const { return services_.actions; }
 
+    // The parts of the current rendering, for the tests.
+    LayoutPicker* layoutPicker() const { return picker_; }
+    SlotArea* slotArea() const { return area_; }
+    QPushButton* unregisterAllButton() const { return unregisterAll_; }
+
 private:
+    // The display being edited, and its identifier (the main display's without one).
+    struct Edited {
+        std::optional<MonitorInfo> monitor;
+        std::string id;
+        bool preview = false;  // switched off: its layout is only stored
+    };
+    Edited edited() const;
+
+    // Builds the display-dependent sections afresh; queued, so that a click that causes it
+    // finishes before its button goes.
+    void renderLater();
+    void render();
+    QWidget* layoutSection(const Edited& edited);
+    QWidget* unregisterAllRow(const Edited& edited);
+    void refreshUnregisterAll();
+    bool displayHasWindows(const std::string& id) const;
+    void pick(LayoutPreset preset, const MonitorInfo& monitor);
+
     Services services_;
-    QVBoxLayout* layout_;
+    QVBoxLayout* displaySections_;
+    LayoutPicker* picker_ = nullptr;
+    SlotArea* area_ = nullptr;
+    QPushButton* unregisterAll_ = nullptr;
+    std::string editedID_;
+    bool renderQueued_ = false;
 };
 
 }  // namespace pivora

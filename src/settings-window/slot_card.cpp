@@ -56,6 +56,29 @@ private:
     std::optional<QPoint> pressedAt_;
 };
 
+// One line, shortened in the middle to the width it is given.
+class MiddleElidedLabel final : public QLabel {
+public:
+    explicit MiddleElidedLabel(const QString& text) : full_(text) {
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        setToolTip(text);
+    }
+    QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(full_), fontMetrics().height()}; }
+    QSize minimumSizeHint() const override { return {0, fontMetrics().height()}; }
+    const QString& fullText() const { return full_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawText(rect(), Qt::AlignVCenter | Qt::AlignLeft,
+                         fontMetrics().elidedText(full_, Qt::ElideMiddle, width()));
+    }
+
+private:
+    const QString full_;
+};
+
 int listHeight(SlotCard::Style style) {
     switch (style) {
         case SlotCard::Style::column: return 280;
@@ -168,10 +191,8 @@ QWidget* SlotCard::makeRow(const SlotSnapshot::Item& item, bool last) {
     mark->setObjectName("slotRowCurrentMark");
     mark->setFixedWidth(12);
     line->addWidget(mark);
-    auto* label = new QLabel;
+    auto* label = new MiddleElidedLabel(QString::fromStdString(item.label));
     label->setObjectName("slotRowLabel");
-    label->setText(label->fontMetrics().elidedText(QString::fromStdString(item.label), Qt::ElideMiddle, 260));
-    label->setToolTip(QString::fromStdString(item.label));
     line->addWidget(label, 1);
     if (item.warning) {
         auto* warning = new QLabel(QString::fromUtf8("⚠"));
