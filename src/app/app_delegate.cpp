@@ -8,6 +8,8 @@
 #include "app/menu_bar_icon.h"
 #include "app/weakly.h"
 #include "app_info.h"
+#include "engine/decorative_panels.h"
+#include "input/open_window.h"
 #include "platform/rect.h"
 
 namespace pivora {
@@ -66,6 +68,10 @@ AppDelegate::AppDelegate(Services services)
       ui_(services_.desktop.accessibility().isTrusted()),
       switchHUD_(switchHighlightStyle(), compositorCheck(services_.desktop)),
       monitorFlash_(monitorFlashStyle(), compositorCheck(services_.desktop)),
+      dragOutlines_(services_.displays, compositorCheck(services_.desktop)),
+      // No application icons are read yet: the card draws a window symbol.
+      dragCard_(
+          services_.displays, [](std::int32_t) { return QImage(); }, compositorCheck(services_.desktop)),
       loginItem_(services_.loginItem, services_.log),
       displayConfiguration_({
           .displays = services_.desktop.displays(),
@@ -176,7 +182,7 @@ void AppDelegate::startCore() {
 
     registerHotKeys();
 
-    // The drag registrar's settings-window hooks and its unregister hook are installed here.
+    installDragHooks();
 
     screenWatch_.emplace(weakly(weak_from_this(), &AppDelegate::screenParametersChanged));
     // The displays are not listed yet, so this adopts them, lists them and logs them.
@@ -226,8 +232,10 @@ std::shared_ptr<SettingsWindowController> AppDelegate::makeSettingsWindow(Settin
             self->registerHotKeys();
         }
     };
-    // A drag registration under way is cancelled here once the drag registrar exists.
-    controller->onClose = [] {};
+    // A drag towards its drop areas has nowhere to go.
+    controller->onClose = [weak = weak_from_this()] {
+        if (const auto self = weak.lock()) self->dragRegistrar()->handle(MouseKind::cancel, {}, 0);
+    };
     return controller;
 }
 
@@ -237,6 +245,56 @@ const std::shared_ptr<SlotManager>& AppDelegate::manager() {
             {worker_, services_.desktop, services_.displays, services_.log, services_.redactor, services_.postToMain});
     }
     return manager_;
+}
+
+const std::shared_ptr<DragRegistrar>& AppDelegate::dragRegistrar() {
+    if (!dragRegistrar_) {
+        dragResolution_ = DragResolution::create(
+            {worker_, services_.desktop, manager(), services_.displays, services_.log, services_.redactor});
+        dragRegistrar_ =
+            DragRegistrar::create({worker_, services_.desktop, services_.displays, settings_, services_.log,
+                                   dragResolution_, dragOutlines_, dragCard_, services_.postToMain});
+    }
+    return dragRegistrar_;
+}
+
+void AppDelegate::installDragHooks() {
+    DragRegistrar& drag = *dragRegistrar();
+    // The settings window's drop areas, only while it is open: asking the bridge for its
+    // controller would make the window.
+    const auto openWindow = [weak = weak_from_this()]() -> SettingsWindowController* {
+        const auto self = weak.lock();
+        return self && self->settingsBridge_->isOpen() ? &self->settingsBridge_->controller() : nullptr;
+    };
+    drag.settingsDropRect = [openWindow](SlotID slot) -> std::optional<Rect> {
+        SettingsWindowController* window = openWindow();
+        return window ? window->dropRect(slot) : std::nullopt;
+    };
+    drag.beginSettingsDrag = [openWindow](std::optional<std::int64_t> below) {
+        SettingsWindowController* window = openWindow();
+        if (!window) return;
+        window->beginDragMode(below ? std::optional(static_cast<std::uint32_t>(*below)) : std::nullopt);
+    };
+    drag.updateSettingsDragHover = [openWindow](std::optional<SlotID> slot) {
+        if (SettingsWindowController* window = openWindow()) window->setDropHighlight(slot);
+    };
+    drag.endSettingsDrag = [openWindow] {
+        if (SettingsWindowController* window = openWindow()) window->endDragMode();
+    };
+    drag.setDropHover = [weak = weak_from_this()](std::optional<SlotID> slot) {
+        if (const auto self = weak.lock()) self->ui_.setDropHover(slot);
+    };
+    drag.decorativePanels = [] { return DecorativePanels::stored(); };
+    dragResolution_->unregister = [weak = std::weak_ptr(persistence_)](const Uuid& id) {
+        if (const auto persistence = weak.lock()) {
+            persistence->unregisterByUser([id](const std::vector<LiveSlot>&) { return std::vector<Uuid>{id}; },
+                                          [id](SlotManager& manager) { manager.remove(id); });
+        }
+    };
+    settingsBridge_->assignOpen = [weak = std::weak_ptr(dragResolution_)](const OpenWindow& window,
+                                                                          const SlotKey& target) {
+        if (const auto resolution = weak.lock()) resolution->assignOpenWindow(window, target);
+    };
 }
 
 void AppDelegate::snapshotPublished(const SlotSnapshot& snapshot) {

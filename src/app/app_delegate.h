@@ -3,8 +3,8 @@
 // them offers. Main thread; the slot engine runs on the worker it owns.
 #pragma once
 
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -24,10 +24,14 @@
 #include "display/display_registry.h"
 #include "engine/slot_manager.h"
 #include "engine/slot_snapshot.h"
+#include "input/drag_registrar.h"
+#include "input/drag_resolution.h"
 #include "input/hot_key_center.h"
 #include "log/log.h"
 #include "log/log_redactor.h"
 #include "overlay/monitor_flash.h"
+#include "overlay/pointer_card_panel.h"
+#include "overlay/slot_outline_panels.h"
 #include "overlay/switch_highlight.h"
 #include "platform/ax_thread.h"
 #include "settings-window/restore_window_controller.h"
@@ -54,8 +58,9 @@ public:
         LoginItem::Place loginItem;
         // The virtual key code of a native key event's key code (the X keycode); none for a
         // key the key table lacks. The settings window records shortcuts with it.
-        std::function<std::optional<std::uint32_t>(std::uint32_t nativeKey)> virtualKeyCode =
-            [](std::uint32_t) { return std::nullopt; };
+        std::function<std::optional<std::uint32_t>(std::uint32_t nativeKey)> virtualKeyCode = [](std::uint32_t) {
+            return std::nullopt;
+        };
     };
 
     // Builds the members in order; starts nothing, reads no display and shows nothing. The
@@ -89,6 +94,10 @@ private:
     std::shared_ptr<SettingsWindowController> makeSettingsWindow(SettingsActions actions);
     // The slot manager, created at its first use.
     const std::shared_ptr<SlotManager>& manager();
+    // The drag registrar and its resolution on the worker, created at their first use.
+    const std::shared_ptr<DragRegistrar>& dragRegistrar();
+    // Its settings-window hooks, its unregistering road and the open list's registering.
+    void installDragHooks();
     // Every snapshot the engine publishes, on the main thread.
     void snapshotPublished(const SlotSnapshot& snapshot);
     void realignAll();
@@ -117,10 +126,13 @@ private:
     // The shortcut registrations of the last pass are kept by the command dispatch below.
     SettingsStore settings_;
     UIState ui_;
-    // The event tap controller, the Accessibility guide, the drag registrar and the settings
-    // window controller come here.
+    // The event tap controller and the Accessibility guide come here.
     SwitchHighlight switchHUD_;
     MonitorFlash monitorFlash_;
+    SlotOutlinePanels dragOutlines_;
+    PointerCardPanel dragCard_;
+    std::shared_ptr<DragResolution> dragResolution_;
+    std::shared_ptr<DragRegistrar> dragRegistrar_;
     // The display palette comes here.
     LoginItem loginItem_;
     bool coreStarted_ = false;
