@@ -145,7 +145,9 @@ QWidget* SettingsView::unregisterAllRow(const Edited& edited) {
     QObject::connect(unregisterAll_, &QPushButton::clicked, this,
                      [this, id = edited.id] { services_.actions.unregisterDisplay(id); });
     layout->addWidget(unregisterAll_);
-    layout->addWidget(caption(QString::fromUtf8("このモニターの登録をすべて解除（ウインドウ・設定はそのまま）")));
+    QLabel* explanation = caption(QString::fromUtf8("このモニターの登録をすべて解除（ウインドウ・設定はそのまま）"));
+    explanation->setWordWrap(false);
+    layout->addWidget(explanation);
     layout->addStretch();
     refreshUnregisterAll();
     return row;

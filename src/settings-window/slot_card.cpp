@@ -98,7 +98,7 @@ SlotCard::SlotCard(Services services, SlotKey key, Style style, LayoutPreset pre
       preview_(preview),
       rowsLayout_(nullptr),
       list_(new QScrollArea(this)),
-      emptyMark_(new QLabel(list_)),
+      emptyMark_(new QLabel),
       insertionLine_(new QWidget(this)) {
     setObjectName("slotCard");
     setAcceptDrops(!preview_);
@@ -123,6 +123,7 @@ SlotCard::SlotCard(Services services, SlotKey key, Style style, LayoutPreset pre
     rowsLayout_ = new QVBoxLayout(content);
     rowsLayout_->setContentsMargins(0, 0, 0, 0);
     rowsLayout_->setSpacing(0);
+    emptyMark_->setParent(content);
     list_->setWidget(content);
     layout->addWidget(list_, 1);
     setMinimumHeight(std::min(listHeight(style_), 60));
@@ -165,11 +166,13 @@ void SlotCard::rebuild() {
         rows_.push_back(makeRow(rows[i], i + 1 == rows.size()));
         rowsLayout_->addWidget(rows_.back());
     }
-    rowsLayout_->addStretch();
-    emptyMark_->setText(preview_ ? "OFF" : rows.empty() ? QString::fromUtf8("未登録") : QString());
+    if (rows.empty()) {
+        emptyMark_->setText(preview_ ? QStringLiteral("OFF") : QString::fromUtf8("未登録"));
+        rowsLayout_->addWidget(emptyMark_, 1, Qt::AlignCenter);
+    } else {
+        rowsLayout_->addStretch();
+    }
     emptyMark_->setVisible(rows.empty());
-    emptyMark_->resize(list_->viewport()->size());
-    emptyMark_->raise();
     update();
 }
 
@@ -219,10 +222,15 @@ QWidget* SlotCard::makeRow(const SlotSnapshot::Item& item, bool last) {
     line->addWidget(remove);
     outer->addLayout(line);
     if (!last) {
+        auto* indent = new QHBoxLayout;
+        indent->setContentsMargins(26, 0, 0, 0);
         auto* divider = new QFrame;
         divider->setFrameShape(QFrame::HLine);
-        divider->setContentsMargins(26, 0, 0, 0);
-        outer->addWidget(divider);
+        divider->setFrameShadow(QFrame::Plain);
+        divider->setFixedHeight(1);
+        divider->setForegroundRole(QPalette::Mid);
+        indent->addWidget(divider);
+        outer->addLayout(indent);
     }
     return row;
 }
