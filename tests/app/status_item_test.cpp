@@ -91,11 +91,10 @@ private:
 };
 
 TEST_F(StatusItemTest, TheMenuShowsTheStateOfTheMomentItOpens) {
-    EXPECT_EQ(open(), (std::vector<Line>{{"設定…"},
-                                         {"ログイン時に自動起動"},
-                                         {"登録ウインドウを再配置", false},
-                                         {"---"},
-                                         {"オストレルを終了"}}));
+    EXPECT_EQ(
+        open(),
+        (std::vector<Line>{
+            {"設定…"}, {"ログイン時に自動起動"}, {"登録ウインドウを再配置", false}, {"---"}, {"オストレルを終了"}}));
     registered = true;
     trusted = false;
     EXPECT_EQ(open(), (std::vector<Line>{{"\u26A0\uFE0E アクセシビリティの許可が必要です", false},
@@ -148,7 +147,8 @@ TEST_F(StatusItemTest, ItsCommandsOpenSettingsRealignQuitAndTurnStartAtLoginOnAn
 // Offered only while candidates are stored, with their count.
 TEST_F(StatusItemTest, WhileCandidatesAreStoredAnItemWithTheirCountOpensTheRestoreWindow) {
     const auto restoreItems = [this] {
-        return std::ranges::count_if(open(), [](const Line& line) { return line.text.starts_with("前回の登録を復元"); });
+        return std::ranges::count_if(open(),
+                                     [](const Line& line) { return line.text.starts_with("前回の登録を復元"); });
     };
     EXPECT_EQ(restoreItems(), 0);
     candidates = 2;
