@@ -25,6 +25,21 @@ void PointerDriver::release(std::uint8_t button) { fake(XCB_BUTTON_RELEASE, butt
 void PointerDriver::pressKey(xcb_keycode_t key) { fake(XCB_KEY_PRESS, key); }
 void PointerDriver::releaseKey(xcb_keycode_t key) { fake(XCB_KEY_RELEASE, key); }
 
+bool PointerDriver::grabPointer() {
+    const Reply<xcb_grab_pointer_reply_t> grabbed(xcb_grab_pointer_reply(
+        connection_,
+        xcb_grab_pointer(connection_, 0, root_, XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE,
+                         XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, XCB_CURRENT_TIME),
+        nullptr));
+    return grabbed && grabbed->status == XCB_GRAB_STATUS_SUCCESS;
+}
+
+void PointerDriver::ungrabPointer() {
+    xcb_ungrab_pointer(connection_, XCB_CURRENT_TIME);
+    const Reply<xcb_get_input_focus_reply_t> synced(
+        xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+}
+
 void PointerDriver::click(std::uint8_t button) {
     press(button);
     release(button);

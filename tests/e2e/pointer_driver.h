@@ -32,6 +32,9 @@ public:
     void click(std::uint8_t button);
     void pressKey(xcb_keycode_t key);
     void releaseKey(xcb_keycode_t key);
+    // An active pointer grab of this client, as an open menu holds one; false when refused.
+    bool grabPointer();
+    void ungrabPointer();
 
 private:
     void fake(std::uint8_t type, std::uint8_t detail, int x = 0, int y = 0, xcb_window_t root = XCB_WINDOW_NONE);

@@ -169,6 +169,24 @@ TEST_F(X11EventTapTest, WithAButtonHeldTheTapSeesTheChordAndTheWindowScrollsToo)
     EXPECT_EQ(seenOf(K::leftDown)[0].location.x, 300);
 }
 
+// An open menu's pointer grab keeps our grab from the wheel without a button held: the step
+// is still reported, once, after the core press did not come.
+TEST_F(X11EventTapTest, AnotherClientsPointerGrabTakesTheStepAndTheTapStillSeesIt) {
+    startTap(F::option);
+    ASSERT_TRUE(driver.grabPointer());
+    driver.pressKey(PointerDriver::altKey);
+    driver.click(5);
+    awaitSteps(1);
+    driver.releaseKey(PointerDriver::altKey);
+    driver.ungrabPointer();
+    EXPECT_EQ(seenOf(K::wheel)[0].flags, F::option);
+    // The grab had it: the window never did.
+    driver.click(7);
+    ASSERT_TRUE(eventually([&] { return presses(7) == 1; }));
+    EXPECT_EQ(presses(5), 0);
+    awaitSteps(2);
+}
+
 TEST_F(X11EventTapTest, DragsAndModifierChangesArriveInOrder) {
     startTap(0);
     driver.press(1);

@@ -23,6 +23,8 @@ constexpr std::uint16_t xkbEvents =
 constexpr std::uint32_t escapeVirtualKey = 0x35;
 constexpr std::uint8_t firstWheelButton = 4;
 constexpr std::uint8_t lastWheelButton = 7;
+// How long a raw wheel step waits for the core press of our grab before it is decided alone.
+constexpr int corePressWaitMs = 5;
 
 // A wheel button's step: 4 up (a line backward), 5 down (forward), 6 and 7 sideways.
 int linesOf(std::uint32_t button) { return button == 4 ? 1 : button == 5 ? -1 : 0; }
@@ -216,7 +218,13 @@ void X11TapSession::run() {
         xcb_flush(connection_);
         // A broken connection brings no more events; only stop() is left to wait for.
         if (xcb_connection_has_error(connection_)) descriptors[0].fd = -1;
-        ::poll(descriptors, 2, -1);
+        // The core press our grab brings comes in a read of its own, right behind the raw one.
+        if (::poll(descriptors, 2, waiting_ ? corePressWaitMs : -1) == 0) {
+            // It did not come: another client's grab has the pointer. The round trip may
+            // read events along with its reply.
+            decideWaitingStep();
+            continue;
+        }
         if ((descriptors[1].revents & POLLIN) != 0) {
             std::uint64_t count = 0;
             [[maybe_unused]] const ssize_t read = ::read(wake_, &count, sizeof count);
@@ -267,6 +275,11 @@ void X11TapSession::handle(const xcb_generic_event_t& event) {
 }
 
 void X11TapSession::rawButton(bool press, std::uint32_t button, xcb_timestamp_t time) {
+    const bool wheel = button >= firstWheelButton && button <= lastWheelButton;
+    if (!wheel && button < 32) {
+        const std::uint32_t bit = 1u << button;
+        heldButtons_ = press ? heldButtons_ | bit : heldButtons_ & ~bit;
+    }
     QueriedPointer pointer(connection_, root_);
     if (button == 1) {
         handler_({.kind = press ? TapEventKind::leftDown : TapEventKind::leftUp, .flags = flags_}, pointer);
@@ -274,12 +287,23 @@ void X11TapSession::rawButton(bool press, std::uint32_t button, xcb_timestamp_t 
         handler_({.kind = press ? TapEventKind::rightDown : TapEventKind::rightUp, .flags = flags_}, pointer);
         // Whose context menu a wheel gesture may have to close.
         if (press) rightPressWindow_ = windowUnderPointer(connection_, root_);
-    } else if (press && button >= firstWheelButton && button <= lastWheelButton) {
+    } else if (press && wheel) {
         if (answeredFromCore_ == time) return;
-        const bool swallow =
-            handler_({.kind = TapEventKind::wheel, .flags = flags_, .lines = linesOf(button)}, pointer);
-        answered_ = std::pair(time, swallow);
+        decideWaitingStep();
+        waiting_ = WheelStep{time, linesOf(button), flags_};
+        // No core press follows without a swallowed modifier, nor while a button held over
+        // a window gives that window's client the pointer.
+        if ((flags_ & swallowed_) == 0 || heldButtons_ != 0) decideWaitingStep();
     }
+}
+
+void X11TapSession::decideWaitingStep() {
+    if (!waiting_) return;
+    QueriedPointer pointer(connection_, root_);
+    const bool swallow =
+        handler_({.kind = TapEventKind::wheel, .flags = waiting_->flags, .lines = waiting_->lines}, pointer);
+    answered_ = std::pair(waiting_->time, swallow);
+    waiting_.reset();
 }
 
 void X11TapSession::grabbedPress(const xcb_button_press_event_t& press) {
@@ -292,7 +316,11 @@ void X11TapSession::grabbedPress(const xcb_button_press_event_t& press) {
         swallow = handler_(
             {.kind = TapEventKind::wheel, .flags = eventFlagsOf(press.state, bits_), .lines = linesOf(press.detail)},
             pointer);
-        answeredFromCore_ = press.time;
+        if (waiting_ && waiting_->time == press.time) {
+            waiting_.reset();
+        } else {
+            answeredFromCore_ = press.time;
+        }
     }
     // The pointer stays frozen until this answer: AsyncPointer keeps the step from every
     // client, ReplayPointer hands it on as if we had not grabbed it.

@@ -2,9 +2,12 @@
 // modifier state and the wheel grabs, read by one thread that waits in poll() on the
 // connection and an eventfd for posted work.
 //
-// Each wheel step is acted on once, at its raw press: the raw event reaches us whatever
-// grab holds the pointer. The core press that our grab brings (a swallowed modifier held)
-// only carries out the answer given for the raw press of the same server time, at once.
+// Each wheel step is acted on once. With a swallowed modifier held, our grab brings a core
+// press right behind the raw one: the step is decided there, from the pointer and the
+// modifiers the core press carries, and answered at once, so the frozen pointer waits for
+// no round trip. Otherwise (and when another client's grab keeps the core press from us)
+// the raw press decides: it reaches us whatever grab holds the pointer. The raw and the
+// core press of one step share their server time.
 #pragma once
 
 #include <xcb/xcb.h>
@@ -56,6 +59,8 @@ private:
     void handle(const xcb_generic_event_t& event);
     void rawButton(bool press, std::uint32_t button, xcb_timestamp_t time);
     void grabbedPress(const xcb_button_press_event_t& press);
+    // Decides the raw step that waited for its core press in vain.
+    void decideWaitingStep();
     void modifiersChanged(std::uint16_t state);
     void mappingChanged();
     // Reads the keymap again; true when a moving modifier moved.
@@ -74,11 +79,19 @@ private:
     EventFlags swallowed_;
     std::vector<std::uint16_t> grabbed_;  // the modifier sets buttons 4 to 7 are grabbed with
     EventFlags flags_ = 0;                // the modifiers held, in event order
-    // The answer of the last raw wheel press, for the core press of the same time.
+    struct WheelStep {
+        xcb_timestamp_t time;
+        int lines;
+        EventFlags flags;  // as held at the raw press
+    };
+    // A raw step held for the core press our grab brings.
+    std::optional<WheelStep> waiting_;
+    // The answer a raw step got, for a core press of the same time coming late.
     std::optional<std::pair<xcb_timestamp_t, bool>> answered_;
-    // A core press that came before its raw press was answered from itself.
+    // A core press that came before its raw press: the raw one is not acted on again.
     std::optional<xcb_timestamp_t> answeredFromCore_;
     xcb_window_t rightPressWindow_ = XCB_WINDOW_NONE;
+    std::uint32_t heldButtons_ = 0;  // bit n: button n (not a wheel button) is down
 
     int wake_ = -1;  // eventfd
     std::atomic<bool> stopping_ = false;
