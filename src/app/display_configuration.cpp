@@ -89,7 +89,8 @@ void DisplayConfiguration::configureDisplays(const std::vector<MonitorInfo>& mon
         log.write("DISPLAY: main display changed " + state.displayLabel(*previousMain) + " → " +
                   state.displayLabel(state.mainID) + "; registrations, layouts and ON/OFF unchanged");
     }
-    // The event tap's configuration and the display palette follow here once they exist.
+    services_.tapConfigChanged();
+    // The display palette follows here once it exists.
     services_.ui.setTemporaryMainID(state.temporaryMain ? std::optional(state.mainID) : std::nullopt);
 
     const std::string order = joined(state.activeIDs, ",");

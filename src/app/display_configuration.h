@@ -35,6 +35,8 @@ public:
         std::function<void(const SlotFrames& frames)> layoutChanged;
         // Flashes a display's whole frame, in global coordinates.
         std::function<void(const std::string& display, const Rect& frame)> flash;
+        // The event tap's configuration follows every configuration of the displays.
+        std::function<void()> tapConfigChanged = [] {};
     };
 
     explicit DisplayConfiguration(Services services);
