@@ -66,6 +66,7 @@ AppDelegate::AppDelegate(Services services)
                                                    manager())),
       settings_(services_.defaults, services_.log, services_.displays),
       ui_(services_.desktop.accessibility().isTrusted()),
+      accessibilityGuide_(services_.defaults, [this] { return services_.desktop.accessibility().isTrusted(); }),
       switchHUD_(switchHighlightStyle(), compositorCheck(services_.desktop)),
       monitorFlash_(monitorFlashStyle(), compositorCheck(services_.desktop)),
       dragOutlines_(services_.displays, compositorCheck(services_.desktop)),
@@ -202,7 +203,11 @@ void AppDelegate::startCore() {
     }
     // Terminated applications reach the slot manager through the desktop's workspace, which
     // the manager watches itself.
-    // The Accessibility guide starts here; it starts the event tap once access is granted.
+    // Without a window manager the guide shows itself, once per account, and closes when one
+    // runs; opening the settings checks again too.
+    awaitingAccess_ = !services_.desktop.accessibility().isTrusted();
+    accessibilityGuide_.start(weakly(weak_from_this(), &AppDelegate::accessGranted));
+    settingsBridge_->beforeOpening = [this] { accessibilityGuide_.refresh(); };
 
     logLaunch();
 }
@@ -318,6 +323,14 @@ void AppDelegate::realignAll() {
 void AppDelegate::requestQuit(const std::string& reason) {
     services_.log.write("QUIT: " + reason);
     services_.quit();
+}
+
+void AppDelegate::accessGranted() {
+    ui_.setTrusted(true);
+    if (!awaitingAccess_) return;
+    awaitingAccess_ = false;
+    // The event tap starts here once it exists.
+    registerHotKeys();
 }
 
 void AppDelegate::logLaunch() {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "app/accessibility_guide_window.h"
 #include "app/command_dispatch.h"
 #include "app/display_configuration.h"
 #include "app/login_item.h"
@@ -105,6 +106,8 @@ private:
     void openRestoreCandidates();
     std::size_t restoreCandidateCount();
     void logLaunch();
+    // Window access seen granted by the guide (at every check that finds it).
+    void accessGranted();
 
     void registerHotKeys() { dispatch_.registerHotKeys(); }
     void flashKeyboardTarget() { displayConfiguration_.flashKeyboardTarget(); }
@@ -126,7 +129,8 @@ private:
     // The shortcut registrations of the last pass are kept by the command dispatch below.
     SettingsStore settings_;
     UIState ui_;
-    // The event tap controller and the Accessibility guide come here.
+    // The event tap controller comes here.
+    AccessibilityGuideController accessibilityGuide_;
     SwitchHighlight switchHUD_;
     MonitorFlash monitorFlash_;
     SlotOutlinePanels dragOutlines_;
@@ -136,6 +140,8 @@ private:
     // The display palette comes here.
     LoginItem loginItem_;
     bool coreStarted_ = false;
+    // Started without window access: the first grant registers the shortcuts again.
+    bool awaitingAccess_ = false;
     // Holds the four signatures of the display configuration.
     DisplayConfiguration displayConfiguration_;
     // The settings window's controller, its actions and the open-windows timer.

@@ -381,3 +381,28 @@ TEST_F(SettingsBridgeTest, UnregisteringADisplayAsksAboutEveryWindowHiddenSlotsI
 
 }  // namespace
 }  // namespace pivora
+
+namespace pivora {
+namespace {
+
+// Started before the window manager: the guide shows itself, and once a manager runs it
+// closes and the shortcuts are registered again.
+TEST_F(AppDelegateTest, StartedWithoutAWindowManagerTheGuideWaitsForOne) {
+    desktop.setTrusted(false);
+    started();
+    const auto guideOpen = [] {
+        const QList<QWidget*> guides = topLevelWidgetsNamed(QStringLiteral("accessibilityGuideWindow"));
+        return std::ranges::any_of(guides, [](const QWidget* guide) { return guide->isVisible(); });
+    };
+    ASSERT_TRUE(guideOpen());
+    EXPECT_FALSE(delegate().ui().trusted());
+    hotKeys.registered.clear();
+
+    desktop.setTrusted(true);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !guideOpen(); }, 3 * AccessibilityGuideController::recheckMs));
+    EXPECT_TRUE(delegate().ui().trusted());
+    EXPECT_EQ(hotKeys.keyCodes(), (std::map<std::uint32_t, std::uint32_t>{{A::registerLeft, 18}, {A::leftNext, 19}}));
+}
+
+}  // namespace
+}  // namespace pivora
