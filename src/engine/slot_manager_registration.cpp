@@ -29,6 +29,7 @@ std::string cg(std::uint32_t number) { return "CG#" + std::to_string(number); }
 void SlotManager::registerWindow(const Element& window, std::int32_t pid, const std::string& appName, const SlotKey& to,
                                  const SlotFrames& frames, const std::string& source,
                                  const RegistrationMatcher::ProveResult& proven) {
+    const Decision decision = desktop_.beginDecision();
     std::optional<WindowProof> oldProof;
     if (const auto before = find(window)) oldProof = entryAt(*before)->proof;
 
@@ -186,6 +187,7 @@ void SlotManager::verifyPlacement(const std::shared_ptr<Entry>& entry, const Slo
 
 void SlotManager::registerFocusedWindow(std::int32_t pid, const std::string& appName, const SlotKey& side,
                                         const SlotFrames& frames) {
+    const Decision decision = desktop_.beginDecision();
     const Element application = Element::application(pid);
     accessibility_.setMessagingTimeout(application, applicationTimeout);
     std::optional<Element> window = ax_.element(application, "AXFocusedWindow");

@@ -55,18 +55,25 @@ TEST_F(ProcessesTest, FrontWindowOnlyActivationBringsForwardTheFrontWindowAlone)
 // What openbox writes for a few ms around a keyboard grab: no switch may take it for a user
 // working nowhere.
 TEST_F(ProcessesTest, AMomentOfNoActiveWindowLeavesTheLastOneInFront) {
-    open("a 100 120 400 300");
-    ASSERT_TRUE(eventually([&] { return desktop_->processes().frontmostApplication() == client_.pid(); }));
+    const Element window = open("a 100 120 400 300");
+    ASSERT_EQ(desktop_->accessibility().setAttribute(window, "AXFocused", true), AXError::success);
+    ASSERT_TRUE(eventually([&] { return activeWindow() == window; }));
     xcb_connection_t* direct = xcb_connect(nullptr, nullptr);
     ASSERT_EQ(xcb_connection_has_error(direct), 0);
     const auto atoms = X11Atoms::intern(direct);
     ASSERT_TRUE(atoms);
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(direct)).data->root;
-    const xcb_window_t none = XCB_WINDOW_NONE;
-    xcb_change_property(direct, XCB_PROP_MODE_REPLACE, root, atoms->netActiveWindow, XCB_ATOM_WINDOW, 32, 1, &none);
-    free(xcb_get_input_focus_reply(direct, xcb_get_input_focus(direct), nullptr));
+    // Openbox may write the active window back at once: until none holds once the backend has
+    // caught up with the server.
+    const bool noneHeld = eventually([&] {
+        const xcb_window_t none = XCB_WINDOW_NONE;
+        xcb_change_property(direct, XCB_PROP_MODE_REPLACE, root, atoms->netActiveWindow, XCB_ATOM_WINDOW, 32, 1, &none);
+        free(xcb_get_input_focus_reply(direct, xcb_get_input_focus(direct), nullptr));
+        desktop_->windowList().copyWindowInfo(WindowListOption::all);
+        return !activeWindow();
+    });
     xcb_disconnect(direct);
-    ASSERT_FALSE(activeWindow());
+    ASSERT_TRUE(noneHeld);
 
     EXPECT_EQ(desktop_->processes().frontmostApplication(), client_.pid());
     command("close a");

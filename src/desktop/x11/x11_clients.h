@@ -116,8 +116,6 @@ public:
     std::optional<xcb_window_t> activeWindow();
     // The last _NET_ACTIVE_WINDOW that was not none (X11Mirror::lastActiveWindow).
     std::optional<xcb_window_t> lastActiveWindow() const { return mirror_.lastActiveWindow(); }
-    // The owner of a managed client the mirror knows.
-    std::optional<std::int32_t> managedOwner(xcb_window_t window) const { return mirror_.managedOwner(window); }
     // An EWMH window manager runs (X11Mirror::ewmhManagerRunning).
     bool ewmhManagerRunning() const { return mirror_.ewmhManagerRunning(); }
     std::optional<WmState> wmState(xcb_window_t window);

@@ -130,7 +130,7 @@ std::optional<std::int32_t> X11Processes::frontmostApplication() {
     // while that window is still managed.
     if (const auto active = clients_.activeWindow()) return clients_.pidOf(*active);
     const auto last = clients_.lastActiveWindow();
-    return last ? clients_.managedOwner(*last) : std::nullopt;
+    return last && clients_.isManaged(*last) ? clients_.pidOf(*last) : std::nullopt;
 }
 
 std::int32_t X11Processes::activateFrontWindow(std::int32_t pid) {
