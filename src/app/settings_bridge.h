@@ -76,7 +76,6 @@ public:
     // Runs before the window opens: the Accessibility guide's check.
     std::function<void()> beforeOpening;
 
-    bool scanPending() const { return scanPending_; }
     bool timerRunning() const { return timerRunning_; }
 
 private:

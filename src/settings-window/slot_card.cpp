@@ -65,7 +65,6 @@ public:
     }
     QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(full_), fontMetrics().height()}; }
     QSize minimumSizeHint() const override { return {0, fontMetrics().height()}; }
-    const QString& fullText() const { return full_; }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -78,15 +77,6 @@ protected:
 private:
     const QString full_;
 };
-
-int listHeight(SlotCard::Style style) {
-    switch (style) {
-        case SlotCard::Style::column: return 280;
-        case SlotCard::Style::compact: return 170;
-        case SlotCard::Style::row: return 110;
-    }
-    return 170;
-}
 
 }  // namespace
 
@@ -126,7 +116,6 @@ SlotCard::SlotCard(Services services, SlotKey key, Style style, LayoutPreset pre
     emptyMark_->setParent(content);
     list_->setWidget(content);
     layout->addWidget(list_, 1);
-    setMinimumHeight(std::min(listHeight(style_), 60));
 
     insertionLine_->setObjectName("slotCardInsertionLine");
     insertionLine_->setStyleSheet(QStringLiteral("background: %1; border-radius: 1px").arg(Palette::accent.name()));
@@ -301,7 +290,6 @@ bool SlotCard::candidate() const {
 
 void SlotCard::setTargeted(bool targeted, std::optional<int> insertion) {
     targeted_ = targeted;
-    insertion_ = insertion;
     const std::optional<double> y =
         insertion ? RowDrop::boundaryY(*insertion, rowFrames(), static_cast<int>(rows_.size())) : std::nullopt;
     if (y) {

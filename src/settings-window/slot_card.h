@@ -52,9 +52,6 @@ public:
     const SlotKey& key() const { return key_; }
     // "<name>枠", the name from the layout.
     QString title() const;
-    // The drop position shown now (its line is drawn when its boundary is known); none while
-    // nothing is dragged over the card or the drag would append.
-    const std::optional<int>& insertionIndex() const { return insertion_; }
     // The rows' frames in the card's coordinates.
     RowDrop::RowFrames rowFrames() const;
 
@@ -88,7 +85,6 @@ private:
     QWidget* insertionLine_;  // over the list, where a drop would land
     std::vector<QWidget*> rows_;
     bool targeted_ = false;
-    std::optional<int> insertion_;
 };
 
 }  // namespace pivora

@@ -54,8 +54,11 @@ protected:
         std::vector<Uuid> ids;
         auto& items = snapshot.slots[key(slot)];
         for (const std::string& label : labels) {
-            items.push_back({.id = Uuid::generate(), .label = label});
-            ids.push_back(items.back().id);
+            SlotSnapshot::Item item;
+            item.id = Uuid::generate();
+            item.label = label;
+            items.push_back(item);
+            ids.push_back(item.id);
         }
         ui.setSnapshot(std::move(snapshot));
         return ids;
