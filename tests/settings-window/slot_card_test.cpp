@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QLabel>
@@ -122,6 +124,31 @@ TEST_F(SlotCardTest, ARowOfAnotherSlotIsInsertedAtABoundaryElseAppended) {
                                                "move " + left[1].text() + " display-alpha/1"}));
     EXPECT_EQ(logs.messages().back(), "SETTINGS ROW DRAG: Left → Right (append)");
     (void)right;
+}
+
+TEST_F(SlotCardTest, TheInsertionLineShowsWhereADropWouldLand) {
+    const std::vector<Uuid> left = fill(0, {"A"});
+    fill(1, {"B", "C"});
+    SlotCard& target = card(1);
+    ui.setRowDragSource(key(0));
+    const auto line = [&] { return target.findChild<QWidget*>("slotCardInsertionLine"); };
+    const std::unique_ptr<QMimeData> data(row(left[0]));
+    const auto hover = [&](QPointF at) {
+        QDragMoveEvent move(at.toPoint(), Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&target, &move);
+    };
+    QDragEnterEvent enter(rowPoint(target, 1, 0).toPoint(), Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&target, &enter);
+    ASSERT_TRUE(line()->isVisible());
+    EXPECT_EQ(line()->geometry().center().y(), static_cast<int>(target.rowFrames().at(1).minY) - 1);
+    // Another slot's row in the middle of a row appends: no line.
+    hover(rowPoint(target, 0, 10));
+    EXPECT_FALSE(line()->isVisible());
+    hover(rowPoint(target, 1, 1));
+    EXPECT_TRUE(line()->isVisible());
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(&target, &leave);
+    EXPECT_FALSE(line()->isVisible());
 }
 
 TEST_F(SlotCardTest, ForeignTextAndDragsFromOtherProcessesAreIgnored) {
