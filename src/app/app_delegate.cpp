@@ -66,6 +66,10 @@ AppDelegate::AppDelegate(Services services)
                                                    manager())),
       settings_(services_.defaults, services_.log, services_.displays),
       ui_(services_.desktop.accessibility().isTrusted()),
+      eventTap_(EventTapController::create({.tap = services_.desktop.eventTap(),
+                                            .clock = services_.desktop.clock(),
+                                            .log = services_.log,
+                                            .postToMain = services_.postToMain})),
       accessibilityGuide_(services_.defaults, [this] { return services_.desktop.accessibility().isTrusted(); }),
       switchHUD_(switchHighlightStyle(), compositorCheck(services_.desktop)),
       monitorFlash_(monitorFlashStyle(), compositorCheck(services_.desktop)),
@@ -86,6 +90,7 @@ AppDelegate::AppDelegate(Services services)
                   worker_.async([manager = manager(), frames] { manager->layoutChanged(frames); });
               },
           .flash = [this](const std::string& display, const Rect& frame) { monitorFlash_.flash(display, frame); },
+          .tapConfigChanged = [this] { updateTapConfig(); },
       }),
       settingsBridge_(SettingsBridge::create({
           .worker = worker_,
@@ -178,7 +183,7 @@ void AppDelegate::startCore() {
 
     // The display palette's callbacks and its first showing go here.
 
-    // The event tap's configuration follows the wheel modes here (onMouseModeChanged).
+    settings_.onMouseModeChanged = weakly(weak_from_this(), &AppDelegate::updateTapConfig);
     settings_.onDisplaysChanged = weakly(weak_from_this(), &AppDelegate::displaySettingsChanged);
 
     registerHotKeys();
@@ -305,14 +310,47 @@ void AppDelegate::installDragHooks() {
 void AppDelegate::snapshotPublished(const SlotSnapshot& snapshot) {
     snapshot_ = snapshot;
     ui_.setSnapshot(snapshot);
-    // The event tap's slot counts follow every snapshot here once the tap exists.
+    updateTapConfig();
     settingsBridge_->refreshOpenWindows();
     persistence_->scheduleSave();
     persistence_->captureIdentities();
 }
 
+void AppDelegate::updateTapConfig() {
+    TapConfig config{.mode = settings_.mouseMode(),
+                     .monitorMode = settings_.monitorMode(),
+                     .slotFrames = services_.displays.slotFrameMap(),
+                     .slotCounts = {}};
+    for (const SlotFrames::Item& item : config.slotFrames.items) {
+        const auto listed = snapshot_.slots.find(item.key);
+        config.slotCounts[item.key] = listed == snapshot_.slots.end() ? 0 : static_cast<int>(listed->second.size());
+    }
+    eventTap_->setConfig(std::move(config));
+}
+
+// The callbacks get `this`: the controller is a member, and what it posts does nothing once
+// it is gone.
+void AppDelegate::startEventTap() {
+    eventTap_->onWheelSwitch = [this](const SlotKey& key, bool forward) { dispatch_.wheelSwitch(key, forward); };
+    eventTap_->onWheelMonitor = [this](bool forward) { dispatch_.wheelMonitor(forward); };
+    eventTap_->onMouse = [this](MouseKind kind, Point point, EventFlags flags) {
+        // A release ends the settings window's own drags of a row or an open window.
+        if (kind == MouseKind::up) {
+            ui_.setRowDragSource(std::nullopt);
+            ui_.setOpenDragID(std::nullopt);
+        }
+        dragRegistrar()->handle(kind, point, flags);
+    };
+    updateTapConfig();
+    const bool running = eventTap_->start();
+    ui_.setTapRunning(running);
+    services_.log.write(std::string("EVENT TAP: ") + (running ? "STARTED" : "FAILED (Accessibility?)") +
+                        " mouse switch=" + std::string(settings_.mouseMode().rawValue()) +
+                        " monitor switch=" + std::string(settings_.monitorMode().rawValue()));
+}
+
 void AppDelegate::screenParametersChanged() {
-    // The event tap's configuration is updated first here once the tap exists.
+    updateTapConfig();
     displayConfiguration_.refreshMonitors();
 }
 
@@ -327,9 +365,9 @@ void AppDelegate::requestQuit(const std::string& reason) {
 
 void AppDelegate::accessGranted() {
     ui_.setTrusted(true);
+    if (!ui_.tapRunning()) startEventTap();
     if (!awaitingAccess_) return;
     awaitingAccess_ = false;
-    // The event tap starts here once it exists.
     registerHotKeys();
 }
 

@@ -27,6 +27,7 @@
 #include "engine/slot_snapshot.h"
 #include "input/drag_registrar.h"
 #include "input/drag_resolution.h"
+#include "input/event_tap_controller.h"
 #include "input/hot_key_center.h"
 #include "log/log.h"
 #include "log/log_redactor.h"
@@ -99,6 +100,11 @@ private:
     const std::shared_ptr<DragRegistrar>& dragRegistrar();
     // Its settings-window hooks, its unregistering road and the open list's registering.
     void installDragHooks();
+    // The event tap's configuration, all at once: the wheel modes, every active slot's frame
+    // and the latest snapshot's count of windows in it.
+    void updateTapConfig();
+    // Installs the tap's callbacks and starts it.
+    void startEventTap();
     // Every snapshot the engine publishes, on the main thread.
     void snapshotPublished(const SlotSnapshot& snapshot);
     void realignAll();
@@ -129,7 +135,8 @@ private:
     // The shortcut registrations of the last pass are kept by the command dispatch below.
     SettingsStore settings_;
     UIState ui_;
-    // The event tap controller comes here.
+    // Its thread only posts to the main thread, where its callbacks run.
+    std::shared_ptr<EventTapController> eventTap_;
     AccessibilityGuideController accessibilityGuide_;
     SwitchHighlight switchHUD_;
     MonitorFlash monitorFlash_;

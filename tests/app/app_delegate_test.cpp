@@ -203,6 +203,37 @@ TEST_F(AppDelegateTest, ShortcutsRegisterTheFrontWindowAndSwitchTheSlotWithAFlas
     EXPECT_EQ(beeps, 0);
 }
 
+TEST_F(AppDelegateTest, TheEventTapStartsWithWindowAccessAndTheWheelSwitchesASlotThatHoldsWindows) {
+    started();
+    EXPECT_EQ(count("EVENT TAP: STARTED mouse switch=leftButton monitor switch=rightButton"), 1u);
+    EXPECT_TRUE(delegate().ui().tapRunning());
+    SimEventTap& tap = desktop.eventTap();
+    const auto wheelDown = [&] {
+        tap.deliver({.kind = TapEventKind::leftDown});
+        tap.deliver({.kind = TapEventKind::wheel, .lines = -1});
+        tap.deliver({.kind = TapEventKind::leftUp});
+        mainQueue.drain();
+    };
+    tap.setPointer({100, 100}, {.left = true});
+    wheelDown();
+    EXPECT_EQ(count("WHEEL RECEIVED: "), 0u) << "the slot holds no window yet";
+
+    // The slot counts follow the snapshots.
+    const std::uint32_t first = openActiveWindow("first");
+    hotKeys.press(A::registerLeft);
+    ASSERT_TRUE(eventually([&] { return registeredInLeft() == 1; }));
+    openActiveWindow("second");
+    hotKeys.press(A::registerLeft);
+    ASSERT_TRUE(eventually([&] { return registeredInLeft() == 2; }));
+    wheelDown();
+    EXPECT_TRUE(eventually([&] { return desktop.stacking().front() == first; }));
+    EXPECT_EQ(count("WHEEL RECEIVED: SWITCH_LEFT"), 1u);
+
+    // The modes follow the settings at once; a modifier trigger is held back by the tap.
+    delegate().settings().setMouseMode(MouseSwitchMode::option);
+    EXPECT_EQ(tap.swallowedModifiers(), EventFlag::option);
+}
+
 TEST_F(AppDelegateTest, TheMenuRealignsTheRegisteredWindowsAndQuits) {
     started();
     const std::uint32_t window = openActiveWindow("notes");

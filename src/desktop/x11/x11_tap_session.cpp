@@ -291,9 +291,10 @@ void X11TapSession::rawButton(bool press, std::uint32_t button, xcb_timestamp_t 
         if (answeredFromCore_ == time) return;
         decideWaitingStep();
         waiting_ = WheelStep{time, linesOf(button), flags_};
-        // No core press follows without a swallowed modifier, nor while a button held over
-        // a window gives that window's client the pointer.
-        if ((flags_ & swallowed_) == 0 || heldButtons_ != 0) decideWaitingStep();
+        // No core press follows without wheel grabs, nor while a button held over a window
+        // gives that window's client the pointer. The modifiers seen so far do not tell:
+        // with input coming in a burst the server may report them after the press.
+        if (swallowed_ == 0 || heldButtons_ != 0) decideWaitingStep();
     }
 }
 
