@@ -121,6 +121,7 @@ AppDelegate::AppDelegate(Services services)
               [this](bool forward, const std::string& source) {
                   displayConfiguration_.stepKeyboardTarget(forward, source);
               },
+          .cancelDrag = [this] { dragRegistrar()->handle(MouseKind::cancel, {}, 0); },
       }) {}
 
 void AppDelegate::applicationDidFinishLaunching() {

@@ -93,12 +93,12 @@ void CommandDispatch::cycle(const SlotKey& key, bool forward) {
 
 void CommandDispatch::wheelSwitch(const SlotKey& key, bool forward) {
     services_.log.write("WHEEL RECEIVED: SWITCH_" + upperCase(services_.displays.name(key)) + (forward ? "" : "_PREV"));
-    // A drag in progress is cancelled here once the drag registrar exists.
+    services_.cancelDrag();
     cycle(key, forward);
 }
 
 void CommandDispatch::wheelMonitor(bool forward) {
-    // A drag in progress is cancelled here once the drag registrar exists.
+    services_.cancelDrag();
     services_.stepKeyboardTarget(forward, "WHEEL");
 }
 

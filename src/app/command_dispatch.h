@@ -61,6 +61,8 @@ public:
         std::function<void(const SlotKey& slot, const Rect& frame)> flashSlot;
         std::function<void()> beep;
         std::function<void(bool forward, const std::string& source)> stepKeyboardTarget;
+        // Ends a drag registration in progress: the wheel takes over.
+        std::function<void()> cancelDrag = [] {};
     };
 
     explicit CommandDispatch(Services services);

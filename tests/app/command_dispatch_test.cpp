@@ -78,6 +78,7 @@ protected:
                     [this](bool forward, const std::string& source) {
                         steps.push_back(source + (forward ? " forward" : " backward"));
                     },
+                .cancelDrag = [this] { ++dragCancels; },
             });
         }
         return *dispatch_;
@@ -107,6 +108,7 @@ protected:
     SlotSnapshot snapshot;
     std::vector<std::pair<SlotKey, Rect>> flashes;
     int beeps = 0;
+    int dragCancels = 0;
     std::vector<std::string> steps;
 
     void SetUp() override { worker.start(); }
@@ -217,8 +219,10 @@ TEST_F(CommandDispatchTest, TheDisplayActionsAndTheWheelStepTheKeyboardTarget) {
     configure(LayoutPreset::leftRight);
     dispatch().perform(A::monitorNext);
     dispatch().perform(A::monitorPrev);
+    EXPECT_EQ(dragCancels, 0);
     dispatch().wheelMonitor(false);
     EXPECT_EQ(steps, (std::vector<std::string>{"MONITOR_NEXT forward", "MONITOR_PREV backward", "WHEEL backward"}));
+    EXPECT_EQ(dragCancels, 1) << "the wheel ends a drag in progress";
 }
 
 TEST_F(CommandDispatchTest, TheWheelOverASlotLogsItsCommandThenSwitches) {
@@ -227,6 +231,7 @@ TEST_F(CommandDispatchTest, TheWheelOverASlotLogsItsCommandThenSwitches) {
     snapshot.slots[right] = {registeredItem()};
     const std::size_t before = messages().size();
     dispatch().wheelSwitch(right, false);
+    EXPECT_EQ(dragCancels, 1) << "the wheel ends a drag in progress";
     EXPECT_EQ(engineMessagesAfter(before),
               (std::vector<std::string>{"WHEEL RECEIVED: SWITCH_BETA:RIGHT_PREV", "CYCLE Beta:Right: slot is empty"}));
     mainQueue.drain();
