@@ -1,5 +1,9 @@
-// What this program's own windows (the overlay panels) need of the display server.
+// What this program's own windows (the overlay panels, the settings window) need of the
+// display server.
 #pragma once
+
+#include <cstdint>
+#include <optional>
 
 namespace pivora {
 
@@ -14,6 +18,15 @@ public:
     // Asked anew each time, since a compositor can start and stop while we run. Any thread;
     // false when it cannot be told.
     virtual bool compositorRunning() = 0;
+
+    // Asks the window manager to keep our managed window above the normal windows, or no
+    // longer. False when the request could not be sent.
+    virtual bool setKeepAbove(std::uint32_t window, bool above) = 0;
+
+    // Asks the window manager to order our managed window below `sibling`, a foreign
+    // window, or below every normal window without one. False when the request could not
+    // be sent.
+    virtual bool orderBelow(std::uint32_t window, std::optional<std::uint32_t> sibling) = 0;
 };
 
 }  // namespace pivora

@@ -1,5 +1,11 @@
-// The simulated display server composes every window, as offscreen Qt does.
+// The simulated display server composes every window, as offscreen Qt does, and keeps the
+// stacking requests for tests to read.
 #pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <vector>
 
 #include "desktop/own_windows.h"
 
@@ -7,7 +13,28 @@ namespace pivora {
 
 class SimOwnWindows final : public OwnWindows {
 public:
+    struct OrderBelow {
+        std::uint32_t window = 0;
+        std::optional<std::uint32_t> sibling;
+        friend bool operator==(const OrderBelow&, const OrderBelow&) = default;
+    };
+
     bool compositorRunning() override { return true; }
+
+    bool setKeepAbove(std::uint32_t window, bool above) override {
+        keptAbove[window] = above;
+        return true;
+    }
+
+    bool orderBelow(std::uint32_t window, std::optional<std::uint32_t> sibling) override {
+        orderedBelow.push_back({window, sibling});
+        return true;
+    }
+
+    // The last keep-above state asked for each window.
+    std::map<std::uint32_t, bool> keptAbove;
+    // Every order-below request, oldest first.
+    std::vector<OrderBelow> orderedBelow;
 };
 
 }  // namespace pivora

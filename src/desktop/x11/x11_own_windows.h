@@ -1,21 +1,30 @@
-// Our own windows on X11: whether a compositing manager blends them.
+// Our own windows on X11: whether a compositing manager blends them, and their stacking as
+// asked of the window manager.
 #pragma once
 
 #include "desktop/own_windows.h"
 
 namespace pivora {
 
+class X11Connection;
 class X11Mirror;
 
 class X11OwnWindows final : public OwnWindows {
 public:
-    explicit X11OwnWindows(X11Mirror& mirror) : mirror_(mirror) {}
+    X11OwnWindows(X11Connection& connection, X11Mirror& mirror) : connection_(connection), mirror_(mirror) {}
 
     // Whether the _NET_WM_CM_S<screen> selection of our screen has an owner (EWMH,
     // "Compositing Managers"), as the mirror follows it after one sync.
     bool compositorRunning() override;
 
+    // _NET_WM_STATE_ABOVE added or removed by a _NET_WM_STATE message to root.
+    bool setKeepAbove(std::uint32_t window, bool above) override;
+
+    // A _NET_RESTACK_WINDOW message to root, detail Below.
+    bool orderBelow(std::uint32_t window, std::optional<std::uint32_t> sibling) override;
+
 private:
+    X11Connection& connection_;
     X11Mirror& mirror_;
 };
 
