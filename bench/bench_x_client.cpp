@@ -100,6 +100,18 @@ void BenchXClient::tap(xcb_keycode_t key) {
     xcb_flush(connection_);
 }
 
+void BenchXClient::moveTo(int x, int y) {
+    xcb_test_fake_input(connection_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root_, static_cast<std::int16_t>(x),
+                        static_cast<std::int16_t>(y), 0);
+    xcb_flush(connection_);
+}
+
+void BenchXClient::click(std::uint8_t button) {
+    fakeKey(XCB_BUTTON_PRESS, button);
+    fakeKey(XCB_BUTTON_RELEASE, button);
+    xcb_flush(connection_);
+}
+
 void BenchXClient::restack(xcb_window_t client) {
     sendToRoot(client, restack_, {2, XCB_WINDOW_NONE, XCB_STACK_MODE_ABOVE});
 }

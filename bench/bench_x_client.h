@@ -59,6 +59,10 @@ public:
     bool grabControlAlt(xcb_keycode_t key);
     void holdControlAlt(bool down);
     void tap(xcb_keycode_t key);
+    // XTEST pointer input, sent at once: a move to a point of root, a button's press and
+    // release.
+    void moveTo(int x, int y);
+    void click(std::uint8_t button);
 
     // EWMH _NET_RESTACK_WINDOW: source indication 2, no sibling, Above.
     void restack(xcb_window_t client);

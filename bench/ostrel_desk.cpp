@@ -88,7 +88,7 @@ bool Ostrel::start(const HotKeyTable& shortcuts, std::string& error) {
     }
     fs::create_directories(folder_ / "config" / "ostrel");
     std::ofstream(folder_ / "config" / "ostrel" / "defaults.json")
-        << nlohmann::json{{"hotkeys", encodeHotKeyTable(shortcuts)}}.dump();
+        << nlohmann::json{{"hotkeys", encodeHotKeyTable(shortcuts)}, {"mouseMode", "control"}}.dump();
 
     const fs::path output = folder_ / "ostrel.out";
     const int spawned = spawnProgram(OSTREL_PATH, changes, output, program_);
@@ -149,15 +149,19 @@ std::optional<std::string> OstrelDesk::start() {
     return std::nullopt;
 }
 
-std::optional<double> OstrelDesk::pressOstrel() { return timedPress(leftNext.xKeyCode, false); }
+std::optional<double> OstrelDesk::pressOstrel() {
+    return timedInput([&] { observer_.tap(leftNext.xKeyCode); }, false);
+}
 
-std::optional<double> OstrelDesk::pressBare() { return timedPress(bareKey, true); }
+std::optional<double> OstrelDesk::pressBare() {
+    return timedInput([&] { observer_.tap(bareKey); }, true);
+}
 
-std::optional<double> OstrelDesk::timedPress(xcb_keycode_t key, bool bare) {
+std::optional<double> OstrelDesk::timedInput(const std::function<void()>& input, bool bare) {
     const std::size_t target = (shown_ + 1) % leftFrames_.size();
     observer_.drain();
     const BenchClock::time_point start = BenchClock::now();
-    observer_.tap(key);
+    input();
     // The bare grabber answers the KeyPress at once; the observer's wait for the frame
     // stands for its own.
     if (bare) {
@@ -186,6 +190,28 @@ std::optional<std::string> OstrelDesk::quietRound(RoundTimes& times) {
     const auto bare = withControlAlt(&OstrelDesk::pressBare);
     if (!bare) return "the bare grabber's restack did not raise the next left window";
     times = {*ostrel, *bare};
+    return std::nullopt;
+}
+
+std::optional<std::string> OstrelDesk::wheelRound(double& shortcutMicros, double& wheelMicros) {
+    const std::string result = "RESULT #";
+    const auto timed = [&](const std::function<void()>& input) -> std::optional<double> {
+        std::this_thread::sleep_for(quietTime);
+        const std::size_t results = ostrel_.loggedCount(result);
+        observer_.holdControlAlt(true);
+        const auto micros = timedInput(input, false);
+        observer_.holdControlAlt(false);
+        if (!micros || !ostrel_.logged(result, results + 1)) return std::nullopt;
+        return micros;
+    };
+    // The left slot is the left half of the screen.
+    observer_.moveTo(480, 540);
+    const auto shortcut = timed([&] { observer_.tap(leftNext.xKeyCode); });
+    if (!shortcut) return "ostrel's shortcut did not switch the left slot with a result";
+    const auto wheel = timed([&] { observer_.click(5); });
+    if (!wheel) return "ostrel's wheel did not switch the left slot with a result";
+    shortcutMicros = *shortcut;
+    wheelMicros = *wheel;
     return std::nullopt;
 }
 

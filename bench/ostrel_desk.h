@@ -3,7 +3,8 @@
 //
 // The scene: ostrel started with a fresh configuration whose shortcuts register the focused
 // window into the left (Ctrl+Alt+1) or right (Ctrl+Alt+2) slot and switch the left slot
-// (Ctrl+Alt+3); three windows of one test client registered left, one window of a second
+// (Ctrl+Alt+3), and the wheel turned with Ctrl held switches a slot; three windows of one test
+// client registered left, one window of a second
 // client right, which keeps the focus. Ctrl+Alt+5 goes to the bare grabber, which raises the
 // next left window itself (_NET_RESTACK_WINDOW, EWMH source indication 2, detail Above).
 // Both presses are timed from the XTEST key press to the frame's ConfigureNotify seen on the
@@ -14,6 +15,7 @@
 #include <xcb/xcb.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -75,12 +77,17 @@ public:
     // After a quiet second ostrel's switch, then its result; after another the bare
     // grabber's restack, each with Ctrl+Alt held down around it. The reason when one failed.
     std::optional<std::string> quietRound(RoundTimes& times);
+    // After a quiet second ostrel's switch by its shortcut, then after another by the wheel
+    // (one step down over the left slot), each with Ctrl+Alt held and followed by its
+    // result. The reason when one failed.
+    std::optional<std::string> wheelRound(double& shortcutMicros, double& wheelMicros);
     // After other windows were opened: the front left window back on top of them and the
     // focus back on the right window, as before they came.
     bool restoreScene();
 
 private:
-    std::optional<double> timedPress(xcb_keycode_t key, bool bare);
+    // `input` by XTEST: the microseconds until the next left window's frame is on top.
+    std::optional<double> timedInput(const std::function<void()>& input, bool bare);
 
     BenchXClient observer_;
     BenchXClient grabber_;
