@@ -1,0 +1,101 @@
+// Drag to register with the real program on the virtual desktop: XTEST holds the register
+// key and drags a test-client window by its title bar (relative motion in small steps, as a
+// hand does) onto a slot; a plain drag registers nothing; a drag with the unregister key
+// unregisters; the outlines let clicks through. Openbox moves a window dragged by its title
+// bar with and without these modifiers (the pinned rc.xml binds each combination).
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "ostrel_fixture.h"
+#include "pointer_driver.h"
+
+namespace pivora {
+namespace {
+
+constexpr xcb_keycode_t superKey = 133;  // Super_L: Command
+constexpr int steps = 25;
+
+class OstrelDragE2ETest : public OstrelE2ETest {
+protected:
+    void SetUp() override {
+        OstrelE2ETest::SetUp();
+        // The unregister key: Command+Shift+Option (Super+Shift+Alt).
+        nlohmann::json defaults = nlohmann::json::parse(readFile(defaultsFile()));
+        defaults["dragUnregisterKey"] = "option+shift+command";
+        std::ofstream(defaultsFile()) << defaults.dump();
+        ASSERT_TRUE(pointer.connected());
+        const std::vector<DisplayFacts> displays = desktop_->displays().connectedDisplays();
+        ASSERT_FALSE(displays.empty());
+        workArea = displays.front().workArea;
+    }
+
+    // The left and right halves of the work area: the slots of the default layout.
+    Rect slot(int index) const {
+        const double half = std::floor(workArea.width / 2);
+        return index == 0 ? Rect{workArea.x, workArea.y, half, workArea.height}
+                          : Rect{workArea.x + half, workArea.y, workArea.width - half, workArea.height};
+    }
+
+    // Presses on the window's title bar with `keys` held, drags it by (dx, dy) in small
+    // relative steps with gaps between them, and releases. `midway` runs halfway.
+    void dragTitleBar(const Element& window, int dx, int dy, std::vector<xcb_keycode_t> keys,
+                      const std::function<void()>& midway = {}) {
+        const Rect frame = *frameOf(window);
+        pointer.moveTo(int(frame.x + frame.width / 2), int(frame.y + 10));
+        for (const xcb_keycode_t key : keys) pointer.pressKey(key);
+        pointer.press(1);
+        for (int i = 0; i < steps; ++i) {
+            pointer.moveBy(dx / steps, dy / steps);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the pace of a hand, not a wait for an effect
+            if (i == steps / 2 && midway) midway();
+        }
+        pointer.release(1);
+        for (const xcb_keycode_t key : keys) pointer.releaseKey(key);
+    }
+
+    std::size_t count(const std::string& prefix) { return startingWith(messages(), prefix).size(); }
+
+    PointerDriver pointer;
+    Rect workArea;
+};
+
+TEST_F(OstrelDragE2ETest, DraggingWithTheRegisterKeyRegistersOntoTheSlotUnderThePointer) {
+    const Child ostrel = launch();
+    const Element draft = openActive("draft 700 300 400 300 title Draft");
+    // Onto the left half, with the register key: Super+Shift.
+    dragTitleBar(draft, -500, 100, {superKey, PointerDriver::shiftKey}, [] {
+        if (const char* shot = std::getenv("PIVORA_E2E_DRAG_SHOT")) {
+            EXPECT_EQ(std::system(("import -window root " + std::string(shot)).c_str()), 0);
+        }
+    });
+    ASSERT_TRUE(eventuallyLogged("REGISTER Left [1] via drag+commandShift: "));
+    EXPECT_TRUE(eventually([&] { return frameOf(draft) == slot(0); })) << "lies on the left slot";
+    EXPECT_EQ(count("DRAG BEGIN #"), 1u);
+
+    // A plain drag onto the right half moves the window and registers nothing.
+    const Element notes = openActive("notes 1100 400 300 200 title Notes");
+    const Rect before = *frameOf(notes);
+    dragTitleBar(notes, -200, 100, {});
+    ASSERT_TRUE(eventually([&] { return frameOf(notes) && frameOf(notes)->x < before.x - 150; })) << "openbox moved it";
+    EXPECT_EQ(count("REGISTER Right"), 0u);
+    EXPECT_EQ(count("DRAG BEGIN #"), 1u) << "a plain drag writes nothing";
+
+    // The outlines, shown during the first drag, let clicks through to the window beneath.
+    const Rect notesFrame = *frameOf(notes);
+    pointer.moveTo(int(notesFrame.x + notesFrame.width / 2), int(notesFrame.y + notesFrame.height / 2));
+    pointer.click(1);
+    EXPECT_TRUE(eventually([&] { return client_.send("presses notes 1") == "ok 1"; }));
+
+    // Dragging the registered window with the unregister key, anywhere, unregisters it.
+    dragTitleBar(draft, 300, 50, {superKey, PointerDriver::shiftKey, PointerDriver::altKey});
+    ASSERT_TRUE(eventuallyLogged("UNREGISTER Left: "));
+    EXPECT_TRUE(eventuallyLogged("DRAG UNREGISTER: "));
+    EXPECT_TRUE(alive(ostrel));
+}
+
+}  // namespace
+}  // namespace pivora
