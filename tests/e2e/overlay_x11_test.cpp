@@ -24,6 +24,7 @@
 #include "overlay/monitor_flash.h"
 #include "overlay/overlay_panel.h"
 #include "overlay/switch_highlight.h"
+#include "support/eventually.h"
 #include "support/qt_test_application.h"
 #include "support/test_client_process.h"
 
@@ -246,12 +247,15 @@ TEST_F(OverlayX11Test, CompositorCheckFollowsTheSelectionOwner) {
     const xcb_atom_t selection = atom("_NET_WM_CM_S" + std::to_string(screenNumber_));
     xcb_set_selection_owner(connection_, owner, selection, XCB_CURRENT_TIME);
     roundTrip();
-    EXPECT_TRUE(compositorRunning());
+    // Followed by the selection's events, with no round trip of its own: soon, not at once.
+    EXPECT_TRUE(
+        eventually([&] { return compositorRunning(); }, std::chrono::seconds(10), std::chrono::milliseconds(1)));
 
     // The server drops the ownership with the owner's window.
     xcb_destroy_window(connection_, owner);
     roundTrip();
-    EXPECT_FALSE(compositorRunning());
+    EXPECT_TRUE(
+        eventually([&] { return !compositorRunning(); }, std::chrono::seconds(10), std::chrono::milliseconds(1)));
 }
 
 }  // namespace
