@@ -5,9 +5,12 @@
 #include <vector>
 
 #include "app/registration_persistence.h"
+#include "desktop/decision.h"
+#include "desktop/desktop.h"
 #include "display/display_registry.h"
 #include "engine/slot_manager.h"
 #include "engine/slot_snapshot.h"
+#include "input/open_window_scanner.h"
 #include "log/log.h"
 #include "platform/ax_thread.h"
 #include "settings-window/ui_state.h"
@@ -140,6 +143,43 @@ void SettingsBridge::refreshOpenWindows() {
     scanOpenWindows([weak = weak_from_this()] {
         if (const auto self = weak.lock()) self->scanPending_ = false;
     });
+}
+
+void SettingsBridge::scanWith(Desktop& desktop, std::shared_ptr<const OpenWindowScanner> scanner) {
+    scanOpenWindows = [weak = weak_from_this(), &desktop,
+                       scanner = std::move(scanner)](std::function<void()> finished) {
+        const auto self = weak.lock();
+        if (!self) return;
+        self->services_.worker.async([weak, &desktop, scanner, manager = self->services_.manager(),
+                                      previous = self->services_.ui.openWindows(), post = self->services_.postToMain,
+                                      finished = std::move(finished)] {
+            std::vector<std::string> diagnostics;
+            std::vector<OpenWindow> rows;
+            {
+                // Every window the scan looks at is read from one catch-up with the desktop.
+                const Decision decision = desktop.beginDecision();
+                rows = scanner->scan(manager->registeredWindows(), previous, diagnostics);
+            }
+            post([weak, rows = std::move(rows), diagnostics = std::move(diagnostics), finished]() mutable {
+                if (const auto self = weak.lock()) self->publishOpenWindows(std::move(rows), diagnostics);
+                finished();
+            });
+        });
+    };
+}
+
+// An unchanged list, the usual case every 2 s, touches neither the views nor the log.
+void SettingsBridge::publishOpenWindows(std::vector<OpenWindow> rows, const std::vector<std::string>& diagnostics) {
+    if (rows == services_.ui.openWindows()) return;
+    std::string entries;
+    for (const OpenWindow& row : rows) {
+        if (!entries.empty()) entries += " | ";
+        entries += row.label() + "#" + std::to_string(row.id);
+    }
+    const std::size_t count = rows.size();
+    services_.ui.setOpenWindows(std::move(rows));
+    services_.log.write("OPEN WINDOWS: " + std::to_string(count) + " [" + entries + "]");
+    for (const std::string& line : diagnostics) services_.log.write(line);
 }
 
 void SettingsBridge::startOpenWindowsTimer() {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "desktop/clock.h"
 #include "settings-window/settings_actions.h"
@@ -15,8 +16,10 @@
 namespace pivora {
 
 class AXThread;
+class Desktop;
 class DisplayRegistry;
 class Log;
+class OpenWindowScanner;
 class RegistrationPersistence;
 class SettingsStore;
 class SlotManager;
@@ -27,7 +30,7 @@ class SettingsBridge : public std::enable_shared_from_this<SettingsBridge> {
 public:
     using PostToMain = std::function<void(std::function<void()>)>;
     // Scans the open windows on the worker and publishes them on the main thread, then calls
-    // `finished` there. Until the scanner offers a scan, the shell installs none.
+    // `finished` there.
     using ScanOpenWindows = std::function<void(std::function<void()> finished)>;
     using MakeController = std::function<std::shared_ptr<SettingsWindowController>(SettingsActions actions)>;
 
@@ -69,8 +72,13 @@ public:
     SettingsWindowController& controller();
     bool isOpen() const { return controller_ && controller_->isOpen(); }
 
-    // Installed by the shell; none until the scanner can scan.
+    // Installed by the shell through scanWith.
     ScanOpenWindows scanOpenWindows;
+    // Installs the scan: on the worker, `scanner`'s rows for the slot manager's registered
+    // windows, read in one decision of `desktop`; on the main thread, published to the UI
+    // state with their log lines when they differ from the rows shown. Both must outlive
+    // the worker.
+    void scanWith(Desktop& desktop, std::shared_ptr<const OpenWindowScanner> scanner);
     // Registers an open window into a slot; the drag registrar's, once it exists.
     std::function<void(const OpenWindow& window, const SlotKey& target)> assignOpen;
     // Runs before the window opens: the Accessibility guide's check.
@@ -86,6 +94,7 @@ private:
     void unregisterDisplay(const std::string& display);
     void scheduleTick();
     void tick();
+    void publishOpenWindows(std::vector<OpenWindow> rows, const std::vector<std::string>& diagnostics);
 
     Services services_;
     std::shared_ptr<SettingsWindowController> controller_;

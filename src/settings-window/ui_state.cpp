@@ -33,4 +33,8 @@ void UIState::setOpenDragID(std::optional<std::uint32_t> value) {
     assign(openDragID_, value, &UIState::openDragIDChanged);
 }
 
+void UIState::setOpenWindows(std::vector<OpenWindow> value) {
+    assign(openWindows_, std::move(value), &UIState::openWindowsChanged);
+}
+
 }  // namespace pivora

@@ -1,6 +1,6 @@
 // The state produced outside the settings window that its views show (the engine's
-// snapshot, the displays, the permission and event-tap status), and the markers of a drag
-// under way inside the window. One per process; main thread only.
+// snapshot, the displays, the open windows, the permission and event-tap status), and the
+// markers of a drag under way inside the window. One per process; main thread only.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +15,7 @@
 #include "display/slot_id.h"
 #include "display/slot_key.h"
 #include "engine/slot_snapshot.h"
+#include "input/open_window.h"
 #include "settings/hot_key_action.h"
 
 namespace pivora {
@@ -63,6 +64,11 @@ public:
     const std::optional<std::uint32_t>& openDragID() const { return openDragID_; }
     void setOpenDragID(std::optional<std::uint32_t> value);
 
+    // The open windows of other applications that may still be registered, as the last scan
+    // found them.
+    const std::vector<OpenWindow>& openWindows() const { return openWindows_; }
+    void setOpenWindows(std::vector<OpenWindow> value);
+
 Q_SIGNALS:
     void snapshotChanged();
     void dropHoverChanged();
@@ -73,6 +79,7 @@ Q_SIGNALS:
     void monitorsChanged();
     void temporaryMainIDChanged();
     void openDragIDChanged();
+    void openWindowsChanged();
 
 private:
     template <class T>
@@ -91,6 +98,7 @@ private:
     std::vector<MonitorInfo> monitors_;
     std::optional<std::string> temporaryMainID_;
     std::optional<std::uint32_t> openDragID_;
+    std::vector<OpenWindow> openWindows_;
 };
 
 }  // namespace pivora
