@@ -89,10 +89,8 @@ private:
 std::unique_ptr<Desktop> connectX11Desktop(const X11Options& options, std::string& error) {
     std::unique_ptr<X11Connection> connection = X11Connection::open(options.displayName, error);
     if (!connection) return nullptr;
-    if (!connection->hasEwmhWindowManager()) {
-        error = "no EWMH window manager runs on the X display";
-        return nullptr;
-    }
+    // Without a window manager yet (early at login) the desktop is not trusted until one
+    // runs: the shell waits for it, with its guide.
     return std::make_unique<X11Desktop>(std::move(connection), options);
 }
 

@@ -15,8 +15,7 @@ struct X11Options {
     std::filesystem::path stateFolder;  // keeps the boot time cache; empty: no cache
 };
 
-// Connects to the X display. nullptr and the reason in `error` when there is no display
-// or no EWMH window manager runs on it.
+// Connects to the X display. nullptr and the reason in `error` when there is no display.
 std::unique_ptr<Desktop> connectX11Desktop(const X11Options& options, std::string& error);
 
 // Global shortcuts on the X display, over a connection and a thread of their own. nullptr

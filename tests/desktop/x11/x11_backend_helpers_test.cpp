@@ -20,6 +20,8 @@
 #include "desktop/x11/proc_stat.h"
 #include "desktop/x11/text_encoding.h"
 #include "desktop/x11/x11_desktop.h"
+#include "support/eventually.h"
+#include "support/spawned_program.h"
 #include "support/temp_folder.h"
 
 extern char** environ;
@@ -246,12 +248,26 @@ private:
     std::string display_;
 };
 
-TEST(ConnectX11Desktop, FailsWithAReasonWithoutAnEwmhWindowManager) {
+// Early at login no window manager may run yet: the desktop connects and is trusted once
+// one runs.
+TEST(ConnectX11Desktop, WithoutAWindowManagerIsTrustedOnceOneRuns) {
     BareXServer server;
     ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
     std::string error;
-    EXPECT_EQ(connectX11Desktop({server.display(), ""}, error), nullptr);
-    EXPECT_EQ(error, "no EWMH window manager runs on the X display");
+    const std::unique_ptr<Desktop> desktop = connectX11Desktop({server.display(), ""}, error);
+    ASSERT_NE(desktop, nullptr) << error;
+    EXPECT_FALSE(desktop->accessibility().isTrusted());
+
+    const TempFolder folder;
+    SpawnedProgram manager;
+    ASSERT_EQ(
+        spawnProgram("/usr/bin/openbox", {{"DISPLAY", server.display()}, {"XDG_CONFIG_HOME", folder.path().string()}},
+                     folder.path() / "openbox.log", manager),
+        0);
+    EXPECT_TRUE(eventually([&] { return desktop->accessibility().isTrusted(); }, std::chrono::seconds(20),
+                           std::chrono::milliseconds(10)));
+    ::kill(manager.pid, SIGTERM);
+    waitForExit(manager, std::chrono::seconds(10));
 }
 
 }  // namespace
