@@ -13,6 +13,9 @@ struct RunningApplication {
     std::string localizedName;         // may be empty
     std::string bundleIdentifier;      // valid UTF-8, stable for the life of the process
     std::optional<double> launchDate;  // seconds since 1970
+    // Owns a managed window that is neither skip-taskbar nor a utility window: an
+    // application a user works in, as a taskbar lists it.
+    bool regular = false;
 };
 
 // Status codes of activateFrontWindow and of process look-ups (0 = success).

@@ -82,7 +82,7 @@ std::vector<OpenWindow> OpenWindowScanner::scan(const std::vector<SlotManager::R
 
     for (const CGWin& window : windows) {
         const std::optional<RunningApplication> app = processes_.application(window.pid);
-        if (!app) continue;
+        if (!app || !app->regular) continue;
         const std::string appName =
             app->localizedName.empty() ? "pid " + std::to_string(window.pid) : app->localizedName;
         auto cached = axCache.find(window.pid);

@@ -3,6 +3,7 @@
 // and the check that a listed row still names its window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,29 @@ TEST_F(OpenWindowScanTest, RegisteredAndOwnWindowsGiveNoRow) {
     EXPECT_TRUE(scan().empty());
     ASSERT_EQ(lines.size(), 1u) << "our own window is not looked at";
     EXPECT_TRUE(lines[0].ends_with("registerable=YES listed=NO reason=registered")) << lines[0];
+}
+
+TEST_F(OpenWindowScanTest, AnApplicationWithOnlyWindowsATaskbarLeavesOutIsNotLooked) {
+    const struct {
+        const char* name;
+        SimWindowSpec spec;
+    } cases[] = {
+        {"utility", {.title = "Tools", .frame = frame, .utility = true}},
+        {"skip-taskbar", {.title = "Tools", .frame = frame, .skipTaskbar = true}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Desk desk;
+        desk.add(mail, c.spec);
+        std::vector<std::string> seen;
+        EXPECT_TRUE(desk.scanner.scan({}, {}, seen).empty());
+        EXPECT_TRUE(seen.empty()) << "no diagnostics line either";
+
+        const std::uint32_t normal = desk.add(mail, {.title = "Inbox", .frame = {1000, 0, 400, 300}});
+        const std::vector<OpenWindow> rows = desk.scanner.scan({}, {}, seen);
+        EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [&](const OpenWindow& row) { return row.id == normal; }))
+            << "a normal window makes the application regular";
+    }
 }
 
 TEST_F(OpenWindowScanTest, AStackOfThreeIsItsFrontWindowAndTwoStackRows) {

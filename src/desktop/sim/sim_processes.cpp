@@ -1,6 +1,7 @@
 // Process facts and front-window activation of the simulated desktop.
 #include "desktop/sim/sim_processes.h"
 
+#include <algorithm>
 #include <cerrno>
 
 namespace pivora {
@@ -23,7 +24,11 @@ std::optional<RunningApplication> SimProcesses::application(std::int32_t pid) {
     const SimProcess* process = state_.process(pid);
     if (!process || !process->spec.application) return std::nullopt;
     const SimProcessSpec& spec = process->spec;
-    return RunningApplication{pid, spec.name, spec.bundleIdentifier, spec.launchDate};
+    const bool regular = std::any_of(state_.windows.begin(), state_.windows.end(), [pid](const auto& entry) {
+        const SimWindow& window = entry.second;
+        return window.pid == pid && !window.spec.skipTaskbar && !window.spec.utility;
+    });
+    return RunningApplication{pid, spec.name, spec.bundleIdentifier, spec.launchDate, regular};
 }
 
 std::optional<std::int32_t> SimProcesses::frontmostApplication() {

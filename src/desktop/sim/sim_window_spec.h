@@ -41,6 +41,9 @@ struct SimWindowSpec {
     std::int64_t layer = WindowLayer::normal;
     std::optional<double> alpha{};
     bool onScreen = true;  // false: unmapped, listed only with WindowListOption::all
+    // A window a taskbar leaves out; an application with only such windows is not regular.
+    bool skipTaskbar = false;
+    bool utility = false;
     SimQuirks quirks{};
 };
 

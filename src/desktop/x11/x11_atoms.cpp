@@ -36,6 +36,8 @@ constexpr AtomName atomNames[] = {
     {"_NET_WM_STATE_FULLSCREEN", &X11Atoms::netWmStateFullscreen},
     {"_NET_WM_STATE_ABOVE", &X11Atoms::netWmStateAbove},
     {"_NET_WM_STATE_BELOW", &X11Atoms::netWmStateBelow},
+    {"_NET_WM_STATE_SKIP_TASKBAR", &X11Atoms::netWmStateSkipTaskbar},
+    {"_NET_WM_ICON", &X11Atoms::netWmIcon},
     {"_NET_WM_WINDOW_TYPE", &X11Atoms::netWmWindowType},
     {"_NET_WM_WINDOW_TYPE_NORMAL", &X11Atoms::netWmWindowTypeNormal},
     {"_NET_WM_WINDOW_TYPE_DIALOG", &X11Atoms::netWmWindowTypeDialog},

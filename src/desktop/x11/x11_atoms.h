@@ -29,6 +29,8 @@ struct X11Atoms {
     xcb_atom_t netWmStateFullscreen;
     xcb_atom_t netWmStateAbove;
     xcb_atom_t netWmStateBelow;
+    xcb_atom_t netWmStateSkipTaskbar;
+    xcb_atom_t netWmIcon;
     xcb_atom_t netWmWindowType;
     xcb_atom_t netWmWindowTypeNormal;
     xcb_atom_t netWmWindowTypeDialog;

@@ -20,11 +20,11 @@ ClientType typeOf(const X11Atoms& atoms, const std::vector<std::uint32_t>& types
         if (type == atoms.netWmWindowTypeDialog) return ClientType::dialog;
         if (type == atoms.netWmWindowTypeDock) return ClientType::dock;
         if (type == atoms.netWmWindowTypeDesktop) return ClientType::desktop;
+        if (type == atoms.netWmWindowTypeUtility) return ClientType::utility;
         for (const xcb_atom_t special :
-             {atoms.netWmWindowTypeToolbar, atoms.netWmWindowTypeMenu, atoms.netWmWindowTypeUtility,
-              atoms.netWmWindowTypeSplash, atoms.netWmWindowTypeDropdownMenu, atoms.netWmWindowTypePopupMenu,
-              atoms.netWmWindowTypeTooltip, atoms.netWmWindowTypeNotification, atoms.netWmWindowTypeCombo,
-              atoms.netWmWindowTypeDnd}) {
+             {atoms.netWmWindowTypeToolbar, atoms.netWmWindowTypeMenu, atoms.netWmWindowTypeSplash,
+              atoms.netWmWindowTypeDropdownMenu, atoms.netWmWindowTypePopupMenu, atoms.netWmWindowTypeTooltip,
+              atoms.netWmWindowTypeNotification, atoms.netWmWindowTypeCombo, atoms.netWmWindowTypeDnd}) {
             if (type == special) return ClientType::other;
         }
         // Not a type we know: EWMH 5.6 says to try the next one.
@@ -84,6 +84,7 @@ std::int64_t windowLayer(const ClientFacts& client) {
     switch (client.type) {
         case ClientType::dock: return WindowLayer::dock;
         case ClientType::desktop: return WindowLayer::below;
+        case ClientType::utility:
         case ClientType::other: return WindowLayer::above;
         case ClientType::normal:
         case ClientType::dialog: break;
@@ -277,6 +278,21 @@ std::optional<ClassedWindow> X11Clients::firstWindowOf(std::int32_t pid) {
         if (owners[i].get() == pid) return ClassedWindow{(*clients)[i], classOf(classes[i].get())};
     }
     return std::nullopt;
+}
+
+bool X11Clients::ownsRegularWindow(std::int32_t pid) {
+    const auto clients = clientList();
+    if (!clients) return false;
+    const X11Atoms& atoms = connection_.atoms();
+    for (const xcb_window_t window : *clients) {
+        if (mirror_.managedOwner(window) != pid) continue;
+        const std::optional<MirroredClient> client = mirror_.client(window);
+        if (!client) continue;  // gone meanwhile
+        const bool utility = client->types && typeOf(atoms, *client->types) == ClientType::utility;
+        const bool skipTaskbar = client->states && contains(*client->states, atoms.netWmStateSkipTaskbar);
+        if (!utility && !skipTaskbar) return true;
+    }
+    return false;
 }
 
 std::optional<std::vector<ClientFacts>> X11Clients::windowsOf(std::int32_t pid) {

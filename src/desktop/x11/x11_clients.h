@@ -22,7 +22,7 @@
 namespace pivora {
 
 // The first _NET_WM_WINDOW_TYPE we know (EWMH lists them most preferred first).
-enum class ClientType { normal, dialog, dock, desktop, other };
+enum class ClientType { normal, dialog, dock, desktop, utility, other };
 
 struct ClientFacts {
     xcb_window_t window = XCB_WINDOW_NONE;
@@ -129,6 +129,10 @@ public:
 
     // The first client of `pid` in _NET_CLIENT_LIST (mapping order) and its class.
     std::optional<ClassedWindow> firstWindowOf(std::int32_t pid);
+
+    // Whether `pid` owns a managed client that is neither skip-taskbar nor a utility window;
+    // answered by the mirror.
+    bool ownsRegularWindow(std::int32_t pid);
 
     // The managed clients of `pid`, front first. Nothing when the list is unreadable.
     std::optional<std::vector<ClientFacts>> windowsOf(std::int32_t pid);

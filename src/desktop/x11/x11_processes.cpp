@@ -121,6 +121,7 @@ std::optional<RunningApplication> X11Processes::application(std::int32_t pid) {
     if (named || !instance) instance = record(key, named);
     application.launchDate = launch;
     application.bundleIdentifier = instance->bundleIdentifier;
+    application.regular = clients_.ownsRegularWindow(pid);
     return application;
 }
 
