@@ -18,6 +18,14 @@ struct RunningApplication {
     bool regular = false;
 };
 
+// An application's icon: rows top to bottom, each pixel 0xAARRGGBB, not premultiplied;
+// `argb` holds width × height pixels.
+struct ApplicationIcon {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::vector<std::uint32_t> argb;
+};
+
 // Status codes of activateFrontWindow and of process look-ups (0 = success).
 namespace ProcessStatus {
 inline constexpr std::int32_t ok = 0;
@@ -41,6 +49,10 @@ public:
 
     // The process as a running application with windows, or nullopt when it has none.
     virtual std::optional<RunningApplication> application(std::int32_t pid) = 0;
+
+    // The icon of the process's first window in the size nearest `side` pixels (the smallest
+    // at least that large, else the largest), or nullopt when it has none. Asks the server.
+    virtual std::optional<ApplicationIcon> icon(std::int32_t pid, std::uint32_t side) = 0;
 
     // The process that owns the active window, or nullopt when no window is active.
     virtual std::optional<std::int32_t> frontmostApplication() = 0;

@@ -155,6 +155,35 @@ TEST_F(ProcessesTest, AProcessStaysAnApplicationWhenTheWindowThatNamedItCloses) 
     EXPECT_EQ(desktop_->processes().activateFrontWindow(client_.pid()), ProcessStatus::noWindow);
 }
 
+TEST_F(ProcessesTest, OnlyAWindowATaskbarListsMakesAnApplicationRegular) {
+    Processes& processes = desktop_->processes();
+    open("tools 100 120 300 200 utility");
+    open("panel 450 120 300 200 skip-taskbar");
+    ASSERT_TRUE(processes.application(client_.pid()));
+    EXPECT_FALSE(processes.application(client_.pid())->regular);
+    open("main 200 400 400 300");
+    EXPECT_TRUE(processes.application(client_.pid())->regular);
+    command("close main");
+    EXPECT_FALSE(processes.application(client_.pid())->regular);
+}
+
+TEST_F(ProcessesTest, TheIconIsTheFirstWindowsInTheSizeNearestTheOneAsked) {
+    Processes& processes = desktop_->processes();
+    open("first 100 120 400 300");
+    open("second 200 150 400 300");
+    command("icon second 64x64");
+    command("icon first 16x16 128x128 64x32 48x48");
+    const std::optional<ApplicationIcon> icon = processes.icon(client_.pid(), 52);
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(icon->width, 64u);
+    EXPECT_EQ(icon->height, 32u);
+    ASSERT_EQ(icon->argb.size(), 64u * 32u);
+    EXPECT_EQ(icon->argb[0], 0xff400000u);
+    EXPECT_EQ(icon->argb[64 * 32 - 1], 0xff400000u | (64 * 32 - 1));
+    EXPECT_EQ(processes.icon(client_.pid(), 200)->width, 128u) << "none that large: the largest";
+    EXPECT_EQ(processes.icon(1, 52), std::nullopt);
+}
+
 TEST_F(ProcessesTest, StartTimesAreTheSameAcrossBackendInstancesThroughTheBootTimeCache) {
     const auto first = desktop_->processes().startTime(client_.pid());
     ASSERT_TRUE(first);

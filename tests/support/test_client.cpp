@@ -161,10 +161,13 @@ struct TestClient::State {
         std::string name;
         int x = 0, y = 0, width = 0, height = 0;
         if (!(in >> name >> x >> y >> width >> height) || width <= 0 || height <= 0) {
-            return error("usage: open NAME x y w h [dialog] [transient-for NAME] [min WxH] [net-wm-pid N] [title ...]");
+            return error(
+                "usage: open NAME x y w h [dialog|utility] [skip-taskbar] [transient-for NAME] [min WxH] "
+                "[net-wm-pid N] [title ...]");
         }
         if (windows.count(name)) return error("window " + name + " exists");
-        bool dialog = false;
+        const char* type = "_NET_WM_WINDOW_TYPE_NORMAL";
+        bool skipTaskbar = false;
         std::optional<xcb_window_t> transientFor;
         std::optional<std::pair<std::uint32_t, std::uint32_t>> minimum;
         std::optional<std::uint32_t> netWmPid = std::uint32_t(::getpid());
@@ -172,7 +175,11 @@ struct TestClient::State {
         std::string option;
         while (in >> option) {
             if (option == "dialog") {
-                dialog = true;
+                type = "_NET_WM_WINDOW_TYPE_DIALOG";
+            } else if (option == "utility") {
+                type = "_NET_WM_WINDOW_TYPE_UTILITY";
+            } else if (option == "skip-taskbar") {
+                skipTaskbar = true;
             } else if (option == "transient-for") {
                 std::string parent;
                 in >> parent;
@@ -225,8 +232,13 @@ struct TestClient::State {
         char host[256] = {};
         ::gethostname(host, sizeof host - 1);
         setProperty(window, XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING, 8, std::uint32_t(std::strlen(host)), host);
-        const xcb_atom_t type = atom(dialog ? "_NET_WM_WINDOW_TYPE_DIALOG" : "_NET_WM_WINDOW_TYPE_NORMAL");
-        setProperty(window, atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1, &type);
+        const xcb_atom_t typeAtom = atom(type);
+        setProperty(window, atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1, &typeAtom);
+        // EWMH 5.7: a client sets its initial states before mapping.
+        if (skipTaskbar) {
+            const xcb_atom_t state = atom("_NET_WM_STATE_SKIP_TASKBAR");
+            setProperty(window, atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 32, 1, &state);
+        }
         if (transientFor) setProperty(window, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1, &*transientFor);
         setTitle(window, title);
         xcb_map_window(connection, window);
@@ -358,6 +370,19 @@ struct TestClient::State {
             if (!(in >> fraction) || fraction < 0 || fraction > 1) return error("usage: opacity NAME 0..1");
             const std::uint32_t value = std::uint32_t(fraction * 0xffffffffu);
             setProperty(*window, atom("_NET_WM_WINDOW_OPACITY"), XCB_ATOM_CARDINAL, 32, 1, &value);
+        } else if (command == "icon") {
+            std::vector<std::uint32_t> values;
+            std::string size;
+            while (in >> size) {
+                unsigned width = 0, height = 0;
+                if (std::sscanf(size.c_str(), "%ux%u", &width, &height) != 2) return error("bad size " + size);
+                values.push_back(width);
+                values.push_back(height);
+                for (std::uint32_t i = 0; i < width * height; ++i)
+                    values.push_back(0xff000000u | width << 16 | (i & 0xffff));
+            }
+            setProperty(*window, atom("_NET_WM_ICON"), XCB_ATOM_CARDINAL, 32, std::uint32_t(values.size()),
+                        values.data());
         } else if (command == "withdraw") {
             return withdraw(*window);
         } else if (command == "presses" || command == "keys") {

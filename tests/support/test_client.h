@@ -3,12 +3,15 @@
 // its own process, to own windows itself.
 //
 // Commands (sizes are client sizes, positions the frame's top-left; NAME is the caller's):
-//   open NAME x y w h [dialog] [transient-for NAME] [min WxH] [net-wm-pid N] [title TEXT...]
+//   open NAME x y w h [dialog|utility] [skip-taskbar] [transient-for NAME] [min WxH] [net-wm-pid N]
+//        [title TEXT...]
 //        answers once the window is mapped and managed (WM_STATE Normal, listed);
 //        net-wm-pid sets another _NET_WM_PID than our own (0: none)
 //   title NAME TEXT...          _NET_WM_NAME (UTF-8) and WM_NAME (Latin-1)
 //   legacy-title NAME TEXT...   WM_NAME only (Latin-1), _NET_WM_NAME removed
 //   move NAME x y | resize NAME w h | minimise NAME | opacity NAME FRACTION
+//   icon NAME WxH...            _NET_WM_ICON with icons of those sizes; pixel i of a W-wide
+//                               icon is 0xff000000 | W << 16 | (i & 0xffff)
 //   withdraw NAME               ICCCM 4.1.4 withdrawal (unmap)
 //   close NAME                  destroys the window
 //   menu NAME x y               maps an override-redirect pop-up menu window there

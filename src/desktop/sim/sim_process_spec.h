@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "desktop/processes.h"
+
 namespace pivora {
 
 struct SimProcessSpec {
@@ -14,6 +16,8 @@ struct SimProcessSpec {
     std::string name{};
     std::string bundleIdentifier{};
     std::optional<double> launchDate{};
+    // What icon() gives, whatever the size asked.
+    std::optional<ApplicationIcon> icon{};
     // false: a process without an application face (no application(), signal 0 still works).
     bool application = true;
 };

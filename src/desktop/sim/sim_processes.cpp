@@ -31,6 +31,12 @@ std::optional<RunningApplication> SimProcesses::application(std::int32_t pid) {
     return RunningApplication{pid, spec.name, spec.bundleIdentifier, spec.launchDate, regular};
 }
 
+std::optional<ApplicationIcon> SimProcesses::icon(std::int32_t pid, std::uint32_t) {
+    std::lock_guard lock(state_.mutex);
+    const SimProcess* process = state_.process(pid);
+    return process && process->spec.application ? process->spec.icon : std::nullopt;
+}
+
 std::optional<std::int32_t> SimProcesses::frontmostApplication() {
     std::lock_guard lock(state_.mutex);
     if (!state_.active) return std::nullopt;

@@ -13,6 +13,7 @@ public:
     int signalZero(std::int32_t pid) override;
     std::optional<double> startTime(std::int32_t pid) override;
     std::optional<RunningApplication> application(std::int32_t pid) override;
+    std::optional<ApplicationIcon> icon(std::int32_t pid, std::uint32_t side) override;
     std::optional<std::int32_t> frontmostApplication() override;
     // Activates the process's front visible window; ProcessStatus::noWindow without one.
     std::int32_t activateFrontWindow(std::int32_t pid) override;

@@ -5,6 +5,7 @@
 
 #include "desktop/window_list.h"
 #include "desktop/x11/text_encoding.h"
+#include "desktop/x11/wm_icon.h"
 #include "desktop/x11/x11_owner.h"
 #include "desktop/x11/x11_property.h"
 #include "desktop/x11/x11_reply.h"
@@ -255,6 +256,11 @@ std::optional<std::string> X11Clients::windowRole(xcb_window_t window) {
         PropertyRequest(connection_.raw(), window, connection_.atoms().wmWindowRole, XCB_ATOM_STRING).get();
     if (!value || value->format != 8 || value->data.empty()) return std::nullopt;
     return latin1ToUtf8(value->data);
+}
+
+PropertyValues X11Clients::wmIcon(xcb_window_t window) {
+    return PropertyRequest(connection_.raw(), window, connection_.atoms().netWmIcon, XCB_ATOM_CARDINAL, wmIconMaxLongs)
+        .values32();
 }
 
 bool X11Clients::isMinimized(xcb_window_t window) { return windowState(window).minimized; }

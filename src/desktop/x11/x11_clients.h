@@ -127,6 +127,9 @@ public:
     // WM_WINDOW_ROLE (X Session Management, the window's identity within its client).
     std::optional<std::string> windowRole(xcb_window_t window);
 
+    // _NET_WM_ICON (EWMH 5.9), read on the request connection, at most `wmIconMaxLongs` items.
+    PropertyValues wmIcon(xcb_window_t window);
+
     // The first client of `pid` in _NET_CLIENT_LIST (mapping order) and its class.
     std::optional<ClassedWindow> firstWindowOf(std::int32_t pid);
 

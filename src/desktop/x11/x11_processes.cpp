@@ -11,6 +11,7 @@
 
 #include "desktop/x11/proc_stat.h"
 #include "desktop/x11/text_encoding.h"
+#include "desktop/x11/wm_icon.h"
 
 namespace pivora {
 namespace {
@@ -123,6 +124,13 @@ std::optional<RunningApplication> X11Processes::application(std::int32_t pid) {
     application.bundleIdentifier = instance->bundleIdentifier;
     application.regular = clients_.ownsRegularWindow(pid);
     return application;
+}
+
+std::optional<ApplicationIcon> X11Processes::icon(std::int32_t pid, std::uint32_t side) {
+    const auto first = clients_.firstWindowOf(pid);
+    if (!first) return std::nullopt;
+    const auto values = clients_.wmIcon(first->window);
+    return values ? nearestWmIcon(*values, side) : std::nullopt;
 }
 
 std::optional<std::int32_t> X11Processes::frontmostApplication() {
