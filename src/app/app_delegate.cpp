@@ -10,6 +10,7 @@
 #include "app_info.h"
 #include "engine/decorative_panels.h"
 #include "input/open_window.h"
+#include "input/open_window_scanner.h"
 #include "platform/rect.h"
 
 namespace pivora {
@@ -151,20 +152,8 @@ void AppDelegate::startCore() {
     };
 
     MenuBarIcon::Result icon = MenuBarIcon::load();
-    statusItem_ = std::make_unique<StatusItem>(
-        icon.icon.value_or(MenuBarIcon::systemSymbol()), loginItem_, log,
-        StatusItem::Actions{
-            .trusted = [this] { return services_.desktop.accessibility().isTrusted(); },
-            .anyRegistered =
-                [this] {
-                    return std::ranges::any_of(snapshot_.slots, [](const auto& slot) { return !slot.second.empty(); });
-                },
-            .restoreCandidateCount = [this] { return restoreCandidateCount(); },
-            .openRestoreCandidates = [this] { openRestoreCandidates(); },
-            .openSettings = [this] { settingsBridge_->openSettings(); },
-            .realignAll = [this] { realignAll(); },
-            .quit = [this] { requestQuit("menu"); },
-        });
+    statusItem_ = std::make_unique<StatusItem>(icon.icon.value_or(MenuBarIcon::systemSymbol()), loginItem_, log,
+                                               [this](bool altHeld) { return statusMenuRows(altHeld); });
     log.write(std::string("MENUBAR ICON: ") + (icon.icon ? "OSTREL template 18pt" : "previous SF Symbol kept") + " — " +
               icon.note);
 
@@ -182,7 +171,9 @@ void AppDelegate::startCore() {
         return ids;
     };
 
-    // The display palette's callbacks and its first showing go here.
+    installPaletteHooks();
+    updatePalette();
+    palette_.apply(settings_.paletteMode(), settings_.paletteOrigin());
 
     settings_.onMouseModeChanged = weakly(weak_from_this(), &AppDelegate::updateTapConfig);
     settings_.onDisplaysChanged = weakly(weak_from_this(), &AppDelegate::displaySettingsChanged);
@@ -214,6 +205,10 @@ void AppDelegate::startCore() {
     awaitingAccess_ = !services_.desktop.accessibility().isTrusted();
     accessibilityGuide_.start(weakly(weak_from_this(), &AppDelegate::accessGranted));
     settingsBridge_->beforeOpening = [this] { accessibilityGuide_.refresh(); };
+    Desktop& desktop = services_.desktop;
+    settingsBridge_->scanWith(desktop, std::make_shared<const OpenWindowScanner>(
+                                           desktop.accessibility(), desktop.windowList(), desktop.processes(),
+                                           services_.redactor, [] { return DecorativePanels::stored(); }));
 
     logLaunch();
 }
@@ -231,7 +226,13 @@ std::shared_ptr<SettingsWindowController> AppDelegate::makeSettingsWindow(Settin
         .beep = services_.beep,
         .keyText = [&hotKeys](std::uint32_t keyCode) { return hotKeys.keyText(keyCode); },
         .virtualKeyCode = services_.virtualKeyCode,
-        .stacking = {},
+        .stacking = {.keepAbove = [&ownWindows = services_.desktop.ownWindows()](
+                                      std::uint32_t window, bool above) { ownWindows.setKeepAbove(window, above); },
+                      .lowerBelow =
+                          [&ownWindows = services_.desktop.ownWindows()](std::uint32_t window,
+                                                                         std::optional<std::uint32_t> sibling) {
+                              ownWindows.orderBelow(window, sibling);
+                          }},
     });
     // The global shortcuts would take the very keys being recorded.
     controller->onRecordingChanged = [weak = weak_from_this()](bool recording) {
@@ -353,6 +354,7 @@ void AppDelegate::startEventTap() {
 void AppDelegate::screenParametersChanged() {
     updateTapConfig();
     displayConfiguration_.refreshMonitors();
+    updatePalette();
 }
 
 void AppDelegate::realignAll() {

@@ -9,10 +9,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/accessibility_guide_window.h"
 #include "app/command_dispatch.h"
 #include "app/display_configuration.h"
+#include "app/display_palette.h"
 #include "app/login_item.h"
 #include "app/registration_persistence.h"
 #include "app/restore_candidates_controller.h"
@@ -82,6 +84,7 @@ public:
 
     SettingsStore& settings() { return settings_; }
     const UIState& ui() const { return ui_; }
+    DisplayPalette& palette() { return palette_; }
     // The status item, once the start-up has made it.
     StatusItem* statusItem() { return statusItem_.get(); }
     // The settings window's side of the shell: its actions, opening and the open-windows scan.
@@ -108,6 +111,13 @@ private:
     // Every snapshot the engine publishes, on the main thread.
     void snapshotPublished(const SlotSnapshot& snapshot);
     void realignAll();
+    // The status menu's rows as it opens (after the liveness pass is posted), and its commands.
+    std::vector<MenuRow> statusMenuRows(bool altHeld);
+    void togglePalette();
+    void showEntry(const Uuid& id);
+    void removeEntry(const Uuid& id);
+    void clearAll();
+    void openLog();
     // The restore confirmation window, with a fresh listing (restoring build only).
     void openRestoreCandidates();
     std::size_t restoreCandidateCount();
@@ -117,7 +127,13 @@ private:
 
     void registerHotKeys() { dispatch_.registerHotKeys(); }
     void flashKeyboardTarget() { displayConfiguration_.flashKeyboardTarget(); }
-    void displaySettingsChanged() { displayConfiguration_.displaySettingsChanged(); }
+    void displaySettingsChanged() {
+        displayConfiguration_.displaySettingsChanged();
+        updatePalette();
+    }
+    // The palette's tiles: the active displays, the keyboard target selected.
+    void updatePalette();
+    void installPaletteHooks();
 
     Services services_;
 
@@ -144,7 +160,7 @@ private:
     PointerCardPanel dragCard_;
     std::shared_ptr<DragResolution> dragResolution_;
     std::shared_ptr<DragRegistrar> dragRegistrar_;
-    // The display palette comes here.
+    DisplayPalette palette_;
     LoginItem loginItem_;
     bool coreStarted_ = false;
     // Started without window access: the first grant registers the shortcuts again.

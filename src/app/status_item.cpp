@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QCursor>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QString>
 
@@ -12,11 +13,15 @@
 
 namespace pivora {
 
-StatusItem::StatusItem(const QIcon& icon, LoginItem& loginItem, Log& log, Actions actions, TrayAvailable trayAvailable)
+bool StatusItem::queryAltHeld() { return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier); }
+
+StatusItem::StatusItem(const QIcon& icon, LoginItem& loginItem, Log& log, Rows rows, TrayAvailable trayAvailable,
+                       AltHeld altHeld)
     : loginItem_(loginItem),
       log_(log),
-      actions_(std::move(actions)),
+      rows_(std::move(rows)),
       trayAvailable_(std::move(trayAvailable)),
+      altHeld_(std::move(altHeld)),
       tray_(icon) {
     tray_.setToolTip(QString::fromUtf8(AppInfo::displayName));
     tray_.setContextMenu(&menu_);
@@ -45,39 +50,32 @@ void StatusItem::showWhenTrayAvailable() {
 
 void StatusItem::rebuild() {
     menu_.clear();
-    const auto addInfo = [this](const char* text) { menu_.addAction(QString::fromUtf8(text))->setEnabled(false); };
-    if (!actions_.trusted()) {
-        addInfo("\u26A0\uFE0E アクセシビリティの許可が必要です");
-        addInfo("ウインドウの切り替えと登録に使います");
-        // The guide to the permission is offered here once it exists.
-        menu_.addSeparator();
+    submenus_.clear();
+    fill(menu_, rows_(altHeld_()));
+}
+
+void StatusItem::fill(QMenu& menu, const std::vector<MenuRow>& rows) {
+    for (const MenuRow& row : rows) {
+        if (row.isSeparator()) {
+            menu.addSeparator();
+            continue;
+        }
+        const QString title = QString::fromStdString(row.title);
+        QAction* action = nullptr;
+        if (row.submenu) {
+            QMenu& nested = *submenus_.emplace_back(std::make_unique<QMenu>(title));
+            fill(nested, row.children);
+            action = menu.addMenu(&nested);
+        } else {
+            action = menu.addAction(title);
+        }
+        action->setEnabled(row.enabled);
+        if (row.check != MenuRow::Check::none) {
+            action->setCheckable(true);
+            action->setChecked(row.check == MenuRow::Check::on);
+        }
+        if (row.action) QObject::connect(action, &QAction::triggered, &menu, row.action);
     }
-    QAction* settings = menu_.addAction(QString::fromUtf8("設定…"));
-    QObject::connect(settings, &QAction::triggered, &menu_, [this] {
-        if (actions_.openSettings) actions_.openSettings();
-    });
-    // While candidates are stored; the status menu's own item takes its place later.
-    const std::size_t count = actions_.restoreCandidateCount ? actions_.restoreCandidateCount() : 0;
-    if (count >= 1) {
-        QAction* restore = menu_.addAction(QString::fromUtf8("前回の登録を復元…（%1件）").arg(count));
-        QObject::connect(restore, &QAction::triggered, &menu_, [this] { actions_.openRestoreCandidates(); });
-    }
-
-    loginItem_.refresh();
-    QAction* login = menu_.addAction(QString::fromUtf8("ログイン時に自動起動"));
-    login->setCheckable(true);
-    login->setChecked(loginItem_.state() == LoginItem::State::on);
-    QObject::connect(login, &QAction::triggered, &menu_, [this] { toggleLoginItem(); });
-
-    // The display palette's switch goes here once the palette exists.
-    QAction* realign = menu_.addAction(QString::fromUtf8("登録ウインドウを再配置"));
-    realign->setEnabled(actions_.anyRegistered());
-    QObject::connect(realign, &QAction::triggered, &menu_, [this] { actions_.realignAll(); });
-
-    // The diagnostics submenu (with the Alt key held) goes here.
-    menu_.addSeparator();
-    QAction* quit = menu_.addAction(QString::fromUtf8("オストレルを終了"));
-    QObject::connect(quit, &QAction::triggered, &menu_, [this] { actions_.quit(); });
 }
 
 void StatusItem::toggleLoginItem() {

@@ -1,16 +1,19 @@
 // The status item: our icon in the system tray with a menu that is rebuilt every time it
-// opens, so that each line shows the state of that moment. With no tray running it says so
-// once in the log and shows the icon as soon as a tray appears; the shortcuts work
-// meanwhile. Main thread, with a QApplication.
+// opens, from rows made at that moment, so that each line shows the state of then. With no
+// tray running it says so once in the log and shows the icon as soon as a tray appears; the
+// shortcuts work meanwhile. Main thread, with a QApplication.
 #pragma once
 
-#include <cstddef>
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include <QIcon>
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <QTimer>
+
+#include "app/status_menu.h"
 
 namespace pivora {
 
@@ -19,23 +22,21 @@ class Log;
 
 class StatusItem {
 public:
-    struct Actions {
-        std::function<bool()> trusted;        // window access is granted
-        std::function<bool()> anyRegistered;  // some slot holds windows
-        // How many restore candidates are stored (0: none), and opening their window.
-        std::function<std::size_t()> restoreCandidateCount;
-        std::function<void()> openRestoreCandidates;
-        std::function<void()> openSettings;
-        std::function<void()> realignAll;
-        std::function<void()> quit;
-    };
+    // The menu's rows as it opens; `altHeld`: the Alt key is down at that moment.
+    using Rows = std::function<std::vector<MenuRow>(bool altHeld)>;
     using TrayAvailable = std::function<bool()>;
+    using AltHeld = std::function<bool()>;
 
     // How often a missing tray is looked for again.
     static constexpr int trayCheckMs = 1000;
 
-    StatusItem(const QIcon& icon, LoginItem& loginItem, Log& log, Actions actions,
-               TrayAvailable trayAvailable = &QSystemTrayIcon::isSystemTrayAvailable);
+    // The Alt key is read from the display server as the menu opens, since the tray host,
+    // not we, received the click.
+    static bool queryAltHeld();
+
+    StatusItem(const QIcon& icon, LoginItem& loginItem, Log& log, Rows rows,
+               TrayAvailable trayAvailable = &QSystemTrayIcon::isSystemTrayAvailable,
+               AltHeld altHeld = &StatusItem::queryAltHeld);
     StatusItem(const StatusItem&) = delete;
     StatusItem& operator=(const StatusItem&) = delete;
 
@@ -44,16 +45,22 @@ public:
     // Whether the icon is in the tray.
     bool iconShown() const { return tray_.isVisible(); }
 
+    // Turns start at login on when it is off and off otherwise; an alert tells of a failure.
+    void toggleLoginItem();
+
 private:
     void rebuild();
-    void toggleLoginItem();
+    void fill(QMenu& menu, const std::vector<MenuRow>& rows);
     void showWhenTrayAvailable();
 
     LoginItem& loginItem_;
     Log& log_;
-    const Actions actions_;
+    const Rows rows_;
     const TrayAvailable trayAvailable_;
+    const AltHeld altHeld_;
     QMenu menu_;  // before the icon, which refers to it
+    // The nested menus of the last opening; a menu does not own the submenus it shows.
+    std::vector<std::unique_ptr<QMenu>> submenus_;
     QSystemTrayIcon tray_;
     QTimer trayCheck_;
 };

@@ -39,17 +39,28 @@ protected:
 
     StatusItem& item() {
         if (!item_) {
-            item_.emplace(MenuBarIcon::systemSymbol(), loginItem, log,
-                          StatusItem::Actions{
-                              .trusted = [this] { return trusted; },
-                              .anyRegistered = [this] { return registered; },
-                              .restoreCandidateCount = [this] { return candidates; },
-                              .openRestoreCandidates = [this] { ++restoreOpened; },
-                              .openSettings = [this] { ++settingsOpened; },
-                              .realignAll = [this] { ++realigns; },
-                              .quit = [this] { ++quits; },
-                          },
-                          [this] { return trayRunning; });
+            item_.emplace(
+                MenuBarIcon::systemSymbol(), loginItem, log,
+                [this](bool altHeld) {
+                    StatusMenuState state;
+                    state.trusted = trusted;
+                    if (candidates > 0) state.candidates = candidates;
+                    state.startsAtLogin = loginItem.state() == LoginItem::State::on;
+                    if (registered) {
+                        SlotSnapshot::Item editor;
+                        editor.label = "Editor";
+                        state.snapshot.slots[{"main", SlotID{0}}] = {editor};
+                    }
+                    state.diagnostics = altHeld;
+                    StatusMenuActions actions;
+                    actions.openSettings = [this] { ++settingsOpened; };
+                    actions.openRestoreCandidates = [this] { ++restoreOpened; };
+                    actions.toggleLoginItem = [this] { item().toggleLoginItem(); };
+                    actions.realignAll = [this] { ++realigns; };
+                    actions.quit = [this] { ++quits; };
+                    return statusMenuRows(state, registry, actions);
+                },
+                [this] { return trayRunning; }, [this] { return altHeld; });
         }
         return *item_;
     }
@@ -80,6 +91,7 @@ protected:
     bool trusted = true;
     bool registered = false;
     bool trayRunning = true;
+    bool altHeld = false;
     std::size_t candidates = 0;  // restore candidates stored
     int restoreOpened = 0;
     int settingsOpened = 0;
@@ -91,17 +103,23 @@ private:
 };
 
 TEST_F(StatusItemTest, TheMenuShowsTheStateOfTheMomentItOpens) {
-    EXPECT_EQ(
-        open(),
-        (std::vector<Line>{
-            {"設定…"}, {"ログイン時に自動起動"}, {"登録ウインドウを再配置", false}, {"---"}, {"オストレルを終了"}}));
+    EXPECT_EQ(open(), (std::vector<Line>{{"設定…"},
+                                         {"前回の登録を復元…", false},
+                                         {"ログイン時に自動起動"},
+                                         {"モニター選択パレットを表示"},
+                                         {"登録ウインドウを再配置", false},
+                                         {"---"},
+                                         {"オストレルを終了"}}));
     registered = true;
     trusted = false;
     EXPECT_EQ(open(), (std::vector<Line>{{"\u26A0\uFE0E アクセシビリティの許可が必要です", false},
                                          {"ウインドウの切り替えと登録に使います", false},
+                                         {"アクセシビリティ許可の案内…"},
                                          {"---"},
                                          {"設定…"},
+                                         {"前回の登録を復元…", false},
                                          {"ログイン時に自動起動"},
+                                         {"モニター選択パレットを表示"},
                                          {"登録ウインドウを再配置"},
                                          {"---"},
                                          {"オストレルを終了"}}));
@@ -138,23 +156,49 @@ TEST_F(StatusItemTest, ItsCommandsOpenSettingsRealignQuitAndTurnStartAtLoginOnAn
 
     choose("ログイン時に自動起動");
     EXPECT_TRUE(std::filesystem::is_regular_file(folder / "autostart" / "ostrel.desktop"));
-    EXPECT_TRUE(open()[1].checked);
+    EXPECT_TRUE(open()[2].checked);
     choose("ログイン時に自動起動");
     EXPECT_FALSE(std::filesystem::exists(folder / "autostart" / "ostrel.desktop"));
-    EXPECT_FALSE(open()[1].checked);
+    EXPECT_FALSE(open()[2].checked);
 }
 
-// Offered only while candidates are stored, with their count.
+// Usable only while candidates are stored, with their count.
 TEST_F(StatusItemTest, WhileCandidatesAreStoredAnItemWithTheirCountOpensTheRestoreWindow) {
-    const auto restoreItems = [this] {
-        return std::ranges::count_if(open(),
-                                     [](const Line& line) { return line.text.starts_with("前回の登録を復元"); });
+    const auto restoreItem = [this] {
+        const std::vector<Line> lines = open();
+        return *std::ranges::find_if(lines, [](const Line& line) { return line.text.starts_with("前回の登録を復元"); });
     };
-    EXPECT_EQ(restoreItems(), 0);
+    EXPECT_EQ(restoreItem(), (Line{"前回の登録を復元…", false}));
     candidates = 2;
-    EXPECT_EQ(restoreItems(), 1);
+    EXPECT_EQ(restoreItem(), (Line{"前回の登録を復元…（2件）"}));
     choose("前回の登録を復元…（2件）");
     EXPECT_EQ(restoreOpened, 1);
+}
+
+// The nested rows become nested menus, rebuilt at every opening.
+TEST_F(StatusItemTest, WithAltHeldTheDiagnosticsSubmenuListsTheSlotsEntries) {
+    registered = true;
+    EXPECT_EQ(std::ranges::count(open(), Line{"診断"}), 0);
+    altHeld = true;
+    const std::vector<Line> lines = open();
+    ASSERT_EQ(std::ranges::count(lines, Line{"診断"}), 1);
+
+    const auto submenu = [](const QMenu& menu, const std::string& title) -> QMenu* {
+        for (const QAction* action : menu.actions()) {
+            if (action->text().toStdString() == title) return action->menu();
+        }
+        return nullptr;
+    };
+    QMenu* diagnostics = submenu(item().menu(), "診断");
+    ASSERT_NE(diagnostics, nullptr);
+    QMenu* slots = submenu(*diagnostics, "枠と登録の一覧");
+    ASSERT_NE(slots, nullptr);
+    std::vector<std::string> titles;
+    for (const QAction* action : slots->actions()) titles.push_back(action->text().toStdString());
+    EXPECT_EQ(titles, (std::vector<std::string>{"左（1件）", "        Editor", "右（0件）", "    （登録なし）"}));
+    QMenu* entry = submenu(*slots, "        Editor");
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->actions().size(), 2);
 }
 
 TEST_F(StatusItemTest, WithoutATrayTheIconWaitsAndAppearsOnceOneRuns) {

@@ -1,0 +1,75 @@
+// The display palette: a small strip floating above every window, one tile per active
+// display. A click on a tile picks the display the keyboard shortcuts act on; a drag moves
+// the strip, which reports where it was left; the context menu opens the settings or hides
+// the strip. It never takes the keyboard focus, so the user's window stays active. Main
+// thread, with a QApplication.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QWidget>
+
+#include "app/display_palette_layout.h"
+#include "desktop/geometry.h"
+#include "settings/palette_mode.h"
+
+class QContextMenuEvent;
+class QMenu;
+class QMouseEvent;
+class QPaintEvent;
+
+namespace pivora {
+
+class DisplayPalette final : public QWidget {
+    Q_OBJECT
+
+public:
+    DisplayPalette();
+
+    std::function<void(const std::string& display)> onSelect;  // a tile was clicked
+    std::function<void(Point origin)> onMoved;                 // dragged; its top-left corner in root coordinates
+    std::function<void()> onOpenSettings;
+    std::function<void()> onHide;
+    std::function<bool()> isSettingsOpen = [] { return false; };
+
+    // Shows the strip at `savedOrigin` (root coordinates of its top-left corner), at its
+    // last place, or 16 points inside the top-right corner of the primary work area; a place
+    // off every screen counts as none. Hiding keeps the window for the next showing.
+    void apply(PaletteMode mode, std::optional<Point> savedOrigin);
+    // New tiles and selection; the strip grows or shrinks from its top-left corner.
+    void setContent(std::vector<PaletteItem> items, std::string selected);
+
+    PaletteMode mode() const { return mode_; }
+    const std::vector<PaletteItem>& items() const { return items_; }
+    const std::string& selected() const { return selected_; }
+    // Its top-left corner in root coordinates.
+    Point rootOrigin() const;
+
+    // The context menu, built for one opening.
+    std::unique_ptr<QMenu> makeContextMenu();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    void place(std::optional<Point> origin);
+
+    std::vector<PaletteItem> items_;
+    std::string selected_;
+    PaletteMode mode_ = PaletteMode::hidden;
+    bool placed_ = false;  // shown once, so its own place is kept
+    // The press: where the pointer and the strip were (Qt global coordinates).
+    std::optional<QPointF> downPointer_;
+    std::optional<QPoint> downPosition_;
+    bool dragging_ = false;
+};
+
+}  // namespace pivora

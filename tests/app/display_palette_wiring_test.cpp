@@ -1,0 +1,109 @@
+// The shell's palette and status menu hooks on the simulated desktop: the palette's tiles follow
+// the active displays and the keyboard target, a tile picks the target, a drag stores the
+// strip's place, its menu hides it, and the status menu turns it on and off.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QAction>
+
+#include "app/app_delegate.h"
+#include "settings/settings_keys.h"
+#include "shell_fixture.h"
+#include "support/qt_test_application.h"
+
+namespace pivora {
+namespace {
+
+class PaletteWiringTest : public ShellFixture {
+protected:
+    static void SetUpTestSuite() { testApplication(); }
+
+    PaletteWiringTest() {
+        desktop.setDisplays({display("Alpha", 1, 0, 1920, 1080, true), display("Beta", 2, 1920, 1080, 1920, false)});
+    }
+
+    AppDelegate& started(const nlohmann::json& document = nlohmann::json::object()) {
+        delegate_ = AppDelegate::create({
+            .desktop = desktop,
+            .hotKeys = hotKeys,
+            .defaults = defaults(document),
+            .displays = registry,
+            .log = log,
+            .redactor = redactor,
+            .postToMain = [this](std::function<void()> block) { mainQueue.post(std::move(block)); },
+            .beep = [] {},
+            .quit = [] {},
+            .loginItem = {folder / "autostart" / "ostrel.desktop", "/usr/bin/ostrel"},
+        });
+        delegate_->applicationDidFinishLaunching();
+        mainQueue.drain();
+        return *delegate_;
+    }
+
+    void chooseInMenu(const std::string& title) {
+        QMenu& menu = delegate_->statusItem()->menu();
+        Q_EMIT menu.aboutToShow();
+        for (QAction* action : menu.actions()) {
+            if (action->text().toStdString() == title) return action->trigger();
+        }
+        ADD_FAILURE() << "no menu item " << title;
+    }
+
+    ~PaletteWiringTest() override {
+        mainQueue.drain();
+        delegate_.reset();
+    }
+
+    std::shared_ptr<AppDelegate> delegate_;
+};
+
+TEST_F(PaletteWiringTest, AStoredShownModeShowsOneTilePerActiveDisplayWithTheTargetSelected) {
+    DisplayPalette& palette = started({{"monitorPaletteMode", "shown"}}).palette();
+    EXPECT_TRUE(palette.isVisible());
+    ASSERT_EQ(palette.items().size(), 2u);
+    EXPECT_EQ(palette.items()[0].number, 1);
+    EXPECT_EQ(palette.items()[0].name, "Alpha");
+    EXPECT_EQ(palette.items()[1].size, (Size{1080, 1920}));
+    EXPECT_EQ(palette.selected(), palette.items()[0].id);
+}
+
+TEST_F(PaletteWiringTest, ATilePicksTheKeyboardTargetAndTheSelectionFollows) {
+    DisplayPalette& palette = started({{"monitorPaletteMode", "shown"}}).palette();
+    const std::string beta = palette.items()[1].id;
+    palette.onSelect(beta);
+    mainQueue.drain();
+    EXPECT_EQ(count("KEYBOARD TARGET: PALETTE → Beta"), 1u);
+    EXPECT_EQ(count("SETTINGS: keyboard target = " + beta), 1u);
+    EXPECT_EQ(palette.selected(), beta);
+}
+
+TEST_F(PaletteWiringTest, ADragStoresTheStripsTopLeftCornerAsPointText) {
+    AppDelegate& delegate = started({{"monitorPaletteMode", "shown"}});
+    delegate.palette().onMoved({412.7, 96});
+    EXPECT_EQ(defaults().getString(SettingsKey::monitorPaletteOrigin), "{412.7, 96}");
+    EXPECT_EQ(count("MONITOR PALETTE: moved to (412,96)"), 1u);
+    EXPECT_EQ(delegate.settings().paletteOrigin(), (Point{412.7, 96}));
+}
+
+TEST_F(PaletteWiringTest, ThePalettesHideAndTheStatusMenuTurnItOffAndOn) {
+    AppDelegate& delegate = started({{"monitorPaletteMode", "shown"}});
+    delegate.palette().onHide();
+    EXPECT_FALSE(delegate.palette().isVisible());
+    EXPECT_EQ(delegate.settings().paletteMode(), PaletteMode::hidden);
+    EXPECT_EQ(defaults().getString(SettingsKey::monitorPaletteMode), "hidden");
+    EXPECT_EQ(count("MONITOR PALETTE: menu → hide"), 1u);
+
+    chooseInMenu("モニター選択パレットを表示");
+    EXPECT_TRUE(delegate.palette().isVisible());
+    EXPECT_EQ(count("MENU: monitor palette → shown"), 1u);
+    chooseInMenu("モニター選択パレットを表示");
+    EXPECT_FALSE(delegate.palette().isVisible());
+    EXPECT_EQ(count("MENU: monitor palette → hidden"), 1u);
+}
+
+}  // namespace
+}  // namespace pivora
