@@ -18,7 +18,6 @@ namespace {
 constexpr int absorbMs = 220;
 constexpr qreal cornerRadius = 14;
 constexpr qreal margin = 14;  // at the left and right ends, and between the icon and the texts
-constexpr qreal iconSide = 52;
 constexpr qreal lineSpacing = 3;
 constexpr qreal statusSpace = 2;  // more above the status line
 

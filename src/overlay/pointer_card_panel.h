@@ -28,7 +28,8 @@ class PointerCardPanel final : public QWidget, public PointerCard {
 public:
     static constexpr int width = 320;
     static constexpr int height = 96;
-    static constexpr int offset = 14;  // the card's top-left corner lies this far right of and below the pointer
+    static constexpr int offset = 14;      // the card's top-left corner lies this far right of and below the pointer
+    static constexpr qreal iconSide = 52;  // the icon's frame, in device-independent pixels
 
     // `iconOf` gives an application's icon (a null image for none); `composited` tells at
     // each showing whether a compositor blends translucent windows.
