@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -333,6 +334,71 @@ TEST_F(SettingsBridgeTest, ARequestDuringAScanIsDroppedNotQueued) {
     finishScans();
     delegate().settingsBridge().refreshOpenWindows();
     EXPECT_EQ(scans, 2);
+}
+
+// The shell's own scan: the scanner on the worker, its rows published on the main thread.
+class OpenWindowsScanTest : public SettingsBridgeTest {
+protected:
+    std::vector<std::int64_t> listedIDs() {
+        std::vector<std::int64_t> ids;
+        for (const OpenWindow& row : delegate().ui().openWindows()) ids.push_back(row.id);
+        return ids;
+    }
+
+    // A row as the log shows it, its title redacted.
+    static std::string listed(std::uint32_t window) { return "Editor — ‹title›#" + std::to_string(window); }
+};
+
+TEST_F(OpenWindowsScanTest, TheScannedRowsReachTheUIStateWithTheirLogLines) {
+    started();
+    const std::uint32_t window = openActiveWindow("notes");
+    chooseInMenu("設定…");
+    ASSERT_TRUE(eventually([&] { return listedIDs() == std::vector<std::int64_t>{window}; }));
+    EXPECT_EQ(delegate().ui().openWindows().front().label(), "Editor — notes");
+
+    const std::vector<std::string> logged = messages();
+    const auto line = std::ranges::find(logged, "OPEN WINDOWS: 1 [" + listed(window) + "]");
+    ASSERT_NE(line, logged.end());
+    // The scanner's own line for the window follows.
+    ASSERT_NE(line + 1, logged.end());
+    EXPECT_TRUE((line + 1)->starts_with("OPEN WINDOW: app=Editor")) << *(line + 1);
+}
+
+TEST_F(OpenWindowsScanTest, ARequestWhileTheRowsWaitForTheMainThreadStartsNoSecondScan) {
+    started();
+    mainQueue.drain();
+    const std::uint32_t first = openActiveWindow("first");
+    chooseInMenu("設定…");
+    // The worker has scanned; its rows wait in the main queue.
+    ASSERT_TRUE(pivora::eventually([&] { return !mainQueue.empty(); }));
+    const std::uint32_t second = desktop.addWindow(400, {.title = "second"});
+    delegate().settingsBridge().refreshOpenWindows();
+    mainQueue.drain();
+    ASSERT_EQ(listedIDs(), std::vector<std::int64_t>{first});
+
+    // A registration's snapshot asks for the next scan, behind any scan the request had
+    // started: such a scan would have listed both windows.
+    desktop.activate(first);
+    hotKeys.press(A::registerLeft);
+    ASSERT_TRUE(eventually([&] { return listedIDs() == std::vector<std::int64_t>{second}; }));
+    EXPECT_EQ(startingWith(messages(), "OPEN WINDOWS: "),
+              (std::vector<std::string>{"OPEN WINDOWS: 1 [" + listed(first) + "]",
+                                        "OPEN WINDOWS: 1 [" + listed(second) + "]"}));
+}
+
+TEST_F(SettingsBridgeTest, TheWindowIsKeptAboveAndStepsBehindADraggedWindow) {
+    started();
+    chooseInMenu("設定…");
+    auto& stacking = static_cast<SimOwnWindows&>(desktop.ownWindows());
+    ASSERT_EQ(stacking.keptAbove.size(), 1U);
+    const std::uint32_t window = stacking.keptAbove.begin()->first;
+    EXPECT_TRUE(stacking.keptAbove[window]);
+
+    controller().beginDragMode(77);
+    EXPECT_FALSE(stacking.keptAbove[window]);
+    EXPECT_EQ(stacking.orderedBelow, (std::vector<SimOwnWindows::OrderBelow>{{window, 77}}));
+    controller().endDragMode();
+    EXPECT_TRUE(stacking.keptAbove[window]);
 }
 
 TEST_F(SettingsBridgeTest, TheShortcutsAreHeldBackWhileOneIsRecorded) {

@@ -84,9 +84,12 @@ TEST_F(OstrelSettingsE2ETest, TheLastRowDraggedToTheTopLeadsItsSlot) {
         return settings && settings->pid == ostrel.pid &&
                ax_->string(*settings, "AXTitle") == std::optional<std::string>("オストレル 設定");
     })) << "the settings window is not the active window";
+    // Kept above the normal windows while open, so the list of normal windows lacks it.
+    const auto listed = desktop_->windowList().copyWindowInfo(WindowListOption::onScreenOnly);
+    ASSERT_TRUE(listed);
     std::optional<Rect> frame;
-    for (const CGWin& window : windowServer_->onScreen()) {
-        if (window.number == settings->window) frame = window.bounds;
+    for (const WindowInfo& window : *listed) {
+        if (window.number == std::int64_t(settings->window)) frame = window.bounds;
     }
     ASSERT_TRUE(frame);
 
