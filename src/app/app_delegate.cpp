@@ -11,6 +11,7 @@
 #include "engine/decorative_panels.h"
 #include "input/open_window.h"
 #include "input/open_window_scanner.h"
+#include "overlay/application_icon_image.h"
 #include "platform/rect.h"
 
 namespace pivora {
@@ -75,9 +76,10 @@ AppDelegate::AppDelegate(Services services)
       switchHUD_(switchHighlightStyle(), compositorCheck(services_.desktop)),
       monitorFlash_(monitorFlashStyle(), compositorCheck(services_.desktop)),
       dragOutlines_(services_.displays, compositorCheck(services_.desktop)),
-      // No application icons are read yet: the card draws a window symbol.
       dragCard_(
-          services_.displays, [](std::int32_t) { return QImage(); }, compositorCheck(services_.desktop)),
+          services_.displays,
+          [&processes = services_.desktop.processes()](std::int32_t pid) { return pointerCardIcon(processes, pid); },
+          compositorCheck(services_.desktop)),
       loginItem_(services_.loginItem, services_.log),
       displayConfiguration_({
           .displays = services_.desktop.displays(),
