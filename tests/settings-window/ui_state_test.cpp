@@ -23,6 +23,7 @@ TEST(UIStateTest, StartsEmptyWithThePermissionAsGiven) {
     EXPECT_TRUE(state.monitors().empty());
     EXPECT_EQ(state.temporaryMainID(), std::nullopt);
     EXPECT_EQ(state.openDragID(), std::nullopt);
+    EXPECT_TRUE(state.openWindows().empty());
     EXPECT_FALSE(UIState(false).trusted());
 }
 
@@ -67,6 +68,13 @@ MonitorInfo someMonitor() {
     return monitor;
 }
 
+OpenWindow someOpenWindow() {
+    OpenWindow window;
+    window.id = 7;
+    window.appName = "Editor";
+    return window;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Fields, UIStateFieldTest,
     ::testing::Values(
@@ -96,7 +104,10 @@ INSTANTIATE_TEST_SUITE_P(
                   [](UIState& s) { s.setTemporaryMainID("display-a"); },
                   [](const UIState& s) { return s.temporaryMainID() == "display-a"; }},
         FieldCase{"OpenDragID", &UIState::openDragIDChanged, [](UIState& s) { s.setOpenDragID(std::nullopt); },
-                  [](UIState& s) { s.setOpenDragID(42); }, [](const UIState& s) { return s.openDragID() == 42u; }}),
+                  [](UIState& s) { s.setOpenDragID(42); }, [](const UIState& s) { return s.openDragID() == 42u; }},
+        FieldCase{"OpenWindows", &UIState::openWindowsChanged, [](UIState& s) { s.setOpenWindows({}); },
+                  [](UIState& s) { s.setOpenWindows({someOpenWindow()}); },
+                  [](const UIState& s) { return s.openWindows() == std::vector{someOpenWindow()}; }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SettingsActionsTest, AValueNobodyFilledInCanStillBeCalled) {
