@@ -79,6 +79,7 @@ void DisplayPalette::apply(PaletteMode mode, std::optional<Point> savedOrigin) {
         return;
     }
     place(savedOrigin);
+    if (!std::exchange(prepared_, true) && beforeFirstShow) beforeFirstShow(static_cast<std::uint32_t>(winId()));
     show();
     raise();
 }

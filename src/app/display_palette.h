@@ -35,6 +35,8 @@ public:
     std::function<void()> onOpenSettings;
     std::function<void()> onHide;
     std::function<bool()> isSettingsOpen = [] { return false; };
+    // Once, with the native window, before the strip is first shown.
+    std::function<void(std::uint32_t window)> beforeFirstShow;
 
     // Shows the strip at `savedOrigin` (root coordinates of its top-left corner), at its
     // last place, or 16 points inside the top-right corner of the primary work area; a place
@@ -65,7 +67,8 @@ private:
     std::vector<PaletteItem> items_;
     std::string selected_;
     PaletteMode mode_ = PaletteMode::hidden;
-    bool placed_ = false;  // shown once, so its own place is kept
+    bool placed_ = false;    // shown once, so its own place is kept
+    bool prepared_ = false;  // beforeFirstShow has run
     // The press: where the pointer and the strip were (Qt global coordinates).
     std::optional<QPointF> downPointer_;
     std::optional<QPoint> downPosition_;

@@ -46,6 +46,9 @@ void AppDelegate::installPaletteHooks() {
         const auto self = weak.lock();
         return self && self->settingsBridge_->isOpen();
     };
+    palette_.beforeFirstShow = [&ownWindows = services_.desktop.ownWindows()](std::uint32_t window) {
+        ownWindows.showOnEveryDesktop(window);
+    };
     palette_.onHide = [weak, &log] {
         log.write("MONITOR PALETTE: menu → hide");
         if (const auto self = weak.lock()) self->settings_.setPaletteMode(PaletteMode::hidden);

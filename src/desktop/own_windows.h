@@ -27,6 +27,10 @@ public:
     // window, or below every normal window without one. False when the request could not
     // be sent.
     virtual bool orderBelow(std::uint32_t window, std::optional<std::uint32_t> sibling) = 0;
+
+    // Marks our window, before its first showing, to appear on every desktop and in no
+    // taskbar or pager. False when the marks could not be set.
+    virtual bool showOnEveryDesktop(std::uint32_t window) = 0;
 };
 
 }  // namespace pivora

@@ -11,6 +11,7 @@
 #include <QAction>
 
 #include "app/app_delegate.h"
+#include "desktop/sim/sim_own_windows.h"
 #include "settings/settings_keys.h"
 #include "shell_fixture.h"
 #include "support/qt_test_application.h"
@@ -69,6 +70,9 @@ TEST_F(PaletteWiringTest, AStoredShownModeShowsOneTilePerActiveDisplayWithTheTar
     EXPECT_EQ(palette.items()[0].name, "Alpha");
     EXPECT_EQ(palette.items()[1].size, (Size{1080, 1920}));
     EXPECT_EQ(palette.selected(), palette.items()[0].id);
+    // Marked for every desktop, no taskbar and no pager before it was first mapped.
+    EXPECT_EQ(static_cast<SimOwnWindows&>(desktop.ownWindows()).onEveryDesktop,
+              std::vector<std::uint32_t>{static_cast<std::uint32_t>(palette.winId())});
 }
 
 TEST_F(PaletteWiringTest, ATilePicksTheKeyboardTargetAndTheSelectionFollows) {

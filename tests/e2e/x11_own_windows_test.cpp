@@ -1,8 +1,10 @@
 // Our windows' stacking as the window manager carries it out: keep-above set and cleared,
-// and a window ordered below another one.
+// a window ordered below another one, and one shown on every desktop.
 #include <algorithm>
 #include <optional>
 
+#include "desktop/x11/x11_atoms.h"
+#include "desktop/x11/x11_property.h"
 #include "support/test_client.h"
 #include "x11_desktop_fixture.h"
 
@@ -45,6 +47,39 @@ TEST_F(OwnWindowsTest, AWindowOrderedBelowAnotherGoesBehindIt) {
     EXPECT_TRUE(eventually([&] {
         return clientWindowNumbers() == std::vector<std::int64_t>{foreign.window, ours.window};
     }));
+}
+
+// Marked before its first mapping, as the palette is: the window manager takes it for sticky
+// and keeps it out of taskbars and pagers.
+TEST_F(OwnWindowsTest, AWindowMarkedBeforeMappingShowsOnEveryDesktop) {
+    xcb_connection_t* ours = xcb_connect(nullptr, nullptr);
+    ASSERT_EQ(xcb_connection_has_error(ours), 0);
+    const auto atoms = X11Atoms::intern(ours);
+    ASSERT_TRUE(atoms);
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(ours)).data;
+    const xcb_window_t window = xcb_generate_id(ours);
+    xcb_create_window(ours, XCB_COPY_FROM_PARENT, window, screen->root, 100, 100, 200, 100, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+    free(xcb_get_input_focus_reply(ours, xcb_get_input_focus(ours), nullptr));
+
+    ASSERT_TRUE(ownWindows().showOnEveryDesktop(window));
+    xcb_map_window(ours, window);
+    xcb_flush(ours);
+    const auto states = [&] {
+        return PropertyRequest(ours, window, atoms->netWmState, XCB_ATOM_ATOM)
+            .values32()
+            .value_or(std::vector<std::uint32_t>{});
+    };
+    const auto has = [&](xcb_atom_t atom) {
+        const std::vector<std::uint32_t> now = states();
+        return std::ranges::find(now, atom) != now.end();
+    };
+    EXPECT_TRUE(eventually([&] { return has(atoms->netWmStateSticky); }));
+    EXPECT_TRUE(has(atoms->netWmStateSkipTaskbar));
+    EXPECT_TRUE(has(atoms->netWmStateSkipPager));
+    EXPECT_EQ(PropertyRequest(ours, window, atoms->netWmDesktop, XCB_ATOM_CARDINAL, 1).values32(),
+              std::vector<std::uint32_t>{0xFFFFFFFF});
+    xcb_disconnect(ours);
 }
 
 }  // namespace

@@ -31,10 +31,17 @@ public:
         return true;
     }
 
+    bool showOnEveryDesktop(std::uint32_t window) override {
+        onEveryDesktop.push_back(window);
+        return true;
+    }
+
     // The last keep-above state asked for each window.
     std::map<std::uint32_t, bool> keptAbove;
     // Every order-below request, oldest first.
     std::vector<OrderBelow> orderedBelow;
+    // The windows marked to show on every desktop.
+    std::vector<std::uint32_t> onEveryDesktop;
 };
 
 }  // namespace pivora

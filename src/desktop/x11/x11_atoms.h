@@ -30,6 +30,9 @@ struct X11Atoms {
     xcb_atom_t netWmStateAbove;
     xcb_atom_t netWmStateBelow;
     xcb_atom_t netWmStateSkipTaskbar;
+    xcb_atom_t netWmStateSkipPager;
+    xcb_atom_t netWmStateSticky;
+    xcb_atom_t netWmDesktop;
     xcb_atom_t netWmIcon;
     xcb_atom_t netWmWindowType;
     xcb_atom_t netWmWindowTypeNormal;

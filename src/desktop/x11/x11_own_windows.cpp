@@ -3,6 +3,7 @@
 
 #include "desktop/x11/x11_connection.h"
 #include "desktop/x11/x11_mirror.h"
+#include "desktop/x11/x11_reply.h"
 
 namespace pivora {
 namespace {
@@ -26,6 +27,20 @@ bool X11OwnWindows::setKeepAbove(std::uint32_t window, bool above) {
 bool X11OwnWindows::orderBelow(std::uint32_t window, std::optional<std::uint32_t> sibling) {
     return connection_.sendToRoot(window, connection_.atoms().netRestackWindow,
                                   {sourcePager, sibling.value_or(XCB_WINDOW_NONE), XCB_STACK_MODE_BELOW, 0, 0});
+}
+
+bool X11OwnWindows::showOnEveryDesktop(std::uint32_t window) {
+    xcb_connection_t* c = connection_.raw();
+    const X11Atoms& atoms = connection_.atoms();
+    const std::uint32_t states[] = {atoms.netWmStateSticky, atoms.netWmStateSkipTaskbar, atoms.netWmStateSkipPager};
+    const std::uint32_t everyDesktop = 0xFFFFFFFF;
+    const xcb_void_cookie_t stated =
+        xcb_change_property_checked(c, XCB_PROP_MODE_APPEND, window, atoms.netWmState, XCB_ATOM_ATOM, 32, 3, states);
+    const xcb_void_cookie_t placed = xcb_change_property_checked(c, XCB_PROP_MODE_REPLACE, window, atoms.netWmDesktop,
+                                                                 XCB_ATOM_CARDINAL, 32, 1, &everyDesktop);
+    Reply<xcb_generic_error_t> stateError(xcb_request_check(c, stated));
+    Reply<xcb_generic_error_t> desktopError(xcb_request_check(c, placed));
+    return !stateError && !desktopError;
 }
 
 }  // namespace pivora

@@ -23,6 +23,10 @@ public:
     // A _NET_RESTACK_WINDOW message to root, detail Below.
     bool orderBelow(std::uint32_t window, std::optional<std::uint32_t> sibling) override;
 
+    // Set on the unmapped window itself (EWMH lets a client do so before mapping):
+    // _NET_WM_STATE gains STICKY, SKIP_TASKBAR and SKIP_PAGER, _NET_WM_DESKTOP is all desktops.
+    bool showOnEveryDesktop(std::uint32_t window) override;
+
 private:
     X11Connection& connection_;
     X11Mirror& mirror_;
