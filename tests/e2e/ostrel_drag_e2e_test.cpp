@@ -3,10 +3,8 @@
 // hand does) onto a slot; a plain drag registers nothing; a drag with the unregister key
 // unregisters; the outlines let clicks through. Openbox moves a window dragged by its title
 // bar with and without these modifiers (the pinned rc.xml binds each combination).
-#include <chrono>
 #include <cstdlib>
 #include <fstream>
-#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -17,7 +15,6 @@ namespace pivora {
 namespace {
 
 constexpr xcb_keycode_t superKey = 133;  // Super_L: Command
-constexpr int steps = 25;
 
 class OstrelDragE2ETest : public OstrelE2ETest {
 protected:
@@ -40,21 +37,13 @@ protected:
                           : Rect{workArea.x + half, workArea.y, workArea.width - half, workArea.height};
     }
 
-    // Presses on the window's title bar with `keys` held, drags it by (dx, dy) in small
-    // relative steps with gaps between them, and releases. `midway` runs halfway.
+    // Presses on the window's title bar with `keys` held, drags it by (dx, dy) and releases.
+    // `midway` runs halfway.
     void dragTitleBar(const Element& window, int dx, int dy, std::vector<xcb_keycode_t> keys,
                       const std::function<void()>& midway = {}) {
         const Rect frame = *frameOf(window);
         pointer.moveTo(int(frame.x + frame.width / 2), int(frame.y + 10));
-        for (const xcb_keycode_t key : keys) pointer.pressKey(key);
-        pointer.press(1);
-        for (int i = 0; i < steps; ++i) {
-            pointer.moveBy(dx / steps, dy / steps);
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the pace of a hand, not a wait for an effect
-            if (i == steps / 2 && midway) midway();
-        }
-        pointer.release(1);
-        for (const xcb_keycode_t key : keys) pointer.releaseKey(key);
+        pointer.dragBy(dx, dy, keys, midway);
     }
 
     std::size_t count(const std::string& prefix) { return startingWith(messages(), prefix).size(); }

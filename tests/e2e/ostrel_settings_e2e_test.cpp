@@ -1,8 +1,11 @@
 // The settings window with the real program on the virtual desktop: opened from the tray
 // menu, it shows the registered windows as rows of the left card, and a row dragged by XTEST
-// to the top of its card changes the slot's order.
+// to the top of its card changes the slot's order; a window dragged over it by its title bar
+// lowers it, shows its slots as drop areas, and registers where it is dropped.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -12,6 +15,7 @@
 #include <vector>
 
 #include "ostrel_fixture.h"
+#include "pointer_driver.h"
 #include "support/eventually.h"
 #include "support/log_lines.h"
 
@@ -49,6 +53,69 @@ protected:
         ASSERT_EQ(std::system(("xdotool " + arguments).c_str()), 0) << arguments;
     }
 
+    // Opens the settings window from the tray menu: its window and frame once it is active.
+    void openSettings(const Child& ostrel, std::optional<Element>& settings, std::optional<Rect>& frame) {
+        ASSERT_TRUE(eventuallyLogged("STATUS ITEM: shown in the system tray"));
+        ASSERT_TRUE(eventually([&] { return visibleWindowsOf(ostrel.pid).size() == 1; })) << "no tray icon of ours";
+        const std::string icon = visibleWindowsOf(ostrel.pid).front();
+        pointer("mousemove --window " + icon + " 4 4 click 1");
+        ASSERT_TRUE(eventually([&] { return visibleWindowsOf(ostrel.pid).size() == 2; })) << "the menu did not open";
+        // 設定… is the menu's first item.
+        press("Down Return");
+        ASSERT_TRUE(eventually([&] {
+            settings = activeWindow();
+            return settings && settings->pid == ostrel.pid &&
+                   ax_->string(*settings, "AXTitle") == std::optional<std::string>("オストレル 設定");
+        })) << "the settings window is not the active window";
+        // Kept above the normal windows while open, so the list of normal windows lacks it.
+        const auto listed = desktop_->windowList().copyWindowInfo(WindowListOption::onScreenOnly);
+        ASSERT_TRUE(listed);
+        for (const WindowInfo& window : *listed) {
+            if (window.number == std::int64_t(settings->window)) frame = window.bounds;
+        }
+        ASSERT_TRUE(frame);
+    }
+
+    // The root's _NET_CLIENT_LIST_STACKING, bottom to top.
+    static std::vector<std::uint32_t> stacking() {
+        const std::unique_ptr<FILE, decltype(&pclose)> output(
+            popen("xprop -root -notype _NET_CLIENT_LIST_STACKING 2>/dev/null", "r"), &pclose);
+        std::vector<std::uint32_t> windows;
+        if (!output) return windows;
+        char text[4096] = {};
+        const std::size_t read = std::fread(text, 1, sizeof text - 1, output.get());
+        std::string line(text, read);
+        for (std::size_t at = line.find("0x"); at != std::string::npos; at = line.find("0x", at + 2)) {
+            windows.push_back(static_cast<std::uint32_t>(std::stoul(line.substr(at), nullptr, 16)));
+        }
+        return windows;
+    }
+
+    static bool stackedAbove(std::uint32_t upper, std::uint32_t lower) {
+        const std::vector<std::uint32_t> order = stacking();
+        const auto a = std::ranges::find(order, upper);
+        const auto b = std::ranges::find(order, lower);
+        return a != order.end() && b != order.end() && a > b;
+    }
+
+    // Whether one of the process's mapped windows covers exactly `frame`.
+    static bool windowOfAt(std::int32_t pid, const Rect& frame) {
+        return std::ranges::any_of(visibleWindowsOf(pid), [&](const std::string& window) {
+            const std::unique_ptr<FILE, decltype(&pclose)> output(
+                popen(("xdotool getwindowgeometry --shell " + window + " 2>/dev/null").c_str(), "r"), &pclose);
+            if (!output) return false;
+            int x = 0, y = 0, width = 0, height = 0;
+            char line[64];
+            while (std::fgets(line, sizeof line, output.get())) {
+                std::sscanf(line, "X=%d", &x);
+                std::sscanf(line, "Y=%d", &y);
+                std::sscanf(line, "WIDTH=%d", &width);
+                std::sscanf(line, "HEIGHT=%d", &height);
+            }
+            return Rect{double(x), double(y), double(width), double(height)} == frame;
+        });
+    }
+
     // A press, a drag in small steps and a release, as a hand would make it.
     static void drag(int x, int fromY, int toY) {
         pointer("mousemove " + std::to_string(x) + " " + std::to_string(fromY) + " mousedown 1");
@@ -71,27 +138,10 @@ TEST_F(OstrelSettingsE2ETest, TheLastRowDraggedToTheTopLeadsItsSlot) {
     }
     ASSERT_TRUE(eventuallyLogged("MODEL Left=[PivoraTestClient, PivoraTestClient, ▶PivoraTestClient]"));
 
-    ASSERT_TRUE(eventuallyLogged("STATUS ITEM: shown in the system tray"));
-    ASSERT_TRUE(eventually([&] { return visibleWindowsOf(ostrel.pid).size() == 1; })) << "no tray icon of ours";
-    const std::string icon = visibleWindowsOf(ostrel.pid).front();
-    pointer("mousemove --window " + icon + " 4 4 click 1");
-    ASSERT_TRUE(eventually([&] { return visibleWindowsOf(ostrel.pid).size() == 2; })) << "the menu did not open";
-    // 設定… is the menu's first item.
-    press("Down Return");
     std::optional<Element> settings;
-    ASSERT_TRUE(eventually([&] {
-        settings = activeWindow();
-        return settings && settings->pid == ostrel.pid &&
-               ax_->string(*settings, "AXTitle") == std::optional<std::string>("オストレル 設定");
-    })) << "the settings window is not the active window";
-    // Kept above the normal windows while open, so the list of normal windows lacks it.
-    const auto listed = desktop_->windowList().copyWindowInfo(WindowListOption::onScreenOnly);
-    ASSERT_TRUE(listed);
     std::optional<Rect> frame;
-    for (const WindowInfo& window : *listed) {
-        if (window.number == std::int64_t(settings->window)) frame = window.bounds;
-    }
-    ASSERT_TRUE(frame);
+    openSettings(ostrel, settings, frame);
+    if (HasFatalFailure()) return;
 
     const int x = static_cast<int>(frame->x) + frameLeft + rowX;
     const int top = static_cast<int>(frame->y) + frameTop;
@@ -102,6 +152,42 @@ TEST_F(OstrelSettingsE2ETest, TheLastRowDraggedToTheTopLeadsItsSlot) {
         << readFile(logFile());
     EXPECT_TRUE(eventuallyLogged("MODEL Left=[▶PivoraTestClient, PivoraTestClient, PivoraTestClient]"));
     EXPECT_TRUE(startingWith(messages(), "SETTINGS ROW DRAG").empty()) << "a reorder writes no row-drag line";
+    EXPECT_TRUE(alive(ostrel));
+}
+
+TEST_F(OstrelSettingsE2ETest, AWindowDraggedOverItIsDroppedIntoTheSlotUnderThePointer) {
+    Child ostrel = launch();
+    std::optional<Element> settings;
+    std::optional<Rect> frame;
+    openSettings(ostrel, settings, frame);
+    if (HasFatalFailure()) return;
+    // Small, in the corner, clear of the settings window.
+    const Element draft = openActive("draft 10 10 200 100 title Draft");
+    ASSERT_TRUE(eventually([&] { return stackedAbove(settings->window, draft.window); })) << "kept above";
+
+    PointerDriver driver;
+    ASSERT_TRUE(driver.connected());
+    const Rect start = *frameOf(draft);
+    const int fromX = int(start.x + start.width / 2);
+    const int fromY = int(start.y + 10);
+    // Into the middle of the right half: the default layout's right slot.
+    const int toX = int(frame->x + frame->width * 3 / 4);
+    const int toY = int(frame->y + frame->height / 2);
+    driver.moveTo(fromX, fromY);
+    bool lowered = false;
+    bool overlaid = false;
+    driver.dragBy(toX - fromX, toY - fromY, {}, [&] {
+        lowered = eventually([&] { return stackedAbove(draft.window, settings->window); });
+        overlaid = eventually([&] { return windowOfAt(ostrel.pid, *frame); });
+    });
+    EXPECT_TRUE(lowered) << "the settings window stayed above the dragged window";
+    EXPECT_TRUE(overlaid) << "no drop overlay over the settings window";
+    EXPECT_TRUE(
+        eventuallyLogged("SETTINGS DRAG MODE: on (settings lowered below CG#" + std::to_string(draft.window) + ")"));
+    ASSERT_TRUE(eventuallyLogged("REGISTER Right [1] via settings drop area: "));
+    EXPECT_TRUE(eventuallyLogged("MODEL Left=[] | Right=[▶PivoraTestClient]"));
+    EXPECT_TRUE(eventuallyLogged("SETTINGS DRAG MODE: off (settings back to floating)"));
+    EXPECT_TRUE(eventually([&] { return stackedAbove(settings->window, draft.window); })) << "not kept above again";
     EXPECT_TRUE(alive(ostrel));
 }
 

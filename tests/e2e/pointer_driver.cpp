@@ -3,6 +3,9 @@
 
 #include <xcb/xtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "desktop/x11/x11_reply.h"
 
 namespace pivora {
@@ -20,6 +23,20 @@ PointerDriver::~PointerDriver() {
 void PointerDriver::moveTo(int x, int y) { fake(XCB_MOTION_NOTIFY, 0, x, y, root_); }
 // Detail 1 makes the motion relative.
 void PointerDriver::moveBy(int dx, int dy) { fake(XCB_MOTION_NOTIFY, 1, dx, dy); }
+
+void PointerDriver::dragBy(int dx, int dy, const std::vector<xcb_keycode_t>& keys,
+                           const std::function<void()>& midway) {
+    constexpr int steps = 25;
+    for (const xcb_keycode_t key : keys) pressKey(key);
+    press(1);
+    for (int i = 0; i < steps; ++i) {
+        moveBy(dx / steps, dy / steps);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the pace of a hand, not a wait for an effect
+        if (i == steps / 2 && midway) midway();
+    }
+    release(1);
+    for (const xcb_keycode_t key : keys) releaseKey(key);
+}
 void PointerDriver::press(std::uint8_t button) { fake(XCB_BUTTON_PRESS, button); }
 void PointerDriver::release(std::uint8_t button) { fake(XCB_BUTTON_RELEASE, button); }
 void PointerDriver::pressKey(xcb_keycode_t key) { fake(XCB_KEY_PRESS, key); }

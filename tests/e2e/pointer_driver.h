@@ -5,6 +5,8 @@
 #include <xcb/xcb.h>
 
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 namespace pivora {
 
@@ -32,6 +34,9 @@ public:
     void click(std::uint8_t button);
     void pressKey(xcb_keycode_t key);
     void releaseKey(xcb_keycode_t key);
+    // Presses button 1 with `keys` held, moves by (dx, dy) in small relative steps with gaps
+    // between them, as a hand does, and releases. `midway` runs halfway.
+    void dragBy(int dx, int dy, const std::vector<xcb_keycode_t>& keys, const std::function<void()>& midway = {});
     // An active pointer grab of this client, as an open menu holds one; false when refused.
     bool grabPointer();
     void ungrabPointer();
