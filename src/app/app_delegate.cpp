@@ -230,11 +230,11 @@ std::shared_ptr<SettingsWindowController> AppDelegate::makeSettingsWindow(Settin
         .virtualKeyCode = services_.virtualKeyCode,
         .stacking = {.keepAbove = [&ownWindows = services_.desktop.ownWindows()](
                                       std::uint32_t window, bool above) { ownWindows.setKeepAbove(window, above); },
-                      .lowerBelow =
-                          [&ownWindows = services_.desktop.ownWindows()](std::uint32_t window,
-                                                                         std::optional<std::uint32_t> sibling) {
-                              ownWindows.orderBelow(window, sibling);
-                          }},
+                     .lowerBelow =
+                         [&ownWindows = services_.desktop.ownWindows()](std::uint32_t window,
+                                                                        std::optional<std::uint32_t> sibling) {
+                             ownWindows.orderBelow(window, sibling);
+                         }},
     });
     // The global shortcuts would take the very keys being recorded.
     controller->onRecordingChanged = [weak = weak_from_this()](bool recording) {

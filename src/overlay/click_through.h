@@ -5,6 +5,9 @@
 
 #include <QRegion>
 #include <QWidget>
+#include <QWindow>
+
+#include "engine/decorative_panels.h"
 
 namespace pivora {
 
@@ -20,5 +23,15 @@ inline constexpr Qt::WindowFlags clickThroughFlags = Qt::ToolTip | Qt::Frameless
 // clients' requests wait behind it: a panel stays mapped and is cut to nothing instead. An
 // empty region would mean no cut at all to Qt, so the cut lies just outside the window.
 inline void cutToNothing(QWidget& panel) { panel.setMask(QRegion(-1, -1, 1, 1)); }
+
+// Shows the panel on top and registers its native window, as it is now, as one of ours
+// that the window lists leave out.
+inline void showAsDecorativePanel(QWidget& panel) {
+    panel.show();
+    panel.raise();
+    const QWindow* window = panel.windowHandle();
+    DecorativePanels::registerPanel(window->flags().testFlag(Qt::WindowTransparentForInput),
+                                    static_cast<std::int64_t>(window->winId()));
+}
 
 }  // namespace pivora

@@ -10,9 +10,7 @@
 #include <QPolygon>
 #include <QRegion>
 #include <QTimer>
-#include <QWindow>
 
-#include "engine/decorative_panels.h"
 #include "overlay/click_through.h"
 
 namespace pivora {
@@ -93,12 +91,7 @@ void OverlayPanel::flash(const QRect& geometry, bool composited) {
         setMask(borderRegion(QRectF(QPointF(0, 0), geometry.size()), look_));
     }
     showing_ = true;
-    show();
-    raise();
-    // The window handle's number: it is the native window as it is now.
-    const QWindow* window = windowHandle();
-    DecorativePanels::registerPanel(window->flags().testFlag(Qt::WindowTransparentForInput),
-                                    static_cast<std::int64_t>(window->winId()));
+    showAsDecorativePanel(*this);
 
     fade_.stop();
     progress_ = 0;

@@ -8,9 +8,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
-#include <QWindow>
 
-#include "engine/decorative_panels.h"
 #include "overlay/click_through.h"
 #include "overlay/overlay_geometry.h"
 #include "overlay/palette.h"
@@ -86,11 +84,7 @@ void SlotOutlineView::present(const QRect& geometry, std::vector<Cell> cells, co
     }
     if (!showing_) {
         showing_ = true;
-        show();
-        raise();
-        const QWindow* window = windowHandle();
-        DecorativePanels::registerPanel(window->flags().testFlag(Qt::WindowTransparentForInput),
-                                        static_cast<std::int64_t>(window->winId()));
+        showAsDecorativePanel(*this);
     }
     if (changed) update();
 }

@@ -10,10 +10,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -40,6 +43,22 @@ struct Exit {
 class OstrelE2ETest : public X11DesktopTest {
 protected:
     using Path = std::filesystem::path;
+
+    // The mapped X windows of process `pid` (its tray icon, menus and windows), as xdotool
+    // finds them by their _NET_WM_PID.
+    static std::vector<std::string> visibleWindowsOf(std::int32_t pid) {
+        const std::string command = "xdotool search --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null";
+        const std::unique_ptr<FILE, decltype(&pclose)> output(popen(command.c_str(), "r"), &pclose);
+        std::vector<std::string> windows;
+        if (!output) return windows;
+        char line[64];
+        while (std::fgets(line, sizeof line, output.get())) {
+            std::istringstream words(line);
+            std::string window;
+            if (words >> window) windows.push_back(window);
+        }
+        return windows;
+    }
 
     void SetUp() override {
         X11DesktopTest::SetUp();

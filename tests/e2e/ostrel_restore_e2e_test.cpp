@@ -33,21 +33,6 @@ namespace {
 
 const std::vector<std::string> titles{"Alpha", "Beta", "Gamma", "Delta"};
 
-// The visible X windows of process `pid`, as xdotool finds them by their _NET_WM_PID.
-std::vector<std::string> visibleWindowsOf(std::int32_t pid) {
-    const std::string command = "xdotool search --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null";
-    const std::unique_ptr<FILE, decltype(&pclose)> output(popen(command.c_str(), "r"), &pclose);
-    std::vector<std::string> windows;
-    if (!output) return windows;
-    char line[64];
-    while (std::fgets(line, sizeof line, output.get())) {
-        std::istringstream words(line);
-        std::string window;
-        if (words >> window) windows.push_back(window);
-    }
-    return windows;
-}
-
 // The window numbers of a saved slot, in slot order.
 std::vector<std::uint32_t> windowNumbers(const SavedSlot& slot) {
     std::vector<std::uint32_t> numbers;

@@ -34,21 +34,6 @@ constexpr int frameTop = 20;
 
 class OstrelSettingsE2ETest : public OstrelE2ETest {
 protected:
-    // The X windows of the process that are mapped: its tray icon, menus and windows.
-    static std::vector<std::string> visibleWindowsOf(std::int32_t pid) {
-        const std::string command = "xdotool search --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null";
-        const std::unique_ptr<FILE, decltype(&pclose)> output(popen(command.c_str(), "r"), &pclose);
-        std::vector<std::string> windows;
-        if (!output) return windows;
-        char line[64];
-        while (std::fgets(line, sizeof line, output.get())) {
-            std::istringstream words(line);
-            std::string window;
-            if (words >> window) windows.push_back(window);
-        }
-        return windows;
-    }
-
     static void pointer(const std::string& arguments) {
         ASSERT_EQ(std::system(("xdotool " + arguments).c_str()), 0) << arguments;
     }
