@@ -56,11 +56,8 @@ TEST_F(OstrelDragE2ETest, DraggingWithTheRegisterKeyRegistersOntoTheSlotUnderThe
     const Child ostrel = launch();
     const Element draft = openActive("draft 700 300 400 300 title Draft");
     // Onto the left half, with the register key: Super+Shift.
-    dragTitleBar(draft, -500, 100, {superKey, PointerDriver::shiftKey}, [] {
-        if (const char* shot = std::getenv("PIVORA_E2E_DRAG_SHOT")) {
-            EXPECT_EQ(std::system(("import -window root " + std::string(shot)).c_str()), 0);
-        }
-    });
+    dragTitleBar(draft, -500, 100, {superKey, PointerDriver::shiftKey},
+                 [] { screenshotIfAsked("PIVORA_E2E_DRAG_SHOT"); });
     ASSERT_TRUE(eventuallyLogged("REGISTER Left [1] via drag+commandShift: "));
     EXPECT_TRUE(eventually([&] { return frameOf(draft) == slot(0); })) << "lies on the left slot";
     EXPECT_EQ(count("DRAG BEGIN #"), 1u);

@@ -44,6 +44,14 @@ class OstrelE2ETest : public X11DesktopTest {
 protected:
     using Path = std::filesystem::path;
 
+    // A screenshot of the whole desktop into the file the environment variable names, when
+    // it is set: for looking at what a test shows.
+    static void screenshotIfAsked(const char* variable) {
+        if (const char* file = std::getenv(variable)) {
+            EXPECT_EQ(std::system(("import -window root '" + std::string(file) + "'").c_str()), 0);
+        }
+    }
+
     // The mapped X windows of process `pid` (its tray icon, menus and windows), as xdotool
     // finds them by their _NET_WM_PID.
     static std::vector<std::string> visibleWindowsOf(std::int32_t pid) {

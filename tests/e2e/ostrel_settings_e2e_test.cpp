@@ -164,6 +164,7 @@ TEST_F(OstrelSettingsE2ETest, AWindowDraggedOverItIsDroppedIntoTheSlotUnderThePo
     driver.dragBy(toX - fromX, toY - fromY, {}, [&] {
         lowered = eventually([&] { return stackedAbove(draft.window, settings->window); });
         overlaid = eventually([&] { return windowOfAt(ostrel.pid, *frame); });
+        screenshotIfAsked("PIVORA_E2E_OVERLAY_SHOT");
     });
     EXPECT_TRUE(lowered) << "the settings window stayed above the dragged window";
     EXPECT_TRUE(overlaid) << "no drop overlay over the settings window";
