@@ -12,6 +12,8 @@
 
 #include "desktop/sim/sim_desktop.h"
 #include "display/display_registry.h"
+#include "display/layout_preset.h"
+#include "display/monitor_info.h"
 #include "engine/slot_manager.h"
 #include "log/log.h"
 #include "log/log_redactor.h"
@@ -42,6 +44,20 @@ protected:
     ~SlotEngineFixture() override {
         onWorker([] {});  // nothing of the test still runs there
         manager.reset();
+    }
+
+    // In place of the placeholder: one main display "Studio" (display-a), 1920×1080, leftRight.
+    void configureStudio() {
+        MonitorInfo display;
+        display.id = "display-a";
+        display.name = "Studio";
+        display.size = {1920, 1080};
+        display.isMain = true;
+        display.visibleFrame = Rect{0, 0, 1920, 1080};
+        DisplayRegistry::Choices choices;
+        choices.enabled = {"display-a"};
+        choices.layoutFor = [](const std::string&) { return LayoutPreset::leftRight; };
+        registry.configure({display}, choices);
     }
 
     // Runs `work` on the worker and waits for it: the manager is confined there.

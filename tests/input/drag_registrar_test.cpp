@@ -48,16 +48,7 @@ enum class Manager { follows, lags, atRelease };
 class DragRegistrarTest : public SlotEngineFixture {
 protected:
     DragRegistrarTest() {
-        MonitorInfo display;
-        display.id = "display-a";
-        display.name = "Studio";
-        display.size = {1920, 1080};
-        display.isMain = true;
-        display.visibleFrame = Rect{0, 0, 1920, 1080};
-        DisplayRegistry::Choices choices;
-        choices.enabled = {"display-a"};
-        choices.layoutFor = [](const std::string&) { return LayoutPreset::leftRight; };
-        registry.configure({display}, choices);
+        configureStudio();
         addApp(mail, "Mail");
         desktop.setOwnPid(1);
         resolution = DragResolution::create({worker, desktop, manager, registry, log, redactor});

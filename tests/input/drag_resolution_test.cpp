@@ -221,16 +221,7 @@ TEST_F(DragResolutionTest, ADraggedRegisteredWindowIsHandedToTheShell) {
 }
 
 TEST_F(DragResolutionTest, AnOpenListRowRegistersItsOwnWindowOrStays) {
-    MonitorInfo display;
-    display.id = "display-a";
-    display.name = "Studio";
-    display.size = {1920, 1080};
-    display.isMain = true;
-    display.visibleFrame = Rect{0, 0, 1920, 1080};
-    DisplayRegistry::Choices choices;
-    choices.enabled = {"display-a"};
-    choices.layoutFor = [](const std::string&) { return LayoutPreset::leftRight; };
-    registry.configure({display}, choices);
+    configureStudio();
     const SlotKey studioLeft{"display-a", SlotID{0}};
     const std::uint32_t window = desktop.addWindow(mail, {.frame = dropped});
     const OpenWindow row{
