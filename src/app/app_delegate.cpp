@@ -179,6 +179,9 @@ void AppDelegate::startCore() {
 
     settings_.onMouseModeChanged = weakly(weak_from_this(), &AppDelegate::updateTapConfig);
     settings_.onDisplaysChanged = weakly(weak_from_this(), &AppDelegate::displaySettingsChanged);
+    settings_.onChanged = [weak = weak_from_this()] {
+        if (const auto self = weak.lock()) self->ui_.noteSettingsChanged();
+    };
 
     registerHotKeys();
 

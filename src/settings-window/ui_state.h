@@ -69,6 +69,9 @@ public:
     const std::vector<OpenWindow>& openWindows() const { return openWindows_; }
     void setOpenWindows(std::vector<OpenWindow> value);
 
+    // The settings store changed a stored value; the views that show settings draw again.
+    void noteSettingsChanged() { Q_EMIT settingsChanged(); }
+
 Q_SIGNALS:
     void snapshotChanged();
     void dropHoverChanged();
@@ -80,6 +83,7 @@ Q_SIGNALS:
     void temporaryMainIDChanged();
     void openDragIDChanged();
     void openWindowsChanged();
+    void settingsChanged();
 
 private:
     template <class T>

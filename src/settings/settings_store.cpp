@@ -79,7 +79,7 @@ void SettingsStore::setMouseMode(MouseSwitchMode mode) {
         log("SETTINGS: monitor switch " + std::string(monitorMode_.rawValue()) + " conflicts with slot switch → off");
         setMonitorMode(MonitorSwitchMode::off);
     }
-    call(onMouseModeChanged);
+    publish(onMouseModeChanged);
 }
 
 void SettingsStore::setMonitorMode(MonitorSwitchMode mode) {
@@ -90,7 +90,7 @@ void SettingsStore::setMonitorMode(MonitorSwitchMode mode) {
         log("SETTINGS: slot switch " + std::string(mouseMode_.rawValue()) + " conflicts with monitor switch → off");
         setMouseMode(MouseSwitchMode::off);
     }
-    call(onMouseModeChanged);
+    publish(onMouseModeChanged);
 }
 
 bool SettingsStore::selectDragKey(DragRegisterKey key) {
@@ -122,6 +122,7 @@ void SettingsStore::setDragKey(DragRegisterKey key) {
     dragKey_ = key;
     defaults_.setString(SettingsKey::dragKey, key.rawValue());
     log("SETTINGS: drag register key = " + key.rawValue());
+    publish({});
 }
 
 void SettingsStore::setDragUnregisterKey(std::optional<DragRegisterKey> key) {
@@ -132,6 +133,7 @@ void SettingsStore::setDragUnregisterKey(std::optional<DragRegisterKey> key) {
         defaults_.remove(SettingsKey::dragUnregisterKey);
     }
     log("SETTINGS: drag unregister key = " + (key ? key->rawValue() : "unset"));
+    publish({});
 }
 
 void SettingsStore::setHotkey(HotKeyAction action, std::optional<HotKeySpec> spec) {
@@ -146,7 +148,7 @@ void SettingsStore::setHotkey(HotKeyAction action, std::optional<HotKeySpec> spe
     }
     saveHotkeys();
     log("SETTINGS: hotkey " + std::string(action.logName()) + " = " + (spec ? spec->display : "unassigned"));
-    call(onHotkeysChanged);
+    publish(onHotkeysChanged);
 }
 
 void SettingsStore::resetHotkeys() {
@@ -154,7 +156,7 @@ void SettingsStore::resetHotkeys() {
         return entry.first != HotKeyAction::registerLeft && entry.first != HotKeyAction::registerRight;
     });
     saveHotkeys();
-    call(onHotkeysChanged);
+    publish(onHotkeysChanged);
 }
 
 std::string SettingsStore::display(HotKeyAction action) const {
@@ -169,7 +171,7 @@ void SettingsStore::setPaletteMode(PaletteMode mode) {
     paletteMode_ = mode;
     defaults_.setString(SettingsKey::monitorPaletteMode, rawValue(mode));
     log("SETTINGS: monitor palette = " + std::string(rawValue(mode)));
-    call(onPaletteChanged);
+    publish(onPaletteChanged);
 }
 
 std::optional<Point> SettingsStore::paletteOrigin() const {
@@ -179,8 +181,9 @@ std::optional<Point> SettingsStore::paletteOrigin() const {
 
 void SettingsStore::log(const std::string& message) const { log_.write(message); }
 
-void SettingsStore::call(const std::function<void()>& hook) {
+void SettingsStore::publish(const std::function<void()>& hook) const {
     if (hook) hook();
+    if (onChanged) onChanged();
 }
 
 }  // namespace pivora

@@ -45,6 +45,9 @@ public:
     std::function<void()> onDisplaysChanged;       // a layout, ON/OFF, target or settings display
     std::function<void()> onKeyboardTargetChosen;  // the user picked a keyboard-target display
     std::function<void()> onPaletteChanged;        // the palette was shown or hidden
+    // After every stored change, following the hook above that reports it: the settings
+    // window's sections draw again from it.
+    std::function<void()> onChanged;
     // The identifiers of the displays the shell lists, in its order.
     std::function<std::vector<std::string>()> connectedMonitorIDs = [] { return std::vector<std::string>{}; };
 
@@ -135,7 +138,7 @@ private:
     void saveMonitorLayouts();
     void saveMonitorSet(std::string_view key, const std::set<std::string>& ids);
     void log(const std::string& message) const;
-    static void call(const std::function<void()>& hook);
+    void publish(const std::function<void()>& hook) const;
 
     Defaults& defaults_;
     Log& log_;

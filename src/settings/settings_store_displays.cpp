@@ -40,7 +40,7 @@ void SettingsStore::setLayout(LayoutPreset preset, const MonitorInfo& monitor) {
     const bool applied = enabledMonitors_.contains(monitor.id);
     log("SETTINGS: layout for " + monitor.name + " (" + monitor.id + ") = " + std::string(preset.rawValue()) +
         (applied ? " (applied)" : " (saved only)"));
-    call(onDisplaysChanged);
+    publish(onDisplaysChanged);
 }
 
 bool SettingsStore::isLastConnectedEnabled(std::string_view id, const std::vector<std::string>& connected) const {
@@ -60,7 +60,7 @@ void SettingsStore::setEnabled(bool on, const MonitorInfo& monitor) {
     }
     saveMonitorSet(SettingsKey::enabledMonitors, enabledMonitors_);
     log("SETTINGS: " + monitor.name + " (" + monitor.id + ") Pivora " + (on ? "ON" : "OFF"));
-    call(onDisplaysChanged);
+    publish(onDisplaysChanged);
 }
 
 void SettingsStore::noteConnectedMonitors(const std::vector<std::string>& connected,
@@ -128,7 +128,7 @@ void SettingsStore::migrateDisplayModelIfNeeded(const std::optional<std::string>
 void SettingsStore::chooseKeyboardTarget(const std::string& id) {
     setKeyboardTargetID(id);
     // Also when it was the target already: the user sees which display that is.
-    call(onKeyboardTargetChosen);
+    publish(onKeyboardTargetChosen);
 }
 
 void SettingsStore::setKeyboardTargetID(std::optional<std::string> id) {
@@ -140,7 +140,7 @@ void SettingsStore::setKeyboardTargetID(std::optional<std::string> id) {
         defaults_.remove(SettingsKey::keyboardTargetDisplay);
     }
     log("SETTINGS: keyboard target = " + keyboardTargetID_.value_or("main"));
-    call(onDisplaysChanged);
+    publish(onDisplaysChanged);
 }
 
 std::optional<MonitorInfo> SettingsStore::keyboardTarget(const std::vector<MonitorInfo>& monitors) const {
@@ -159,7 +159,7 @@ void SettingsStore::setSettingsMonitorID(std::optional<std::string> id) {
         defaults_.remove(SettingsKey::settingsMonitorID);
     }
     log("SETTINGS: monitor = " + settingsMonitorID_.value_or("main"));
-    call(onDisplaysChanged);
+    publish(onDisplaysChanged);
 }
 
 std::optional<MonitorInfo> SettingsStore::effectiveMonitor(const std::vector<MonitorInfo>& monitors) const {
