@@ -26,11 +26,20 @@ inline constexpr std::int64_t below = -1;
 inline constexpr std::int64_t normal = 0;
 inline constexpr std::int64_t above = 3;
 inline constexpr std::int64_t dock = 20;
+// Windows no window manager manages (override-redirect), by their _NET_WM_WINDOW_TYPE.
+inline constexpr std::int64_t notification = 25;
+inline constexpr std::int64_t menu = 101;       // pop-up, drop-down and torn-off menus, a combo box's list
+inline constexpr std::int64_t unmanaged = 102;  // no type of the kinds here
+inline constexpr std::int64_t tooltip = 200;
+inline constexpr std::int64_t dnd = 500;  // the icon a drag and drop carries
 }  // namespace WindowLayer
 
 enum class WindowListOption {
     all,           // every managed window, minimised ones included
     onScreenOnly,  // visible windows only, desktop elements excluded
+    // As onScreenOnly, with the mapped windows no window manager manages (menus, tooltips)
+    // each in front of the managed window it lies above: for a hit test under the pointer.
+    allLayers,
 };
 
 class WindowList {
@@ -42,6 +51,10 @@ public:
 
     // Front to back; nullopt when the server gives no list.
     virtual std::optional<std::vector<WindowInfo>> copyWindowInfo(WindowListOption option) = 0;
+
+    // The running window manager's own name (EWMH _NET_WM_NAME of its check window), as it
+    // states it; nothing when none runs or it gives no name.
+    virtual std::optional<std::string> windowManagerName() { return std::nullopt; }
 };
 
 }  // namespace pivora

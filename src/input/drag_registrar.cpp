@@ -65,7 +65,7 @@ void DragRegistrar::press(Point pointer, EventFlags flags) {
     if (!tracking_) return;
 
     Processes& processes = services_.desktop.processes();
-    const PreflightScene scene{services_.desktop.windowList().copyWindowInfo(WindowListOption::onScreenOnly),
+    const PreflightScene scene{services_.desktop.windowList().copyWindowInfo(WindowListOption::allLayers),
                                processes.ownPid(), decorativePanels(),
                                [&processes](std::int32_t pid) { return applicationName(processes, pid); }};
     PreflightOutcome outcome = preflightDecision(scene, pointer);

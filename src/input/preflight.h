@@ -52,16 +52,16 @@ struct PreflightOutcome {
 };
 
 struct PreflightScene {
-    std::optional<std::vector<WindowInfo>> list;  // on screen, front to back
+    std::optional<std::vector<WindowInfo>> list;  // WindowListOption::allLayers
     std::int32_t ownPid = 0;
     std::unordered_set<std::int64_t> decorative;  // our click-through panels
     std::function<std::string(std::int32_t pid)> ownerName;
 };
 
 // Walks the list front to back: our click-through panels and fully transparent windows are
-// seen through; our other windows, docks, panels and other windows off the normal layer
-// refuse the drag; the first normal window is the result. The desktop window is not in
-// the on-screen list, so over it there is "no window under pointer".
+// seen through; our other windows, docks, panels, menus, tooltips and other windows off the
+// normal layer refuse the drag; the first normal window is the result. The desktop window
+// is not in the list, so over it there is "no window under pointer".
 PreflightOutcome preflightDecision(const PreflightScene& scene, Point pointer);
 
 }  // namespace pivora

@@ -210,6 +210,46 @@ TEST_F(DragRegistrarTest, APressOnOurOwnWindowIsRefusedAtARelease) {
         << lines[0];
 }
 
+// Windows no window manager manages are not in the stacking list of managed windows, yet
+// lie in front of them.
+TEST_F(DragRegistrarTest, APressOnAnUnmanagedWindowAboveTheWindow) {
+    constexpr std::int32_t files = 200;
+    addApp(files, "Files");
+    const Rect overTitleBar{450, 100, 120, 160};
+    const struct {
+        const char* name;
+        std::int32_t pid;
+        std::int64_t layer;
+        const char* refusal;  // nothing: the window beneath is dragged
+    } cases[] = {
+        {"AnotherApplicationsMenu", files, WindowLayer::menu, "non-normal layer 101 (Files)"},
+        {"ItsTooltip", files, WindowLayer::tooltip, "non-normal layer 200 (Files)"},
+        {"OurClickThroughPanel", 1, WindowLayer::unmanaged, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::uint32_t window = openMail();
+        const std::uint32_t above = desktop.showUnmanagedWindow(c.pid, overTitleBar, c.layer);
+        registrar->decorativePanels = [above, &c] {
+            return c.pid == 1 ? std::unordered_set<std::int64_t>{above} : std::unordered_set<std::int64_t>{};
+        };
+        dragWindow(window, {-300, 200}, registerKey);
+        const std::vector<std::string> lines = dragLines();
+        ASSERT_FALSE(lines.empty());
+        if (c.refusal) {
+            EXPECT_TRUE(lines[0].starts_with(std::string("DRAG REGISTER: not started — preflight rejected (") +
+                                             c.refusal + ") [pointer=(500,110) by=layer="))
+                << lines[0];
+            EXPECT_TRUE(entries(studioLeft).empty());
+        } else {
+            ASSERT_EQ(entries(studioLeft).size(), 1u);
+            EXPECT_EQ(entries(studioLeft).back()->element, desktop.windowElement(window));
+        }
+        desktop.close(window);
+        desktop.close(above);
+    }
+}
+
 TEST_F(DragRegistrarTest, TheUnregisterKeyUnregistersTheDraggedWindow) {
     ASSERT_TRUE(settings.selectDragUnregisterKey(
         DragRegisterKey(DragRegisterKey::command | DragRegisterKey::shift | DragRegisterKey::option)));

@@ -83,6 +83,7 @@ void SimDesktop::close(std::uint32_t number) {
     {
         std::lock_guard lock(state_.mutex);
         calls = state_.destroy(number);
+        std::erase_if(state_.unmanaged, [number](const WindowInfo& window) { return window.number == number; });
     }
     notify(calls);
 }
@@ -165,6 +166,19 @@ void SimDesktop::clearRead(const Element& element, const std::string& attribute)
     std::lock_guard lock(state_.mutex);
     if (const auto found = state_.readInjections.find(element); found != state_.readInjections.end())
         found->second.erase(attribute);
+}
+
+std::uint32_t SimDesktop::showUnmanagedWindow(std::int32_t pid, Rect frame, std::int64_t layer) {
+    std::lock_guard lock(state_.mutex);
+    while (state_.window(state_.nextNumber)) ++state_.nextNumber;
+    const std::uint32_t number = state_.nextNumber++;
+    state_.unmanaged.insert(state_.unmanaged.begin(), {number, pid, layer, frame, std::nullopt, true});
+    return number;
+}
+
+void SimDesktop::setWindowManagerName(std::optional<std::string> name) {
+    std::lock_guard lock(state_.mutex);
+    state_.windowManagerName = std::move(name);
 }
 
 void SimDesktop::setWindowListAvailable(bool available) {

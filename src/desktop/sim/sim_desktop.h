@@ -81,6 +81,11 @@ public:
     Element renewElement(std::uint32_t number);
     // Hidden: windowNumber() gives nothing for every element; the window list still lists numbers.
     void setWindowNumbersHidden(bool hidden);
+    // A mapped window that no window manager manages (a menu, a tooltip, a click-through
+    // panel), in front of every managed window and listed only with WindowListOption::allLayers.
+    // Its number; close() takes it away.
+    std::uint32_t showUnmanagedWindow(std::int32_t pid, Rect frame, std::int64_t layer);
+    void setWindowManagerName(std::optional<std::string> name);
 
     // Failure injection.
     void setTrusted(bool trusted);

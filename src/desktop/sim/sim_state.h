@@ -53,6 +53,8 @@ struct SimState {
     std::map<std::int32_t, SimProcess> processes;  // live processes only
     std::map<std::uint32_t, SimWindow> windows;    // by number
     std::vector<std::uint32_t> stacking;           // front first; frontToBack() puts higher layers first
+    std::vector<WindowInfo> unmanaged;             // menus, tooltips and the like, front first
+    std::optional<std::string> windowManagerName;
     std::optional<std::uint32_t> active;
     std::map<std::int32_t, int> signalZeroResults;
     std::unordered_map<Element, std::map<std::string, SimReadInjection>> readInjections;

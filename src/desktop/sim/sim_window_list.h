@@ -11,6 +11,7 @@ public:
     explicit SimWindowList(SimState& state) : state_(state) {}
 
     std::optional<std::vector<WindowInfo>> copyWindowInfo(WindowListOption option) override;
+    std::optional<std::string> windowManagerName() override;
 
 private:
     SimState& state_;
