@@ -1,9 +1,13 @@
 // The X11 window list as the window-server reader sees it: stacking order, owners, outer
-// frames, layers, visibility and opacity.
+// frames, layers, visibility and opacity, and the windows no window manager manages.
 #include <unistd.h>
 
-#include <algorithm>
+#include <xcb/xcb.h>
 
+#include <algorithm>
+#include <memory>
+
+#include "desktop/x11/x11_reply.h"
 #include "support/test_client.h"
 #include "x11_desktop_fixture.h"
 
@@ -96,6 +100,57 @@ TEST_F(WindowListTest, OpacityBecomesAlphaAndAFullyTransparentWindowIsNotOnScree
     EXPECT_FALSE(alphaOf(plain).has_value());
     EXPECT_NEAR(alphaOf(half).value_or(-1), 0.5, 1e-6);
     EXPECT_EQ(alphaOf(clear), 0.0);
+}
+
+// The numbers of the listed windows in their order, the unmanaged ones left out when told.
+std::vector<std::optional<std::int64_t>> numbersOf(const std::vector<WindowInfo>& list, bool managedOnly = false) {
+    std::vector<std::optional<std::int64_t>> numbers;
+    for (const WindowInfo& info : list) {
+        if (!managedOnly || info.layer < WindowLayer::notification) numbers.push_back(info.number);
+    }
+    return numbers;
+}
+
+TEST_F(WindowListTest, AMenuNoManagerManagesIsListedInFrontOfTheFrameBelowItWithItsLayer) {
+    const Element below = open("below 100 120 400 300");
+    const std::string answer = client_.send("menu popup 150 160");
+    const auto menu = TestClientProcess::windowOf(answer);
+    ASSERT_TRUE(menu) << answer;
+
+    auto onScreen = desktop_->windowList().copyWindowInfo(WindowListOption::onScreenOnly);
+    auto layered = desktop_->windowList().copyWindowInfo(WindowListOption::allLayers);
+    ASSERT_TRUE(onScreen && layered);
+    const WindowInfo& front = layered->front();
+    EXPECT_EQ(front.number, std::int64_t(*menu));
+    EXPECT_EQ(front.layer, WindowLayer::menu);
+    EXPECT_EQ(front.ownerPid, std::int64_t(client_.pid())) << "the menu states no _NET_WM_PID";
+    EXPECT_EQ(front.bounds, (Rect{150, 160, 120, 160}));
+    // Among the window manager's own unmanaged windows (openbox keeps a 1x1 one off screen)
+    // the managed windows keep their order.
+    EXPECT_EQ(numbersOf(*layered, true), numbersOf(*onScreen));
+
+    // Restacked below a later window's frame, the menu comes right after it.
+    const Element later = open("later 600 300 300 200");
+    const std::unique_ptr<xcb_connection_t, void (*)(xcb_connection_t*)> direct(xcb_connect(nullptr, nullptr),
+                                                                                xcb_disconnect);
+    ASSERT_EQ(xcb_connection_has_error(direct.get()), 0);
+    Reply<xcb_query_tree_reply_t> tree(
+        xcb_query_tree_reply(direct.get(), xcb_query_tree(direct.get(), later.window), nullptr));
+    ASSERT_TRUE(tree);
+    const std::uint32_t stacking[] = {tree->parent, XCB_STACK_MODE_BELOW};
+    xcb_configure_window(direct.get(), *menu, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, stacking);
+    Reply<xcb_get_input_focus_reply_t>(  // a round trip: the restack is done
+        xcb_get_input_focus_reply(direct.get(), xcb_get_input_focus(direct.get()), nullptr));
+    onScreen = desktop_->windowList().copyWindowInfo(WindowListOption::onScreenOnly);
+    layered = desktop_->windowList().copyWindowInfo(WindowListOption::allLayers);
+    ASSERT_TRUE(onScreen && layered);
+    const auto numbers = numbersOf(*layered);
+    const auto at = std::find(numbers.begin(), numbers.end(), std::int64_t(later.window));
+    ASSERT_NE(at, numbers.end());
+    ASSERT_NE(at + 1, numbers.end());
+    EXPECT_EQ(at[1], std::int64_t(*menu)) << testing::PrintToString(numbers);
+    EXPECT_EQ(numbersOf(*layered, true), numbersOf(*onScreen));
+    EXPECT_NE(std::find(at, numbers.end(), std::int64_t(below.window)), numbers.end());
 }
 
 TEST_F(WindowListTest, OurOwnWindowsAreListedButNeverOnScreenForTheEngine) {

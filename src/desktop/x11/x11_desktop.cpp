@@ -34,7 +34,7 @@ public:
           clients_(*connection_, mirror_),
           actions_(*connection_, clients_),
           manager_(*connection_, clients_, scheduler_, handoverBound),
-          windowList_(clients_, manager_),
+          windowList_(*connection_, clients_, manager_),
           processes_(clients_, actions_, timeouts_, clock_, bootTime_),
           accessibility_(*connection_, clients_, actions_, processes_, manager_, timeouts_, clock_),
           displays_(*connection_),

@@ -1,7 +1,65 @@
-// Each managed client as the window list reports it.
+// Each managed client as the window list reports it, and the unmanaged windows among them.
 #include "desktop/x11/x11_window_list.h"
 
+#include <deque>
+#include <unordered_map>
+
+#include "desktop/x11/text_encoding.h"
+#include "desktop/x11/x11_owner.h"
+#include "desktop/x11/x11_property.h"
+#include "desktop/x11/x11_reply.h"
+
 namespace pivora {
+namespace {
+
+constexpr double opaque = 0xffffffff;
+
+// The first kind we know in _NET_WM_WINDOW_TYPE (most preferred first, EWMH 5.6).
+std::int64_t unmanagedLayer(const X11Atoms& atoms, const std::optional<std::vector<std::uint32_t>>& types) {
+    for (const xcb_atom_t type : types.value_or(std::vector<std::uint32_t>{})) {
+        if (type == atoms.netWmWindowTypePopupMenu || type == atoms.netWmWindowTypeDropdownMenu ||
+            type == atoms.netWmWindowTypeMenu || type == atoms.netWmWindowTypeCombo) {
+            return WindowLayer::menu;
+        }
+        if (type == atoms.netWmWindowTypeTooltip) return WindowLayer::tooltip;
+        if (type == atoms.netWmWindowTypeNotification) return WindowLayer::notification;
+        if (type == atoms.netWmWindowTypeDnd) return WindowLayer::dnd;
+    }
+    return WindowLayer::unmanaged;
+}
+
+// The facts of a mapped override-redirect child of root, in flight.
+struct UnmanagedRequest {
+    UnmanagedRequest(X11Connection& connection, xcb_window_t window)
+        : window(window),
+          geometry(xcb_get_geometry(connection.raw(), window)),
+          types(connection.raw(), window, connection.atoms().netWmWindowType, XCB_ATOM_ATOM, 16),
+          opacity(connection.raw(), window, connection.atoms().netWmWindowOpacity, XCB_ATOM_CARDINAL, 1),
+          owner(connection.raw(), connection.atoms(), window) {}
+
+    std::optional<WindowInfo> get(X11Connection& connection) {
+        Reply<xcb_get_geometry_reply_t> shape(xcb_get_geometry_reply(connection.raw(), geometry, nullptr));
+        const auto typeValues = types.values32();
+        const auto opacityValues = opacity.values32();
+        const std::optional<std::int32_t> pid = owner.get();
+        if (!shape) return std::nullopt;  // gone meanwhile
+        WindowInfo info;
+        info.number = window;
+        if (pid) info.ownerPid = *pid;
+        info.layer = unmanagedLayer(connection.atoms(), typeValues);
+        const double border = 2.0 * shape->border_width;
+        info.bounds = Rect{double(shape->x), double(shape->y), shape->width + border, shape->height + border};
+        if (opacityValues && !opacityValues->empty()) info.alpha = (*opacityValues)[0] / opaque;
+        return info;
+    }
+
+    xcb_window_t window;
+    xcb_get_geometry_cookie_t geometry;
+    PropertyRequest types, opacity;
+    OwnerRequest owner;
+};
+
+}  // namespace
 
 std::optional<std::vector<WindowInfo>> X11WindowList::copyWindowInfo(WindowListOption option) {
     if (!manager_.settled()) return std::nullopt;
@@ -17,12 +75,71 @@ std::optional<std::vector<WindowInfo>> X11WindowList::copyWindowInfo(WindowListO
         info.bounds = client.frame;
         info.alpha = client.opacity;
         info.onScreen = client.viewable && !client.hidden;
-        if (option == WindowListOption::onScreenOnly && (!info.onScreen || client.type == ClientType::desktop)) {
-            continue;
-        }
+        if (option != WindowListOption::all && (!info.onScreen || client.type == ClientType::desktop)) continue;
         list.push_back(info);
     }
+    if (option == WindowListOption::allLayers) return withUnmanaged(std::move(list));
     return list;
+}
+
+std::optional<std::vector<WindowInfo>> X11WindowList::withUnmanaged(std::vector<WindowInfo> managed) {
+    xcb_connection_t* const c = connection_.raw();
+    const xcb_query_tree_cookie_t treeRequest = xcb_query_tree(c, connection_.root());
+    // While the tree travels: the mirror knows the frames of all but the newest clients.
+    std::unordered_map<xcb_window_t, std::size_t> managedAt;  // frame → index in `managed`
+    for (std::size_t i = 0; i < managed.size(); ++i) {
+        if (const auto frame = clients_.lookUpFrame(xcb_window_t(*managed[i].number)).get()) {
+            managedAt.emplace(*frame, i);
+        }
+    }
+    Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, treeRequest, nullptr));
+    if (!tree) return std::nullopt;
+
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    const int count = xcb_query_tree_children_length(tree.get());
+    std::vector<xcb_get_window_attributes_cookie_t> attributes;
+    attributes.reserve(count);
+    for (int i = 0; i < count; ++i) attributes.push_back(xcb_get_window_attributes(c, children[i]));
+    // Top first, as the list goes; a child stays without a request when it is not shown.
+    std::deque<std::optional<UnmanagedRequest>> requests;
+    for (int i = count - 1; i >= 0; --i) {
+        Reply<xcb_get_window_attributes_reply_t> reply(xcb_get_window_attributes_reply(c, attributes[i], nullptr));
+        std::optional<UnmanagedRequest>& request = requests.emplace_back();
+        if (reply && reply->override_redirect && reply->map_state == XCB_MAP_STATE_VIEWABLE &&
+            reply->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT) {
+            request.emplace(connection_, children[i]);
+        }
+    }
+
+    std::vector<std::vector<WindowInfo>> inFrontOf(managed.size() + 1);  // the last: below every frame
+    std::vector<WindowInfo> waiting;
+    for (int i = count - 1, at = 0; i >= 0; --i, ++at) {
+        if (auto& request = requests[at]) {
+            if (auto info = request->get(connection_)) waiting.push_back(std::move(*info));
+        } else if (const auto found = managedAt.find(children[i]); found != managedAt.end()) {
+            auto& front = inFrontOf[found->second];
+            front.insert(front.end(), waiting.begin(), waiting.end());
+            waiting.clear();
+        }
+    }
+    inFrontOf.back() = std::move(waiting);
+
+    std::vector<WindowInfo> list;
+    for (std::size_t i = 0; i < managed.size(); ++i) {
+        list.insert(list.end(), inFrontOf[i].begin(), inFrontOf[i].end());
+        list.push_back(std::move(managed[i]));
+    }
+    list.insert(list.end(), inFrontOf.back().begin(), inFrontOf.back().end());
+    return list;
+}
+
+std::optional<std::string> X11WindowList::windowManagerName() {
+    const std::optional<xcb_window_t> check = connection_.ewmhCheckWindow();
+    if (!check) return std::nullopt;
+    const auto name =
+        PropertyRequest(connection_.raw(), *check, connection_.atoms().netWmName, connection_.atoms().utf8String).get();
+    if (!name || name->format != 8 || name->data.empty()) return std::nullopt;
+    return sanitizeUtf8(name->data);
 }
 
 }  // namespace pivora
