@@ -11,6 +11,7 @@
 #include "engine/decorative_panels.h"
 #include "input/open_window.h"
 #include "input/open_window_scanner.h"
+#include "input/window_manager_move_key.h"
 #include "overlay/application_icon_image.h"
 #include "platform/rect.h"
 
@@ -302,6 +303,10 @@ void AppDelegate::installDragHooks() {
         if (const auto self = weak.lock()) self->ui_.setDropHover(slot);
     };
     drag.decorativePanels = [] { return DecorativePanels::stored(); };
+    if (const auto clash =
+            unregisterKeyClash(settings_.activeUnregisterKey(), services_.desktop.windowList().windowManagerName())) {
+        services_.log.write(*clash);
+    }
     dragResolution_->unregister = [weak = std::weak_ptr(persistence_)](const Uuid& id) {
         if (const auto persistence = weak.lock()) {
             persistence->unregisterByUser([id](const std::vector<LiveSlot>&) { return std::vector<Uuid>{id}; },

@@ -184,6 +184,15 @@ TEST_F(AppDelegateTest, TheSettingsReachTheDelegateThroughItsHooks) {
     EXPECT_FALSE(topLevelWidgetsNamed(QStringLiteral("monitorFlashPanel")).isEmpty());
 }
 
+TEST_F(AppDelegateTest, AnUnregisterKeyThatTheWindowManagerMovesWindowsWithIsNamedAtStartUp) {
+    desktop.setWindowManagerName("Openbox");
+    defaults({{"dragUnregisterKey", "option"}});
+    started();
+    EXPECT_EQ(count("DRAG REGISTER: unregister key ⌥ is also Openbox's move modifier — a drag with it alone moves "
+                    "windows as well"),
+              1u);
+}
+
 TEST_F(AppDelegateTest, ShortcutsRegisterTheFrontWindowAndSwitchTheSlotWithAFlash) {
     started();
     const std::uint32_t first = openActiveWindow("first");
