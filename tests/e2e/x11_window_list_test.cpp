@@ -153,6 +153,10 @@ TEST_F(WindowListTest, AMenuNoManagerManagesIsListedInFrontOfTheFrameBelowItWith
     EXPECT_NE(std::find(at, numbers.end(), std::int64_t(below.window)), numbers.end());
 }
 
+TEST_F(WindowListTest, NamesTheRunningWindowManagerAsItNamesItself) {
+    EXPECT_EQ(desktop_->windowList().windowManagerName(), "Openbox");
+}
+
 TEST_F(WindowListTest, OurOwnWindowsAreListedButNeverOnScreenForTheEngine) {
     std::string error;
     const auto own = TestClient::connect("", error);
