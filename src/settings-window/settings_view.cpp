@@ -13,22 +13,16 @@
 #include "display/display_registry.h"
 #include "log/log.h"
 #include "settings-window/layout_picker.h"
+#include "settings-window/operation_section.h"
+#include "settings-window/section_text.h"
+#include "settings-window/settings_footer.h"
+#include "settings-window/shortcut_section.h"
 #include "settings-window/slot_area.h"
 #include "settings-window/ui_state.h"
 #include "settings/settings_store.h"
 
 namespace pivora {
 namespace {
-
-QLabel* caption(const QString& text) {
-    auto* label = new QLabel(text);
-    QFont font = label->font();
-    font.setPointSizeF(font.pointSizeF() * 0.9);
-    label->setFont(font);
-    label->setForegroundRole(QPalette::PlaceholderText);
-    label->setWordWrap(true);
-    return label;
-}
 
 QFrame* divider() {
     auto* line = new QFrame;
@@ -58,10 +52,10 @@ SettingsView::SettingsView(Services services) : services_(std::move(services)), 
     layout->addLayout(displaySections_);
     layout->addWidget(place("openWindowsSection"));
     layout->addWidget(divider());
-    layout->addWidget(place("operationSection"));
+    layout->addWidget(new OperationSection(services_.ui, services_.settings));
     layout->addWidget(divider());
-    layout->addWidget(place("hotkeysSection"));
-    layout->addWidget(place("statusRow"));
+    layout->addWidget(new ShortcutSection({services_.ui, services_.settings, services_.displays, services_.actions}));
+    layout->addWidget(new SettingsFooter(services_.ui, services_.actions));
     layout->addStretch();
 
     QObject::connect(&services_.ui, &UIState::monitorsChanged, this, [this] { renderLater(); });
@@ -71,14 +65,7 @@ SettingsView::SettingsView(Services services) : services_(std::move(services)), 
 }
 
 SettingsView::Edited SettingsView::edited() const {
-    Edited edited;
-    edited.monitor = services_.settings.effectiveMonitor(services_.ui.monitors());
-    edited.id = edited.monitor ? edited.monitor->id : services_.displays.state().mainID;
-    if (edited.monitor) {
-        const std::vector<std::string> active = services_.displays.activeIDs();
-        edited.preview = std::ranges::find(active, edited.id) == active.end();
-    }
-    return edited;
+    return editedDisplay(services_.settings, services_.ui.monitors(), services_.displays);
 }
 
 void SettingsView::renderLater() {

@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include "display/monitor_info.h"
+#include "settings-window/edited_display.h"
 #include "settings-window/settings_actions.h"
 
 class QPushButton;
@@ -50,11 +51,7 @@ public:
 
 private:
     // The display being edited, and its identifier (the main display's without one).
-    struct Edited {
-        std::optional<MonitorInfo> monitor;
-        std::string id;
-        bool preview = false;  // switched off: its layout is only stored
-    };
+    using Edited = EditedDisplay;
     Edited edited() const;
 
     // Builds the display-dependent sections afresh; queued, so that a click that causes it

@@ -1,0 +1,46 @@
+// The shortcut grid's rows of widgets.
+#include "settings-window/shortcut_grid.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+
+namespace pivora {
+
+ShortcutGrid::ShortcutGrid(const std::vector<ShortcutRow>& rows, LayoutPreset preset, bool disabled,
+                           SettingsActions actions)
+    : preset_(preset), disabled_(disabled) {
+    setObjectName("shortcutGrid");
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(12);
+    grid->setVerticalSpacing(6);
+    for (const ShortcutRow& row : rows) {
+        const int at = static_cast<int>(cells_.size());
+        Cells cells{new QLabel, new QPushButton, new QPushButton(QString::fromUtf8("クリア"))};
+        cells.record->setObjectName("recordButton");
+        cells.record->setMinimumWidth(recordButtonWidth);
+        cells.clear->setObjectName("clearButton");
+        connect(cells.record, &QPushButton::clicked, this,
+                [start = actions.startRecording, action = row.action] { start(action); });
+        connect(cells.clear, &QPushButton::clicked, this,
+                [clear = actions.clearHotkey, action = row.action] { clear(action); });
+        grid->addWidget(cells.title, at, 0);
+        grid->addWidget(cells.record, at, 1);
+        grid->addWidget(cells.clear, at, 2);
+        cells_.push_back(cells);
+    }
+    grid->setColumnStretch(3, 1);
+    showRows(rows);
+}
+
+void ShortcutGrid::showRows(const std::vector<ShortcutRow>& rows) {
+    for (std::size_t i = 0; i < rows.size() && i < cells_.size(); ++i) {
+        cells_[i].title->setText(QString::fromStdString(rows[i].title));
+        cells_[i].record->setText(QString::fromStdString(rows[i].buttonText));
+        cells_[i].record->setEnabled(!disabled_);
+        cells_[i].clear->setEnabled(!disabled_ && rows[i].bound);
+    }
+}
+
+}  // namespace pivora
