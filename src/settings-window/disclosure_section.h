@@ -11,7 +11,6 @@
 class QHBoxLayout;
 class QLabel;
 class QToolButton;
-class QMouseEvent;
 
 namespace pivora {
 

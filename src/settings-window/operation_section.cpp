@@ -71,11 +71,11 @@ OperationSection::OperationSection(UIState& ui, SettingsStore& settings)
     layout->addWidget(disclosure_);
 
     connect(slotSwitch_, &QComboBox::activated, this, [this](int index) {
-        settings_.setMouseMode(MouseSwitchMode::allCases()[static_cast<std::size_t>(index)]);
+        settings_.setMouseMode(slotSwitchOptions(settings_.monitorMode())[static_cast<std::size_t>(index)].value);
         refresh();
     });
     connect(displaySwitch_, &QComboBox::activated, this, [this](int index) {
-        settings_.setMonitorMode(MonitorSwitchMode::allCases()[static_cast<std::size_t>(index)]);
+        settings_.setMonitorMode(displaySwitchOptions(settings_.mouseMode())[static_cast<std::size_t>(index)].value);
         refresh();
     });
     connect(dragKey_, &QComboBox::activated, this, [this](int index) {

@@ -140,7 +140,6 @@ protected:
         return {ui, settings, registry, actions};
     }
 
-    static QString entry(const QComboBox& combo, int row) { return combo.itemText(row); }
     static bool entryEnabled(const QComboBox& combo, int row) {
         return qobject_cast<QStandardItemModel*>(combo.model())->item(row)->isEnabled();
     }
@@ -156,11 +155,11 @@ TEST_F(OperationSectionsTest, PickersShowTheStoreAndFollowItsChanges) {
     EXPECT_EQ(slot.count(), 7);
     // Defaults: slots on the left button, displays on the right one.
     EXPECT_EQ(slot.currentIndex(), 0);
-    EXPECT_EQ(entry(slot, 1).toStdString(), "右ボタン＋ホイール（操作対象モニター切替で使用中）");
+    EXPECT_EQ(slot.itemText(1).toStdString(), "右ボタン＋ホイール（操作対象モニター切替で使用中）");
     EXPECT_FALSE(entryEnabled(slot, 1));
 
     settings.setMonitorMode(MonitorSwitchMode::bothButtons);
-    EXPECT_EQ(entry(slot, 1).toStdString(), "右ボタン＋ホイール");
+    EXPECT_EQ(slot.itemText(1).toStdString(), "右ボタン＋ホイール");
     EXPECT_TRUE(entryEnabled(slot, 1));
     EXPECT_EQ(display.currentIndex(), 1);
 
@@ -168,7 +167,7 @@ TEST_F(OperationSectionsTest, PickersShowTheStoreAndFollowItsChanges) {
     slot.setCurrentIndex(2);
     Q_EMIT slot.activated(2);
     EXPECT_EQ(settings.mouseMode(), MouseSwitchMode::option);
-    EXPECT_EQ(entry(display, 2).toStdString(), "⌥＋ホイール（枠切替で使用中）");
+    EXPECT_EQ(display.itemText(2).toStdString(), "⌥＋ホイール（枠切替で使用中）");
 }
 
 TEST_F(OperationSectionsTest, ARefusedDragKeyShowsTheStoredKeyAgain) {
@@ -179,7 +178,7 @@ TEST_F(OperationSectionsTest, ARefusedDragKeyShowsTheStoredKeyAgain) {
     const int commandShift = optionIndex(dragKeyOptions(K(K::option)), K(K::command | K::shift));
     const int option = optionIndex(dragKeyOptions(K(K::option)), K(K::option));
     EXPECT_EQ(registering.currentIndex(), commandShift);
-    EXPECT_EQ(entry(unregistering, unregistering.currentIndex()).toStdString(), "⌥ Option");
+    EXPECT_EQ(unregistering.itemText(unregistering.currentIndex()).toStdString(), "⌥ Option");
 
     registering.setCurrentIndex(option);
     Q_EMIT registering.activated(option);
