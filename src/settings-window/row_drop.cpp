@@ -1,6 +1,7 @@
 // The row drag-and-drop rules.
 #include "settings-window/row_drop.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -89,6 +90,27 @@ void drop(const Uuid& id, const SlotKey& target, std::optional<int> index, UISta
         log.write(head + " at " + std::to_string(*index + 1));
         actions.moveAt(id, target, *index);
     }
+}
+
+void dropOpen(OpenWindowNumber number, const SlotKey& target, UIState& ui, const SettingsActions& actions,
+              const DisplayRegistry& displays, Log& log) {
+    ui.setOpenDragID(std::nullopt);
+    const std::vector<OpenWindow>& windows = ui.openWindows();
+    const auto window = std::ranges::find(windows, static_cast<std::int64_t>(number.number), &OpenWindow::id);
+    if (window == windows.end()) return;
+    // A copy: the action may replace the list it came from.
+    const OpenWindow dropped = *window;
+    log.write("SETTINGS OPEN LIST DRAG: " + dropped.label() + " → " + displays.name(target));
+    actions.assignOpen(dropped, target);
+}
+
+void unregister(const Uuid& id, UIState& ui, const SettingsActions& actions, const DisplayRegistry& displays,
+                Log& log) {
+    const std::optional<SlotKey> from = ui.rowDragSource();
+    ui.setRowDragSource(std::nullopt);
+    log.write("SETTINGS ROW DRAG: " + (from ? displays.name(*from) : std::string("?")) +
+              " → open window list (unregister only)");
+    actions.remove(id);
 }
 
 }  // namespace pivora::RowDrop

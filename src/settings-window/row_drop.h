@@ -1,5 +1,6 @@
-// The row drag-and-drop of the slot cards in plain logic: the payload a row carries, where in
-// a card a drop lands, and the action a drop asks for. Main thread.
+// The drag-and-drop inside the settings window in plain logic: the payload a row or an open
+// window carries, where in a slot's list a drop lands, and the action a drop asks for. Main
+// thread.
 #pragma once
 
 #include <map>
@@ -56,6 +57,15 @@ std::optional<std::pair<SlotKey, int>> locate(const Uuid& id, const SlotSnapshot
 // slot, else a move, logged. Clears the row-drag source.
 void drop(const Uuid& id, const SlotKey& target, std::optional<int> index, UIState& ui, const SettingsActions& actions,
           const DisplayRegistry& displays, Log& log);
+
+// An open window dropped on `target`: registered there, logged, when the list of open
+// windows still holds it. Clears the open-window drag marker.
+void dropOpen(OpenWindowNumber number, const SlotKey& target, UIState& ui, const SettingsActions& actions,
+              const DisplayRegistry& displays, Log& log);
+
+// A registered row dropped on the list of open windows: unregistered, logged with the slot
+// it was dragged from ("?" once that marker is gone). Clears the row-drag source.
+void unregister(const Uuid& id, UIState& ui, const SettingsActions& actions, const DisplayRegistry& displays, Log& log);
 
 }  // namespace RowDrop
 }  // namespace pivora

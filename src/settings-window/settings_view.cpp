@@ -12,12 +12,16 @@
 
 #include "display/display_registry.h"
 #include "log/log.h"
+#include "settings-window/hidden_slot_list.h"
+#include "settings-window/hidden_slots.h"
 #include "settings-window/layout_picker.h"
+#include "settings-window/open_windows_section.h"
 #include "settings-window/operation_section.h"
 #include "settings-window/section_text.h"
 #include "settings-window/settings_footer.h"
 #include "settings-window/shortcut_section.h"
 #include "settings-window/slot_area.h"
+#include "settings-window/slot_area_layout.h"
 #include "settings-window/ui_state.h"
 #include "settings/settings_store.h"
 
@@ -50,7 +54,7 @@ SettingsView::SettingsView(Services services) : services_(std::move(services)), 
     displaySections_->setContentsMargins(0, 0, 0, 0);
     displaySections_->setSpacing(16);
     layout->addLayout(displaySections_);
-    layout->addWidget(place("openWindowsSection"));
+    layout->addWidget(new OpenWindowsSection({services_.ui, services_.displays, services_.log, services_.actions}));
     layout->addWidget(divider());
     layout->addWidget(new OperationSection(services_.ui, services_.settings));
     layout->addWidget(divider());
@@ -60,7 +64,10 @@ SettingsView::SettingsView(Services services) : services_(std::move(services)), 
 
     QObject::connect(&services_.ui, &UIState::monitorsChanged, this, [this] { renderLater(); });
     QObject::connect(&services_.ui, &UIState::temporaryMainIDChanged, this, [this] { renderLater(); });
-    QObject::connect(&services_.ui, &UIState::snapshotChanged, this, [this] { refreshUnregisterAll(); });
+    QObject::connect(&services_.ui, &UIState::snapshotChanged, this, [this] {
+        refreshUnregisterAll();
+        refreshHidden();
+    });
     render();
 }
 
@@ -82,6 +89,8 @@ void SettingsView::render() {
     }
     picker_ = nullptr;
     unregisterAll_ = nullptr;
+    hidden_ = nullptr;
+    hiddenTargets_.clear();
     const Edited current = edited();
     editedID_ = current.id;
     displaySections_->addWidget(layoutSection(current));
@@ -90,7 +99,7 @@ void SettingsView::render() {
     area_ = new SlotArea({services_.ui, services_.displays, services_.log, services_.actions}, current.id, preset,
                          current.preview);
     displaySections_->addWidget(area_);
-    // The hidden slots that still hold windows are listed here by their own section.
+    refreshHidden();
     if (current.monitor && !current.preview) displaySections_->addWidget(unregisterAllRow(current));
 }
 
@@ -138,6 +147,29 @@ QWidget* SettingsView::unregisterAllRow(const Edited& edited) {
     layout->addStretch();
     refreshUnregisterAll();
     return row;
+}
+
+void SettingsView::refreshHidden() {
+    const Edited current = edited();
+    const std::vector<SlotKey> hidden = HiddenSlotList::hidden(services_.ui.snapshot(), services_.displays, current);
+    std::vector<SlotKey> targets =
+        hidden.empty() ? std::vector<SlotKey>{} : HiddenSlotList::targets(hidden, services_.displays, current);
+    if (targets == hiddenTargets_) return;
+    hiddenTargets_ = std::move(targets);
+    if (hidden_) {
+        // One of its rows may be the source of a drag whose nested event loop runs now.
+        hidden_->hide();
+        hidden_->setParent(nullptr);
+        hidden_->deleteLater();
+        hidden_ = nullptr;
+    }
+    if (hiddenTargets_.empty()) return;
+    // Every layout's slot area has the same fixed height, so the tallest leaves no room below
+    // the visible one and the list keeps to its least maximum.
+    const double maxHeight = HiddenSlotList::maxListHeight(SlotAreaLayout::height, SlotAreaLayout::height);
+    hidden_ = new HiddenSlots({services_.ui, services_.displays, services_.log, services_.actions}, hiddenTargets_,
+                              maxHeight);
+    displaySections_->insertWidget(displaySections_->indexOf(area_) + 1, hidden_);
 }
 
 bool SettingsView::displayHasWindows(const std::string& id) const {

@@ -1,16 +1,18 @@
 // The settings window's root view: the edited display's layout picker, its slot cards laid
-// out like the layout, and the row that unregisters every window of the display. The display
-// picker, the open windows, the hidden slots and the operation, shortcut and status sections
-// have their places here and come with their own sections. Main thread; it renders again
-// when the displays change and after a layout is picked.
+// out like the layout, the hidden slots that still hold windows, and the row that unregisters
+// every window of the display. The display picker, the open windows and the operation,
+// shortcut and status sections have their places here and come with their own sections.
+// Main thread; it renders again when the displays change and after a layout is picked.
 #pragma once
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <QWidget>
 
 #include "display/monitor_info.h"
+#include "display/slot_key.h"
 #include "settings-window/edited_display.h"
 #include "settings-window/settings_actions.h"
 
@@ -20,6 +22,7 @@ class QVBoxLayout;
 namespace pivora {
 
 class DisplayRegistry;
+class HiddenSlots;
 class LayoutPicker;
 class Log;
 class SettingsStore;
@@ -61,6 +64,8 @@ private:
     QWidget* layoutSection(const Edited& edited);
     QWidget* unregisterAllRow(const Edited& edited);
     void refreshUnregisterAll();
+    // Shows the hidden slots while one holds windows; rebuilt only when the slots it lists change.
+    void refreshHidden();
     bool displayHasWindows(const std::string& id) const;
     void pick(LayoutPreset preset, const MonitorInfo& monitor);
 
@@ -69,6 +74,8 @@ private:
     LayoutPicker* picker_ = nullptr;
     SlotArea* area_ = nullptr;
     QPushButton* unregisterAll_ = nullptr;
+    HiddenSlots* hidden_ = nullptr;
+    std::vector<SlotKey> hiddenTargets_;
     std::string editedID_;
     bool renderQueued_ = false;
 };

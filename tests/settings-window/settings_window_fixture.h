@@ -1,6 +1,6 @@
 // The settings window's pieces offscreen: settings in memory, a private log, a display
-// registry with one display whose layout the test picks, the UI state, and actions that
-// record every call as a line of text.
+// registry with one display whose layout the test picks, the UI state, actions that record
+// every call as a line of text, and whole drags of in-window payloads onto a widget.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,9 +8,14 @@
 #include <string>
 #include <vector>
 
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QMimeData>
+
 #include "display/display_registry.h"
 #include "engine/slot_snapshot.h"
 #include "settings-window/settings_actions.h"
+#include "settings-window/slot_drop_frame.h"
 #include "settings-window/ui_state.h"
 #include "settings/settings_store.h"
 #include "support/log_capture.h"
@@ -84,6 +89,20 @@ protected:
             calls.push_back("unregisterDisplay " + display);
         };
         return actions;
+    }
+
+    // A registered row's drag payload.
+    static QMimeData* row(const Uuid& id) { return SlotDropFrame::payload(QString::fromStdString(id.text())); }
+
+    // A whole drag of `data` onto `target`, ending at `at`.
+    static void dropOn(QWidget& target, QMimeData* data, QPointF at) {
+        QDragEnterEvent enter(at.toPoint(), Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&target, &enter);
+        QDragMoveEvent move(at.toPoint(), Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&target, &move);
+        QDropEvent drop(at, Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&target, &drop);
+        delete data;
     }
 
     MemoryDefaults defaults;

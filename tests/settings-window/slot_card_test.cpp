@@ -71,19 +71,6 @@ protected:
         return {150, target.rowFrames().at(row).minY + dy};
     }
 
-    // A whole drag of `data` onto the card, ending at `at`.
-    static void dropOn(SlotCard& target, QMimeData* data, QPointF at) {
-        QDragEnterEvent enter(at.toPoint(), Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(&target, &enter);
-        QDragMoveEvent move(at.toPoint(), Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(&target, &move);
-        QDropEvent drop(at, Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(&target, &drop);
-        delete data;
-    }
-
-    static QMimeData* row(const Uuid& id) { return SlotCard::payload(QString::fromStdString(id.text())); }
-
     std::vector<std::unique_ptr<SlotCard>> cards;
 };
 

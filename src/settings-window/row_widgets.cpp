@@ -1,0 +1,78 @@
+// The shared list widgets.
+#include "settings-window/row_widgets.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include "overlay/palette.h"
+
+namespace pivora {
+namespace {
+
+QColor withAlpha(QColor colour, qreal alpha) {
+    colour.setAlphaF(static_cast<float>(alpha));
+    return colour;
+}
+
+}  // namespace
+
+DraggableRow::DraggableRow(std::function<void()> startDrag) : startDrag_(std::move(startDrag)) {}
+
+void DraggableRow::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) pressedAt_ = event->position().toPoint();
+    QWidget::mousePressEvent(event);
+}
+
+void DraggableRow::mouseMoveEvent(QMouseEvent* event) {
+    if (pressedAt_ && (event->buttons() & Qt::LeftButton) &&
+        (event->position().toPoint() - *pressedAt_).manhattanLength() >= QApplication::startDragDistance()) {
+        pressedAt_.reset();
+        startDrag_();
+    }
+}
+
+void DraggableRow::mouseReleaseEvent(QMouseEvent* event) {
+    pressedAt_.reset();
+    QWidget::mouseReleaseEvent(event);
+}
+
+MiddleElidedLabel::MiddleElidedLabel(const QString& text) : full_(text) {
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    setToolTip(text);
+}
+
+QSize MiddleElidedLabel::sizeHint() const { return {fontMetrics().horizontalAdvance(full_), fontMetrics().height()}; }
+
+QSize MiddleElidedLabel::minimumSizeHint() const { return {0, fontMetrics().height()}; }
+
+void MiddleElidedLabel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.drawText(rect(), Qt::AlignVCenter | Qt::AlignLeft,
+                     fontMetrics().elidedText(full_, Qt::ElideMiddle, width()));
+}
+
+void paintDropTarget(QWidget& target, const DropTargetLook& look, bool targeted, bool candidate) {
+    QPainter painter(&target);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(target.rect()).adjusted(1, 1, -1, -1), look.radius, look.radius);
+    if (targeted) painter.fillPath(shape, withAlpha(Palette::accent, 0.1));
+    painter.setPen(
+        targeted    ? QPen(Palette::accent, 2)
+        : candidate ? QPen(withAlpha(Palette::accent, 0.55), look.candidateWidth)
+                    : QPen(withAlpha(target.palette().color(QPalette::WindowText), look.idleOpacity), look.idleWidth));
+    painter.drawPath(shape);
+}
+
+QLabel* dragHandle() {
+    auto* handle = new QLabel(QString::fromUtf8("≡"));
+    handle->setObjectName("dragHandle");
+    handle->setFixedWidth(12);
+    handle->setForegroundRole(QPalette::PlaceholderText);
+    return handle;
+}
+
+}  // namespace pivora
