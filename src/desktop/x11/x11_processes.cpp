@@ -45,7 +45,9 @@ int X11Processes::signalZero(std::int32_t pid) {
     return ::kill(pid, 0) == 0 ? 0 : errno;
 }
 
-std::optional<double> X11Processes::startTime(std::int32_t pid) {
+std::optional<double> X11Processes::startTime(std::int32_t pid) { return startTimes_.startTime(pid); }
+
+std::optional<double> X11Processes::readStartTime(std::int32_t pid) {
     if (pid <= 0) return std::nullopt;
     const auto stat = readFile(procPath(pid, "stat"));
     if (!stat) return std::nullopt;

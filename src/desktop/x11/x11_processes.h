@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "desktop/clock.h"
+#include "desktop/linux/start_time_cache.h"
 #include "desktop/processes.h"
 #include "desktop/x11/boot_time.h"
 #include "desktop/x11/messaging_timeouts.h"
@@ -19,7 +20,12 @@ class X11Processes final : public Processes {
 public:
     X11Processes(X11Clients& clients, X11WindowActions& actions, MessagingTimeouts& timeouts, Clock& clock,
                  BootTime& bootTime)
-        : clients_(clients), actions_(actions), timeouts_(timeouts), clock_(clock), bootTime_(bootTime) {}
+        : clients_(clients),
+          actions_(actions),
+          timeouts_(timeouts),
+          clock_(clock),
+          bootTime_(bootTime),
+          startTimes_([this](std::int32_t pid) { return readStartTime(pid); }) {}
 
     int signalZero(std::int32_t pid) override;
     std::optional<double> startTime(std::int32_t pid) override;
@@ -44,6 +50,8 @@ private:
         std::optional<ClassedWindow> named;
     };
 
+    // From /proc/PID/stat: every switch asks, so it is read once per process (startTimes_).
+    std::optional<double> readStartTime(std::int32_t pid);
     static InstanceKey keyOf(std::int32_t pid, std::optional<double> start);
     std::optional<Instance> known(const InstanceKey& key);
     bool isApplication(std::int32_t pid, const std::optional<Instance>& instance);
@@ -58,6 +66,7 @@ private:
     MessagingTimeouts& timeouts_;
     Clock& clock_;
     BootTime& bootTime_;
+    StartTimeCache startTimes_;
 
     std::mutex instancesMutex_;
     std::map<InstanceKey, Instance> instances_;

@@ -2,13 +2,13 @@
 #include "desktop/linux/pidfd_watcher.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <vector>
+
+#include "held_child.h"
 
 namespace pivora {
 namespace {
@@ -34,35 +34,11 @@ private:
     std::vector<std::int32_t> pids_;
 };
 
-// A child that lives until its pipe is closed.
-struct Child {
-    pid_t pid = -1;
-    int release = -1;
-
-    static Child spawn() {
-        int fds[2];
-        if (pipe(fds) != 0) return {};
-        const pid_t pid = fork();
-        if (pid == 0) {
-            close(fds[1]);
-            char c;
-            (void)!read(fds[0], &c, 1);
-            _exit(0);
-        }
-        close(fds[0]);
-        return {pid, fds[1]};
-    }
-    void end() {
-        close(release);
-        waitpid(pid, nullptr, 0);
-    }
-};
-
 TEST(PidfdWatcher, ReportsEachWatchedExitOnceWithItsPid) {
     ExitLog exits;
     PidfdWatcher watcher([&](std::int32_t pid) { exits.add(pid); });
-    Child first = Child::spawn();
-    Child second = Child::spawn();
+    HeldChild first = HeldChild::spawn();
+    HeldChild second = HeldChild::spawn();
     ASSERT_TRUE(watcher.watch(first.pid));
     ASSERT_TRUE(watcher.watch(second.pid));
     ASSERT_TRUE(watcher.watch(first.pid));  // twice is harmless
@@ -76,7 +52,7 @@ TEST(PidfdWatcher, ReportsEachWatchedExitOnceWithItsPid) {
 TEST(PidfdWatcher, AProcessAlreadyGoneIsReportedAtOnce) {
     ExitLog exits;
     PidfdWatcher watcher([&](std::int32_t pid) { exits.add(pid); });
-    Child child = Child::spawn();
+    HeldChild child = HeldChild::spawn();
     child.end();  // reaped: the pid no longer exists
     ASSERT_TRUE(watcher.watch(child.pid));
     EXPECT_EQ(exits.waitFor(1), std::vector<std::int32_t>{child.pid});
