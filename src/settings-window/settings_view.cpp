@@ -15,6 +15,7 @@
 #include "settings-window/hidden_slot_list.h"
 #include "settings-window/hidden_slots.h"
 #include "settings-window/layout_picker.h"
+#include "settings-window/monitor_picker.h"
 #include "settings-window/open_windows_section.h"
 #include "settings-window/operation_section.h"
 #include "settings-window/section_text.h"
@@ -35,13 +36,6 @@ QFrame* divider() {
     return line;
 }
 
-// The place of a section that another part of the window fills.
-QWidget* place(const char* name) {
-    auto* widget = new QWidget;
-    widget->setObjectName(name);
-    return widget;
-}
-
 }  // namespace
 
 SettingsView::SettingsView(Services services) : services_(std::move(services)), displaySections_(new QVBoxLayout) {
@@ -50,7 +44,12 @@ SettingsView::SettingsView(Services services) : services_(std::move(services)), 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(18, 18, 18, 18);
     layout->setSpacing(16);
-    layout->addWidget(place("monitorPickerSection"));
+    layout->addWidget(new MonitorPicker({services_.ui, services_.settings, services_.displays,
+                                         [this](Duration delay, std::function<void()> check) {
+                                             QTimer::singleShot(std::chrono::ceil<std::chrono::milliseconds>(delay),
+                                                                this, std::move(check));
+                                         },
+                                         springLoadHovering_}));
     displaySections_->setContentsMargins(0, 0, 0, 0);
     displaySections_->setSpacing(16);
     layout->addLayout(displaySections_);
@@ -64,6 +63,7 @@ SettingsView::SettingsView(Services services) : services_(std::move(services)), 
 
     QObject::connect(&services_.ui, &UIState::monitorsChanged, this, [this] { renderLater(); });
     QObject::connect(&services_.ui, &UIState::temporaryMainIDChanged, this, [this] { renderLater(); });
+    QObject::connect(&services_.ui, &UIState::settingsChanged, this, [this] { renderLater(); });
     QObject::connect(&services_.ui, &UIState::snapshotChanged, this, [this] {
         refreshUnregisterAll();
         refreshHidden();

@@ -2,7 +2,7 @@
 // out like the layout, the hidden slots that still hold windows, and the row that unregisters
 // every window of the display. The display picker, the open windows and the operation,
 // shortcut and status sections have their places here and come with their own sections.
-// Main thread; it renders again when the displays change and after a layout is picked.
+// Main thread; it renders again when the displays or any setting change.
 #pragma once
 
 #include <optional>
@@ -78,6 +78,9 @@ private:
     std::vector<SlotKey> hiddenTargets_;
     std::string editedID_;
     bool renderQueued_ = false;
+    // The display chip a drag inside the window rests on. The picker's spring-loading reads
+    // it in checks it schedules on this view, so it lives as long as they can run.
+    std::optional<std::string> springLoadHovering_;
 };
 
 }  // namespace pivora

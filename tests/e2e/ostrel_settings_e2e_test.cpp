@@ -26,7 +26,7 @@ namespace {
 // openbox, the virtual desktop's fonts and the window's default width: the first row's
 // middle, and the step from row to row.
 constexpr int rowX = 130;
-constexpr int firstRowY = 248;
+constexpr int firstRowY = 421;
 constexpr int rowStep = 36;
 // openbox's frame around a client: 1 at the sides, 20 above.
 constexpr int frameLeft = 1;
