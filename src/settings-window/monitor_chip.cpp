@@ -168,7 +168,10 @@ void MonitorChip::dragMoveEvent(QDragMoveEvent* event) {
 
 void MonitorChip::dragLeaveEvent(QDragLeaveEvent*) { springLoad_.exited(); }
 
-// Letting go over a chip does nothing.
-void MonitorChip::dropEvent(QDropEvent* event) { event->ignore(); }
+// Letting go over a chip takes nothing, and the drag no longer rests on it.
+void MonitorChip::dropEvent(QDropEvent* event) {
+    event->ignore();
+    springLoad_.exited();
+}
 
 }  // namespace pivora

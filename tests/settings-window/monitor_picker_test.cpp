@@ -369,7 +369,8 @@ TEST_F(MonitorStripWheelTest, WhenEveryChipFitsTheWheelIsStillSwallowed) {
 // target, which would outlive the chip in the tests that follow.
 void deliver(QWidget& chip, QEvent& event) { static_cast<QObject&>(chip).event(&event); }
 
-// Each script step: "enter <name>", "leave", "wait <seconds>" or "expect <edited name>".
+// Each script step: "enter <name>", "leave", "drop", "wait <seconds>" or "expect <edited
+// name>".
 class MonitorSpringLoadTest : public MonitorPickerTest {
 protected:
     void run(const std::vector<std::string>& script) {
@@ -390,6 +391,10 @@ protected:
             } else if (verb == "leave") {
                 QDragLeaveEvent leave;
                 deliver(chip(byName.at(entered)), leave);
+            } else if (verb == "drop") {
+                QDropEvent drop(QPointF(20, 20), Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+                deliver(chip(byName.at(entered)), drop);
+                EXPECT_FALSE(drop.isAccepted());
             } else if (verb == "wait") {
                 clock.advance(seconds(std::stod(argument)));
             } else {
@@ -410,6 +415,7 @@ TEST_F(MonitorSpringLoadTest, ADragRestingHalfASecondOnAnActiveDisplaysChipMakes
     const std::vector<Case> cases{
         {"rest", {"enter portrait", "wait 0.49", "expect studio", "wait 0.01", "expect portrait"}},
         {"leave before the rest", {"enter portrait", "wait 0.3", "leave", "wait 1", "expect studio"}},
+        {"let go before the rest", {"enter portrait", "wait 0.3", "drop", "wait 1", "expect studio"}},
         {"leave and come back: the first check switches",
          {"enter portrait", "wait 0.2", "leave", "wait 0.1", "enter portrait", "wait 0.19", "expect studio",
           "wait 0.01", "expect portrait"}},
@@ -438,11 +444,6 @@ TEST_F(MonitorSpringLoadTest, OnlyTextOverAnActiveDisplayIsTaken) {
     deliver(chip(studio), enter);
     EXPECT_FALSE(enter.isAccepted());
     EXPECT_EQ(hovering, portrait.id);
-
-    // Letting go over a chip does nothing.
-    QDropEvent drop(QPointF(20, 20), Qt::MoveAction, &noText, Qt::LeftButton, Qt::NoModifier);
-    deliver(chip(portrait), drop);
-    EXPECT_FALSE(drop.isAccepted());
 }
 
 }  // namespace
