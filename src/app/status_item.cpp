@@ -26,9 +26,10 @@ StatusItem::StatusItem(const QIcon& icon, LoginItem& loginItem, Log& log, Rows r
     tray_.setToolTip(QString::fromUtf8(AppInfo::displayName));
     tray_.setContextMenu(&menu_);
     QObject::connect(&menu_, &QMenu::aboutToShow, &menu_, [this] { rebuild(); });
-    // Trays open the context menu on the secondary button; the primary one opens it too.
+    // Trays open the context menu on the secondary button; the primary one opens it too, also
+    // when a click soon after the menu closed reaches us as the second of a double click.
     QObject::connect(&tray_, &QSystemTrayIcon::activated, &tray_, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger) menu_.popup(QCursor::pos());
+        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick) menu_.popup(QCursor::pos());
     });
 
     trayCheck_.setInterval(trayCheckMs);

@@ -1,0 +1,187 @@
+// The tray menu and the display palette with the real program on the virtual desktop: Alt
+// held as the tray menu opens adds the diagnostics, which list every slot's windows with
+// their commands; a click on a palette tile picks the keyboard-target display and leaves the
+// active window alone; the palette's own menu opens the settings window. Qt draws the menus'
+// texts into pixels, so the tests walk the menus with the keyboard and read what a row did
+// in the log.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "ostrel_fixture.h"
+#include "pointer_driver.h"
+
+namespace pivora {
+namespace {
+
+class OstrelMenuE2ETest : public OstrelE2ETest {
+protected:
+    void SetUp() override {
+        OstrelE2ETest::SetUp();
+        ASSERT_TRUE(driver_.connected());
+    }
+
+    void TearDown() override {
+        OstrelE2ETest::TearDown();
+        std::system("{ xrandr --delmonitor left; xrandr --delmonitor right; } >/dev/null 2>&1");
+    }
+
+    // Settings the program finds at launch.
+    void presetDefaults(const nlohmann::json& values) {
+        nlohmann::json defaults = nlohmann::json::parse(std::ifstream(defaultsFile()));
+        defaults.update(values);
+        std::ofstream(defaultsFile()) << defaults.dump();
+    }
+
+    // Two displays side by side on the one screen, both switched on; the left one is the
+    // main display.
+    void splitIntoTwoDisplays() {
+        ASSERT_EQ(std::system("xrandr --setmonitor left 960/254x1080/286+0+0 screen >/dev/null && "
+                              "xrandr --setmonitor right 960/254x1080/286+960+0 none >/dev/null"),
+                  0);
+        presetDefaults({{"enabledMonitors", {"display-left", "display-right"}}});
+    }
+
+    void showPaletteAtLaunch() { presetDefaults({{"monitorPaletteMode", "shown"}}); }
+
+    std::optional<std::string> storedDefault(const std::string& key) const {
+        const nlohmann::json defaults = nlohmann::json::parse(std::ifstream(defaultsFile()), nullptr, false);
+        if (!defaults.is_object() || !defaults.contains(key) || !defaults[key].is_string()) return std::nullopt;
+        return defaults[key].get<std::string>();
+    }
+
+    // The program's open menus: its mapped windows no window manager manages, but for the
+    // overlay panels (tooltips). Qt types its pop-up menus as normal windows.
+    std::size_t openMenus(const Child& ostrel) const {
+        const auto windows = desktop_->windowList().copyWindowInfo(WindowListOption::allLayers);
+        if (!windows) return 0;
+        return std::ranges::count_if(*windows, [&](const WindowInfo& window) {
+            return window.ownerPid == ostrel.pid &&
+                   (window.layer == WindowLayer::menu || window.layer == WindowLayer::unmanaged);
+        });
+    }
+
+    // The palette's frame: the program's only managed window until the settings open.
+    std::optional<Rect> paletteFrame(const Child& ostrel) const {
+        const auto windows = desktop_->windowList().copyWindowInfo(WindowListOption::onScreenOnly);
+        if (!windows) return std::nullopt;
+        for (const WindowInfo& window : *windows) {
+            if (window.ownerPid == ostrel.pid) return window.bounds;
+        }
+        return std::nullopt;
+    }
+
+    // Our tray icon, found while it is the program's only mapped window.
+    std::string trayIcon(const Child& ostrel) {
+        EXPECT_TRUE(eventuallyLogged("STATUS ITEM: shown in the system tray"));
+        EXPECT_TRUE(eventually([&] { return visibleWindowsOf(ostrel.pid).size() == 1; })) << "no tray icon of ours";
+        const std::vector<std::string> windows = visibleWindowsOf(ostrel.pid);
+        return windows.empty() ? "" : windows.front();
+    }
+
+    // A click on the tray icon, with Alt held until the menu is open when `alt`.
+    ::testing::AssertionResult openTrayMenu(const Child& ostrel, const std::string& icon, bool alt) {
+        if (alt) driver_.pressKey(PointerDriver::altKey);
+        const bool clicked = std::system(("xdotool mousemove --window " + icon + " 4 4 click 1").c_str()) == 0;
+        const bool opened = clicked && eventually([&] { return openMenus(ostrel) == 1; });
+        if (alt) driver_.releaseKey(PointerDriver::altKey);
+        if (opened) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the tray menu did not open" << (alt ? " with Alt held" : "");
+    }
+
+    // Keys typed into the open menus, after which `menus` of them are open.
+    ::testing::AssertionResult inMenus(const Child& ostrel, const std::string& keys, std::size_t menus) {
+        press(keys);
+        if (eventually([&] { return openMenus(ostrel) == menus; })) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+               << "after " << keys << ": " << openMenus(ostrel) << " menus open, not " << menus;
+    }
+
+    PointerDriver driver_;
+};
+
+TEST_F(OstrelMenuE2ETest, AltHeldAsTheTrayMenuOpensAddsTheDiagnosticsWithEverySlotsWindows) {
+    const Child ostrel = launch();
+    const std::string icon = trayIcon(ostrel);
+    ASSERT_FALSE(icon.empty());
+    openActive("left 100 100 400 300 title Left");
+    press("ctrl+alt+1");
+    ASSERT_TRUE(eventuallyLogged("REGISTER Left [1] via hotkey: "));
+    openActive("right 500 300 400 300 title Right");
+    press("ctrl+alt+2");
+    ASSERT_TRUE(eventuallyLogged("MODEL Left=[▶PivoraTestClient] | Right=[▶PivoraTestClient]"));
+
+    // Without Alt the palette switch is the third row from the bottom: only the realign row
+    // lies between it and quit, where the diagnostics would be.
+    ASSERT_TRUE(openTrayMenu(ostrel, icon, false));
+    ASSERT_TRUE(inMenus(ostrel, "Up Up Up Return", 0));
+    ASSERT_TRUE(eventuallyLogged("MENU: monitor palette → shown"));
+    ASSERT_TRUE(eventually([&] { return paletteFrame(ostrel).has_value(); })) << "no palette";
+
+    // With Alt the diagnostics sit above quit. Each Right opens the highlighted row's menu
+    // with its first enabled row highlighted: the slot list, where the slots' headers only
+    // inform, so the left window's row and below it the right window's.
+    ASSERT_TRUE(openTrayMenu(ostrel, icon, true));
+    ASSERT_TRUE(inMenus(ostrel, "Up Up Right", 2));
+    ASSERT_TRUE(inMenus(ostrel, "Right", 3));
+    ASSERT_TRUE(inMenus(ostrel, "Down Right", 4));
+    screenshotIfAsked("PIVORA_E2E_DIAGNOSTICS_SHOT");
+    // The right window's commands: show, then unregister.
+    ASSERT_TRUE(inMenus(ostrel, "Down Return", 0));
+    EXPECT_TRUE(eventuallyLogged("UNREGISTER Right: PivoraTestClient"));
+    EXPECT_TRUE(eventuallyLogged("MODEL Left=[▶PivoraTestClient] | Right=[]"));
+    EXPECT_TRUE(alive(ostrel));
+}
+
+TEST_F(OstrelMenuE2ETest, APaletteTilePicksTheKeyboardTargetDisplayAndTheActiveWindowStays) {
+    splitIntoTwoDisplays();
+    showPaletteAtLaunch();
+    const Child ostrel = launch();
+    const Element work = openActive("work 100 300 400 300 title Work");
+    std::optional<Rect> palette;
+    ASSERT_TRUE(eventually([&] { return (palette = paletteFrame(ostrel)).has_value(); })) << "no palette";
+    ASSERT_EQ(activeWindow(), work);
+
+    // The middle of the right half of two tiles: the right display's tile; the main display
+    // is the keyboard target until then.
+    driver_.moveTo(int(palette->x + palette->width * 3 / 4), int(palette->y + palette->height / 2));
+    driver_.click(1);
+    ASSERT_TRUE(eventuallyLogged("KEYBOARD TARGET: PALETTE → right"));
+    EXPECT_TRUE(eventuallyLogged("SETTINGS: keyboard target = display-right"));
+    EXPECT_TRUE(eventually([&] { return storedDefault("keyboardTargetDisplay") == "display-right"; }))
+        << readFile(defaultsFile());
+    EXPECT_EQ(activeWindow(), work) << "the palette took the focus";
+    screenshotIfAsked("PIVORA_E2E_PALETTE_SHOT");
+    EXPECT_TRUE(alive(ostrel));
+}
+
+TEST_F(OstrelMenuE2ETest, ThePalettesMenuOpensTheSettingsWindow) {
+    showPaletteAtLaunch();
+    const Child ostrel = launch();
+    std::optional<Rect> palette;
+    ASSERT_TRUE(eventually([&] { return (palette = paletteFrame(ostrel)).has_value(); })) << "no palette";
+
+    driver_.moveTo(int(palette->center().x), int(palette->center().y));
+    driver_.click(3);
+    ASSERT_TRUE(eventually([&] { return openMenus(ostrel) == 1; })) << "the palette's menu did not open";
+    // Its first row opens the settings.
+    ASSERT_TRUE(inMenus(ostrel, "Down Return", 0));
+    EXPECT_TRUE(eventuallyLogged("MONITOR PALETTE: menu → Settings"));
+    EXPECT_TRUE(eventually([&] {
+        const std::optional<Element> active = activeWindow();
+        return active && active->pid == ostrel.pid &&
+               ax_->string(*active, "AXTitle") == std::optional<std::string>("オストレル 設定");
+    })) << "the settings window is not the active window";
+    EXPECT_TRUE(alive(ostrel));
+}
+
+}  // namespace
+}  // namespace pivora
