@@ -135,7 +135,7 @@ std::vector<ClientFacts> X11Clients::facts(const std::vector<xcb_window_t>& wind
     std::vector<ClientFacts> result;
     result.reserve(windows.size());
     for (const xcb_window_t window : windows) {
-        const std::optional<MirroredClient> client = mirror_.client(window);
+        const std::optional<MirroredClient> client = mirror_.untitledClient(window);
         if (!client || !client->outerFrame) continue;  // gone meanwhile
         const auto states = client->states.value_or(std::vector<std::uint32_t>{});
         ClientFacts facts;
@@ -154,7 +154,7 @@ std::vector<ClientFacts> X11Clients::facts(const std::vector<xcb_window_t>& wind
 }
 
 WindowState X11Clients::windowState(xcb_window_t window) {
-    if (const std::optional<MirroredClient> client = mirror_.client(window)) {
+    if (const std::optional<MirroredClient> client = mirror_.untitledClient(window)) {
         return stateOf(connection_.atoms(), client->outerFrame, client->types, client->transientFor, client->states,
                        client->wmState);
     }
@@ -179,7 +179,7 @@ bool X11Clients::isStandard(xcb_window_t window) { return windowState(window).st
 bool X11Clients::isFullscreen(xcb_window_t window) { return windowState(window).fullscreen; }
 
 std::optional<std::int32_t> X11Clients::pidOf(xcb_window_t window) {
-    if (const auto client = mirror_.client(window); client && client->pid) return client->pid;
+    if (const auto client = mirror_.untitledClient(window); client && client->pid) return client->pid;
     if (const auto known = owners_.find(window)) return known;
     return checkClient(window).get().owner;
 }
@@ -195,7 +195,7 @@ bool X11Clients::isClientPid(std::int32_t pid, xcb_window_t known) {
 }
 
 FrameExtents X11Clients::frameExtents(xcb_window_t window) {
-    if (const auto client = mirror_.client(window)) return extentsOf(client->extents);
+    if (const auto client = mirror_.untitledClient(window)) return extentsOf(client->extents);
     return extentsOf(
         PropertyRequest(connection_.raw(), window, connection_.atoms().netFrameExtents, XCB_ATOM_CARDINAL, 4)
             .values32());
@@ -204,7 +204,7 @@ FrameExtents X11Clients::frameExtents(xcb_window_t window) {
 std::optional<Rect> X11Clients::outerFrame(xcb_window_t window) { return windowState(window).frame; }
 
 FrameLookup X11Clients::lookUpFrame(xcb_window_t window) {
-    if (const auto client = mirror_.client(window); client && client->frame != XCB_WINDOW_NONE) {
+    if (const auto client = mirror_.untitledClient(window); client && client->frame != XCB_WINDOW_NONE) {
         return FrameLookup(client->frame);
     }
     return FrameLookup(connection_.raw(), connection_.root(), window);
@@ -217,7 +217,7 @@ std::optional<xcb_window_t> X11Clients::activeWindow() {
 }
 
 std::optional<WmState> X11Clients::wmState(xcb_window_t window) {
-    const auto client = mirror_.client(window);
+    const auto client = mirror_.untitledClient(window);
     const auto values =
         client ? client->wmState
                : PropertyRequest(connection_.raw(), window, connection_.atoms().wmState, connection_.atoms().wmState, 2)
@@ -292,7 +292,7 @@ bool X11Clients::ownsRegularWindow(std::int32_t pid) {
     const X11Atoms& atoms = connection_.atoms();
     for (const xcb_window_t window : *clients) {
         if (mirror_.managedOwner(window) != pid) continue;
-        const std::optional<MirroredClient> client = mirror_.client(window);
+        const std::optional<MirroredClient> client = mirror_.untitledClient(window);
         if (!client) continue;  // gone meanwhile
         const bool utility = client->types && typeOf(atoms, *client->types) == ClientType::utility;
         const bool skipTaskbar = client->states && contains(*client->states, atoms.netWmStateSkipTaskbar);

@@ -99,7 +99,11 @@ PropertyValues X11Mirror::rootProperty(xcb_atom_t atom) const {
     return found == root_.end() ? std::nullopt : found->second;
 }
 
-std::optional<MirroredClient> X11Mirror::client(xcb_window_t window) const {
+std::optional<MirroredClient> X11Mirror::client(xcb_window_t window) const { return copyClient(window, true); }
+
+std::optional<MirroredClient> X11Mirror::untitledClient(xcb_window_t window) const { return copyClient(window, false); }
+
+std::optional<MirroredClient> X11Mirror::copyClient(xcb_window_t window, bool withTexts) const {
     std::lock_guard lock(mutex_);
     const auto found = clients_.find(window);
     if (found == clients_.end()) return std::nullopt;
@@ -118,9 +122,11 @@ std::optional<MirroredClient> X11Mirror::client(xcb_window_t window) const {
     result.transientFor = client.transientFor;
     result.wmState = client.wmState;
     result.opacity = client.opacity;
-    result.netWmName = client.netWmName;
-    result.wmName = client.wmName;
-    result.wmClass = client.wmClass;
+    if (withTexts) {
+        result.netWmName = client.netWmName;
+        result.wmName = client.wmName;
+        result.wmClass = client.wmClass;
+    }
     return result;
 }
 

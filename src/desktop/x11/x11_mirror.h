@@ -73,6 +73,9 @@ public:
     PropertyValues rootProperty(xcb_atom_t atom) const;
     // A client in _NET_CLIENT_LIST or _NET_CLIENT_LIST_STACKING; nothing for any other window.
     std::optional<MirroredClient> client(xcb_window_t window) const;
+    // The same without its texts (left empty), which cost a copy each: for the reads that
+    // go over every window, as the window list does.
+    std::optional<MirroredClient> untitledClient(xcb_window_t window) const;
     // The owner of a window in _NET_CLIENT_LIST, when the mirror knows it.
     std::optional<std::int32_t> managedOwner(xcb_window_t window) const;
     // Whether `pid` owns a client the mirror knows: then it is connected to the server.
@@ -107,6 +110,7 @@ private:
         std::optional<xcb_timestamp_t> syncedAt;
     };
 
+    std::optional<MirroredClient> copyClient(xcb_window_t window, bool withTexts) const;
     void onEvent(const xcb_generic_event_t& event);
     void readRootProperty(xcb_atom_t atom);
     void readClientList();
