@@ -16,11 +16,6 @@
 namespace pivora {
 namespace {
 
-QColor withAlpha(QColor colour, qreal alpha) {
-    colour.setAlphaF(static_cast<float>(alpha));
-    return colour;
-}
-
 QRectF qtRect(const Rect& rect) { return {rect.x, rect.y, rect.width, rect.height}; }
 
 // Qt keeps a screen's top-left corner in device pixels and divides distances from it by the

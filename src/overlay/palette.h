@@ -13,4 +13,10 @@ struct Palette {
     static constexpr QColor amber{214, 163, 74};      // the display flash, the palette's selected tile
 };
 
+// `colour` at opacity `alpha` (0 to 1).
+inline QColor withAlpha(QColor colour, qreal alpha) {
+    colour.setAlphaF(static_cast<float>(alpha));
+    return colour;
+}
+
 }  // namespace pivora

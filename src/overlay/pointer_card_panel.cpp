@@ -28,11 +28,6 @@ QFont sized(int pointSize, QFont::Weight weight) {
     return f;
 }
 
-QColor withAlpha(QColor colour, qreal alpha) {
-    colour.setAlphaF(static_cast<float>(alpha));
-    return colour;
-}
-
 QPainterPath cardShape(const QRectF& rect) {
     QPainterPath path;
     path.addRoundedRect(rect, cornerRadius, cornerRadius);

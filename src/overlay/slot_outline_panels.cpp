@@ -26,11 +26,6 @@ struct CellLook {
 constexpr CellLook normalLook{0.08, 0.35, 2, 0.6};
 constexpr CellLook highlightLook{0.28, 0.9, 4, 0.95};
 
-QColor withAlpha(QColor colour, qreal alpha) {
-    colour.setAlphaF(static_cast<float>(alpha));
-    return colour;
-}
-
 QFont labelFont() {
     QFont font;
     font.setPointSize(labelPointSize);

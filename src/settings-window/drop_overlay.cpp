@@ -23,11 +23,6 @@ constexpr qreal cellInset = 6;
 constexpr qreal cornerRadius = 14;
 constexpr qreal lineGap = 6;
 
-QColor withAlpha(QColor colour, qreal alpha) {
-    colour.setAlphaF(static_cast<float>(alpha));
-    return colour;
-}
-
 QFont fontOf(int pixelSize, QFont::Weight weight) {
     QFont font;
     font.setPixelSize(pixelSize);

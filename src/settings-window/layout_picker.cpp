@@ -11,11 +11,6 @@
 namespace pivora {
 namespace {
 
-QColor withAlpha(QColor colour, qreal alpha) {
-    colour.setAlphaF(static_cast<float>(alpha));
-    return colour;
-}
-
 constexpr QSize layoutIconSize{44, 28};
 
 class LayoutCellButton final : public QAbstractButton {

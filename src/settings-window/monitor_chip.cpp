@@ -15,11 +15,6 @@
 namespace pivora {
 namespace {
 
-QColor withAlpha(QColor colour, qreal alpha) {
-    colour.setAlphaF(static_cast<float>(alpha));
-    return colour;
-}
-
 constexpr const char* badgeText = "一時使用中";
 
 QString qt(const std::string& text) { return QString::fromStdString(text); }

@@ -9,14 +9,6 @@
 #include "overlay/palette.h"
 
 namespace pivora {
-namespace {
-
-QColor withAlpha(QColor colour, qreal alpha) {
-    colour.setAlphaF(static_cast<float>(alpha));
-    return colour;
-}
-
-}  // namespace
 
 DraggableRow::DraggableRow(std::function<void()> startDrag) : startDrag_(std::move(startDrag)) {}
 
