@@ -17,6 +17,7 @@
 #include "display/display_registry.h"
 #include "settings-window/monitor_chip.h"
 #include "settings-window/monitor_picker_model.h"
+#include "settings-window/pop_up_picker.h"
 #include "settings-window/section_text.h"
 #include "settings-window/ui_state.h"
 #include "settings-window/wheel_to_horizontal_scroll.h"
@@ -125,7 +126,7 @@ MonitorPicker::MonitorPicker(Services services)
       springLoad_({services_.settings, services_.displays, services_.schedule, services_.hovering}),
       strip_(new QScrollArea),
       enabledToggle_(checkBox("enabledToggle", "このモニターを有効にする")),
-      keyboardTargetPicker_(new QComboBox),
+      keyboardTargetPicker_(new PopUpPicker),
       paletteToggle_(checkBox("paletteToggle", "モニター選択パレットを表示")),
       statusLine_(caption(QString())) {
     setObjectName("monitorPickerSection");

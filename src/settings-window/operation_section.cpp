@@ -9,6 +9,7 @@
 
 #include "settings-window/disclosure_section.h"
 #include "settings-window/operation_options.h"
+#include "settings-window/pop_up_picker.h"
 #include "settings-window/section_text.h"
 #include "settings-window/ui_state.h"
 #include "settings/settings_store.h"
@@ -19,7 +20,7 @@ namespace {
 constexpr int pickerWidth = 280;
 
 QComboBox* picker(const char* name) {
-    auto* combo = new QComboBox;
+    auto* combo = new PopUpPicker;
     combo->setObjectName(name);
     combo->setFixedWidth(pickerWidth);
     return combo;

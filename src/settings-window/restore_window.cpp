@@ -13,6 +13,7 @@
 #include <QString>
 #include <QVBoxLayout>
 
+#include "settings-window/pop_up_picker.h"
 #include "settings-window/restore_window_model.h"
 
 namespace pivora {
@@ -210,7 +211,7 @@ QWidget* RestoreWindow::makeRow(const RestoreRowModel& row) {
     }
     line->addLayout(facts, 1);
 
-    auto* picker = new QComboBox;
+    auto* picker = new PopUpPicker;
     picker->setObjectName("windowPickerComboBox");
     picker->setFixedWidth(pickerWidth);
     picker->addItem(QString::fromUtf8("選択しない"));

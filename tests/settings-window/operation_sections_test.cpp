@@ -10,6 +10,7 @@
 #include <QStandardItemModel>
 #include <QTest>
 #include <QToolButton>
+#include <QWheelEvent>
 
 #include "settings-window/disclosure_section.h"
 #include "settings-window/operation_options.h"
@@ -168,6 +169,21 @@ TEST_F(OperationSectionsTest, PickersShowTheStoreAndFollowItsChanges) {
     Q_EMIT slot.activated(2);
     EXPECT_EQ(settings.mouseMode(), MouseSwitchMode::option);
     EXPECT_EQ(display.itemText(2).toStdString(), "⌥＋ホイール（枠切替で使用中）");
+}
+
+// Scrolling the window with the pointer over a picker scrolls; it changes no setting.
+TEST_F(OperationSectionsTest, TheWheelOverAPickerChangesNothing) {
+    auto section = std::make_unique<OperationSection>(ui, settings);
+    QComboBox& display = *section->displaySwitchPicker();
+    section->show();
+    const QPoint centre = display.rect().center();
+    for (const int delta : {-120, 120}) {
+        QWheelEvent wheel(centre, display.mapToGlobal(centre), {}, {0, delta}, Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&display, &wheel);
+        EXPECT_FALSE(wheel.isAccepted());
+    }
+    EXPECT_EQ(settings.monitorMode(), MonitorSwitchMode::rightButton);
 }
 
 TEST_F(OperationSectionsTest, ARefusedDragKeyShowsTheStoredKeyAgain) {
