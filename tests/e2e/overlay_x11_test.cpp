@@ -169,7 +169,8 @@ TEST_P(OverlayX11PanelTest, BypassesTheWindowManagerAndLeavesTheFocusAlone) {
     const xcb_window_t focusBefore = inputFocus();
     selectEvents(root_, XCB_EVENT_MASK_PROPERTY_CHANGE);
     xcb_shape_select_input(connection_, window, 1);
-    xcb_flush(connection_);
+    // The flash's own connection may reach the server first: the selection must be in place.
+    roundTrip();
     flash();
     // Shown by cutting the window to its border, gone by a cut that misses the window.
     const std::uint8_t shapeNotify = xcb_get_extension_data(connection_, &xcb_shape_id)->first_event + XCB_SHAPE_NOTIFY;
