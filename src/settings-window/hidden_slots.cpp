@@ -79,20 +79,13 @@ HiddenSlots::HiddenSlots(const SlotDropFrame::Services& services, const std::vec
     layout->setContentsMargins(10, 10, 10, 10);
     layout->setSpacing(6);
     layout->addWidget(headline(QString::fromUtf8("非表示の枠（いまは使われていない枠・登録は保持）")));
-    auto* groups = new QVBoxLayout(content_);
-    groups->setContentsMargins(0, 0, 0, 0);
-    groups->setSpacing(6);
+    QVBoxLayout* groups = scrollingList(*list_, *content_, "hiddenSlotsList", 6);
+    list_->setFrameShape(QFrame::NoFrame);
     for (const SlotKey& slot : slots) {
         groups_.push_back(new HiddenSlotGroup(services, slot));
         groups->addWidget(groups_.back());
     }
     groups->addStretch();
-    list_->setObjectName("hiddenSlotsList");
-    list_->setWidgetResizable(true);
-    list_->setFrameShape(QFrame::NoFrame);
-    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list_->setAcceptDrops(false);
-    list_->setWidget(content_);
     layout->addWidget(list_);
     // The groups grow and shrink with the snapshot; the list follows their height.
     content_->installEventFilter(this);

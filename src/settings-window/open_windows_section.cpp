@@ -52,20 +52,13 @@ OpenWindowsSection::OpenWindowsSection(SlotDropFrame::Services services)
     heading->addWidget(count_, 1, Qt::AlignBaseline);
     layout->addLayout(heading);
 
-    list_->setObjectName("openWindowsList");
-    list_->setWidgetResizable(true);
-    list_->setFixedHeight(listHeight);
-    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list_->setAcceptDrops(false);
     auto* content = new QWidget;
-    entriesLayout_ = new QVBoxLayout(content);
-    entriesLayout_->setContentsMargins(0, 0, 0, 0);
-    entriesLayout_->setSpacing(0);
+    entriesLayout_ = scrollingList(*list_, *content, "openWindowsList", 0);
+    list_->setFixedHeight(listHeight);
     emptyMark_->setParent(content);
     emptyMark_->setObjectName("openWindowsEmptyMark");
     emptyMark_->setAlignment(Qt::AlignCenter);
     emptyMark_->setForegroundRole(QPalette::PlaceholderText);
-    list_->setWidget(content);
     layout->addWidget(list_);
 
     QObject::connect(&services_.ui, &UIState::openWindowsChanged, this, [this] { rebuild(); });

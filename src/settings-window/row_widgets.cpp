@@ -5,6 +5,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
+#include <QVBoxLayout>
 
 #include "overlay/palette.h"
 
@@ -65,6 +67,18 @@ QLabel* dragHandle() {
     handle->setFixedWidth(12);
     handle->setForegroundRole(QPalette::PlaceholderText);
     return handle;
+}
+
+QVBoxLayout* scrollingList(QScrollArea& area, QWidget& content, const char* name, int spacing) {
+    area.setObjectName(name);
+    area.setWidgetResizable(true);
+    area.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area.setAcceptDrops(false);
+    auto* layout = new QVBoxLayout(&content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    area.setWidget(&content);
+    return layout;
 }
 
 }  // namespace pivora

@@ -12,6 +12,8 @@
 
 class QMouseEvent;
 class QPaintEvent;
+class QScrollArea;
+class QVBoxLayout;
 
 namespace pivora {
 
@@ -56,5 +58,9 @@ void paintDropTarget(QWidget& target, const DropTargetLook& look, bool targeted,
 
 // The grip a draggable row shows at its start.
 QLabel* dragHandle();
+
+// Makes `content` the vertically scrolling list of `area`, as wide as the area; drops are left
+// to the target around it. Returns the list's layout, without margins.
+QVBoxLayout* scrollingList(QScrollArea& area, QWidget& content, const char* name, int spacing);
 
 }  // namespace pivora

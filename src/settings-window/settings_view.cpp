@@ -94,10 +94,8 @@ void SettingsView::render() {
     const Edited current = edited();
     editedID_ = current.id;
     displaySections_->addWidget(layoutSection(current));
-    const LayoutPreset preset =
-        current.monitor ? services_.settings.layout(*current.monitor) : LayoutPreset(LayoutPreset::leftRight);
-    area_ = new SlotArea({services_.ui, services_.displays, services_.log, services_.actions}, current.id, preset,
-                         current.preview);
+    area_ = new SlotArea({services_.ui, services_.displays, services_.log, services_.actions}, current.id,
+                         current.layout, current.preview);
     displaySections_->addWidget(area_);
     refreshHidden();
     if (current.monitor && !current.preview) displaySections_->addWidget(unregisterAllRow(current));
@@ -115,7 +113,7 @@ QWidget* SettingsView::layoutSection(const Edited& edited) {
     QLabel* title = caption(QString::fromStdString(header));
     title->setObjectName("layoutHeader");
     layout->addWidget(title);
-    picker_ = new LayoutPicker(services_.settings.layout(*edited.monitor),
+    picker_ = new LayoutPicker(edited.layout,
                                [this, monitor = *edited.monitor](LayoutPreset preset) { pick(preset, monitor); });
     layout->addWidget(picker_);
     return section;

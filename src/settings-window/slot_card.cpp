@@ -31,18 +31,11 @@ SlotCard::SlotCard(Services services, SlotKey key, Style style, LayoutPreset pre
     titleLabel->setFont(font);
     layout->addWidget(titleLabel);
 
-    list_->setObjectName("slotCardList");
-    list_->setWidgetResizable(true);
+    auto* content = new QWidget;
+    rowsLayout_ = scrollingList(*list_, *content, "slotCardList", 0);
     list_->setMinimumHeight(36);
     list_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list_->setAcceptDrops(false);
-    auto* content = new QWidget;
-    rowsLayout_ = new QVBoxLayout(content);
-    rowsLayout_->setContentsMargins(0, 0, 0, 0);
-    rowsLayout_->setSpacing(0);
     emptyMark_->setParent(content);
-    list_->setWidget(content);
     layout->addWidget(list_, 1);
 
     emptyMark_->setObjectName("slotCardEmptyMark");

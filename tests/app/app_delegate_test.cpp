@@ -94,6 +94,16 @@ protected:
         return window;
     }
 
+    // Opens such a window and registers it into the left slot with the shortcut; none when the
+    // slot did not gain it within 10 s.
+    std::optional<std::uint32_t> registerInLeft(const std::string& title) {
+        const std::size_t before = registeredInLeft();
+        const std::uint32_t window = openActiveWindow(title);
+        hotKeys.press(A::registerLeft);
+        if (!eventually([&] { return registeredInLeft() == before + 1; })) return std::nullopt;
+        return window;
+    }
+
     void chooseInMenu(const std::string& text) {
         QMenu& menu = delegate().statusItem()->menu();
         Q_EMIT menu.aboutToShow();
@@ -195,13 +205,11 @@ TEST_F(AppDelegateTest, AnUnregisterKeyThatTheWindowManagerMovesWindowsWithIsNam
 
 TEST_F(AppDelegateTest, ShortcutsRegisterTheFrontWindowAndSwitchTheSlotWithAFlash) {
     started();
-    const std::uint32_t first = openActiveWindow("first");
-    hotKeys.press(A::registerLeft);
-    ASSERT_TRUE(eventually([&] { return registeredInLeft() == 1; }));
-    const std::uint32_t second = openActiveWindow("second");
-    hotKeys.press(A::registerLeft);
-    ASSERT_TRUE(eventually([&] { return registeredInLeft() == 2; }));
-    EXPECT_EQ(desktop.window(first)->frame, desktop.window(second)->frame);
+    const std::optional<std::uint32_t> first = registerInLeft("first");
+    ASSERT_TRUE(first);
+    const std::optional<std::uint32_t> second = registerInLeft("second");
+    ASSERT_TRUE(second);
+    EXPECT_EQ(desktop.window(*first)->frame, desktop.window(*second)->frame);
 
     hotKeys.press(A::leftNext);
     // The highlight shows once the engine has sent the raise.
@@ -209,7 +217,7 @@ TEST_F(AppDelegateTest, ShortcutsRegisterTheFrontWindowAndSwitchTheSlotWithAFlas
         const QList<OverlayPanel*> panels = topLevelWidgetsNamed<OverlayPanel>(QStringLiteral("switchHighlightPanel"));
         return std::ranges::any_of(panels, [](const OverlayPanel* panel) { return panel->isShowing(); });
     }));
-    EXPECT_TRUE(eventually([&] { return desktop.stacking().front() == first; }));
+    EXPECT_TRUE(eventually([&] { return desktop.stacking().front() == *first; }));
     EXPECT_EQ(beeps, 0);
 }
 
@@ -229,14 +237,11 @@ TEST_F(AppDelegateTest, TheEventTapStartsWithWindowAccessAndTheWheelSwitchesASlo
     EXPECT_EQ(count("WHEEL RECEIVED: "), 0u) << "the slot holds no window yet";
 
     // The slot counts follow the snapshots.
-    const std::uint32_t first = openActiveWindow("first");
-    hotKeys.press(A::registerLeft);
-    ASSERT_TRUE(eventually([&] { return registeredInLeft() == 1; }));
-    openActiveWindow("second");
-    hotKeys.press(A::registerLeft);
-    ASSERT_TRUE(eventually([&] { return registeredInLeft() == 2; }));
+    const std::optional<std::uint32_t> first = registerInLeft("first");
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(registerInLeft("second"));
     wheelDown();
-    EXPECT_TRUE(eventually([&] { return desktop.stacking().front() == first; }));
+    EXPECT_TRUE(eventually([&] { return desktop.stacking().front() == *first; }));
     EXPECT_EQ(count("WHEEL RECEIVED: SWITCH_LEFT"), 1u);
 
     // The modes follow the settings at once; a modifier trigger is held back by the tap.
@@ -422,12 +427,9 @@ TEST_F(SettingsBridgeTest, TheShortcutsAreHeldBackWhileOneIsRecorded) {
 
 TEST_F(SettingsBridgeTest, TheWindowsActionsReachTheEngine) {
     started();
-    const std::uint32_t first = openActiveWindow("first");
-    hotKeys.press(A::registerLeft);
-    ASSERT_TRUE(eventually([&] { return registeredInLeft() == 1; }));
-    openActiveWindow("second");
-    hotKeys.press(A::registerLeft);
-    ASSERT_TRUE(eventually([&] { return registeredInLeft() == 2; }));
+    const std::optional<std::uint32_t> first = registerInLeft("first");
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(registerInLeft("second"));
     const auto ids = [&](const SlotKey& key) {
         std::vector<Uuid> found;
         const auto slot = delegate().ui().snapshot().slots.find(key);
@@ -449,10 +451,10 @@ TEST_F(SettingsBridgeTest, TheWindowsActionsReachTheEngine) {
 
     // Slot 3 is hidden in the left and right halves: relocated there, not moved on screen.
     const SlotKey hidden{"display-Alpha", SlotID{2}};
-    const Rect frame = desktop.window(first)->frame;
+    const Rect frame = desktop.window(*first)->frame;
     actions.moveAt(before[0], hidden, 0);
     ASSERT_TRUE(eventually([&] { return ids(hidden) == std::vector<Uuid>{before[0]}; }));
-    EXPECT_EQ(desktop.window(first)->frame, frame);
+    EXPECT_EQ(desktop.window(*first)->frame, frame);
 
     actions.remove(before[0]);
     EXPECT_TRUE(eventually([&] { return ids(hidden).empty(); }));
@@ -460,12 +462,8 @@ TEST_F(SettingsBridgeTest, TheWindowsActionsReachTheEngine) {
 
 TEST_F(SettingsBridgeTest, UnregisteringADisplayAsksAboutEveryWindowHiddenSlotsIncluded) {
     started();
-    openActiveWindow("first");
-    hotKeys.press(A::registerLeft);
-    ASSERT_TRUE(eventually([&] { return registeredInLeft() == 1; }));
-    openActiveWindow("second");
-    hotKeys.press(A::registerLeft);
-    ASSERT_TRUE(eventually([&] { return registeredInLeft() == 2; }));
+    ASSERT_TRUE(registerInLeft("first"));
+    ASSERT_TRUE(registerInLeft("second"));
     SettingsActions actions = delegate().settingsBridge().settingsActions();
     const Uuid parked = delegate().ui().snapshot().slots.at(left).front().id;
     actions.move(parked, {"display-Alpha", SlotID{3}});
