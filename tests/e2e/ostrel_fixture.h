@@ -142,6 +142,16 @@ protected:
 
     static bool alive(const Child& child) { return child.pid > 0 && ::kill(child.pid, 0) == 0; }
 
+    // The active window when it is the settings window of `ostrel`.
+    std::optional<Element> activeSettingsWindow(const Child& ostrel) {
+        const std::optional<Element> active = activeWindow();
+        if (!active || active->pid != ostrel.pid ||
+            ax_->string(*active, "AXTitle") != std::optional<std::string>("オストレル 設定")) {
+            return std::nullopt;
+        }
+        return active;
+    }
+
     // The log's messages without their time stamps.
     std::vector<std::string> messages() const { return messagesInFile(logFile()); }
 

@@ -175,11 +175,8 @@ TEST_F(OstrelMenuE2ETest, ThePalettesMenuOpensTheSettingsWindow) {
     // Its first row opens the settings.
     ASSERT_TRUE(inMenus(ostrel, "Down Return", 0));
     EXPECT_TRUE(eventuallyLogged("MONITOR PALETTE: menu → Settings"));
-    EXPECT_TRUE(eventually([&] {
-        const std::optional<Element> active = activeWindow();
-        return active && active->pid == ostrel.pid &&
-               ax_->string(*active, "AXTitle") == std::optional<std::string>("オストレル 設定");
-    })) << "the settings window is not the active window";
+    EXPECT_TRUE(eventually([&] { return activeSettingsWindow(ostrel).has_value(); }))
+        << "the settings window is not the active window";
     EXPECT_TRUE(alive(ostrel));
 }
 

@@ -47,11 +47,8 @@ protected:
         ASSERT_TRUE(eventually([&] { return visibleWindowsOf(ostrel.pid).size() == 2; })) << "the menu did not open";
         // 設定… is the menu's first item.
         press("Down Return");
-        ASSERT_TRUE(eventually([&] {
-            settings = activeWindow();
-            return settings && settings->pid == ostrel.pid &&
-                   ax_->string(*settings, "AXTitle") == std::optional<std::string>("オストレル 設定");
-        })) << "the settings window is not the active window";
+        ASSERT_TRUE(eventually([&] { return (settings = activeSettingsWindow(ostrel)).has_value(); }))
+            << "the settings window is not the active window";
         // Kept above the normal windows while open, so the list of normal windows lacks it.
         const auto listed = desktop_->windowList().copyWindowInfo(WindowListOption::onScreenOnly);
         ASSERT_TRUE(listed);
