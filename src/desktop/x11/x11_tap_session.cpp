@@ -373,7 +373,10 @@ void X11TapSession::regrab() {
                             modifiers);
         }
     }
-    xcb_flush(connection_);
+    // A round trip, so the grabs are in place once this returns: input that reaches the
+    // server afterwards, from any client, finds them.
+    Reply<xcb_get_input_focus_reply_t> synced(
+        xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
 }
 
 bool X11TapSession::closeContextMenu() {
