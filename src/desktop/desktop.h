@@ -33,6 +33,9 @@ public:
 
     // Opens a decision on the calling thread; a desktop read live needs none.
     virtual Decision beginDecision() { return Decision(); }
+    // Input that leads to a decision has come (a shortcut was pressed), on any thread: a
+    // desktop that has to get fresh for a decision may start now.
+    virtual void anticipateDecision() {}
 };
 
 }  // namespace pivora

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -15,11 +16,14 @@
 #include "desktop/x11/x11_owner.h"
 #include "desktop/x11/x11_property.h"
 #include "desktop/x11/x11_reply.h"
+#include "round_trip_counter.h"
 #include "support/eventually.h"
 #include "support/test_client_process.h"
 
 namespace pivora {
 namespace {
+
+using namespace std::chrono_literals;
 
 constexpr auto patience = std::chrono::seconds(10);
 
@@ -215,6 +219,38 @@ TEST_F(MirrorTest, OneSyncShowsWhatTheServerDidBeforeIt) {
     command("close a");
     ASSERT_TRUE(mirror_->sync());
     EXPECT_FALSE(mirror_->client(window));
+}
+
+// A sync asked for ahead, when a shortcut is pressed, serves the decision that begins next
+// soon after: it waits for no round trip of its own, and still sees what the server did
+// before the press.
+TEST_F(MirrorTest, ADecisionBegunSoonAfterASyncAheadTakesItOver) {
+    const std::uint32_t window = open("a 100 120 400 300");
+    command("opacity a 0.25");
+    mirror_->syncAhead();
+    round_trips::start();
+    mirror_->beginDecision();
+    ASSERT_TRUE(mirror_->sync());
+    EXPECT_EQ(round_trips::beforeFirstSentEvent(), 0);
+    EXPECT_EQ(clientDifference(window), "");
+    mirror_->endDecision();
+
+    // Each opens a decision around a sync ahead that is not its own to take over.
+    const std::pair<const char*, std::function<void(X11Mirror&)>> opened[] = {
+        {"after a decision that took it over",
+         [](X11Mirror& m) { m.syncAhead(), m.beginDecision(), m.sync(), m.endDecision(), m.beginDecision(); }},
+        {"begun before it", [](X11Mirror& m) { m.beginDecision(), m.syncAhead(); }},
+        {"that changed the desktop", [](X11Mirror& m) { m.syncAhead(), m.beginDecision(), m.changedByDecision(); }},
+        {"begun too late", [](X11Mirror& m) { m.syncAhead(), std::this_thread::sleep_for(100ms), m.beginDecision(); }},
+    };
+    for (const auto& [name, open] : opened) {
+        SCOPED_TRACE(name);
+        open(*mirror_);
+        round_trips::start();
+        ASSERT_TRUE(mirror_->sync());
+        EXPECT_EQ(round_trips::beforeFirstSentEvent(), 1) << "it syncs for itself";
+        mirror_->endDecision();
+    }
 }
 
 TEST_F(MirrorTest, KeepsTheLastActiveWindowThroughAMomentOfNone) {

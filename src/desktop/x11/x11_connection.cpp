@@ -162,17 +162,17 @@ std::uint64_t X11Connection::rootPropertyCount(xcb_atom_t atom) {
     return found == rootPropertyCounts_.end() ? 0 : found->second;
 }
 
-xcb_timestamp_t X11Connection::serverTime(SteadyTime deadline) {
-    std::uint64_t ticket = 0;
-    {
-        // Sent under the lock, so the appends reach the server, and their notifies come
-        // back, in the order of their tickets.
-        std::lock_guard lock(mutex_);
-        ticket = ++timestampsAsked_;
-        xcb_change_property(events_, XCB_PROP_MODE_APPEND, ownWindow_, atoms_.pivoraTimestamp, XCB_ATOM_STRING, 8, 0,
-                            nullptr);
-        xcb_flush(events_);
-    }
+std::uint64_t X11Connection::askTimestamp() {
+    // Sent under the lock, so the appends reach the server, and their notifies come back,
+    // in the order of their tickets.
+    std::lock_guard lock(mutex_);
+    xcb_change_property(events_, XCB_PROP_MODE_APPEND, ownWindow_, atoms_.pivoraTimestamp, XCB_ATOM_STRING, 8, 0,
+                        nullptr);
+    xcb_flush(events_);
+    return ++timestampsAsked_;
+}
+
+xcb_timestamp_t X11Connection::awaitTimestamp(std::uint64_t ticket, SteadyTime deadline) {
     std::unique_lock lock(mutex_);
     if (!changed_.wait_until(lock, deadline, [&] { return timestampsSeen_ >= ticket || eventsEnded_; }) ||
         timestampsSeen_ < ticket) {

@@ -73,7 +73,11 @@ public:
     // A current server time: ICCCM 2.1, a zero-length append to a property of our own
     // window and the time of its PropertyNotify. XCB_CURRENT_TIME when none came in time.
     // Once it returns a time, the handlers have seen every event generated before it.
-    xcb_timestamp_t serverTime(SteadyTime deadline);
+    xcb_timestamp_t serverTime(SteadyTime deadline) { return awaitTimestamp(askTimestamp(), deadline); }
+    // The same in two halves, for a thread that asks and another that waits: the ticket
+    // of the append sent, and the wait for its notify.
+    std::uint64_t askTimestamp();
+    xcb_timestamp_t awaitTimestamp(std::uint64_t ticket, SteadyTime deadline);
 
     // An EWMH client message about `window`, sent to root with SubstructureNotify |
     // SubstructureRedirect. False when the request failed.

@@ -64,6 +64,7 @@ public:
         mirror_.beginDecision();
         return Decision([this] { mirror_.endDecision(); });
     }
+    void anticipateDecision() override { mirror_.syncAhead(); }
 
 private:
     std::unique_ptr<X11Connection> connection_;
@@ -94,8 +95,10 @@ std::unique_ptr<Desktop> connectX11Desktop(const X11Options& options, std::strin
     return std::make_unique<X11Desktop>(std::move(connection), options);
 }
 
-std::unique_ptr<HotKeys> connectX11HotKeys(const X11Options& options, std::string& error) {
-    return X11HotKeys::connect(options.displayName, error);
+std::unique_ptr<HotKeys> connectX11HotKeys(const X11Options& options, std::string& error, Desktop* anticipating) {
+    std::function<void()> anticipate;
+    if (anticipating) anticipate = [anticipating] { anticipating->anticipateDecision(); };
+    return X11HotKeys::connect(options.displayName, error, std::move(anticipate));
 }
 
 }  // namespace pivora

@@ -6,6 +6,7 @@
 #include <xkbcommon/xkbcommon.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -23,8 +24,10 @@ namespace pivora {
 class X11HotKeys final : public HotKeys {
 public:
     // Connects to `displayName` ($DISPLAY when empty), turns on XKB's detectable auto-repeat
-    // and reads the keymap. nullptr and the reason on failure.
-    static std::unique_ptr<X11HotKeys> connect(const std::string& displayName, std::string& error);
+    // and reads the keymap. nullptr and the reason on failure. `anticipate`, when given, is
+    // called on the event thread for each press of a registered shortcut, before its handler.
+    static std::unique_ptr<X11HotKeys> connect(const std::string& displayName, std::string& error,
+                                               std::function<void()> anticipate = {});
     ~X11HotKeys() override;
 
     bool setPressedHandler(PressedHandler handler) override;
@@ -48,7 +51,7 @@ private:
     };
 
     X11HotKeys(std::unique_ptr<X11Connection> connection, Context context, std::int32_t device,
-               std::uint8_t xkbEventBase, X11Keymap keymap);
+               std::uint8_t xkbEventBase, X11Keymap keymap, std::function<void()> anticipate);
 
     // On the event thread.
     void handle(const xcb_generic_event_t& event);
@@ -63,6 +66,7 @@ private:
     const Context context_;
     const std::int32_t device_;  // the XKB core keyboard
     const std::uint8_t xkbEventBase_;
+    const std::function<void()> anticipate_;
 
     std::mutex mutex_;  // guards the keymap, the registrations and the key state
     X11Keymap keymap_;

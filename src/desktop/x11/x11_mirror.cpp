@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <string>
+#include <utility>
 
 #include "desktop/x11/x11_owner.h"
 #include "desktop/x11/x11_property.h"
@@ -15,6 +16,9 @@ namespace pivora {
 namespace {
 
 constexpr Duration syncBound = std::chrono::seconds(2);
+// A sync begun ahead serves a decision that begins at most this long after: the press of a
+// shortcut reaches the worker within a millisecond unless the machine is very busy.
+constexpr Duration aheadBound = std::chrono::milliseconds(50);
 
 struct PropertyShape {
     xcb_atom_t type;
@@ -56,23 +60,39 @@ X11Mirror::X11Mirror(X11Connection& connection) : connection_(connection), event
 
 bool X11Mirror::sync() {
     const std::thread::id self = std::this_thread::get_id();
+    std::optional<std::uint64_t> ticket;
     {
         std::lock_guard lock(mutex_);
         const auto decision = decisions_.find(self);
-        if (decision != decisions_.end() && decision->second.syncedAt) return true;
+        if (decision != decisions_.end()) {
+            if (decision->second.syncedAt) return true;
+            ticket = std::exchange(decision->second.aheadTicket, std::nullopt);
+        }
     }
     // Its PropertyNotify comes after every event generated before it, and the handlers
     // have run for all of those once it is counted.
-    const xcb_timestamp_t time = connection_.serverTime(std::chrono::steady_clock::now() + syncBound);
+    const xcb_timestamp_t time = connection_.awaitTimestamp(ticket ? *ticket : connection_.askTimestamp(),
+                                                            std::chrono::steady_clock::now() + syncBound);
     if (time == XCB_CURRENT_TIME) return false;
     std::lock_guard lock(mutex_);
     if (const auto decision = decisions_.find(self); decision != decisions_.end()) decision->second.syncedAt = time;
     return true;
 }
 
+void X11Mirror::syncAhead() {
+    const std::uint64_t ticket = connection_.askTimestamp();
+    std::lock_guard lock(mutex_);
+    ahead_ = AheadSync{ticket, std::chrono::steady_clock::now()};
+}
+
 void X11Mirror::beginDecision() {
     std::lock_guard lock(mutex_);
-    ++decisions_[std::this_thread::get_id()].depth;
+    Decision& decision = decisions_[std::this_thread::get_id()];
+    // Only a decision that begins after the sync was asked for takes it over.
+    if (decision.depth++ == 0 && ahead_) {
+        if (std::chrono::steady_clock::now() - ahead_->asked <= aheadBound) decision.aheadTicket = ahead_->ticket;
+        ahead_.reset();
+    }
 }
 
 void X11Mirror::endDecision() {
@@ -84,7 +104,10 @@ void X11Mirror::endDecision() {
 void X11Mirror::changedByDecision() {
     std::lock_guard lock(mutex_);
     const auto decision = decisions_.find(std::this_thread::get_id());
-    if (decision != decisions_.end()) decision->second.syncedAt.reset();
+    if (decision != decisions_.end()) {
+        decision->second.syncedAt.reset();
+        decision->second.aheadTicket.reset();
+    }
 }
 
 std::optional<xcb_timestamp_t> X11Mirror::decisionTime() const {

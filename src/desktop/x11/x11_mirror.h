@@ -14,6 +14,7 @@
 
 #include <xcb/xcb.h>
 
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -66,6 +67,11 @@ public:
     void endDecision();
     // The decision's own requests changed the desktop: the next sync goes to the server.
     void changedByDecision();
+    // Input that leads to a decision has come (a shortcut was pressed): its sync starts
+    // now, while the input travels on to the thread that decides. The first decision to
+    // begin soon after waits for that sync instead of sending its own, and sees the
+    // desktop as it was when the input came.
+    void syncAhead();
     std::optional<xcb_timestamp_t> decisionTime() const;
 
     // Root's _NET_CLIENT_LIST, _NET_CLIENT_LIST_STACKING, _NET_ACTIVE_WINDOW, _NET_WORKAREA
@@ -108,6 +114,11 @@ private:
     struct Decision {
         int depth = 0;
         std::optional<xcb_timestamp_t> syncedAt;
+        std::optional<std::uint64_t> aheadTicket;  // the sync of syncAhead() it took over
+    };
+    struct AheadSync {
+        std::uint64_t ticket = 0;
+        std::chrono::steady_clock::time_point asked;
     };
 
     std::optional<MirroredClient> copyClient(xcb_window_t window, bool withTexts) const;
@@ -152,6 +163,7 @@ private:
     xcb_window_t checkWindow_ = XCB_WINDOW_NONE;  // the one root names
     bool managerRunning_ = false;
     std::unordered_map<std::thread::id, Decision> decisions_;
+    std::optional<AheadSync> ahead_;  // until a decision takes it over
 };
 
 }  // namespace pivora
