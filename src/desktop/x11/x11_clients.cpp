@@ -134,22 +134,21 @@ std::vector<ClientFacts> X11Clients::facts(const std::vector<xcb_window_t>& wind
     const X11Atoms& atoms = connection_.atoms();
     std::vector<ClientFacts> result;
     result.reserve(windows.size());
-    for (const xcb_window_t window : windows) {
-        const std::optional<MirroredClient> client = mirror_.untitledClient(window);
-        if (!client || !client->outerFrame) continue;  // gone meanwhile
-        const auto states = client->states.value_or(std::vector<std::uint32_t>{});
+    mirror_.visitClients(windows, [&](const MirroredClientView& client) {
+        if (!client.outerFrame) return;  // not placed yet
+        const auto has = [&](xcb_atom_t state) { return client.states && contains(*client.states, state); };
         ClientFacts facts;
-        facts.window = window;
-        facts.pid = client->pid;
-        facts.frame = client->outerFrame;
-        facts.type = client->types ? typeOf(atoms, *client->types) : ClientType::normal;
-        facts.viewable = client->viewable;
-        facts.hidden = contains(states, atoms.netWmStateHidden);
-        facts.above = contains(states, atoms.netWmStateAbove);
-        facts.below = contains(states, atoms.netWmStateBelow);
-        if (client->opacity && !client->opacity->empty()) facts.opacity = double((*client->opacity)[0]) / opaque;
+        facts.window = client.window;
+        facts.pid = client.pid;
+        facts.frame = client.outerFrame;
+        facts.type = client.types ? typeOf(atoms, *client.types) : ClientType::normal;
+        facts.viewable = client.viewable;
+        facts.hidden = has(atoms.netWmStateHidden);
+        facts.above = has(atoms.netWmStateAbove);
+        facts.below = has(atoms.netWmStateBelow);
+        if (client.opacity && !client.opacity->empty()) facts.opacity = double((*client.opacity)[0]) / opaque;
         result.push_back(facts);
-    }
+    });
     return result;
 }
 

@@ -126,19 +126,39 @@ std::optional<MirroredClient> X11Mirror::client(xcb_window_t window) const { ret
 
 std::optional<MirroredClient> X11Mirror::untitledClient(xcb_window_t window) const { return copyClient(window, false); }
 
+MirroredClientView X11Mirror::viewOf(xcb_window_t window, const Client& client) const {
+    const auto frame = rootChildren_.find(client.frame);
+    const auto pid = pids_.find(window);
+    return {.window = window,
+            .outerFrame = outerFrameOf(client),
+            .viewable = client.mapped && client.placed &&
+                        (client.frame == window || (frame != rootChildren_.end() && frame->second.mapped)),
+            .pid = pid != pids_.end() ? std::optional(pid->second) : std::nullopt,
+            .types = client.types,
+            .states = client.states,
+            .opacity = client.opacity};
+}
+
+void X11Mirror::visitClients(const std::vector<xcb_window_t>& windows,
+                             const std::function<void(const MirroredClientView&)>& visit) const {
+    std::lock_guard lock(mutex_);
+    for (const xcb_window_t window : windows) {
+        if (const auto found = clients_.find(window); found != clients_.end()) visit(viewOf(window, found->second));
+    }
+}
+
 std::optional<MirroredClient> X11Mirror::copyClient(xcb_window_t window, bool withTexts) const {
     std::lock_guard lock(mutex_);
     const auto found = clients_.find(window);
     if (found == clients_.end()) return std::nullopt;
     const Client& client = found->second;
+    const MirroredClientView view = viewOf(window, client);
     MirroredClient result;
     result.window = window;
     result.frame = client.frame;
-    result.outerFrame = outerFrameOf(client);
-    const auto frame = rootChildren_.find(client.frame);
-    result.viewable = client.mapped && client.placed &&
-                      (client.frame == window || (frame != rootChildren_.end() && frame->second.mapped));
-    if (const auto pid = pids_.find(window); pid != pids_.end()) result.pid = pid->second;
+    result.outerFrame = view.outerFrame;
+    result.viewable = view.viewable;
+    result.pid = view.pid;
     result.types = client.types;
     result.states = client.states;
     result.extents = client.extents;

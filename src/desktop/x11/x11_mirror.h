@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -41,6 +42,17 @@ struct MirroredClient {
     std::optional<std::int32_t> pid;
     PropertyValues types, states, extents, transientFor, wmState, opacity;
     std::optional<PropertyValue> netWmName, wmName, wmClass;
+};
+
+// What a walk over many clients reads of each, lent for the length of one visit.
+struct MirroredClientView {
+    xcb_window_t window = XCB_WINDOW_NONE;
+    std::optional<Rect> outerFrame;
+    bool viewable = false;
+    std::optional<std::int32_t> pid;
+    const PropertyValues& types;
+    const PropertyValues& states;
+    const PropertyValues& opacity;
 };
 
 // The first client of a process in _NET_CLIENT_LIST and its WM_CLASS.
@@ -82,6 +94,10 @@ public:
     // The same without its texts (left empty), which cost a copy each: for the reads that
     // go over every window, as the window list does.
     std::optional<MirroredClient> untitledClient(xcb_window_t window) const;
+    // Each of `windows` the mirror knows as a client, in their order, under one lock and
+    // without copies: for walks over the whole stacking list. `visit` must not call back.
+    void visitClients(const std::vector<xcb_window_t>& windows,
+                      const std::function<void(const MirroredClientView&)>& visit) const;
     // The owner of a window in _NET_CLIENT_LIST, when the mirror knows it.
     std::optional<std::int32_t> managedOwner(xcb_window_t window) const;
     // Whether `pid` owns a client the mirror knows: then it is connected to the server.
@@ -122,6 +138,8 @@ private:
     };
 
     std::optional<MirroredClient> copyClient(xcb_window_t window, bool withTexts) const;
+    // Callers hold mutex_.
+    MirroredClientView viewOf(xcb_window_t window, const Client& client) const;
     void onEvent(const xcb_generic_event_t& event);
     void readRootProperty(xcb_atom_t atom);
     void readClientList();
