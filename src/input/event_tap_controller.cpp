@@ -92,6 +92,7 @@ bool EventTapController::wheel(const TapEvent& event, TapPointer& pointer) {
         });
     }
     if (outcome.slotSwitch) {
+        if (services_.anticipateSwitch) services_.anticipateSwitch();
         post([step = std::move(*outcome.slotSwitch)](EventTapController& self) {
             if (self.onWheelSwitch) self.onWheelSwitch(step.key, step.forward);
         });

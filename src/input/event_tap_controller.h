@@ -29,6 +29,9 @@ public:
         Clock& clock;  // the rate limits' time
         Log& log;
         PostToMain postToMain;
+        // On the tap thread, for each wheel step that switches a slot, before it is posted:
+        // the desktop may start getting fresh for the switch.
+        std::function<void()> anticipateSwitch = {};
     };
 
     // Forwarded left drags are at least this far apart.

@@ -31,10 +31,12 @@ struct Forwarded {
 class EventTapControllerTest : public ::testing::Test {
 protected:
     EventTapControllerTest() {
-        controller_ = EventTapController::create(
-            {.tap = tap, .clock = clock, .log = logs.log(), .postToMain = [this](auto block) {
-                 mainQueue.post(std::move(block));
-             }});
+        controller_ =
+            EventTapController::create({.tap = tap,
+                                        .clock = clock,
+                                        .log = logs.log(),
+                                        .postToMain = [this](auto block) { mainQueue.post(std::move(block)); },
+                                        .anticipateSwitch = [this] { ++anticipated; }});
         controller_->onWheelSwitch = [this](const SlotKey& key, bool forward) {
             switches.push_back(SlotSwitch{key, forward});
         };
@@ -66,6 +68,7 @@ protected:
     std::vector<SlotSwitch> switches;
     std::vector<bool> displaySteps;
     std::vector<Forwarded> forwarded;
+    int anticipated = 0;
 };
 
 TEST_F(EventTapControllerTest, StartsOnceAndHandsTheModifierTriggersToTheTap) {
@@ -92,6 +95,7 @@ TEST_F(EventTapControllerTest, AWheelSwitchIsSwallowedAndReachesTheMainThreadThe
     ASSERT_TRUE(controller_->start());
     EXPECT_TRUE(wheel(F::option));
     EXPECT_TRUE(switches.empty()) << "delivered before the main thread ran";
+    EXPECT_EQ(anticipated, 1) << "told on the tap's own thread";
     mainQueue.drain();
     EXPECT_EQ(switches, (std::vector<SlotSwitch>{{left, true}}));
 
@@ -101,6 +105,7 @@ TEST_F(EventTapControllerTest, AWheelSwitchIsSwallowedAndReachesTheMainThreadThe
     EXPECT_TRUE(wheel(F::option, 1));
     mainQueue.drain();
     EXPECT_EQ(switches, (std::vector<SlotSwitch>{{left, true}, {left, false}}));
+    EXPECT_EQ(anticipated, 2) << "only for the steps that switch";
 }
 
 TEST_F(EventTapControllerTest, AButtonTriggerSwitchesButCannotKeepTheStepFromTheWindow) {
@@ -111,6 +116,7 @@ TEST_F(EventTapControllerTest, AButtonTriggerSwitchesButCannotKeepTheStepFromThe
     EXPECT_FALSE(wheel(0));
     mainQueue.drain();
     EXPECT_EQ(displaySteps, std::vector<bool>{true});
+    EXPECT_EQ(anticipated, 0) << "a display step decides nothing on the desktop";
     EXPECT_TRUE(forwarded.empty()) << "right presses only arm the wheel";
 }
 
