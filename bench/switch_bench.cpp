@@ -11,6 +11,9 @@
 // round switches the left slot once (raised without activating) and raises the next left
 // window once itself. Counters: the medians of both times and of their ratio, and how long
 // the worker was held by the switch (its verification samples run later, as delayed blocks).
+// Two ways of asking: as a shortcut's press or a wheel step does, telling the desktop first
+// that a decision is coming (`ratio`), and without warning, as a menu's show does
+// (`unwarned_` counters).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -125,7 +128,7 @@ struct Scene {
     std::size_t shown = 0;  // which left window is in front
 };
 
-void switchAgainstBareRaise(benchmark::State& state) {
+void measureAgainstBareRaise(benchmark::State& state, bool warned, const std::string& prefix) {
     BenchXClient observer;
     observer.watchFrames();
     if (!observer.ok()) {
@@ -158,6 +161,7 @@ void switchAgainstBareRaise(benchmark::State& state) {
         const Clock::time_point start = Clock::now();
         Clock::time_point released;
         SlotEngineRig& rig = *scene.rig;
+        if (warned) scene.desktop->anticipateDecision();
         rig.worker->async([&] {
             rig.manager->cycle(rig.left, rig.frames, frontPID, true);
             rig.manager->settleUnknownCurrent();
@@ -193,13 +197,17 @@ void switchAgainstBareRaise(benchmark::State& state) {
         held.push_back(micros(released - start));
         state.SetIterationTime(engineMicros / 1e6);
     }
-    state.counters["switch_us"] = median(engine);
-    state.counters["bare_raise_us"] = median(bare);
-    state.counters["ratio"] = median(ratios);
-    state.counters["worker_held_us"] = median(held);
+    state.counters[prefix + "switch_us"] = median(engine);
+    state.counters[prefix + "bare_raise_us"] = median(bare);
+    state.counters[prefix + "ratio"] = median(ratios);
+    state.counters[prefix + "worker_held_us"] = median(held);
 }
 
+void switchAgainstBareRaise(benchmark::State& state) { measureAgainstBareRaise(state, true, ""); }
+void unwarnedSwitchAgainstBareRaise(benchmark::State& state) { measureAgainstBareRaise(state, false, "unwarned_"); }
+
 BENCHMARK(switchAgainstBareRaise)->Iterations(30)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(unwarnedSwitchAgainstBareRaise)->Iterations(30)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace pivora

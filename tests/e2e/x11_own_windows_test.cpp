@@ -2,6 +2,7 @@
 // a window ordered below another one, and one shown on every desktop.
 #include <algorithm>
 #include <optional>
+#include <string>
 
 #include "desktop/x11/x11_atoms.h"
 #include "desktop/x11/x11_property.h"
@@ -74,7 +75,15 @@ TEST_F(OwnWindowsTest, AWindowMarkedBeforeMappingShowsOnEveryDesktop) {
         const std::vector<std::uint32_t> now = states();
         return std::ranges::find(now, atom) != now.end();
     };
-    EXPECT_TRUE(eventually([&] { return has(atoms->netWmStateSticky); }));
+    // What the window manager made of the window, should the marks not show.
+    const auto seen = [&] {
+        std::string text = "states:";
+        for (const std::uint32_t state : states()) text += " " + std::to_string(state);
+        const auto clients = PropertyRequest(ours, screen->root, atoms->netClientList, XCB_ATOM_WINDOW).values32();
+        const bool managed = clients && std::ranges::find(*clients, window) != clients->end();
+        return text + (managed ? ", managed" : ", not in the client list");
+    };
+    EXPECT_TRUE(eventually([&] { return has(atoms->netWmStateSticky); })) << seen();
     EXPECT_TRUE(has(atoms->netWmStateSkipTaskbar));
     EXPECT_TRUE(has(atoms->netWmStateSkipPager));
     EXPECT_EQ(PropertyRequest(ours, window, atoms->netWmDesktop, XCB_ATOM_CARDINAL, 1).values32(),
