@@ -11,7 +11,6 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "display/display_registry.h"
@@ -156,7 +155,7 @@ MonitorPicker::MonitorPicker(Services services)
     QObject::connect(enabledToggle_, &QCheckBox::clicked, this, [this](bool on) {
         if (edited_) services_.settings.setEnabled(on, *edited_);
         // A refused OFF changes nothing that would draw the checkbox again.
-        renderLater();
+        renderLater_();
     });
     keyboardTargetPicker_->setObjectName("keyboardTargetPicker");
     keyboardTargetPicker_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
@@ -171,9 +170,7 @@ MonitorPicker::MonitorPicker(Services services)
     statusLine_->setObjectName("monitorStatus");
     layout->addWidget(statusLine_);
 
-    QObject::connect(&services_.ui, &UIState::monitorsChanged, this, [this] { renderLater(); });
-    QObject::connect(&services_.ui, &UIState::temporaryMainIDChanged, this, [this] { renderLater(); });
-    QObject::connect(&services_.ui, &UIState::settingsChanged, this, [this] { renderLater(); });
+    renderLater_.followDisplaysAndSettings(services_.ui);
     render();
 }
 
@@ -187,14 +184,7 @@ std::vector<MonitorChip*> MonitorPicker::chips() const {
 
 bool MonitorPicker::controlsInOneRow() const { return controls_->oneRow(); }
 
-void MonitorPicker::renderLater() {
-    if (renderQueued_) return;
-    renderQueued_ = true;
-    QTimer::singleShot(0, this, [this] { render(); });
-}
-
 void MonitorPicker::render() {
-    renderQueued_ = false;
     const std::vector<MonitorInfo>& monitors = services_.ui.monitors();
     edited_ = services_.settings.effectiveMonitor(monitors);
     const std::optional<std::string> editedID = edited_ ? std::optional(edited_->id) : std::nullopt;

@@ -12,6 +12,7 @@
 
 #include "display/monitor_info.h"
 #include "settings-window/monitor_spring_load.h"
+#include "settings-window/render_request.h"
 
 class QCheckBox;
 class QComboBox;
@@ -55,7 +56,6 @@ private:
     class Controls;
 
     // Queued, so that the chip or control whose click caused it finishes first.
-    void renderLater();
     void render();
     void renderChips(const std::optional<std::string>& edited);
     void rebuildChips();
@@ -72,7 +72,7 @@ private:
     QCheckBox* paletteToggle_;
     QLabel* statusLine_;
     std::optional<MonitorInfo> edited_;
-    bool renderQueued_ = false;
+    RenderRequest renderLater_{*this, [this] { render(); }};
 };
 
 }  // namespace pivora

@@ -23,15 +23,6 @@ constexpr DropTargetLook look{.radius = 10, .candidateWidth = 1.5, .idleOpacity 
 constexpr qreal draggedOpacity = 0.45;
 constexpr int listHeight = 132;
 
-QFrame* indentedDivider() {
-    auto* divider = new QFrame;
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Plain);
-    divider->setFixedHeight(1);
-    divider->setForegroundRole(QPalette::Mid);
-    return divider;
-}
-
 }  // namespace
 
 OpenWindowsSection::OpenWindowsSection(SlotDropFrame::Services services)
@@ -103,12 +94,7 @@ QWidget* OpenWindowsSection::makeEntry(const OpenWindow& window, bool last) {
     entry->setObjectName("openWindowEntry");
     entry->setProperty("windowNumber", QVariant::fromValue<qint64>(window.id));
     entry->setGraphicsEffect(new QGraphicsOpacityEffect(entry));
-    auto* outer = new QVBoxLayout(entry);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    auto* line = new QHBoxLayout;
-    line->setContentsMargins(8, 5, 8, 5);
-    line->setSpacing(6);
+    QHBoxLayout* line = listRowLine(*entry, !last);
     line->addWidget(dragHandle());
     auto* label = new MiddleElidedLabel(QString::fromStdString(window.label()));
     label->setObjectName("openWindowLabel");
@@ -118,13 +104,6 @@ QWidget* OpenWindowsSection::makeEntry(const OpenWindow& window, bool last) {
         note->setObjectName("openWindowNote");
         note->setWordWrap(false);
         line->addWidget(note);
-    }
-    outer->addLayout(line);
-    if (!last) {
-        auto* indent = new QHBoxLayout;
-        indent->setContentsMargins(26, 0, 0, 0);
-        indent->addWidget(indentedDivider());
-        outer->addLayout(indent);
     }
     return entry;
 }

@@ -2,6 +2,8 @@
 #include "settings-window/row_widgets.h"
 
 #include <QApplication>
+#include <QFrame>
+#include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -67,6 +69,28 @@ QLabel* dragHandle() {
     handle->setFixedWidth(12);
     handle->setForegroundRole(QPalette::PlaceholderText);
     return handle;
+}
+
+QHBoxLayout* listRowLine(QWidget& row, bool divided) {
+    auto* outer = new QVBoxLayout(&row);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    auto* line = new QHBoxLayout;
+    line->setContentsMargins(8, 5, 8, 5);
+    line->setSpacing(6);
+    outer->addLayout(line);
+    if (divided) {
+        auto* indent = new QHBoxLayout;
+        indent->setContentsMargins(26, 0, 0, 0);
+        auto* divider = new QFrame;
+        divider->setFrameShape(QFrame::HLine);
+        divider->setFrameShadow(QFrame::Plain);
+        divider->setFixedHeight(1);
+        divider->setForegroundRole(QPalette::Mid);
+        indent->addWidget(divider);
+        outer->addLayout(indent);
+    }
+    return line;
 }
 
 QVBoxLayout* scrollingList(QScrollArea& area, QWidget& content, const char* name, int spacing) {

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QWidget>
 
+class QHBoxLayout;
 class QMouseEvent;
 class QPaintEvent;
 class QScrollArea;
@@ -58,6 +59,10 @@ void paintDropTarget(QWidget& target, const DropTargetLook& look, bool targeted,
 
 // The grip a draggable row shows at its start.
 QLabel* dragHandle();
+
+// Lays `row` out as one line of a list and, unless it is the list's last, a divider below,
+// indented past the row's leading mark. Returns the line to fill.
+QHBoxLayout* listRowLine(QWidget& row, bool divided);
 
 // Makes `content` the vertically scrolling list of `area`, as wide as the area; drops are left
 // to the target around it. Returns the list's layout, without margins.

@@ -61,9 +61,7 @@ SettingsView::SettingsView(Services services) : services_(std::move(services)), 
     layout->addWidget(new SettingsFooter(services_.ui, services_.actions));
     layout->addStretch();
 
-    QObject::connect(&services_.ui, &UIState::monitorsChanged, this, [this] { renderLater(); });
-    QObject::connect(&services_.ui, &UIState::temporaryMainIDChanged, this, [this] { renderLater(); });
-    QObject::connect(&services_.ui, &UIState::settingsChanged, this, [this] { renderLater(); });
+    renderLater_.followDisplaysAndSettings(services_.ui);
     QObject::connect(&services_.ui, &UIState::snapshotChanged, this, [this] {
         refreshUnregisterAll();
         refreshHidden();
@@ -75,14 +73,7 @@ SettingsView::Edited SettingsView::edited() const {
     return editedDisplay(services_.settings, services_.ui.monitors(), services_.displays);
 }
 
-void SettingsView::renderLater() {
-    if (renderQueued_) return;
-    renderQueued_ = true;
-    QTimer::singleShot(0, this, [this] { render(); });
-}
-
 void SettingsView::render() {
-    renderQueued_ = false;
     while (QLayoutItem* item = displaySections_->takeAt(0)) {
         if (QWidget* widget = item->widget()) widget->deleteLater();
         delete item;
@@ -123,7 +114,7 @@ void SettingsView::pick(LayoutPreset preset, const MonitorInfo& monitor) {
     services_.log.write("LAYOUT PICKER: click " + std::string(preset.rawValue()) + " (was " +
                         std::string(services_.settings.layout(monitor).rawValue()) + ")");
     services_.settings.setLayout(preset, monitor);
-    renderLater();
+    renderLater_();
 }
 
 QWidget* SettingsView::unregisterAllRow(const Edited& edited) {

@@ -14,6 +14,7 @@
 #include "display/monitor_info.h"
 #include "display/slot_key.h"
 #include "settings-window/edited_display.h"
+#include "settings-window/render_request.h"
 #include "settings-window/settings_actions.h"
 
 class QPushButton;
@@ -59,7 +60,6 @@ private:
 
     // Builds the display-dependent sections afresh; queued, so that a click that causes it
     // finishes before its button goes.
-    void renderLater();
     void render();
     QWidget* layoutSection(const Edited& edited);
     QWidget* unregisterAllRow(const Edited& edited);
@@ -77,7 +77,7 @@ private:
     HiddenSlots* hidden_ = nullptr;
     std::vector<SlotKey> hiddenTargets_;
     std::string editedID_;
-    bool renderQueued_ = false;
+    RenderRequest renderLater_{*this, [this] { render(); }};
     // The display chip a drag inside the window rests on. The picker's spring-loading reads
     // it in checks it schedules on this view, so it lives as long as they can run.
     std::optional<std::string> springLoadHovering_;

@@ -6,6 +6,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "settings-window/row_widgets.h"
 #include "settings-window/ui_state.h"
 
 namespace pivora {
@@ -77,12 +78,7 @@ void SlotCard::rebuild() {
 QWidget* SlotCard::makeRow(const SlotSnapshot::Item& item, bool last) {
     DraggableRow* row = makeDraggableRow(item.id);
     row->setObjectName("slotRow");
-    auto* outer = new QVBoxLayout(row);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    auto* line = new QHBoxLayout;
-    line->setContentsMargins(8, 5, 8, 5);
-    line->setSpacing(6);
+    QHBoxLayout* line = listRowLine(*row, !last);
     auto* mark = new QLabel(item.isCurrent ? QString::fromUtf8("▶︎") : QStringLiteral(" "));
     mark->setObjectName("slotRowCurrentMark");
     mark->setFixedWidth(12);
@@ -107,18 +103,6 @@ QWidget* SlotCard::makeRow(const SlotSnapshot::Item& item, bool last) {
     }
     line->addWidget(makeMoveControl(item));
     line->addWidget(makeUnregisterButton(item));
-    outer->addLayout(line);
-    if (!last) {
-        auto* indent = new QHBoxLayout;
-        indent->setContentsMargins(26, 0, 0, 0);
-        auto* divider = new QFrame;
-        divider->setFrameShape(QFrame::HLine);
-        divider->setFrameShadow(QFrame::Plain);
-        divider->setFixedHeight(1);
-        divider->setForegroundRole(QPalette::Mid);
-        indent->addWidget(divider);
-        outer->addLayout(indent);
-    }
     return row;
 }
 

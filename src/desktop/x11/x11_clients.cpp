@@ -289,15 +289,14 @@ bool X11Clients::ownsRegularWindow(std::int32_t pid) {
     const auto clients = clientList();
     if (!clients) return false;
     const X11Atoms& atoms = connection_.atoms();
-    for (const xcb_window_t window : *clients) {
-        if (mirror_.managedOwner(window) != pid) continue;
-        const std::optional<MirroredClient> client = mirror_.untitledClient(window);
-        if (!client) continue;  // gone meanwhile
-        const bool utility = client->types && typeOf(atoms, *client->types) == ClientType::utility;
-        const bool skipTaskbar = client->states && contains(*client->states, atoms.netWmStateSkipTaskbar);
-        if (!utility && !skipTaskbar) return true;
-    }
-    return false;
+    bool regular = false;
+    mirror_.visitClients(*clients, [&](const MirroredClientView& client) {
+        if (regular || client.pid != pid) return;
+        const bool utility = client.types && typeOf(atoms, *client.types) == ClientType::utility;
+        const bool skipTaskbar = client.states && contains(*client.states, atoms.netWmStateSkipTaskbar);
+        regular = !utility && !skipTaskbar;
+    });
+    return regular;
 }
 
 std::optional<std::vector<ClientFacts>> X11Clients::windowsOf(std::int32_t pid) {
