@@ -55,9 +55,8 @@ int run(int argc, char** argv) {
 
     std::string error;
     const X11Options options{.displayName = environment.displayName, .stateFolder = folder};
-    std::unique_ptr<Desktop> desktop = connectX11Desktop(options, error);
-    std::unique_ptr<HotKeys> hotKeys = desktop ? connectX11HotKeys(options, error) : nullptr;
-    if (!hotKeys) {
+    std::unique_ptr<X11Desktop> desktop = connectX11Desktop(options, error);
+    if (!desktop) {
         say(error);
         return 1;
     }
@@ -76,7 +75,7 @@ int run(int argc, char** argv) {
     JsonFileDefaults defaults(JsonFileDefaults::defaultPath(), log);
     std::shared_ptr<AppDelegate> delegate = AppDelegate::create({
         .desktop = *desktop,
-        .hotKeys = *hotKeys,
+        .hotKeys = desktop->hotKeys(),
         .defaults = defaults,
         .displays = DisplayRegistry::shared(),
         .log = log,
@@ -111,7 +110,6 @@ int run(int argc, char** argv) {
     // The delegate joins the worker; the desktop's threads go with the desktop. All of it
     // before the application, which the other threads post to.
     delegate.reset();
-    hotKeys.reset();
     desktop.reset();
     log.write("QUIT: done");
     log.flush();

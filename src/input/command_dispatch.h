@@ -4,15 +4,18 @@
 // keyboard-target display), for the shortcuts and for the mouse wheel.
 //
 // The road of a switch, from the press to the raise, with one hand-over between threads:
-//   1. Hot-key thread (X11HotKeys' event thread): the key press of a registered shortcut
-//      reaches HotKeyCenter::received, which logs it and calls perform() right there.
-//      perform() maps the action to a slot of the keyboard-target display (the display
-//      registry is read under its own lock), asks the desktop for the decision's sync
-//      (Desktop::anticipateDecision: the X11 mirror sends its round trip now) and posts
-//      the switch, with that sync, to the worker's queue. This is the only hand-over.
+//   1. The desktop's event thread ("PivoraPoC.x11", X11Connection's): the shortcuts are
+//      grabbed on the connection whose events the X11 mirror applies, so the key press
+//      comes after every event the server generated before it, all applied by then.
+//      X11HotKeys hands it to HotKeyCenter::received, which logs it and calls perform()
+//      right there. perform() maps the action to a slot of the keyboard-target display
+//      (the display registry is read under its own lock), takes the decision's sync
+//      (Desktop::anticipateDecision: on this thread the mirror's latest answered one, so
+//      nothing goes to the server) and posts the switch, with that sync, to the worker's
+//      queue. This is the only hand-over.
 //   2. Worker thread ("PivoraPoC.AX", AXThread's queue): the switch opens its decision
-//      with the carried sync, so the mirror waits for that answer instead of asking
-//      anew; SlotManager::cycle hands it to its SlotSwitcher, which runs the liveness
+//      with the carried sync, so the mirror asks the server nothing to see the desktop as
+//      of the press; SlotManager::cycle hands it to its SlotSwitcher, which runs the liveness
 //      pass (LivenessPass), picks the slot's next window and raises it
 //      (SlotSwitcher::switchTo, bringToFront: _NET_RESTACK_WINDOW, or _NET_ACTIVE_WINDOW
 //      when the user works in that slot). The X11 backend's event thread applies the
@@ -24,8 +27,10 @@
 //   4. Worker again: the verification samples (SwitchVerifier) at 0, 50, 150, 600 and
 //      750 ms, scheduled through the desktop's timer thread onto the worker's queue
 //      behind what is there.
-// A wheel step over a slot takes the same road from the event tap's thread (wheelSwitch):
-// the tap answers the grabbed step at once and hands the switch to the worker itself;
+// A wheel step over a slot takes the same road from the event tap's thread (wheelSwitch),
+// whose own connection is not in order with the mirror's: its sync goes to the server at the
+// step, while the step travels to the worker. The tap answers the grabbed step at once and
+// hands the switch to the worker itself;
 // only the end of a drag in progress goes to the main thread. Registering the front
 // window takes the same road; a display step goes to the main thread, which owns the
 // keyboard-target display.

@@ -15,6 +15,7 @@
 #include <deque>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -29,6 +30,7 @@
 #include "keyboard_driver.h"
 #include "log/log.h"
 #include "log/log_redactor.h"
+#include "round_trip_counter.h"
 #include "settings/settings_store.h"
 #include "support/eventually.h"
 #include "support/log_lines.h"
@@ -81,9 +83,9 @@ protected:
         ASSERT_TRUE(keyboard_.connected());
         ASSERT_TRUE(keyboard_.openWitness(deadline())) << "the witness window got no focus";
         std::string error;
-        hotKeys_ = connectX11HotKeys({}, error);
-        ASSERT_NE(hotKeys_, nullptr) << error;
-        center_.emplace(*hotKeys_, log_, [this](std::function<void()> block) {
+        desktop_ = connectX11Desktop({}, error);
+        ASSERT_NE(desktop_, nullptr) << error;
+        center_.emplace(desktop_->hotKeys(), log_, [this](std::function<void()> block) {
             mainQueue_.post(std::move(block));
             posted_.raise();
         });
@@ -156,7 +158,7 @@ protected:
     KeyboardDriver keyboard_;
     ManualMainQueue mainQueue_;
     PostSignal posted_;
-    std::unique_ptr<HotKeys> hotKeys_;
+    std::unique_ptr<X11Desktop> desktop_;
     std::optional<HotKeyCenter> center_;
     const TempFolder folder_;
     DisplayRegistry registry_;
@@ -211,6 +213,39 @@ TEST_F(HotKeysTest, ShortcutsFromTheDefaultsFileArriveAsTheirActionsWhateverTheL
         }
     }
     EXPECT_TRUE(logged("HOTKEY RECEIVED: MONITOR_PREV"));
+}
+
+// A press is read on the desktop's own event connection, after every event the server
+// generated before it: the decision it leads to asks the server nothing to see the desktop
+// as of the press.
+TEST_F(HotKeysTest, APressLeadsToADecisionThatAsksTheServerNothing) {
+    loadShortcuts(twoShortcuts);
+    struct Anticipated {
+        DecisionSync ahead;
+        int roundTrips;
+    };
+    std::promise<Anticipated> anticipated;
+    bool pressed = false;
+    center_->registerAll(
+        store_->hotkeys(), [](SlotID) { return true; },
+        [&](HotKeyAction) {
+            if (std::exchange(pressed, true)) return;
+            round_trips::start();
+            const DecisionSync ahead = desktop_->anticipateDecision();
+            anticipated.set_value({ahead, round_trips::beforeFirstSentEvent()});
+        });
+    // The desktop has been read before, as it always has by the time a shortcut is pressed.
+    ASSERT_TRUE(desktop_->windowList().copyWindowInfo(WindowListOption::onScreenOnly));
+    keyboard_.type(xKey(KEY_F5), {K::altKey});
+    const Anticipated press = anticipated.get_future().get();
+    EXPECT_EQ(press.roundTrips, 0);
+
+    round_trips::start();
+    {
+        const Decision decision = desktop_->beginDecision(press.ahead);
+        EXPECT_TRUE(desktop_->windowList().copyWindowInfo(WindowListOption::onScreenOnly));
+    }
+    EXPECT_EQ(round_trips::beforeFirstSentEvent(), 0);
 }
 
 TEST_F(HotKeysTest, AShortcutThatCannotBeHadIsReportedAndTheOthersStillWork) {
@@ -334,7 +369,7 @@ TEST_F(HotKeysTest, AShortcutWhoseNewKeysAnotherClientHoldsAfterAMappingChangeIs
         mainQueue_.drain();
         return logged(line);
     }));
-    EXPECT_FALSE(hotKeys_->isRegistered(A(A::leftNext).rawValue()));
+    EXPECT_FALSE(desktop_->hotKeys().isRegistered(A(A::leftNext).rawValue()));
     EXPECT_EQ(resultsOf(center_->status()),
               (std::vector<HotKeyResult>{HotKeyResult::heldByAnotherClient, HotKeyResult::registered}));
     EXPECT_TRUE(keyboard_.grab(xKey(KEY_1), controlSuper)) << "a grab of the lost shortcut was kept";
@@ -361,14 +396,14 @@ TEST_F(HotKeysTest, KeyTextsComeFromTheLayoutAndFollowAMappingChange) {
                                            {0x7B, std::nullopt},     // left arrow
                                            {0x3F, std::nullopt}}) {  // not in the table
         SCOPED_TRACE(c.keyCode);
-        EXPECT_EQ(hotKeys_->keyText(c.keyCode), c.text);
+        EXPECT_EQ(desktop_->hotKeys().keyText(c.keyCode), c.text);
     }
-    const KeyText keyText = [this](std::uint32_t keyCode) { return hotKeys_->keyText(keyCode); };
+    const KeyText keyText = [this](std::uint32_t keyCode) { return desktop_->hotKeys().keyText(keyCode); };
     EXPECT_EQ(HotKeySpec::describe(0x00, EventFlag::option, keyText), "⌥A");
 
     const auto textOfA = [this](const std::string& wanted) {
         const auto end = deadline();
-        while (hotKeys_->keyText(0x00) != wanted) {
+        while (desktop_->hotKeys().keyText(0x00) != wanted) {
             if (Clock::now() > end) return false;
         }
         return true;

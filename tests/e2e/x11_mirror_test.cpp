@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -256,6 +257,32 @@ TEST_F(MirrorTest, ADecisionOpenedWithASyncAheadTakesItOver) {
         EXPECT_EQ(round_trips::beforeFirstSentEvent(), 1) << "it syncs for itself";
         mirror_->endDecision();
     }
+}
+
+// Input read on the event thread (a shortcut's press on the desktop's own connection) came
+// after every event the server generated before it: its sync ahead asks the server nothing,
+// and the decision opened with it waits for no round trip and sees what the server did.
+TEST_F(MirrorTest, ASyncAheadAskedOnTheEventThreadIsAnsweredAlready) {
+    const std::uint32_t window = open("a 100 120 400 300");
+    command("opacity a 0.25");
+    struct Asked {
+        std::uint64_t ticket;
+        std::uint64_t sent;  // tickets asked meanwhile
+    };
+    std::promise<Asked> asked;
+    connection_->atThisMoment([&] {
+        const std::uint64_t before = connection_->lastTicket();
+        const std::uint64_t ticket = mirror_->syncAhead();
+        asked.set_value({ticket, connection_->lastTicket() - before});
+    });
+    const Asked ahead = asked.get_future().get();
+    EXPECT_EQ(ahead.sent, 0u);
+    round_trips::start();
+    mirror_->beginDecision(ahead.ticket);
+    ASSERT_TRUE(mirror_->sync());
+    EXPECT_EQ(round_trips::beforeFirstSentEvent(), 0);
+    EXPECT_EQ(clientDifference(window), "");
+    mirror_->endDecision();
 }
 
 TEST_F(MirrorTest, KeepsTheLastActiveWindowThroughAMomentOfNone) {

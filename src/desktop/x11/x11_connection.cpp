@@ -95,6 +95,7 @@ void X11Connection::stopEvents() {
 
 void X11Connection::runEvents() {
     pthread_setname_np(pthread_self(), "PivoraPoC.x11");
+    eventThreadID_ = std::this_thread::get_id();
     while (true) {
         Reply<xcb_generic_event_t> event(xcb_wait_for_event(events_));
         if (!event) break;  // the connection broke
@@ -121,6 +122,13 @@ std::function<void()> X11Connection::account(const xcb_generic_event_t& event) {
             break;
         case XCB_DESTROY_NOTIFY:
             configureCounts_.erase(reinterpret_cast<const xcb_destroy_notify_event_t&>(event).window);
+            break;
+        case XCB_KEY_PRESS:
+        case XCB_KEY_RELEASE:
+            // A sent event's time is whatever its sender wrote.
+            if ((event.response_type & 0x80) == 0) {
+                lastTimestamp_ = reinterpret_cast<const xcb_key_press_event_t&>(event).time;
+            }
             break;
         case XCB_PROPERTY_NOTIFY: {
             const auto& notify = reinterpret_cast<const xcb_property_notify_event_t&>(event);
@@ -190,6 +198,11 @@ std::uint64_t X11Connection::sendTimestampRequest() {
 std::uint64_t X11Connection::lastTicket() {
     std::lock_guard lock(mutex_);
     return timestampsAsked_;
+}
+
+std::uint64_t X11Connection::answeredTicket() {
+    std::lock_guard lock(mutex_);
+    return timestampsSeen_;
 }
 
 xcb_timestamp_t X11Connection::awaitTimestamp(std::uint64_t ticket, SteadyTime deadline) {

@@ -9,6 +9,7 @@
 #include <xcb/xcb.h>
 
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -80,6 +81,10 @@ public:
     xcb_timestamp_t awaitTimestamp(std::uint64_t ticket, SteadyTime deadline);
     // The last ticket handed out: a later ticket was asked after this moment.
     std::uint64_t lastTicket();
+    // The last ticket whose notify the handlers have seen; waiting for it returns at once.
+    std::uint64_t answeredTicket();
+    // Whether the calling thread is the event thread (a handler is running on it).
+    bool onEventThread() const { return eventThreadID_.load() == std::this_thread::get_id(); }
     // Any thread, at once: runs `then` on the event thread as soon as the handlers have seen
     // every event generated before this call, that is, while what they keep shows the
     // desktop of this instant. `then` must not wait for events; it never runs once the
@@ -113,6 +118,7 @@ private:
 
     std::vector<EventHandler> handlers_;
     std::thread eventThread_;
+    std::atomic<std::thread::id> eventThreadID_;  // set by the thread itself, read from any
 
     std::mutex mutex_;
     std::condition_variable changed_;
@@ -123,6 +129,8 @@ private:
     std::uint64_t timestampsAsked_ = 0;
     std::uint64_t timestampsSeen_ = 0;
     std::unordered_map<std::uint64_t, std::function<void()>> atTimestamp_;  // by ticket
+    // Of our own notifies and of the key events (a shortcut's press): the latest server time
+    // the handlers have seen.
     xcb_timestamp_t lastTimestamp_ = XCB_CURRENT_TIME;
 };
 

@@ -26,10 +26,12 @@ namespace {
 // How long a window manager that took over may take to take the windows back.
 constexpr Duration handoverBound = std::chrono::seconds(10);
 
-class X11Desktop final : public Desktop {
+class ConnectedDesktop final : public X11Desktop {
 public:
-    X11Desktop(std::unique_ptr<X11Connection> connection, const X11Options& options)
+    ConnectedDesktop(std::unique_ptr<X11Connection> connection, std::unique_ptr<X11HotKeys> hotKeys,
+                     const X11Options& options)
         : connection_(std::move(connection)),
+          hotKeys_(std::move(hotKeys)),
           bootTime_(options.stateFolder),
           mirror_(*connection_, clock_),
           clients_(*connection_, mirror_),
@@ -48,7 +50,7 @@ public:
     }
 
     // The event thread calls into the parts below: stop it before they go.
-    ~X11Desktop() override {
+    ~ConnectedDesktop() override {
         connection_->stopEvents();
         manager_.stop();
     }
@@ -63,6 +65,7 @@ public:
     OwnWindows& ownWindows() override { return ownWindows_; }
     EventTap& eventTap() override { return eventTap_; }
     TrayColors& trayColors() override { return trayColors_; }
+    HotKeys& hotKeys() override { return *hotKeys_; }
     using Desktop::beginDecision;
     Decision beginDecision(const DecisionSync& ahead) override {
         mirror_.beginDecision(ahead.ticket);
@@ -72,6 +75,7 @@ public:
 
 private:
     std::unique_ptr<X11Connection> connection_;
+    const std::unique_ptr<X11HotKeys> hotKeys_;
     SteadyClock clock_;
     TimerThread scheduler_;
     MessagingTimeouts timeouts_;
@@ -92,16 +96,14 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Desktop> connectX11Desktop(const X11Options& options, std::string& error) {
+std::unique_ptr<X11Desktop> connectX11Desktop(const X11Options& options, std::string& error) {
     std::unique_ptr<X11Connection> connection = X11Connection::open(options.displayName, error);
     if (!connection) return nullptr;
+    std::unique_ptr<X11HotKeys> hotKeys = X11HotKeys::connect(*connection, error);
+    if (!hotKeys) return nullptr;
     // Without a window manager yet (early at login) the desktop is not trusted until one
     // runs: the shell waits for it, with its guide.
-    return std::make_unique<X11Desktop>(std::move(connection), options);
-}
-
-std::unique_ptr<HotKeys> connectX11HotKeys(const X11Options& options, std::string& error) {
-    return X11HotKeys::connect(options.displayName, error);
+    return std::make_unique<ConnectedDesktop>(std::move(connection), std::move(hotKeys), options);
 }
 
 }  // namespace pivora

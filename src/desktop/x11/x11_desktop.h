@@ -15,11 +15,18 @@ struct X11Options {
     std::filesystem::path stateFolder;  // keeps the boot time cache; empty: no cache
 };
 
-// Connects to the X display. nullptr and the reason in `error` when there is no display.
-std::unique_ptr<Desktop> connectX11Desktop(const X11Options& options, std::string& error);
+// The desktop of an X display, with its global shortcuts. They are grabbed on the
+// desktop's own event connection: a press comes in order with the events the desktop
+// mirrors, so the decision it leads to sees the desktop as of the press without a round
+// trip of its own.
+class X11Desktop : public Desktop {
+public:
+    // Their handlers run on the desktop's event thread. They live as long as the desktop.
+    virtual HotKeys& hotKeys() = 0;
+};
 
-// Global shortcuts on the X display, over a connection and a thread of their own. nullptr
-// and the reason in `error` when there is no display or its XKB cannot tell auto-repeats.
-std::unique_ptr<HotKeys> connectX11HotKeys(const X11Options& options, std::string& error);
+// Connects to the X display. nullptr and the reason in `error` when there is no display or
+// its XKB cannot tell auto-repeats.
+std::unique_ptr<X11Desktop> connectX11Desktop(const X11Options& options, std::string& error);
 
 }  // namespace pivora

@@ -24,15 +24,9 @@ constexpr std::uint16_t newKeyboardDetails =
 
 }  // namespace
 
-std::unique_ptr<X11HotKeys> X11HotKeys::connect(const std::string& displayName, std::string& error) {
-    std::unique_ptr<X11Connection> connection = X11Connection::open(displayName, error);
-    if (!connection) return nullptr;
-    xcb_connection_t* raw = connection->eventsRaw();
-    // Grabbed keys, MappingNotify and XKB's notifications need no selection on root; the
-    // connection's structure and property selection would wake this thread on every frame
-    // move and property change.
-    const std::uint32_t noEvents = XCB_EVENT_MASK_NO_EVENT;
-    xcb_change_window_attributes(raw, connection->root(), XCB_CW_EVENT_MASK, &noEvents);
+std::unique_ptr<X11HotKeys> X11HotKeys::connect(X11Connection& connection, std::string& error) {
+    // Grabbed keys, MappingNotify and XKB's notifications need no selection on root.
+    xcb_connection_t* raw = connection.eventsRaw();
     std::uint8_t xkbEventBase = 0;
     if (!xkb_x11_setup_xkb_extension(raw, XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
                                      XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, &xkbEventBase, nullptr)) {
@@ -71,26 +65,21 @@ std::unique_ptr<X11HotKeys> X11HotKeys::connect(const std::string& displayName, 
         return nullptr;
     }
     return std::unique_ptr<X11HotKeys>(
-        new X11HotKeys(std::move(connection), std::move(context), device, xkbEventBase, std::move(*keymap)));
+        new X11HotKeys(connection, std::move(context), device, xkbEventBase, std::move(*keymap)));
 }
 
-X11HotKeys::X11HotKeys(std::unique_ptr<X11Connection> connection, Context context, std::int32_t device,
-                       std::uint8_t xkbEventBase, X11Keymap keymap)
-    : connection_(std::move(connection)),
+X11HotKeys::X11HotKeys(X11Connection& connection, Context context, std::int32_t device, std::uint8_t xkbEventBase,
+                       X11Keymap keymap)
+    : connection_(connection),
       context_(std::move(context)),
       device_(device),
       xkbEventBase_(xkbEventBase),
       keymap_(std::move(keymap)) {
-    connection_->addEventHandler([this](const xcb_generic_event_t& event) { handle(event); });
-    connection_->startEvents();
+    connection_.addEventHandler([this](const xcb_generic_event_t& event) { handle(event); });
 }
 
-// The event thread calls into the members: stop it before they go. Closing the connection
-// releases the grabs.
-X11HotKeys::~X11HotKeys() { connection_->stopEvents(); }
-
 bool X11HotKeys::setPressedHandler(PressedHandler handler) {
-    const bool live = !connection_->broken();
+    const bool live = !connection_.broken();
     std::lock_guard lock(handlerMutex_);
     handler_ = live ? std::move(handler) : nullptr;
     return live;
@@ -104,7 +93,7 @@ void X11HotKeys::setLostHandler(LostHandler handler) {
 HotKeyResult X11HotKeys::registerHotKey(std::uint32_t keyCode, std::uint32_t modifiers, std::uint32_t id) {
     std::lock_guard lock(mutex_);
     release(id);
-    if (connection_->broken()) return HotKeyResult::notAvailable;
+    if (connection_.broken()) return HotKeyResult::notAvailable;
     const std::optional<KeyGrab> grab = grabFor(keyCode, modifiers);
     if (!grab) return HotKeyResult::keyNotInTable;
     // The server lets a client grab a combination twice (the second replaces the first), so
@@ -114,7 +103,7 @@ HotKeyResult X11HotKeys::registerHotKey(std::uint32_t keyCode, std::uint32_t mod
             return HotKeyResult::sameAsAnother;
         }
     }
-    const HotKeyResult result = grabKey(connection_->eventsRaw(), connection_->root(), *grab);
+    const HotKeyResult result = grabKey(connection_.eventsRaw(), connection_.root(), *grab);
     if (result == HotKeyResult::registered)
         registrations_.insert_or_assign(id, Registration{keyCode, modifiers, *grab});
     return result;
@@ -133,7 +122,7 @@ bool X11HotKeys::unregisterHotKey(std::uint32_t id) {
 void X11HotKeys::unregisterAll() {
     std::lock_guard lock(mutex_);
     for (const auto& [id, registration] : registrations_) {
-        ungrabKey(connection_->eventsRaw(), connection_->root(), registration.grab);
+        ungrabKey(connection_.eventsRaw(), connection_.root(), registration.grab);
     }
     registrations_.clear();
 }
@@ -144,7 +133,7 @@ std::optional<std::string> X11HotKeys::keyText(std::uint32_t keyCode) {
     if (!key) return std::nullopt;
     const std::optional<xcb_keycode_t> keycode = keymap_.keycode(*key);
     if (!keycode) return std::nullopt;
-    return keymap_.text(*keycode, connection_->eventsRaw(), device_);
+    return keymap_.text(*keycode, connection_.eventsRaw(), device_);
 }
 
 std::optional<KeyGrab> X11HotKeys::grabFor(std::uint32_t keyCode, std::uint32_t modifiers) const {
@@ -158,7 +147,7 @@ std::optional<KeyGrab> X11HotKeys::grabFor(std::uint32_t keyCode, std::uint32_t 
 bool X11HotKeys::release(std::uint32_t id) {
     const auto found = registrations_.find(id);
     if (found == registrations_.end()) return false;
-    ungrabKey(connection_->eventsRaw(), connection_->root(), found->second.grab);
+    ungrabKey(connection_.eventsRaw(), connection_.root(), found->second.grab);
     registrations_.erase(found);
     return true;
 }
@@ -218,7 +207,7 @@ void X11HotKeys::mappingChanged() {
     std::vector<std::pair<std::uint32_t, HotKeyResult>> lost;
     {
         std::lock_guard lock(mutex_);
-        std::optional<X11Keymap> keymap = X11Keymap::read(connection_->eventsRaw(), context_.get(), device_);
+        std::optional<X11Keymap> keymap = X11Keymap::read(connection_.eventsRaw(), context_.get(), device_);
         if (!keymap) return;
         keymap_ = std::move(*keymap);
         // Keycodes and the Num Lock bit may have moved. Release every grab that no longer
@@ -233,7 +222,7 @@ void X11HotKeys::mappingChanged() {
         for (auto& [id, registration] : registrations_) {
             const std::optional<KeyGrab> wanted = grabFor(registration.keyCode, registration.modifiers);
             if (wanted == registration.grab) continue;
-            ungrabKey(connection_->eventsRaw(), connection_->root(), registration.grab);
+            ungrabKey(connection_.eventsRaw(), connection_.root(), registration.grab);
             if (wanted) {
                 renewed.push_back({id, registration, *wanted});
             } else {
@@ -241,7 +230,7 @@ void X11HotKeys::mappingChanged() {
             }
         }
         for (const Renewal& renewal : renewed) {
-            const HotKeyResult result = grabKey(connection_->eventsRaw(), connection_->root(), renewal.grab);
+            const HotKeyResult result = grabKey(connection_.eventsRaw(), connection_.root(), renewal.grab);
             if (result == HotKeyResult::registered) {
                 renewal.registration.grab = renewal.grab;
             } else {

@@ -1,5 +1,6 @@
-// Global shortcuts on X11: passive key grabs on root, over a connection and an event thread
-// of their own (each thread that talks to X has its own connection).
+// Global shortcuts on X11: passive key grabs on root, on the desktop's event connection, so
+// that a press comes in order with the events the desktop mirrors and is handled on its
+// event thread.
 #pragma once
 
 #include <xcb/xcb.h>
@@ -23,10 +24,10 @@ namespace pivora {
 
 class X11HotKeys final : public HotKeys {
 public:
-    // Connects to `displayName` ($DISPLAY when empty), turns on XKB's detectable auto-repeat
-    // and reads the keymap. nullptr and the reason on failure.
-    static std::unique_ptr<X11HotKeys> connect(const std::string& displayName, std::string& error);
-    ~X11HotKeys() override;
+    // Turns on XKB's detectable auto-repeat on the connection's event side, reads the keymap
+    // and adds its event handler: call before the events start, and stop them before it
+    // goes. nullptr and the reason on failure.
+    static std::unique_ptr<X11HotKeys> connect(X11Connection& connection, std::string& error);
 
     bool setPressedHandler(PressedHandler handler) override;
     void setLostHandler(LostHandler handler) override;
@@ -48,8 +49,8 @@ private:
         KeyGrab grab;
     };
 
-    X11HotKeys(std::unique_ptr<X11Connection> connection, Context context, std::int32_t device,
-               std::uint8_t xkbEventBase, X11Keymap keymap);
+    X11HotKeys(X11Connection& connection, Context context, std::int32_t device, std::uint8_t xkbEventBase,
+               X11Keymap keymap);
 
     // On the event thread.
     void handle(const xcb_generic_event_t& event);
@@ -60,7 +61,7 @@ private:
     std::optional<KeyGrab> grabFor(std::uint32_t keyCode, std::uint32_t modifiers) const;
     bool release(std::uint32_t id);
 
-    std::unique_ptr<X11Connection> connection_;
+    X11Connection& connection_;
     const Context context_;
     const std::int32_t device_;  // the XKB core keyboard
     const std::uint8_t xkbEventBase_;

@@ -61,7 +61,17 @@ bool X11Mirror::sync() {
     return true;
 }
 
-std::uint64_t X11Mirror::syncAhead() { return connection_.askTimestamp(); }
+std::uint64_t X11Mirror::syncAhead() {
+    // Input read on the event thread (a shortcut's press) came in order with the events the
+    // handlers apply: those before it are applied already, so a sync answered since the last
+    // change a decision made serves it without a round trip.
+    if (connection_.onEventThread()) {
+        const std::uint64_t answered = connection_.answeredTicket();
+        std::lock_guard lock(mutex_);
+        if (answered > changedBefore_) return answered;
+    }
+    return connection_.askTimestamp();
+}
 
 void X11Mirror::beginDecision(std::optional<std::uint64_t> aheadTicket) {
     std::lock_guard lock(mutex_);

@@ -84,7 +84,9 @@ public:
     void changedByDecision();
     // Input that leads to a decision has come (a shortcut was pressed): its sync starts
     // now, while the input travels on to the thread that decides, and the ticket returned
-    // travels with it to the beginDecision() it leads to.
+    // travels with it to the beginDecision() it leads to. On the event thread, for input that
+    // came over the event connection, it is one answered already where that serves: nothing
+    // is sent.
     std::uint64_t syncAhead();
     std::optional<xcb_timestamp_t> decisionTime() const;
 
