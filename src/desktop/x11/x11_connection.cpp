@@ -3,13 +3,19 @@
 
 #include <pthread.h>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "desktop/x11/x11_property.h"
 #include "desktop/x11/x11_reply.h"
 
 namespace pivora {
 namespace {
+
+// A sync's answer takes a round trip and a turn of the event thread; a waiter that slept would
+// add its own wake-up to that, so it first waits this long awake.
+constexpr auto awakeWait = std::chrono::microseconds(300);
 
 std::optional<xcb_window_t> checkWindow(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t atom) {
     const auto values = PropertyRequest(connection, window, atom, XCB_ATOM_WINDOW, 1).values32();
@@ -206,6 +212,10 @@ std::uint64_t X11Connection::answeredTicket() {
 }
 
 xcb_timestamp_t X11Connection::awaitTimestamp(std::uint64_t ticket, SteadyTime deadline) {
+    const auto awakeUntil = std::chrono::steady_clock::now() + awakeWait;
+    while (timestampsSeen_.load() < ticket && std::chrono::steady_clock::now() < awakeUntil) {
+        std::this_thread::yield();
+    }
     std::unique_lock lock(mutex_);
     if (!changed_.wait_until(lock, deadline, [&] { return timestampsSeen_ >= ticket || eventsEnded_; }) ||
         timestampsSeen_ < ticket) {

@@ -127,7 +127,7 @@ private:
     std::unordered_map<xcb_window_t, std::uint64_t> configureCounts_;
     std::unordered_map<xcb_atom_t, std::uint64_t> rootPropertyCounts_;
     std::uint64_t timestampsAsked_ = 0;
-    std::uint64_t timestampsSeen_ = 0;
+    std::atomic<std::uint64_t> timestampsSeen_ = 0;                         // written under mutex_, read also without
     std::unordered_map<std::uint64_t, std::function<void()>> atTimestamp_;  // by ticket
     // Of our own notifies and of the key events (a shortcut's press): the latest server time
     // the handlers have seen.
