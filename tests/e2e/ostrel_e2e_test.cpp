@@ -243,6 +243,13 @@ TEST_F(OstrelE2ETest, AWindowGivenAClosedWindowsNumberIsRegisteredWithItsOwnPid)
     const Element closed = openActive(*closing, "Closing 100 100 400 300 title Closing");
     press("ctrl+alt+1");
     ASSERT_TRUE(eventuallyLogged("REGISTER Left [1] via hotkey: "));
+    // Saved, and so known by its identity: a window closed before its first save is held,
+    // not dropped, until its process ends.
+    ASSERT_TRUE(eventuallySaved([&](const SavedRegistrations& saved) {
+        return std::ranges::any_of(saved.slots, [&](const SavedSlot& slot) {
+            return windowNumbers(slot) == std::vector<std::uint32_t>{closed.window};
+        });
+    }));
     // As applications end: the window first, then, a moment later, the connection.
     ASSERT_EQ(closing->window("close Closing"), closed.window);
     ASSERT_TRUE(eventuallyLogged("PRUNE Left: window gone — "));
