@@ -1,11 +1,13 @@
 // Our windows' stacking as the window manager carries it out: keep-above set and cleared,
 // a window ordered below another one, and one shown on every desktop.
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <string>
 
 #include "desktop/x11/x11_atoms.h"
 #include "desktop/x11/x11_property.h"
+#include "desktop/x11/x11_reply.h"
 #include "support/test_client.h"
 #include "x11_desktop_fixture.h"
 
@@ -50,44 +52,78 @@ TEST_F(OwnWindowsTest, AWindowOrderedBelowAnotherGoesBehindIt) {
     }));
 }
 
-// Marked before its first mapping, as the palette is: the window manager takes it for sticky
-// and keeps it out of taskbars and pagers.
+// Marked before its first mapping, as the palette is: the window manager keeps it on every
+// desktop and out of taskbars and pagers. Openbox keeps "every desktop" as _NET_WM_DESKTOP and
+// drops the sticky state it is also marked with, so the test follows the window to another
+// desktop, next to a window that was not marked.
 TEST_F(OwnWindowsTest, AWindowMarkedBeforeMappingShowsOnEveryDesktop) {
     xcb_connection_t* ours = xcb_connect(nullptr, nullptr);
     ASSERT_EQ(xcb_connection_has_error(ours), 0);
     const auto atoms = X11Atoms::intern(ours);
     ASSERT_TRUE(atoms);
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(ours)).data;
-    const xcb_window_t window = xcb_generate_id(ours);
-    xcb_create_window(ours, XCB_COPY_FROM_PARENT, window, screen->root, 100, 100, 200, 100, 0,
-                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
-    free(xcb_get_input_focus_reply(ours, xcb_get_input_focus(ours), nullptr));
-
-    ASSERT_TRUE(ownWindows().showOnEveryDesktop(window));
-    xcb_map_window(ours, window);
+    const auto createWindow = [&] {
+        const xcb_window_t window = xcb_generate_id(ours);
+        xcb_create_window(ours, XCB_COPY_FROM_PARENT, window, screen->root, 100, 100, 200, 100, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+        free(xcb_get_input_focus_reply(ours, xcb_get_input_focus(ours), nullptr));
+        return window;
+    };
+    const xcb_window_t marked = createWindow();
+    const xcb_window_t plain = createWindow();
+    ASSERT_TRUE(ownWindows().showOnEveryDesktop(marked));
+    xcb_map_window(ours, marked);
+    xcb_map_window(ours, plain);
     xcb_flush(ours);
-    const auto states = [&] {
-        return PropertyRequest(ours, window, atoms->netWmState, XCB_ATOM_ATOM)
-            .values32()
-            .value_or(std::vector<std::uint32_t>{});
-    };
-    const auto has = [&](xcb_atom_t atom) {
-        const std::vector<std::uint32_t> now = states();
-        return std::ranges::find(now, atom) != now.end();
-    };
-    // What the window manager made of the window, should the marks not show.
-    const auto seen = [&] {
-        std::string text = "states:";
-        for (const std::uint32_t state : states()) text += " " + std::to_string(state);
+
+    const auto managed = [&](xcb_window_t window) {
         const auto clients = PropertyRequest(ours, screen->root, atoms->netClientList, XCB_ATOM_WINDOW).values32();
-        const bool managed = clients && std::ranges::find(*clients, window) != clients->end();
-        return text + (managed ? ", managed" : ", not in the client list");
+        return clients && std::ranges::find(*clients, window) != clients->end();
     };
-    EXPECT_TRUE(eventually([&] { return has(atoms->netWmStateSticky); })) << seen();
-    EXPECT_TRUE(has(atoms->netWmStateSkipTaskbar));
-    EXPECT_TRUE(has(atoms->netWmStateSkipPager));
-    EXPECT_EQ(PropertyRequest(ours, window, atoms->netWmDesktop, XCB_ATOM_CARDINAL, 1).values32(),
+    ASSERT_TRUE(eventually([&] { return managed(marked) && managed(plain); }));
+    const std::vector<std::uint32_t> states = PropertyRequest(ours, marked, atoms->netWmState, XCB_ATOM_ATOM)
+                                                  .values32()
+                                                  .value_or(std::vector<std::uint32_t>{});
+    EXPECT_NE(std::ranges::find(states, atoms->netWmStateSkipTaskbar), states.end());
+    EXPECT_NE(std::ranges::find(states, atoms->netWmStateSkipPager), states.end());
+    EXPECT_EQ(PropertyRequest(ours, marked, atoms->netWmDesktop, XCB_ATOM_CARDINAL, 1).values32(),
               std::vector<std::uint32_t>{0xFFFFFFFF});
+
+    const auto intern = [&](const char* name) {
+        Reply<xcb_intern_atom_reply_t> reply(
+            xcb_intern_atom_reply(ours, xcb_intern_atom(ours, 0, std::strlen(name), name), nullptr));
+        return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    };
+    const xcb_atom_t numberOfDesktops = intern("_NET_NUMBER_OF_DESKTOPS");
+    const auto tellRoot = [&](xcb_atom_t type, std::uint32_t value) {
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = screen->root;
+        message.type = type;
+        message.data.data32[0] = value;
+        xcb_send_event(ours, 0, screen->root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&message));
+        xcb_flush(ours);
+    };
+    const auto viewable = [&](xcb_window_t window) {
+        Reply<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(ours, xcb_get_window_attributes(ours, window), nullptr));
+        return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    };
+    const auto currentDesktop = [&] {
+        return PropertyRequest(ours, screen->root, atoms->netCurrentDesktop, XCB_ATOM_CARDINAL, 1).values32();
+    };
+    const std::optional<std::vector<std::uint32_t>> first = std::vector<std::uint32_t>{0};
+    const std::optional<std::vector<std::uint32_t>> second = std::vector<std::uint32_t>{1};
+    tellRoot(numberOfDesktops, 2);
+    tellRoot(atoms->netCurrentDesktop, 1);
+    EXPECT_TRUE(eventually([&] { return currentDesktop() == second && !viewable(plain); }));
+    EXPECT_TRUE(viewable(marked));
+
+    tellRoot(atoms->netCurrentDesktop, 0);
+    tellRoot(numberOfDesktops, 1);
+    EXPECT_TRUE(eventually([&] { return currentDesktop() == first && viewable(plain); }));
     xcb_disconnect(ours);
 }
 
