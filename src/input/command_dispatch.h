@@ -30,10 +30,9 @@
 // A wheel step over a slot takes the same road from the event tap's thread (wheelSwitch),
 // whose own connection is not in order with the mirror's: its sync goes to the server at the
 // step, while the step travels to the worker. The tap answers the grabbed step at once and
-// hands the switch to the worker itself;
-// only the end of a drag in progress goes to the main thread. Registering the front
-// window takes the same road; a display step goes to the main thread, which owns the
-// keyboard-target display.
+// hands the switch to the worker itself; only the end of a drag in progress goes to the
+// main thread. Registering the front window takes the same road; a display step goes to
+// the main thread, which owns the keyboard-target display.
 #pragma once
 
 #include <functional>

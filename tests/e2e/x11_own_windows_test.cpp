@@ -114,16 +114,14 @@ TEST_F(OwnWindowsTest, AWindowMarkedBeforeMappingShowsOnEveryDesktop) {
     const auto currentDesktop = [&] {
         return PropertyRequest(ours, screen->root, atoms->netCurrentDesktop, XCB_ATOM_CARDINAL, 1).values32();
     };
-    const std::optional<std::vector<std::uint32_t>> first = std::vector<std::uint32_t>{0};
-    const std::optional<std::vector<std::uint32_t>> second = std::vector<std::uint32_t>{1};
     tellRoot(numberOfDesktops, 2);
     tellRoot(atoms->netCurrentDesktop, 1);
-    EXPECT_TRUE(eventually([&] { return currentDesktop() == second && !viewable(plain); }));
+    EXPECT_TRUE(eventually([&] { return currentDesktop() == std::vector<std::uint32_t>{1} && !viewable(plain); }));
     EXPECT_TRUE(viewable(marked));
 
     tellRoot(atoms->netCurrentDesktop, 0);
     tellRoot(numberOfDesktops, 1);
-    EXPECT_TRUE(eventually([&] { return currentDesktop() == first && viewable(plain); }));
+    EXPECT_TRUE(eventually([&] { return currentDesktop() == std::vector<std::uint32_t>{0} && viewable(plain); }));
     xcb_disconnect(ours);
 }
 

@@ -206,10 +206,7 @@ std::uint64_t X11Connection::lastTicket() {
     return timestampsAsked_;
 }
 
-std::uint64_t X11Connection::answeredTicket() {
-    std::lock_guard lock(mutex_);
-    return timestampsSeen_;
-}
+std::uint64_t X11Connection::answeredTicket() { return timestampsSeen_.load(); }
 
 xcb_timestamp_t X11Connection::awaitTimestamp(std::uint64_t ticket, SteadyTime deadline) {
     const auto awakeUntil = std::chrono::steady_clock::now() + awakeWait;
