@@ -21,15 +21,13 @@ NotSaved alreadySaved(std::uint32_t number) {
 // living process that is not listed as an application shows none of its windows, so they
 // are kept until it ends, as the launch restore kept them.
 bool stillPresent(const SavedWindow& window, const RestoreEnvironment& env) {
-    if (env.processPresence) {
-        if (env.processPresence(window.pid) == ProcessPresence::gone()) return false;
-        if (!env.app(window.pid)) return true;
-    } else if (RegistrationMatcher::sameProcess(window, env)) {
+    if (env.processPresence ? env.processPresence(window.pid) == ProcessPresence::gone()
+                            : RegistrationMatcher::sameProcess(window, env).has_value())
         return false;
-    }
-    return std::any_of(env.cgWindows.begin(), env.cgWindows.end(), [&window](const CGWindowFact& fact) {
+    const bool listed = std::any_of(env.cgWindows.begin(), env.cgWindows.end(), [&window](const CGWindowFact& fact) {
         return fact.id == window.windowID && fact.pid == window.pid;
     });
+    return listed || (env.processPresence && !env.app(window.pid));
 }
 
 SavedSlot* findSlot(std::vector<SavedSlot>& slots, const std::string& display, SlotID slot) {

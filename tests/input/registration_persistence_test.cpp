@@ -116,6 +116,15 @@ protected:
         return numbers;
     }
 
+    // One window registered into the left slot and saved, in a run that has ended.
+    std::uint32_t registeredInARunOfItsOwn() {
+        auto run = launch();
+        const std::uint32_t window = openWindow({0, 0, 500, 400});
+        registerInto(*run, window, run->rig.left);
+        advance(*run, 1);
+        return window;
+    }
+
     // Three windows in the left slot and one in the right, saved: the left one shows the second.
     struct Layout {
         std::vector<std::uint32_t> left;
@@ -254,13 +263,7 @@ TEST_F(RegistrationPersistenceTest, OnADesktopWithoutWindowsSavingGoesOn) {
 }
 
 TEST_F(RegistrationPersistenceTest, ALaunchOnADesktopWithoutWindowsOffersTheClosedOnes) {
-    std::uint32_t window = 0;
-    {
-        auto first = launch();
-        window = openWindow({0, 0, 500, 400});
-        registerInto(*first, window, first->rig.left);
-        advance(*first, 1);
-    }
+    const std::uint32_t window = registeredInARunOfItsOwn();
     desktop.close(window);
 
     auto second = launch();
@@ -349,13 +352,7 @@ TEST_F(RegistrationPersistenceTest, SavedRegistrationsThatAreNotATextAreSetAside
 // its windows are then): the saved data keeps it until the process ends, and then it is a
 // restore candidate, once.
 TEST_F(RegistrationPersistenceTest, AWindowKeptForItsUnlistedProcessIsSavedUntilTheProcessEnds) {
-    std::uint32_t window = 0;
-    {
-        auto first = launch();
-        window = openWindow({0, 0, 500, 400});
-        registerInto(*first, window, first->rig.left);
-        advance(*first, 1);
-    }
+    const std::uint32_t window = registeredInARunOfItsOwn();
     // Signal 0 still reaches the process, which shows no application and no window.
     desktop.setSignalZeroResult(editorPID, EPERM);
     desktop.exitProcess(editorPID);
@@ -440,13 +437,7 @@ TEST_F(RegistrationPersistenceTest, AWindowNumberNowOwnedByAnotherProcessIsNever
 }
 
 TEST_F(RegistrationPersistenceTest, AWindowMinimisedAtLaunchIsKeptAndComesBackAtTheNextLaunch) {
-    std::uint32_t window = 0;
-    {
-        auto first = launch();
-        window = openWindow({0, 0, 500, 400});
-        registerInto(*first, window, first->rig.left);
-        advance(*first, 1);
-    }
+    const std::uint32_t window = registeredInARunOfItsOwn();
     desktop.setMinimized(window, true);
     {
         auto second = launch();
