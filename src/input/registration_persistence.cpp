@@ -77,6 +77,10 @@ void RegistrationPersistence::saveRegistrations() {
         manager_->setPersistWarnings(messages);
     }
     manager_->setUnrestored(store_.unrestoredCounts());
+    // Saved windows that were waiting to come back and are gone now: offered as those found
+    // gone at launch are.
+    if (const std::vector<SkeletonDraft> lost = store_.takeLost(); !lost.empty() && services_.restoring)
+        candidates_.offer(lost, services_.desktop.clock().secondsSince1970());
     // Each save that keeps gone windows asks for the one that will drop them.
     const std::optional<SavedRegistrations>& saved = store_.lastSaved();
     if (saved && RecentlyGone::count(*saved) >= 1)

@@ -22,6 +22,13 @@ bool isAmong(const Element& element, const std::vector<Element>& elements, const
                        [&](const Element& other) { return env.same(element, other); });
 }
 
+// The number the desktop gives the window itself, where it can; only elsewhere the one
+// window of the process at its frame, which two windows on one frame leave unknown.
+std::optional<std::uint32_t> windowNumber(const AXWindowFact& window, std::int32_t pid, const RestoreEnvironment& env) {
+    if (const std::optional<std::uint32_t> named = env.windowNumber(window.element)) return named;
+    return RegistrationMatcher::windowID(pid, window.frame, env);
+}
+
 }  // namespace
 
 std::vector<CandidateOption> CandidateMatcher::options(const std::string& bundleID,
@@ -38,9 +45,8 @@ std::vector<CandidateOption> CandidateMatcher::options(const std::string& bundle
         for (const AXWindowFact& window : env.axWindows(pid)) {
             if (!window.isStandard || !window.frame) continue;
             if (isAmong(window.element, registered, env)) continue;
-            options.push_back({Uuid::generate(), pid, bundleID, *start,
-                               RegistrationMatcher::windowID(pid, window.frame, env), *window.frame, window.element,
-                               title(window.element)});
+            options.push_back({Uuid::generate(), pid, bundleID, *start, windowNumber(window, pid, env), *window.frame,
+                               window.element, title(window.element)});
         }
     }
     return options;

@@ -65,6 +65,8 @@ public:
     struct MergeResult {
         SavedRegistrations saved;
         std::vector<SavedSlot> pending;  // saved windows not registered again, still present
+        // Per slot whose pending windows are gone now, the slot with them marked lost.
+        std::vector<SkeletonDraft> lost;
         std::unordered_map<Uuid, NotSaved> unsaved;
     };
 
@@ -127,8 +129,8 @@ public:
                                                const RestoreEnvironment& env);
     // Why `identity` gave nothing.
     static NotSaved notSaved(const LiveSlot::Item& item, const RestoreEnvironment& env);
-    // The live registrations and the pending windows still present, as one document;
-    // `known` becomes the records of this save.
+    // The live registrations and the pending windows still present, as one document, and
+    // the pending windows gone since; `known` becomes the records of this save.
     static MergeResult merge(const std::vector<LiveSlot>& live, KnownRecords& known,
                              const std::vector<SavedSlot>& pending, const RestoreEnvironment& env,
                              const SlotOrder& order);

@@ -1,8 +1,8 @@
 // One save's document: the live registrations that could be identified, and the saved
-// windows not registered again yet that are still on screen, each at its old place.
+// windows not registered again yet that are still on screen, each at its old place; those
+// gone since become restore candidates.
 #include <algorithm>
 #include <cstddef>
-#include <iterator>
 #include <unordered_set>
 #include <utility>
 
@@ -17,13 +17,17 @@ NotSaved alreadySaved(std::uint32_t number) {
             "別の登録と同じウインドウとして扱われています"};
 }
 
-// A pending window is kept while its process lives and still owns its window number.
+// A pending window is kept while its process lives and still owns its window number. A
+// living process that is not listed as an application shows none of its windows, so they
+// are kept until it ends, as the launch restore kept them.
 bool stillPresent(const SavedWindow& window, const RestoreEnvironment& env) {
-    const bool alive = env.processPresence ? !(env.processPresence(window.pid) == ProcessPresence::gone())
-                                           : !RegistrationMatcher::sameProcess(window, env);
-    return alive && std::any_of(env.cgWindows.begin(), env.cgWindows.end(), [&window](const CGWindowFact& fact) {
-               return fact.id == window.windowID && fact.pid == window.pid;
-           });
+    if (env.processPresence ? env.processPresence(window.pid) == ProcessPresence::gone()
+                            : RegistrationMatcher::sameProcess(window, env).has_value())
+        return false;
+    const bool listed = std::any_of(env.cgWindows.begin(), env.cgWindows.end(), [&window](const CGWindowFact& fact) {
+        return fact.id == window.windowID && fact.pid == window.pid;
+    });
+    return listed || (env.processPresence && !env.app(window.pid));
 }
 
 SavedSlot* findSlot(std::vector<SavedSlot>& slots, const std::string& display, SlotID slot) {
@@ -31,6 +35,30 @@ SavedSlot* findSlot(std::vector<SavedSlot>& slots, const std::string& display, S
         return saved.display == display && saved.slot == slot;
     });
     return found == slots.end() ? nullptr : &*found;
+}
+
+std::vector<std::uint32_t> originalOf(const RegistrationMatcher::SlotOrder& order, const SavedSlot& slot) {
+    const auto original = order.find(slotKeyText(slot.display, slot.slot.rawValue));
+    return original == order.end() ? std::vector<std::uint32_t>{} : original->second;
+}
+
+// The slot as this save leaves it, with the windows it lost back at their saved places:
+// what a restore candidate needs to find their places again.
+SkeletonDraft draftOf(const SavedSlot& lost, const SavedRegistrations& saved,
+                      const RegistrationMatcher::SlotOrder& order) {
+    const auto same = std::find_if(saved.slots.begin(), saved.slots.end(), [&](const SavedSlot& slot) {
+        return slot.display == lost.display && slot.slot == lost.slot;
+    });
+    SavedSlot slot = same == saved.slots.end() ? SavedSlot{lost.display, lost.slot, -1, {}} : *same;
+    for (const SavedWindow& window : lost.windows)
+        RegistrationMatcher::insertAtOriginalPlace(window, slot, originalOf(order, lost));
+    SkeletonDraft draft{lost.display, lost.slot.rawValue, {}};
+    for (std::size_t index = 0; index < slot.windows.size(); ++index) {
+        const SavedWindow& window = slot.windows[index];
+        const bool isLost = std::find(lost.windows.begin(), lost.windows.end(), window) != lost.windows.end();
+        draft.items.push_back({window, isLost, std::cmp_equal(slot.current, index)});
+    }
+    return draft;
 }
 
 }  // namespace
@@ -62,24 +90,26 @@ RegistrationMatcher::MergeResult RegistrationMatcher::merge(const std::vector<Li
     }
     known = std::move(newKnown);
 
+    std::vector<SavedSlot> lostSlots;
     for (const SavedSlot& slot : pending) {
         std::vector<SavedWindow> kept;
-        std::copy_if(
-            slot.windows.begin(), slot.windows.end(), std::back_inserter(kept),
-            [&](const SavedWindow& window) { return !claimed.contains(window.windowID) && stillPresent(window, env); });
+        SavedSlot lost{slot.display, slot.slot, -1, {}};
+        for (const SavedWindow& window : slot.windows) {
+            if (claimed.contains(window.windowID)) continue;
+            (stillPresent(window, env) ? kept : lost.windows).push_back(window);
+        }
+        if (!lost.windows.empty()) lostSlots.push_back(std::move(lost));
         if (kept.empty()) continue;
         const int last = static_cast<int>(kept.size()) - 1;
         SavedSlot stillPending{slot.display, slot.slot, std::clamp(slot.current, 0, last), kept};
         if (SavedSlot* liveSlot = findSlot(result.saved.slots, slot.display, slot.slot)) {
-            const auto original = order.find(slotKeyText(slot.display, slot.slot.rawValue));
-            const std::vector<std::uint32_t> none;
-            for (const SavedWindow& window : kept)
-                insertAtOriginalPlace(window, *liveSlot, original == order.end() ? none : original->second);
+            for (const SavedWindow& window : kept) insertAtOriginalPlace(window, *liveSlot, originalOf(order, slot));
         } else {
             result.saved.slots.push_back(stillPending);
         }
         result.pending.push_back(std::move(stillPending));
     }
+    for (const SavedSlot& lost : lostSlots) result.lost.push_back(draftOf(lost, result.saved, order));
     return result;
 }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <unordered_set>
+#include <utility>
 
 #include "log/log.h"
 #include "persistence/recently_gone.h"
@@ -50,6 +51,14 @@ std::optional<RegistrationStore::Warnings> RegistrationStore::save(const std::ve
     RegistrationMatcher::MergeResult merged = RegistrationMatcher::merge(live, known_, pending_, env, originalOrder_);
     if (!sessionOnly_) logNotSaved(merged.unsaved, live);
     pending_ = std::move(merged.pending);
+    // Gone for good, not recently: they are offered as restore candidates instead.
+    std::vector<SavedWindow> lost;
+    for (const SkeletonDraft& draft : merged.lost)
+        for (const SkeletonDraft::Item& item : draft.items)
+            if (item.lost) lost.push_back(item.record);
+    lostDrafts_.insert(lostDrafts_.end(), merged.lost.begin(), merged.lost.end());
+    const std::optional<SavedRegistrations> previous =
+        lastSaved_ && !lost.empty() ? lastSaved_->removing(lost) : lastSaved_;
 
     for (const auto& [id, record] : known_) lastIdentity_.insert_or_assign(id, record);
     std::unordered_set<Uuid> liveIDs;
@@ -58,7 +67,7 @@ std::optional<RegistrationStore::Warnings> RegistrationStore::save(const std::ve
     std::erase_if(lastIdentity_, [&liveIDs](const auto& entry) { return !liveIDs.contains(entry.first); });
 
     SavedRegistrations result =
-        shutdownProtection_ ? RecentlyGone::keep(lastSaved_, merged.saved, clock_.secondsSince1970(), lastLiveShown_)
+        shutdownProtection_ ? RecentlyGone::keep(previous, merged.saved, clock_.secondsSince1970(), lastLiveShown_)
                             : std::move(merged.saved);
     const int goneBefore = lastSaved_ ? RecentlyGone::count(*lastSaved_) : 0;
     const int goneNow = RecentlyGone::count(result);
@@ -94,14 +103,22 @@ void RegistrationStore::logNotSaved(const Warnings& unsaved, const std::vector<L
 
 bool RegistrationStore::write(const SavedRegistrations& document) {
     const std::optional<std::string> encoded = encodeSavedRegistrations(document);
-    if (!encoded) return false;
-    if (unwritten_ || defaults_.getString(key) != encoded) store(*encoded);
+    if (!encoded) {
+        // What is stored stays as it was, older than the registrations: said once, and the
+        // store stays unsaved until a document encodes again.
+        if (!unencodable_) log_.write("SAVE: registrations could not be encoded — tried again at the next save");
+        unencodable_ = true;
+        return false;
+    }
+    if (unencodable_ || unwritten_ || defaults_.getString(key) != encoded) store(*encoded);
     return true;
 }
 
 void RegistrationStore::store(const std::string& encoded) {
+    const bool wasUnsaved = unwritten_ || unencodable_;
+    unencodable_ = false;
     if (defaults_.setString(key, encoded)) {
-        if (unwritten_) log_.write("SAVE: registrations written again");
+        if (wasUnsaved) log_.write("SAVE: registrations written again");
         unwritten_.reset();
         return;
     }
@@ -134,6 +151,8 @@ void RegistrationStore::removedByUser(const std::vector<Uuid>& ids) {
     log_.write("REGISTRATIONS: " + std::to_string(removed.size()) +
                " unregistered by the user — removed from the saved data");
 }
+
+std::vector<SkeletonDraft> RegistrationStore::takeLost() { return std::exchange(lostDrafts_, {}); }
 
 std::vector<RegistrationStore::UnrestoredCount> RegistrationStore::unrestoredCounts() const {
     std::vector<UnrestoredCount> counts;

@@ -62,6 +62,10 @@ public:
     // or without a window list.
     std::optional<Warnings> save(const std::vector<LiveSlot>& live, const RestoreEnvironment& env);
 
+    // The drafts of the slots whose saved windows, not registered again, were found gone by
+    // the saves since the last call: restore candidates from now on, no longer saved.
+    std::vector<SkeletonDraft> takeLost();
+
     // Forgets registrations the user removed and takes them out of the saved data.
     void removedByUser(const std::vector<Uuid>& ids);
 
@@ -101,7 +105,7 @@ private:
 
     void logNotSaved(const Warnings& unsaved, const std::vector<LiveSlot>& live);
     // Stores the document unless the stored bytes are the same and were written; false
-    // when it has no stored form.
+    // when it has no stored form (logged once while that lasts).
     bool write(const SavedRegistrations& document);
     // Stores the encoded document; one that fails stays to be written again.
     void store(const std::string& encoded);
@@ -121,9 +125,12 @@ private:
     RegistrationMatcher::SlotOrder originalOrder_;
     bool sessionOnly_ = false;
     Warnings lastNotSaved_;
+    std::vector<SkeletonDraft> lostDrafts_;  // until taken
     // The encoded document whose write failed. The defaults hold it for this process all
     // the same, so comparing with them finds nothing to write.
     std::optional<std::string> unwritten_;
+    // The last document computed had no stored form; its line is written.
+    bool unencodable_ = false;
 };
 
 }  // namespace pivora

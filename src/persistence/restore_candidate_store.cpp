@@ -66,12 +66,12 @@ void RestoreCandidateStore::discard() {
 }
 
 std::optional<RestoreCandidates> RestoreCandidateStore::loadLocked() {
+    if (!defaults_.contains(key)) return std::nullopt;
     const std::optional<std::string> data = defaults_.getString(key);
-    if (!data) return std::nullopt;
-    std::optional<RestoreCandidates> document = decodeRestoreCandidates(*data);
+    std::optional<RestoreCandidates> document = data ? decodeRestoreCandidates(*data) : std::nullopt;
     if (!document) {
-        defaults_.setString(unreadableKey, *data);
-        defaults_.remove(key);
+        // Whatever it holds, a text or a value edited into another type, is kept as it is.
+        defaults_.rename(key, unreadableKey);
         log_.write("RESTORE CANDIDATES: unreadable — kept as restoreCandidates.unreadable");
         return std::nullopt;
     }

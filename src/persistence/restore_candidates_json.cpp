@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "display/slot_id.h"
 #include "persistence/json_object_reader.h"
 #include "persistence/saved_registrations_json.h"
 
@@ -20,6 +21,8 @@ using Json = nlohmann::json;
 
 constexpr std::int64_t int32Min = std::numeric_limits<std::int32_t>::min();
 constexpr std::int64_t int32Max = std::numeric_limits<std::int32_t>::max();
+// A candidate fills a slot of the saved registrations, which hold no other.
+constexpr std::int64_t lastSlot = SlotID::storage.back().rawValue;
 
 bool isFinite(const std::optional<double>& time) { return !time || std::isfinite(*time); }
 
@@ -87,7 +90,7 @@ std::optional<CandidateSlot> decodeGroup(const Json& value) {
     JsonObjectReader reader(value);
     CandidateSlot group{
         .display = reader.string("display"),
-        .slot = static_cast<int>(reader.integer("slot", int32Min, int32Max)),
+        .slot = static_cast<int>(reader.integer("slot", 0, lastSlot)),
         .bundleIDs = {},
         .entries = {},
         .savedAt = reader.optionalNumber("savedAt"),

@@ -242,6 +242,37 @@ TEST_F(RestoreCandidatesControllerTest, APickWhoseProcessStartedAgainSinceTheLis
     EXPECT_NE(std::ranges::find(lines, "RESTORE CONFIRMED: refused group 1 [1] — process changed"), lines.end());
 }
 
+// A slot's windows usually lie on one frame: the window that fills a candidate is known by
+// its own number, so it stays in the group as the place of the candidates after it.
+TEST_F(RestoreCandidatesControllerTest, AFilledCandidateOfAStackStaysThePlaceOfTheNextOne) {
+    storeGroup(rig.left, {lost(), lost()});
+    const std::uint32_t first = open({0, 0, 500, 400});
+    const std::uint32_t second = open({0, 0, 500, 400});
+    const auto controller = makeController();
+    controller->open();
+    settle();
+    ASSERT_EQ(rows.size(), 2u);
+
+    controller->confirm({{rows[0].key, optionFor(0, first)}}, {});
+    settle();
+    EXPECT_EQ(slotState(rig.left), (SlotState{{first}, 0}));
+    const std::optional<RestoreCandidates> stored = store.load();
+    ASSERT_TRUE(stored);
+    ASSERT_EQ(stored->slots.size(), 1u);
+    ASSERT_TRUE(stored->slots[0].entries);
+    ASSERT_EQ(stored->slots[0].entries->size(), 2u) << "the filled window left its group";
+    const std::optional<SavedWindow>& filled = (*stored->slots[0].entries)[0].anchor;
+    ASSERT_TRUE(filled);
+    EXPECT_EQ(filled->windowID, first);
+
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_TRUE(rows[0].positionKnown) << "the next candidate lost its place";
+    controller->confirm({{rows[0].key, optionFor(0, second)}}, {});
+    settle();
+    EXPECT_EQ(slotState(rig.left), (SlotState{{first, second}, 0}));
+    EXPECT_EQ(status, "1件を登録しました");
+}
+
 // Two rows of one application offer the same window under two ids: the slot manager takes
 // it for the first and refuses the second, whose candidate stays.
 TEST_F(RestoreCandidatesControllerTest, TheSameWindowPickedInTwoRowsIsRegisteredOnceAndTheOtherRowRefused) {

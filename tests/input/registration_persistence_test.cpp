@@ -116,6 +116,15 @@ protected:
         return numbers;
     }
 
+    // One window registered into the left slot and saved, in a run that has ended.
+    std::uint32_t registeredInARunOfItsOwn() {
+        auto run = launch();
+        const std::uint32_t window = openWindow({0, 0, 500, 400});
+        registerInto(*run, window, run->rig.left);
+        advance(*run, 1);
+        return window;
+    }
+
     // Three windows in the left slot and one in the right, saved: the left one shows the second.
     struct Layout {
         std::vector<std::uint32_t> left;
@@ -254,13 +263,7 @@ TEST_F(RegistrationPersistenceTest, OnADesktopWithoutWindowsSavingGoesOn) {
 }
 
 TEST_F(RegistrationPersistenceTest, ALaunchOnADesktopWithoutWindowsOffersTheClosedOnes) {
-    std::uint32_t window = 0;
-    {
-        auto first = launch();
-        window = openWindow({0, 0, 500, 400});
-        registerInto(*first, window, first->rig.left);
-        advance(*first, 1);
-    }
+    const std::uint32_t window = registeredInARunOfItsOwn();
     desktop.close(window);
 
     auto second = launch();
@@ -345,6 +348,44 @@ TEST_F(RegistrationPersistenceTest, SavedRegistrationsThatAreNotATextAreSetAside
     EXPECT_EQ(savedNumbers(), (std::vector<std::vector<std::uint32_t>>{{window}}));
 }
 
+// The launch keeps a window whose process runs but is not listed as an application (none of
+// its windows are then): the saved data keeps it until the process ends, and then it is a
+// restore candidate, once.
+TEST_F(RegistrationPersistenceTest, AWindowKeptForItsUnlistedProcessIsSavedUntilTheProcessEnds) {
+    const std::uint32_t window = registeredInARunOfItsOwn();
+    // Signal 0 still reaches the process, which shows no application and no window.
+    desktop.setSignalZeroResult(editorPID, EPERM);
+    desktop.exitProcess(editorPID);
+
+    auto second = launch();
+    const std::vector<std::string> lines = second->messages();
+    EXPECT_NE(std::ranges::find(lines, "RESTORE: slot 1 [1] pid=100 CG#" + std::to_string(window) +
+                                           " kept for later — process exists but AppKit does not list it"),
+              lines.end());
+    EXPECT_EQ(savedNumbers(), (std::vector<std::vector<std::uint32_t>>{{window}})) << "the first save dropped it";
+    second->persistence->scheduleSave();
+    advance(*second, 1);
+    EXPECT_EQ(savedNumbers(), (std::vector<std::vector<std::uint32_t>>{{window}}));
+    EXPECT_FALSE(defaults().contains("restoreCandidates"));
+
+    desktop.setSignalZeroResult(editorPID, std::nullopt);  // the process ends
+    second->persistence->scheduleSave();
+    advance(*second, 1);
+    EXPECT_EQ(savedNumbers(), (std::vector<std::vector<std::uint32_t>>{}));
+    const auto candidates = [this] {
+        const std::optional<std::string> text = defaults().getString("restoreCandidates");
+        return text ? decodeRestoreCandidates(*text) : std::nullopt;
+    };
+    ASSERT_TRUE(candidates());
+    EXPECT_EQ(candidates()->count(), 1u);
+    EXPECT_EQ(countStarting(second->messages(), "RESTORE CANDIDATES: 1 kept for 「前回の登録を復元…」"), 1u);
+
+    second.reset();
+    launch();
+    ASSERT_TRUE(candidates());
+    EXPECT_EQ(candidates()->count(), 1u);
+}
+
 TEST_F(RegistrationPersistenceTest, AfterARebootEverySavedWindowBecomesARestoreCandidate) {
     {
         auto first = launch();
@@ -396,13 +437,7 @@ TEST_F(RegistrationPersistenceTest, AWindowNumberNowOwnedByAnotherProcessIsNever
 }
 
 TEST_F(RegistrationPersistenceTest, AWindowMinimisedAtLaunchIsKeptAndComesBackAtTheNextLaunch) {
-    std::uint32_t window = 0;
-    {
-        auto first = launch();
-        window = openWindow({0, 0, 500, 400});
-        registerInto(*first, window, first->rig.left);
-        advance(*first, 1);
-    }
+    const std::uint32_t window = registeredInARunOfItsOwn();
     desktop.setMinimized(window, true);
     {
         auto second = launch();

@@ -354,6 +354,26 @@ TEST(MergeTest, PendingWindowsStayWhileTheirWindowsDo) {
     EXPECT_EQ(result.saved, (SavedRegistrations{1, {savedSlot({saved(11)}, 0), stillPending}}));
 }
 
+// A living process that is not listed as an application shows none of its windows: they
+// stay saved until it ends, and then they are lost, with their place in the slot.
+TEST(MergeTest, PendingWindowsOfAnUnlistedProcessStayUntilItEnds) {
+    constexpr std::int32_t ended = pid + 1;
+    constexpr std::int32_t unlisted = pid + 2;
+    Scene scene = editor().place(1, 11);
+    scene.gone = {ended};
+    scene.unlisted = {unlisted};
+    const SavedWindow hidden = saved(12, {}, unlisted);
+    const SavedWindow ofEnded = saved(13, {}, ended);
+    RegistrationMatcher::KnownRecords known;
+    const auto result = RegistrationMatcher::merge({liveSlot({placed(1)}, 0)}, known, {savedSlot({hidden, ofEnded}, 0)},
+                                                   scene.env(), {{"D1|0", {12, 11, 13}}});
+
+    EXPECT_EQ(result.pending, std::vector<SavedSlot>{savedSlot({hidden}, 0)});
+    EXPECT_EQ(result.saved, (SavedRegistrations{1, {savedSlot({hidden, saved(11)}, 1)}}));
+    const SkeletonDraft lost{"D1", 0, {{hidden, false, false}, {saved(11), false, true}, {ofEnded, true, false}}};
+    EXPECT_EQ(result.lost, std::vector<SkeletonDraft>{lost});
+}
+
 TEST(MergeTest, WithoutPresenceProbeTheProcessMustBeTheSavedOne) {
     Scene scene = editor().place(1, 11).place(2, 12);
     scene.probes = false;

@@ -181,6 +181,29 @@ TEST_F(RegistrationStoreTest, AWarningIsLoggedOnceAndClearedOnce) {
                           }));
 }
 
+// A registration in a slot the saved document cannot hold makes every document of the
+// store unencodable while it lasts: said once, and the state after it is written, whatever
+// the stored bytes are.
+TEST_F(RegistrationStoreTest, ADocumentThatCannotBeEncodedIsSaidOnceAndWrittenOnceItCanBe) {
+    // Without shutdown protection, which would keep the vanished registration a while.
+    readyStore(false);
+    const std::uint32_t first = open({0, 0, 800, 600});
+    const std::uint32_t second = open({800, 0, 800, 600});
+    save(live({first}));
+    std::vector<LiveSlot> withBeyond = live({first, second});
+    withBeyond.push_back({"D1", 4, 0, {item(open({0, 600, 800, 300}))}});
+
+    EXPECT_EQ(save(withBeyond), std::nullopt);
+    EXPECT_EQ(save(withBeyond), std::nullopt);
+    EXPECT_EQ(stored(), doc({savedSlot({saved(first)})}));
+    EXPECT_EQ(save(live({first, second})), RegistrationStore::Warnings{});
+    EXPECT_EQ(stored(), doc({savedSlot({saved(first), saved(second)})}));
+    EXPECT_EQ(messages(), (std::vector<std::string>{
+                              "SAVE: registrations could not be encoded — tried again at the next save",
+                              "SAVE: registrations written again",
+                          }));
+}
+
 TEST_F(RegistrationStoreTest, SessionOnlySavesButWarnsNoOne) {
     Peer::makeReady(relaunch(), {}, {}, {}, true);
     desktop.setWindowNumbersHidden(true);

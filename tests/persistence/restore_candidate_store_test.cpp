@@ -69,6 +69,10 @@ TEST_F(RestoreCandidateStoreTest, UnreadableDataIsSetAsideUnchanged) {
         R"({"version":2,"savedAt":1800000000,"slots":[]})",
         R"({"version":1,"slots":[]})",
         "not JSON \xff",
+        // Slots outside the layouts' four: confirming one would register into a slot that
+        // the saved registrations cannot hold.
+        R"({"version":1,"savedAt":1800000000,"slots":[{"display":"main","slot":4,"bundleIDs":["a"]}]})",
+        R"({"version":1,"savedAt":1800000000,"slots":[{"display":"main","slot":-1,"bundleIDs":["a"]}]})",
     };
     for (const std::string& text : texts) {
         SCOPED_TRACE(text);
@@ -80,6 +84,45 @@ TEST_F(RestoreCandidateStoreTest, UnreadableDataIsSetAsideUnchanged) {
         EXPECT_EQ(defaults.getString(RestoreCandidateStore::unreadableKey), text);
         EXPECT_EQ(storedText(), std::nullopt);
         EXPECT_EQ(withoutFirst(lines(), seen), std::vector<std::string>{unreadableLine});
+    }
+}
+
+// A hand-edited value of another type is no document either: it is kept aside as it is,
+// and the next offer does not write over it.
+TEST_F(RestoreCandidateStoreTest, AValueThatIsNotATextIsSetAsideAndOutlivesTheNextOffer) {
+    const std::string document = R"({"version":1,"savedAt":1800000000,"slots":[]})";
+    const struct {
+        const char* name;
+        std::function<void(Defaults&, const char*)> put;
+        std::function<bool(const Defaults&, const char*)> holds;
+    } cases[] = {
+        {"Integer", [](Defaults& d, const char* key) { d.setInteger(key, 1); },
+         [](const Defaults& d, const char* key) { return d.getInteger(key) == 1; }},
+        {"ListOfTexts", [&](Defaults& d, const char* key) { d.setStringList(key, {document}); },
+         [&](const Defaults& d, const char* key) { return d.getStringList(key) == std::vector{document}; }},
+        {"Dictionary",
+         [&](Defaults& d, const char* key) {
+             d.setStringMap(key, {{"text", document}});
+         },
+         [&](const Defaults& d, const char* key) {
+             return d.getStringMap(key) == std::map<std::string, std::string>{{"text", document}};
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.put(defaults, RestoreCandidateStore::key);
+        const std::size_t seen = lines().size();
+
+        EXPECT_EQ(store.load(), std::nullopt);
+        EXPECT_TRUE(c.holds(defaults, RestoreCandidateStore::unreadableKey));
+        EXPECT_FALSE(defaults.contains(RestoreCandidateStore::key));
+        EXPECT_EQ(withoutFirst(lines(), seen), std::vector<std::string>{unreadableLine});
+
+        store.offer({draft(0)}, now());
+        EXPECT_TRUE(c.holds(defaults, RestoreCandidateStore::unreadableKey));
+        ASSERT_TRUE(stored());
+        EXPECT_EQ(stored()->count(), 1u);
+        defaults.remove(RestoreCandidateStore::key);
     }
 }
 

@@ -267,8 +267,14 @@ bool JsonFileDefaults::store() {
     // Ill-formed UTF-8 would make the whole dump fail; it is written as U+FFFD instead.
     const std::string text = values_.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
     const std::string error = replaceAtomically(linkTarget(file_), text);
-    if (error.empty()) return true;
-    log_.write("DEFAULTS: could not save " + file_.string() + " (" + error + ")");
+    // A full or read-only disk fails every change alike: said once, and once when it is over.
+    if (error.empty()) {
+        if (failing_) log_.write("DEFAULTS: saved " + file_.string() + " again");
+        failing_ = false;
+        return true;
+    }
+    if (!failing_) log_.write("DEFAULTS: could not save " + file_.string() + " (" + error + ")");
+    failing_ = true;
     return false;
 }
 

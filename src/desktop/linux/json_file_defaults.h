@@ -22,7 +22,8 @@ class Log;
 // A file that cannot be read or parsed, or whose top level is not an object, is renamed to
 // "<name>.corrupt-<UTC time as YYYYMMDDTHHMMSSZ>" (never over an existing file) with one log
 // line, and the defaults start empty. When it cannot be moved aside it stays untouched and
-// changes hold for this process only: every setter then returns false.
+// changes hold for this process only: every setter then returns false. A write that fails
+// is logged once, until one succeeds again, which is logged once too.
 class JsonFileDefaults final : public Defaults {
 public:
     // $XDG_CONFIG_HOME/ostrel/defaults.json; ~/.config/ostrel/defaults.json when the
@@ -65,6 +66,7 @@ private:
     mutable std::mutex mutex_;
     Json values_ = Json::object();
     bool writable_ = true;  // false while an unreadable file could not be moved aside
+    bool failing_ = false;  // the last write failed; its line is written
 };
 
 }  // namespace pivora

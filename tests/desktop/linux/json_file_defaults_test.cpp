@@ -165,6 +165,35 @@ TEST_F(JsonFileDefaultsTest, AFailedSaveIsReportedAndTheValueHoldsForThisRun) {
     EXPECT_TRUE(lines[0].starts_with("DEFAULTS: could not save " + config.defaultsFile().string())) << lines[0];
 }
 
+// A full or read-only disk fails every change: the log says so once, and once more when a
+// write gets through again.
+TEST_F(JsonFileDefaultsTest, ARepeatedFailedSaveIsReportedOnceUntilASaveSucceeds) {
+    const std::filesystem::path folder = config.defaultsFile().parent_path();
+    std::filesystem::create_directories(folder.parent_path());
+    const auto block = [&folder] { std::ofstream(folder) << "in the way"; };
+    block();
+    JsonFileDefaults d = open();
+    const std::string failed = "DEFAULTS: could not save " + config.defaultsFile().string();
+    const std::string savedAgain = "DEFAULTS: saved " + config.defaultsFile().string() + " again";
+
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(d.setInteger("attempt", i));
+    EXPECT_FALSE(d.remove("attempt"));
+    std::filesystem::remove(folder);
+    EXPECT_TRUE(d.setString("mouseMode", "option"));
+    EXPECT_TRUE(d.setString("mouseMode", "off"));
+    EXPECT_EQ(stored()["mouseMode"], "off");
+    std::filesystem::remove_all(folder);
+    block();
+    EXPECT_FALSE(d.setString("mouseMode", "option"));
+    EXPECT_FALSE(d.setString("mouseMode", "off"));
+
+    const std::vector<std::string> lines = config.messages();
+    ASSERT_EQ(lines.size(), 3u) << testing::PrintToString(lines);
+    EXPECT_TRUE(lines[0].starts_with(failed + " (")) << lines[0];
+    EXPECT_EQ(lines[1], savedAgain);
+    EXPECT_TRUE(lines[2].starts_with(failed + " (")) << lines[2];
+}
+
 // The names an unreadable file is moved aside to: defaults.json.corrupt-<UTC>[-n].
 std::vector<std::string> asideNames(const std::filesystem::path& folder) {
     static const std::regex pattern(R"(defaults\.json\.corrupt-\d{8}T\d{6}Z(-\d+)?)");
