@@ -55,8 +55,8 @@ protected:
 
 TEST_F(OstrelWithoutRandrTest, ShortcutsAndDragsRegisterOntoTheSlotsOfTheRootScreen) {
     const Child ostrel = launch();
-    EXPECT_EQ(std::ranges::count(messages(),
-                                 "DISPLAYS: source = the root screen with the work area (the X server has no RandR 1.5)"),
+    EXPECT_EQ(std::ranges::count(
+                  messages(), "DISPLAYS: source = the root screen with the work area (the X server has no RandR 1.5)"),
               1);
 
     const Element draft = openActive("draft 300 300 400 300 title Draft");
