@@ -90,7 +90,8 @@ void DisplayPalette::setContent(std::vector<PaletteItem> items, std::string sele
 void DisplayPalette::place(std::optional<Point> origin) {
     const Size size = PaletteLayout::stripSize(items_.size());
     const QScreen* primary = QGuiApplication::primaryScreen();
-    const Rect workArea = primary ? rootRect(*primary, primary->availableGeometry()) : Rect{};
+    const std::optional<Rect> mainFrame = mainVisibleFrame();
+    const Rect workArea = mainFrame ? *mainFrame : primary ? rootRect(*primary, primary->availableGeometry()) : Rect{};
     const Point fallback = PaletteLayout::defaultOrigin(size, workArea);
     const Point wanted = origin ? *origin : placed_ ? rootOrigin() : fallback;
     const Point chosen = PaletteLayout::placeOrigin(wanted, size, rootScreens(), fallback);

@@ -37,10 +37,14 @@ public:
     std::function<bool()> isSettingsOpen = [] { return false; };
     // Once, with the native window, before the strip is first shown.
     std::function<void(std::uint32_t window)> beforeFirstShow;
+    // The main display's visible frame in root coordinates, none while it is unknown. Qt's
+    // own leaves the panels out only with a single screen.
+    std::function<std::optional<Rect>()> mainVisibleFrame = [] { return std::nullopt; };
 
     // Shows the strip at `savedOrigin` (root coordinates of its top-left corner), at its
-    // last place, or 16 points inside the top-right corner of the primary work area; a place
-    // off every screen counts as none. Hiding keeps the window for the next showing.
+    // last place, or 16 points inside the top-right corner of the main display's visible
+    // frame (Qt's primary work area while that is unknown); a place off every screen counts
+    // as none. Hiding keeps the window for the next showing.
     void apply(PaletteMode mode, std::optional<Point> savedOrigin);
     // New tiles and selection; the strip grows or shrinks from its top-left corner.
     void setContent(std::vector<PaletteItem> items, std::string selected);

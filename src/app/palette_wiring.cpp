@@ -62,6 +62,12 @@ void PaletteWiring::install() {
         const auto self = weak.lock();
         return self && self->services_.settingsBridge.isOpen();
     };
+    palette.mainVisibleFrame = [&displays]() -> std::optional<Rect> {
+        const DisplayRegistry::State state = displays.state();
+        const auto frame = state.visibleFrames.find(state.mainID);
+        if (frame == state.visibleFrames.end()) return std::nullopt;
+        return frame->second;
+    };
     palette.beforeFirstShow = [&ownWindows = services_.ownWindows](std::uint32_t window) {
         ownWindows.showOnEveryDesktop(window);
     };

@@ -22,6 +22,8 @@ struct DisplayFacts {
     Rect workArea;             // the part not covered by panels and docks
     Size pixelSize;
     bool primary = false;
+    // Where these facts come from, for the log ("RandR 1.5 monitors"); may be empty.
+    std::string source;
 };
 
 class Displays {

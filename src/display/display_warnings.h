@@ -1,4 +1,5 @@
-// What is odd about the connected displays, written to the log once while it lasts.
+// Where the connected displays' facts come from and what is odd about them, written to the
+// log once while it lasts.
 #pragma once
 
 #include <string>

@@ -91,6 +91,8 @@ std::vector<MonitorInfo> MonitorInfo::connected(Displays& displays, DisplayWarni
     const std::vector<std::string> ids = uniqueIDs(described, facts);
 
     std::vector<std::string> found;
+    // Reported with the warnings, so it is written once per change of source.
+    if (!facts.empty() && !facts.front().source.empty()) found.push_back("DISPLAYS: source = " + facts.front().source);
     std::vector<MonitorInfo> monitors;
     for (std::size_t i = 0; i < facts.size(); ++i) {
         const DisplayFacts& f = facts[i];

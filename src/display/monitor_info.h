@@ -33,7 +33,7 @@ struct MonitorInfo {
     std::string label() const;
 
     // The connected displays, the main display first, the others in the server's order.
-    // What is odd about them goes to `warnings`.
+    // Where their facts come from and what is odd about them go to `warnings`.
     static std::vector<MonitorInfo> connected(Displays& displays, DisplayWarnings& warnings);
 
     friend bool operator==(const MonitorInfo&, const MonitorInfo&) = default;

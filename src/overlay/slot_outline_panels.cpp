@@ -128,12 +128,15 @@ void SlotOutlinePanels::show(const std::optional<SlotKey>& highlight) {
     const bool composited = composited_();
     for (const std::string& id : state.activeIDs) {
         const auto visible = state.visibleFrames.find(id);
-        std::unique_ptr<SlotOutlineView>& panel = panels_[id];
+        const auto kept = panels_.find(id);
         if (visible == state.visibleFrames.end()) {
-            if (panel) panel->orderOut();
+            if (kept != panels_.end()) kept->second->orderOut();
             continue;
         }
-        if (!panel) panel = std::make_unique<SlotOutlineView>();
+        // A panel only for a display with somewhere to show it: every entry holds one.
+        SlotOutlineView& panel = kept != panels_.end()
+                                     ? *kept->second
+                                     : *panels_.emplace(id, std::make_unique<SlotOutlineView>()).first->second;
         const QRect geometry = qtGeometry(visible->second);
         std::vector<SlotOutlineView::Cell> cells;
         for (const SlotFrames::Item& item : frames.items) {
@@ -143,7 +146,7 @@ void SlotOutlinePanels::show(const std::optional<SlotKey>& highlight) {
                 {item.key, rect,
                  QString::fromStdString(displays_.slotJaName(id, item.key.slot)) + QStringLiteral("スロット")});
         }
-        panel->present(geometry, std::move(cells), highlight, composited);
+        panel.present(geometry, std::move(cells), highlight, composited);
     }
     for (const auto& [id, panel] : panels_) {
         if (std::find(state.activeIDs.begin(), state.activeIDs.end(), id) == state.activeIDs.end()) panel->orderOut();

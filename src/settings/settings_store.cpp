@@ -2,6 +2,7 @@
 // shortcuts and the palette.
 #include "settings/settings_store.h"
 
+#include <algorithm>
 #include <array>
 
 #include "log/log.h"
@@ -11,12 +12,11 @@
 namespace pivora {
 namespace {
 
-// Any of these in the defaults means the program ran before.
-constexpr std::array<std::string_view, 11> settingsOfEarlierLaunches{
-    SettingsKey::displayModelVersion,   SettingsKey::enabledMonitors, SettingsKey::monitorLayouts,
-    SettingsKey::registrations,         SettingsKey::layoutPreset,    SettingsKey::settingsMonitorID,
-    SettingsKey::keyboardTargetDisplay, SettingsKey::hotkeys,         SettingsKey::mouseMode,
-    SettingsKey::monitorSwitchMode,     SettingsKey::dragKey,
+// Either of these in the defaults means the displays were set up by an earlier launch. The
+// other settings (shortcuts, modes, drag keys) are written by hand before a first launch too.
+constexpr std::array<std::string_view, 2> displaySettingsOfEarlierLaunches{
+    SettingsKey::displayModelVersion,
+    SettingsKey::enabledMonitors,
 };
 
 std::set<std::string> readSet(const Defaults& defaults, std::string_view key) {
@@ -54,12 +54,8 @@ SettingsStore::SettingsStore(Defaults& defaults, Log& log, const DisplayRegistry
     const std::string legacy = defaults_.getString(SettingsKey::layoutPreset).value_or("");
     legacyLayoutPreset_ = LayoutPreset::fromRawValue(legacy).value_or(LayoutPreset::leftRight);
     settingsMonitorID_ = defaults_.getString(SettingsKey::settingsMonitorID);
-    for (const std::string_view key : settingsOfEarlierLaunches) {
-        if (defaults_.contains(key)) {
-            hadSettingsAtLaunch_ = true;
-            break;
-        }
-    }
+    hadDisplaySettingsAtLaunch_ = std::ranges::any_of(displaySettingsOfEarlierLaunches,
+                                                      [&](std::string_view key) { return defaults_.contains(key); });
     enabledMonitors_ = readSet(defaults_, SettingsKey::enabledMonitors);
     knownMonitors_ = readSet(defaults_, SettingsKey::knownMonitors);
     keyboardTargetID_ = defaults_.getString(SettingsKey::keyboardTargetDisplay);

@@ -91,9 +91,9 @@ public:
     const std::map<std::string, LayoutPreset>& monitorLayouts() const { return monitorLayouts_; }
     const std::set<std::string>& enabledMonitors() const { return enabledMonitors_; }
     const std::set<std::string>& knownMonitors() const { return knownMonitors_; }
-    // Whether the defaults held any setting when the store was created (an earlier
-    // version's user rather than a first launch).
-    bool hadSettingsAtLaunch() const { return hadSettingsAtLaunch_; }
+    // Whether the defaults held display settings when the store was created (displays set up
+    // by an earlier launch, rather than a first launch).
+    bool hadDisplaySettingsAtLaunch() const { return hadDisplaySettingsAtLaunch_; }
 
     // The display's layout; leftRight when none is stored.
     LayoutPreset layout(const MonitorInfo& monitor) const;
@@ -105,8 +105,9 @@ public:
     // `id` is ON and connected, and no other connected display is ON.
     bool isLastConnectedEnabled(std::string_view id, const std::vector<std::string>& connected) const;
     // Records displays seen for the first time and switches each ON unless the user already
-    // has a setting or registrations for it. On the first call for the settings of an earlier
-    // version, records what those settings name without switching anything. Calls no hook.
+    // has a setting or registrations for it; at a first launch every connected display is
+    // switched ON. On the first call for display settings of an earlier launch without known
+    // displays, records what those settings name without switching anything. Calls no hook.
     void noteConnectedMonitors(const std::vector<std::string>& connected,
                                const std::vector<std::string>& registrationDisplays);
     // Moves the single layout of display model 1 onto the main display and switches it ON,
@@ -155,7 +156,7 @@ private:
     PaletteMode paletteMode_ = PaletteMode::hidden;
     std::set<std::string> enabledMonitors_;
     std::set<std::string> knownMonitors_;
-    bool hadSettingsAtLaunch_ = false;
+    bool hadDisplaySettingsAtLaunch_ = false;
     std::optional<std::string> settingsMonitorID_;
 };
 

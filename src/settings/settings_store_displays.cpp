@@ -65,10 +65,11 @@ void SettingsStore::setEnabled(bool on, const MonitorInfo& monitor) {
 
 void SettingsStore::noteConnectedMonitors(const std::vector<std::string>& connected,
                                           const std::vector<std::string>& registrationDisplays) {
+    bool firstLaunch = false;
     if (!defaults_.contains(SettingsKey::knownMonitors)) {
-        if (hadSettingsAtLaunch_) {
-            // An earlier version's user: everything its settings name counts as seen, and
-            // which displays are ON stays as it was.
+        if (hadDisplaySettingsAtLaunch_) {
+            // Displays set up before any were recorded as known: everything the settings name
+            // counts as seen, and which displays are ON stays as it was.
             knownMonitors_.insert(connected.begin(), connected.end());
             knownMonitors_.insert(enabledMonitors_.begin(), enabledMonitors_.end());
             for (const auto& [id, preset] : monitorLayouts_) knownMonitors_.insert(id);
@@ -79,6 +80,7 @@ void SettingsStore::noteConnectedMonitors(const std::vector<std::string>& connec
             return;
         }
         defaults_.setStringList(SettingsKey::knownMonitors, {});
+        firstLaunch = true;
     }
 
     struct Seen {
@@ -89,8 +91,9 @@ void SettingsStore::noteConnectedMonitors(const std::vector<std::string>& connec
     for (const std::string& id : connected) {
         if (knownMonitors_.contains(id)) continue;
         knownMonitors_.insert(id);
-        const bool keep =
-            enabledMonitors_.contains(id) || monitorLayouts_.contains(id) || contains(registrationDisplays, id);
+        // Nothing was ever switched OFF before a first launch, whatever the file names.
+        const bool keep = enabledMonitors_.contains(id) ||
+                          (!firstLaunch && (monitorLayouts_.contains(id) || contains(registrationDisplays, id)));
         if (!keep) enabledMonitors_.insert(id);
         seen.push_back({id, !keep});
     }

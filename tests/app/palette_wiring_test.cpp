@@ -65,6 +65,18 @@ TEST_F(PaletteWiringTest, AStoredShownModeShowsOneTilePerActiveDisplayWithTheTar
               std::vector<std::uint32_t>{static_cast<std::uint32_t>(palette.winId())});
 }
 
+// Qt's available geometry leaves a panel out only with a single screen; the main display's
+// visible frame always does.
+TEST_F(PaletteWiringTest, WithoutASavedPlaceTheStripGoesInsideTheMainDisplaysVisibleFrame) {
+    DisplayFacts alpha = display("Alpha", 1, 0, 1920, 1080, true);
+    alpha.workArea = {0, 24, 1920, 1056};  // under a top panel
+    DisplayFacts beta = display("Beta", 2, 1920, 1080, 1920, false);
+    beta.workArea = {1920, 24, 1080, 1896};
+    desktop.setDisplays({alpha, beta});
+    const DisplayPalette& palette = started({{"monitorPaletteMode", "shown"}}).palette();
+    EXPECT_EQ(palette.pos(), QPoint(1920 - 226 - 16, 24 + 16));
+}
+
 TEST_F(PaletteWiringTest, ATilePicksTheKeyboardTargetAndTheSelectionFollows) {
     DisplayPalette& palette = started({{"monitorPaletteMode", "shown"}}).palette();
     const std::string beta = palette.items()[1].id;

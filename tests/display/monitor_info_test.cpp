@@ -53,6 +53,28 @@ Listed list(std::vector<DisplayFacts> facts) {
     return listed;
 }
 
+// One reading of the displays after another, and the lines each writes.
+struct ReadingStep {
+    const char* name;
+    std::vector<DisplayFacts> facts;
+    std::vector<std::string> written;
+};
+
+void expectWrittenPerReading(const std::vector<ReadingStep>& steps) {
+    FakeDisplays displays;
+    LogCapture capture;
+    DisplayWarnings warnings(capture.log());
+    std::size_t seen = 0;
+    for (const ReadingStep& step : steps) {
+        SCOPED_TRACE(step.name);
+        displays.facts = step.facts;
+        MonitorInfo::connected(displays, warnings);
+        const std::vector<std::string> messages = capture.messages();
+        EXPECT_EQ(withoutFirst(messages, seen), step.written);
+        seen = messages.size();
+    }
+}
+
 struct IdentityRow {
     const char* name;
     DisplayFacts facts;
@@ -232,12 +254,7 @@ TEST(MonitorInfoTest, EachWarningIsWrittenOnceWhileItLasts) {
     const std::string unnamed =
         "DISPLAYS: display 4 reports no EDID, monitor or output name — identified as display-unnamed-4";
 
-    struct Step {
-        const char* name;
-        std::vector<DisplayFacts> facts;
-        std::vector<std::string> written;
-    };
-    const Step steps[] = {
+    const std::vector<ReadingStep> steps = {
         {"first reading", {dp, hdmi, sideWithoutArea, plainDisplay()}, {repeated, noArea, unnamed}},
         {"the same facts again", {dp, hdmi, sideWithoutArea, plainDisplay()}, {}},
         {"one warning gives way to another", {dp, hdmi, sideWithoutWorkArea, plainDisplay()}, {noWorkArea}},
@@ -246,18 +263,29 @@ TEST(MonitorInfoTest, EachWarningIsWrittenOnceWhileItLasts) {
         {"a twin and the unnamed display leave", {dp, sideWithoutWorkArea}, {}},
         {"and come back", {dp, hdmi, sideWithoutWorkArea, plainDisplay()}, {repeated, unnamed}},
     };
-    FakeDisplays displays;
-    LogCapture capture;
-    DisplayWarnings warnings(capture.log());
-    std::size_t seen = 0;
-    for (const Step& step : steps) {
-        SCOPED_TRACE(step.name);
-        displays.facts = step.facts;
-        MonitorInfo::connected(displays, warnings);
-        const std::vector<std::string> messages = capture.messages();
-        EXPECT_EQ(withoutFirst(messages, seen), step.written);
-        seen = messages.size();
-    }
+    expectWrittenPerReading(steps);
+}
+
+TEST(MonitorInfoTest, WhereTheFactsComeFromIsWrittenOncePerChange) {
+    DisplayFacts monitor = plainDisplay();
+    monitor.outputName = "HDMI-1";
+    monitor.source = "RandR 1.5 monitors";
+    DisplayFacts second = monitor;
+    second.outputName = "HDMI-2";
+    DisplayFacts screen = plainDisplay();
+    screen.monitorName = "screen";
+    screen.source = "the root screen with the work area (RandR reports no monitor)";
+
+    const std::vector<ReadingStep> steps = {
+        {"first reading", {monitor}, {"DISPLAYS: source = RandR 1.5 monitors"}},
+        {"another monitor from the same source", {monitor, second}, {}},
+        {"every output off",
+         {screen},
+         {"DISPLAYS: source = the root screen with the work area (RandR reports no monitor)"}},
+        {"read again", {screen}, {}},
+        {"an output back on", {monitor}, {"DISPLAYS: source = RandR 1.5 monitors"}},
+    };
+    expectWrittenPerReading(steps);
 }
 
 TEST(MonitorInfoTest, PrimaryComesFirstAndIsTheOnlyMain) {

@@ -9,10 +9,14 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "desktop/tray_colors.h"
 #include "desktop/x11/x11_atoms.h"
@@ -288,6 +292,33 @@ TEST_F(OstrelE2ETest, ItsIconIsDrawnInTheTrayHostsForegroundColourAndFollowsIt) 
     colours.setForeground(0xffff, 0, 0);
     ::testing::AssertionResult red = ::testing::AssertionFailure();
     EXPECT_TRUE(eventually([&] { return red = drawnIn(colours.pixelsOf(icon), {255, 0, 0}); })) << red.message();
+    EXPECT_TRUE(alive(ostrel));
+}
+
+// The README's example settings file, as a new user writes it before the first start.
+nlohmann::json readmeExampleSettings() {
+    std::istringstream readme(readFile(README_PATH));
+    for (std::string line; std::getline(readme, line);) {
+        const std::size_t start = line.find_first_not_of(' ');
+        if (start != std::string::npos && line.compare(start, 11, R"({"hotkeys":)") == 0) {
+            return nlohmann::json::parse(line.substr(start), nullptr, false);
+        }
+    }
+    return nullptr;
+}
+
+TEST_F(OstrelE2ETest, AFirstStartWithTheReadmesSettingsFileSwitchesEveryDisplayOn) {
+    const nlohmann::json example = readmeExampleSettings();
+    ASSERT_TRUE(example.is_object()) << "no example settings file in " << README_PATH;
+    std::ofstream(defaultsFile()) << example.dump();
+    ASSERT_NO_FATAL_FAILURE(splitScreen());
+    const Child ostrel = launch();
+    ASSERT_TRUE(eventuallyLogged("DISPLAYS: active="));
+    EXPECT_EQ(
+        startingWith(messages(), "DISPLAYS: active=").front().rfind(R"(DISPLAYS: active=["screen", "right"] )", 0), 0u)
+        << readFile(logFile());
+    const nlohmann::json stored = nlohmann::json::parse(readFile(defaultsFile()));
+    EXPECT_EQ(stored["enabledMonitors"], nlohmann::json::parse(R"(["display-left", "display-right"])"));
     EXPECT_TRUE(alive(ostrel));
 }
 

@@ -106,13 +106,18 @@ protected:
         std::ofstream(defaultsFile()) << defaults.dump();
     }
 
-    // Two displays side by side on the one screen, both switched on, until the test ends;
-    // the left one is the main display.
-    void splitIntoTwoDisplays() {
+    // Two displays side by side on the one screen until the test ends; the left one is the
+    // main display.
+    void splitScreen() {
         split_ = true;
         ASSERT_EQ(std::system("xrandr --setmonitor left 960/254x1080/286+0+0 screen >/dev/null && "
                               "xrandr --setmonitor right 960/254x1080/286+960+0 none >/dev/null"),
                   0);
+    }
+
+    // The same two displays, both switched on.
+    void splitIntoTwoDisplays() {
+        ASSERT_NO_FATAL_FAILURE(splitScreen());
         presetDefaults({{"enabledMonitors", {"display-left", "display-right"}}});
     }
 

@@ -142,6 +142,17 @@ TEST_F(OstrelMenuE2ETest, APaletteTilePicksTheKeyboardTargetDisplayAndTheActiveW
     EXPECT_TRUE(alive(ostrel));
 }
 
+// With two screens Qt's available geometry reaches over the tray host's strip at the top.
+TEST_F(OstrelMenuE2ETest, WithTwoDisplaysThePalettesFirstPlaceIsUnderThePanel) {
+    splitIntoTwoDisplays();
+    showPaletteAtLaunch();
+    const Child ostrel = launch();
+    std::optional<Rect> palette;
+    ASSERT_TRUE(eventually([&] { return (palette = paletteFrame(ostrel)).has_value(); })) << "no palette";
+    // 16 points inside the top-right corner of the left display's work area (0, 24, 960, 1056).
+    EXPECT_EQ(palette->origin(), (Point{960 - palette->width - 16, 24 + 16}));
+}
+
 TEST_F(OstrelMenuE2ETest, ThePalettesMenuOpensTheSettingsWindow) {
     showPaletteAtLaunch();
     const Child ostrel = launch();

@@ -59,6 +59,7 @@ TEST_F(DisplaysTest, TheVirtualScreenIsOneMonitorWhoseWorkAreaLeavesOutTheTray) 
     EXPECT_FALSE(display.edidModel);
     EXPECT_FALSE(display.edidSerial);
     EXPECT_EQ(display.productName, "");
+    EXPECT_EQ(display.source, "RandR 1.5 monitors");
 }
 
 TEST_F(DisplaysTest, EdidFactsComeFromTheFirstOutput) {

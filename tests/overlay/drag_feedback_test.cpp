@@ -95,6 +95,25 @@ TEST_F(DragFeedbackTest, APanelPerDisplayKeptAcrossItsAbsence) {
     EXPECT_FALSE(b->isShowing());
 }
 
+// A display without a visible frame (the placeholder before any display is known, or one
+// without area) gets no panel, and hiding then touches none.
+TEST_F(DragFeedbackTest, ADisplayWithoutAVisibleFrameGetsNoPanel) {
+    DisplayRegistry unconfigured;
+    SlotOutlinePanels none{unconfigured, [] { return true; }};
+    none.show(std::nullopt);
+    EXPECT_EQ(none.panel(std::string(DisplayRegistry::placeholderID)), nullptr);
+    none.hide();
+
+    MonitorInfo arealess = monitor("display-a", {0, 0, 1000, 700}, true);
+    arealess.visibleFrame.reset();
+    DisplayRegistry::Choices choices;
+    choices.enabled = {"display-a"};
+    registry.configure({arealess}, choices);
+    outlines.show(std::nullopt);
+    EXPECT_EQ(outlines.panel("display-a"), nullptr);
+    outlines.hide();
+}
+
 TEST_F(DragFeedbackTest, WithoutACompositorOnlyTheOutlinesAndLabelsShow) {
     composited = false;
     outlines.show(std::nullopt);

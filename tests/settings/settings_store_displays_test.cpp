@@ -40,15 +40,15 @@ TEST_F(SettingsStoreTest, AtAFirstStartUpTheMigratedMainDisplayKeepsItsSetting) 
 }
 
 TEST_F(SettingsStoreTest, AnEarlierVersionsUserGetsTheOldLayoutOnTheMainDisplayAndNoOtherDisplayOn) {
-    config.writeDefaults(R"({"mouseMode": "option", "layoutPreset": "threeColumns"})");
-    ASSERT_TRUE(store().hadSettingsAtLaunch());
+    config.writeDefaults(R"({"displayModelVersion": 1, "mouseMode": "option", "layoutPreset": "threeColumns"})");
+    ASSERT_TRUE(store().hadDisplaySettingsAtLaunch());
     store().migrateDisplayModelIfNeeded(alpha.id);
     store().noteConnectedMonitors({alpha.id, beta.id}, {"display-gamma"});
     EXPECT_EQ(store().layout(alpha), LayoutPreset::threeColumns);
     EXPECT_EQ(store().enabledMonitors(), Ids{alpha.id});
     EXPECT_EQ(store().knownMonitors(), (Ids{alpha.id, beta.id, "display-gamma"}));
     EXPECT_EQ(file()["knownMonitors"], Json::parse(R"(["display-alpha", "display-beta", "display-gamma"])"));
-    EXPECT_EQ(lines(), (Lines{"DISPLAY MODEL V2: migrated (version 0 → 2) main=display-alpha layout none → "
+    EXPECT_EQ(lines(), (Lines{"DISPLAY MODEL V2: migrated (version 1 → 2) main=display-alpha layout none → "
                               "threeColumns (from layoutPreset) enabled added; other displays unchanged",
                               "MONITORS: known displays recorded from the existing settings (3) — ON/OFF unchanged"}));
     EXPECT_TRUE(hooks.empty());
@@ -58,6 +58,27 @@ TEST_F(SettingsStoreTest, AnEarlierVersionsUserGetsTheOldLayoutOnTheMainDisplayA
     relaunch().noteConnectedMonitors({alpha.id, beta.id, "display-delta"}, {});
     EXPECT_EQ(store().enabledMonitors(), (Ids{alpha.id, "display-delta"}));
     EXPECT_EQ(lines(), Lines{"MONITORS: first seen display-delta — ON (default for a new display)"});
+}
+
+// No display was ever switched OFF before a first launch, whatever else the file holds.
+TEST_F(SettingsStoreTest, AFileWrittenBeforeTheFirstLaunchLeavesEveryDisplayOn) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"shortcuts", R"({"hotkeys": "{}"})"},
+        {"modes", R"({"mouseMode": "option", "monitorSwitchMode": "off", "dragKey": "shift+command"})"},
+        {"a layout", R"({"monitorLayouts": {"display-beta": "grid2x2"}})"},
+        {"registrations", R"({"registrations": "[]"})"},
+    };
+    for (const auto& [name, document] : cases) {
+        SCOPED_TRACE(name);
+        config.writeDefaults(document);
+        relaunch().migrateDisplayModelIfNeeded(alpha.id);
+        forgetSoFar();
+        store().noteConnectedMonitors({alpha.id, beta.id}, {beta.id});
+        EXPECT_EQ(store().enabledMonitors(), (Ids{alpha.id, beta.id}));
+        EXPECT_EQ(file()["enabledMonitors"], Json::parse(R"(["display-alpha", "display-beta"])"));
+        EXPECT_EQ(lines(), (Lines{"MONITORS: first seen display-alpha — saved setting kept (ON)",
+                                  "MONITORS: first seen display-beta — ON (default for a new display)"}));
+    }
 }
 
 TEST_F(SettingsStoreTest, ANewDisplayWithSavedSettingsOrRegistrationsKeepsItsState) {

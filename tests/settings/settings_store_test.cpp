@@ -26,7 +26,7 @@ TEST_F(SettingsStoreTest, AFirstLaunchGivesTheDefaultsAndWritesNothing) {
     EXPECT_EQ(s.paletteMode(), PaletteMode::hidden);
     EXPECT_EQ(s.paletteOrigin(), std::nullopt);
     EXPECT_EQ(s.legacyLayoutPreset(), LayoutPreset::leftRight);
-    EXPECT_FALSE(s.hadSettingsAtLaunch());
+    EXPECT_FALSE(s.hadDisplaySettingsAtLaunch());
     EXPECT_TRUE(s.monitorLayouts().empty());
     EXPECT_TRUE(s.enabledMonitors().empty());
     EXPECT_EQ(s.keyboardTargetID(), std::nullopt);
@@ -90,7 +90,7 @@ TEST_F(SettingsStoreTest, EveryKeyIsStoredInItsTypeAndReadBackAtTheNextLaunch) {
     EXPECT_EQ(next.paletteMode(), PaletteMode::shown);
     EXPECT_EQ(next.paletteOrigin(), (Point{120, 40}));
     EXPECT_EQ(next.legacyLayoutPreset(), LayoutPreset::threeRows);
-    EXPECT_TRUE(next.hadSettingsAtLaunch());
+    EXPECT_TRUE(next.hadDisplaySettingsAtLaunch());
 }
 
 TEST_F(SettingsStoreTest, StoredValuesOfTheWrongTypeGiveTheDefaults) {
@@ -114,7 +114,7 @@ TEST_F(SettingsStoreTest, StoredValuesOfTheWrongTypeGiveTheDefaults) {
     EXPECT_EQ(s.paletteOrigin(), std::nullopt);
     EXPECT_EQ(s.legacyLayoutPreset(), LayoutPreset::leftRight);
     // Values of any type tell that the program ran before.
-    EXPECT_TRUE(s.hadSettingsAtLaunch());
+    EXPECT_TRUE(s.hadDisplaySettingsAtLaunch());
     EXPECT_TRUE(lines().empty());
 }
 
@@ -133,18 +133,20 @@ TEST_F(SettingsStoreTest, UnreadableTextsGiveTheDefaults) {
     EXPECT_EQ(s.legacyLayoutPreset(), LayoutPreset::leftRight);
 }
 
-TEST_F(SettingsStoreTest, ElevenKeysTellThatTheProgramRanBefore) {
-    for (const char* key :
-         {"displayModelVersion", "enabledMonitors", "monitorLayouts", "registrations", "layoutPreset",
-          "settingsMonitorID", "keyboardTargetDisplay", "hotkeys", "mouseMode", "monitorSwitchMode", "dragKey"}) {
+// Shortcuts, modes and drag keys are written by hand before a first launch, as the README
+// shows; only display settings tell that the displays were set up before.
+TEST_F(SettingsStoreTest, OnlyDisplaySettingsTellThatTheDisplaysWereSetUpBefore) {
+    const std::pair<const char*, bool> cases[] = {
+        {"displayModelVersion", true}, {"enabledMonitors", true},        {"hotkeys", false},
+        {"mouseMode", false},          {"monitorSwitchMode", false},     {"dragKey", false},
+        {"monitorLayouts", false},     {"registrations", false},         {"layoutPreset", false},
+        {"settingsMonitorID", false},  {"keyboardTargetDisplay", false}, {"knownMonitors", false},
+        {"dragUnregisterKey", false},  {"monitorPaletteMode", false},    {"monitorPaletteOrigin", false},
+    };
+    for (const auto& [key, setUp] : cases) {
         SCOPED_TRACE(key);
         config.writeDefaults(Json{{key, 0}}.dump());
-        EXPECT_TRUE(relaunch().hadSettingsAtLaunch());
-    }
-    for (const char* key : {"knownMonitors", "dragUnregisterKey", "monitorPaletteMode", "monitorPaletteOrigin"}) {
-        SCOPED_TRACE(key);
-        config.writeDefaults(Json{{key, "x"}}.dump());
-        EXPECT_FALSE(relaunch().hadSettingsAtLaunch());
+        EXPECT_EQ(relaunch().hadDisplaySettingsAtLaunch(), setUp);
     }
 }
 

@@ -77,13 +77,23 @@ Rect X11Displays::workArea() {
 }
 
 std::vector<DisplayFacts> X11Displays::connectedDisplays() {
+    const Rect desktopArea = workArea();
+    std::vector<DisplayFacts> displays = monitorsSupported_ ? monitors(desktopArea) : std::vector<DisplayFacts>{};
+    if (!displays.empty()) return displays;
+    if (std::optional<DisplayFacts> screen = rootScreen(desktopArea)) {
+        screen->source = monitorsSupported_ ? "the root screen with the work area (RandR reports no monitor)"
+                                            : "the root screen with the work area (the X server has no RandR 1.5)";
+        displays.push_back(std::move(*screen));
+    }
+    return displays;
+}
+
+std::vector<DisplayFacts> X11Displays::monitors(const Rect& desktopArea) {
     std::vector<DisplayFacts> displays;
-    if (!monitorsSupported_) return displays;
     xcb_connection_t* c = connection_.raw();
     Reply<xcb_randr_get_monitors_reply_t> monitors(
         xcb_randr_get_monitors_reply(c, xcb_randr_get_monitors(c, connection_.root(), 1), nullptr));
     if (!monitors) return displays;
-    const Rect desktopArea = workArea();
     for (auto it = xcb_randr_get_monitors_monitors_iterator(monitors.get()); it.rem > 0;
          xcb_randr_monitor_info_next(&it)) {
         const xcb_randr_monitor_info_t& monitor = *it.data;
@@ -94,12 +104,29 @@ std::vector<DisplayFacts> X11Displays::connectedDisplays() {
         facts.workArea = desktopArea.isEmpty() ? facts.frame : intersection(facts.frame, desktopArea);
         facts.pixelSize = {double(monitor.width), double(monitor.height)};
         facts.primary = monitor.primary != 0;
+        facts.source = "RandR 1.5 monitors";
         if (xcb_randr_monitor_info_outputs_length(&monitor) > 0) {
             addOutputFacts(c, connection_.atoms().edid, xcb_randr_monitor_info_outputs(&monitor)[0], facts);
         }
         displays.push_back(facts);
     }
     return displays;
+}
+
+std::optional<DisplayFacts> X11Displays::rootScreen(const Rect& desktopArea) {
+    xcb_connection_t* c = connection_.raw();
+    Reply<xcb_get_geometry_reply_t> root(xcb_get_geometry_reply(c, xcb_get_geometry(c, connection_.root()), nullptr));
+    if (!root || root->width == 0 || root->height == 0) return std::nullopt;
+    DisplayFacts facts;
+    // The root window stays the same for the connection, as a monitor's name atom does.
+    facts.number = connection_.root();
+    // Gives the whole screen an identifier that stays the same across launches.
+    facts.monitorName = "screen";
+    facts.frame = {0, 0, double(root->width), double(root->height)};
+    facts.workArea = desktopArea.isEmpty() ? facts.frame : intersection(facts.frame, desktopArea);
+    facts.pixelSize = facts.frame.size();
+    facts.primary = true;
+    return facts;
 }
 
 }  // namespace pivora
