@@ -334,7 +334,8 @@ TEST_F(OstrelE2ETest, ASecondStartOnAnyDisplayOfTheSameFilesNamesTheRunningOnesA
         const Path output = stateFolder_ / ("second-" + std::to_string(++started) + ".out");
         Child second = start(output, {{"DISPLAY", elsewhere}});
         const Exit exit = waitFor(second);
-        ASSERT_TRUE(exit.exited) << "a second copy runs on " << elsewhere;
+        EXPECT_TRUE(exit.exited) << "a second copy runs on " << elsewhere;
+        if (!exit.exited) continue;
         EXPECT_EQ(exit.status, 0);
         EXPECT_EQ(readFile(output), "ostrel: already running on display " + display + "\n");
     }

@@ -174,7 +174,8 @@ TEST_F(OstrelWheelE2ETest, TheRightButtonAndTheWheelStepTheKeyboardTargetDisplay
         EXPECT_TRUE(eventually([&] {
             const std::optional<Rect> frame = frameOf(window);
             return frame && frame->x == displayLeft;
-        })) << name << " is not in the left slot of the display at x=" << displayLeft << "\n"
+        })) << name
+            << " is not in the left slot of the display at x=" << displayLeft << "\n"
             << readFile(logFile());
     };
 
