@@ -51,7 +51,7 @@ protected:
     // pointer then rests on the left slot. The left windows, Gamma in front.
     std::vector<Element> registerTheLeftSlot() {
         std::vector<Element> left;
-        for (const std::string& name : {"Alpha", "Beta", "Gamma"}) {
+        for (const std::string name : {"Alpha", "Beta", "Gamma"}) {
             left.push_back(openActive(name + " 100 100 400 300 title " + name));
             press("ctrl+alt+1");
             EXPECT_TRUE(eventuallyLogged("REGISTER Left [" + std::to_string(left.size()) + "] via hotkey: "));
@@ -203,8 +203,10 @@ TEST_F(OstrelWheelE2ETest, TheRightButtonAndTheWheelStepTheKeyboardTargetDisplay
         return count("KEYBOARD TARGET: WHEEL prev → ") == 1;
     }));
     driver.release(3);
-    EXPECT_EQ(startingWith(messages(), "KEYBOARD TARGET: WHEEL "),
-              (std::vector<std::string>{"KEYBOARD TARGET: WHEEL next → right", "KEYBOARD TARGET: WHEEL prev → left"}));
+    // The left display goes by the name of its output.
+    EXPECT_EQ(
+        startingWith(messages(), "KEYBOARD TARGET: WHEEL "),
+        (std::vector<std::string>{"KEYBOARD TARGET: WHEEL next → right", "KEYBOARD TARGET: WHEEL prev → screen"}));
     ASSERT_TRUE(eventually([&] { return registrations() > beforeBack; })) << readFile(logFile());
     registeredOnTheLeftOf("Home", 0);
     EXPECT_TRUE(alive(ostrel));
