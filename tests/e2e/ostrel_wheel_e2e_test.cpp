@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,10 +68,9 @@ protected:
         return left;
     }
 
-    // With `button` held over the left slot, each step down shows the next window, given the
-    // time to verify itself before the next.
-    void switchWithButtonHeld(const std::vector<Element>& left, std::uint8_t button) {
-        driver.press(button);
+    // With the trigger held over the left slot: each step down shows the next window, as the
+    // shortcut does, given the time to verify itself before the next; `afterEachStep` then.
+    void stepThroughTheLeftSlot(const std::vector<Element>& left, const std::function<void()>& afterEachStep = {}) {
         for (const std::size_t shown : {0, 1, 2}) {
             const std::size_t results = count("RESULT #");
             driver.click(5);
@@ -79,8 +80,12 @@ protected:
                 << shown << "\n"
                 << readFile(logFile());
             EXPECT_TRUE(eventually([&] { return count("RESULT #") == results + 1; })) << readFile(logFile());
+            const std::vector<std::string> verified = startingWith(messages(), "RESULT #");
+            if (!verified.empty()) {
+                EXPECT_NE(verified.back().find(": PASS"), std::string::npos) << verified.back();
+            }
+            if (afterEachStep) afterEachStep();
         }
-        driver.release(button);
         EXPECT_EQ(count("WHEEL RECEIVED: SWITCH_LEFT"), 3u);
     }
 
@@ -96,19 +101,8 @@ TEST_F(OstrelWheelE2ETest, TheTriggerModifierOverASlotShowsItsNextWindowAndNothi
     const std::vector<Element> left = registerTheLeftSlot();
     ASSERT_FALSE(HasFailure());
 
-    // Each step down shows the next window, as the shortcut does; each is given the time to
-    // verify itself before the next.
     driver.pressKey(PointerDriver::altKey);
-    for (const std::size_t shown : {0, 1, 2}) {
-        const std::size_t results = count("RESULT #");
-        driver.click(5);
-        EXPECT_TRUE(eventually([&] {
-            return inFront(left[shown], left[(shown + 1) % 3]) && inFront(left[shown], left[(shown + 2) % 3]);
-        })) << "step "
-            << shown;
-        EXPECT_TRUE(eventually([&] { return count("RESULT #") == results + 1; })) << readFile(logFile());
-        EXPECT_EQ(activeWindow(), right_) << "a wheel switch took the focus";
-    }
+    stepThroughTheLeftSlot(left, [&] { EXPECT_EQ(activeWindow(), right_) << "a wheel switch took the focus"; });
     driver.releaseKey(PointerDriver::altKey);
 
     // Without the trigger the window under the pointer scrolls; once that step is in, the
@@ -134,7 +128,9 @@ TEST_F(OstrelWheelE2ETest, TheLeftButtonHeldOverASlotShowsItsNextWindow) {
     ASSERT_TRUE(eventuallyLogged("EVENT TAP: STARTED mouse switch=leftButton monitor switch=rightButton"));
     const std::vector<Element> left = registerTheLeftSlot();
     ASSERT_FALSE(HasFailure());
-    switchWithButtonHeld(left, 1);
+    driver.press(1);
+    stepThroughTheLeftSlot(left);
+    driver.release(1);
     EXPECT_EQ(count("KEYBOARD TARGET: "), 0u);
     EXPECT_TRUE(alive(ostrel));
 }
@@ -149,7 +145,9 @@ TEST_F(OstrelWheelE2ETest, WithALeftHandedButtonMapTheButtonsSwapTheirTriggers) 
     ASSERT_FALSE(HasFailure());
     ASSERT_TRUE(driver.setButtonMap({3, 2, 1}));
 
-    switchWithButtonHeld(left, 3);
+    driver.press(3);
+    stepThroughTheLeftSlot(left);
+    driver.release(3);
     EXPECT_EQ(count("KEYBOARD TARGET: "), 0u);
 
     driver.press(1);
