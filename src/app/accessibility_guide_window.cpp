@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include "app_info.h"
+#include "settings-window/close_key.h"
 
 namespace pivora {
 namespace {
@@ -65,6 +66,7 @@ void AccessibilityGuideController::build() {
     window_ = std::make_unique<QWidget>(nullptr, Qt::Dialog | Qt::WindowCloseButtonHint | Qt::WindowTitleHint);
     window_->setObjectName("accessibilityGuideWindow");
     window_->setWindowTitle(QString::fromStdString(name + "のアクセシビリティ許可"));
+    closeOnCtrlW(*window_);
     auto* layout = new QVBoxLayout(window_.get());
     layout->setContentsMargins(22, 22, 22, 22);
     layout->setSpacing(14);

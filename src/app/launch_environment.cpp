@@ -13,8 +13,6 @@ LaunchEnvironment LaunchEnvironment::read(const Getenv& getenv) {
     LaunchEnvironment environment;
     environment.displayName = std::string(value("DISPLAY"));
     environment.wayland = !value("WAYLAND_DISPLAY").empty() || value("XDG_SESSION_TYPE") == "wayland";
-    const std::filesystem::path runtime(value("XDG_RUNTIME_DIR"));
-    if (runtime.is_absolute()) environment.runtimeFolder = runtime;
     return environment;
 }
 

@@ -1,4 +1,4 @@
-// Ostrel's entry: one instance per user and X display, the X11 desktop, Qt's event loop on
+// Ostrel's entry: one instance per user's files, the X11 desktop, Qt's event loop on
 // the main thread and the application delegate that wires everything together.
 #include <cstdio>
 #include <cstdlib>
@@ -46,10 +46,12 @@ int run(int argc, char** argv) {
 
     const std::filesystem::path folder = stateFolder();
     prepareFolder(folder);
-    const SingleInstance instance(
-        SingleInstance::lockPath(environment.runtimeFolder.value_or(folder), environment.displayName));
+    const std::filesystem::path defaultsFile = JsonFileDefaults::defaultPath();
+    prepareFolder(defaultsFile.parent_path());
+    const SingleInstance instance(SingleInstance::lockPathFor(defaultsFile), environment.displayName);
     if (instance.outcome() == SingleInstance::Outcome::alreadyRunning) {
-        say("already running on display " + environment.displayName);
+        const std::string& display = instance.runningDisplay();
+        say(display.empty() ? "already running" : "already running on display " + display);
         return 0;
     }
 
@@ -72,7 +74,7 @@ int run(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
 
-    JsonFileDefaults defaults(JsonFileDefaults::defaultPath(), log);
+    JsonFileDefaults defaults(defaultsFile, log);
     std::shared_ptr<AppDelegate> delegate = AppDelegate::create({
         .desktop = *desktop,
         .hotKeys = desktop->hotKeys(),

@@ -1,6 +1,7 @@
-// One running program per user and X display: an advisory lock on a file in the user's
-// runtime folder. The kernel releases it when the process ends, however it ends, so a
-// crashed run never blocks the next one.
+// One running program per user's files: an advisory lock on a file beside the defaults file,
+// which every instance would otherwise rewrite from its own slots, whatever display it runs
+// on. The kernel releases the lock when the process ends, however it ends, so a crashed run
+// never blocks the next one.
 #pragma once
 
 #include <filesystem>
@@ -17,14 +18,13 @@ public:
         unavailable,     // the lock file cannot be opened or locked; see error()
     };
 
-    // "<folder>/ostrel-display-<name>.lock", named after the display without its screen
-    // number (":0.1" and ":0" are one display), every character but letters, digits, "."
-    // and "-" written "_": ":0" gives "ostrel-display-0.lock", "host:10.0"
-    // "ostrel-display-host-10.lock".
-    static std::filesystem::path lockPath(const std::filesystem::path& folder, std::string_view displayName);
+    // "instance.lock" in the folder of `defaultsFile`: two starts that would share the file
+    // share the lock, whatever their DISPLAY says.
+    static std::filesystem::path lockPathFor(const std::filesystem::path& defaultsFile);
 
-    // Takes the lock at `file`, creating the file (mode 0600) when needed; never waits.
-    explicit SingleInstance(const std::filesystem::path& file);
+    // Takes the lock at `file`, creating the file (mode 0600) when needed; never waits. Once
+    // it holds the lock it writes `display` into the file for a second start to name.
+    SingleInstance(const std::filesystem::path& file, std::string_view display);
     SingleInstance(const SingleInstance&) = delete;
     SingleInstance& operator=(const SingleInstance&) = delete;
     ~SingleInstance();  // releases the lock
@@ -32,11 +32,18 @@ public:
     Outcome outcome() const { return outcome_; }
     // Why the lock is unavailable; empty otherwise.
     const std::string& error() const { return error_; }
+    // When already running: the display the running instance wrote, empty when it could not
+    // write it.
+    const std::string& runningDisplay() const { return runningDisplay_; }
 
 private:
+    void writeDisplay(std::string_view display) const;
+    void readDisplay();
+
     int descriptor_ = -1;
     Outcome outcome_ = Outcome::unavailable;
     std::string error_;
+    std::string runningDisplay_;
 };
 
 }  // namespace pivora

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QVBoxLayout>
 
+#include "settings-window/close_key.h"
 #include "settings-window/pop_up_picker.h"
 #include "settings-window/restore_window_model.h"
 
@@ -66,6 +67,7 @@ RestoreWindow::RestoreWindow(RestoreWindowModel& model, Actions actions) : model
                    Qt::WindowMaximizeButtonHint);
     setWindowTitle(QString::fromUtf8("前回の登録を復元"));
     setModal(false);
+    closeOnCtrlW(*this);
     resize(width, height);
     setMinimumSize(minimumWidth, minimumHeight);
 

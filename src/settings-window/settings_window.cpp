@@ -4,12 +4,12 @@
 #include <QCloseEvent>
 #include <QEvent>
 #include <QKeyEvent>
-#include <QKeySequence>
 #include <QMoveEvent>
 #include <QResizeEvent>
 #include <QScrollArea>
-#include <QShortcut>
 #include <QVBoxLayout>
+
+#include "settings-window/close_key.h"
 
 namespace pivora {
 
@@ -25,9 +25,7 @@ SettingsWindow::SettingsWindow(Hooks hooks)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(scroll_);
-    // The desktop's usual key for closing a window.
-    auto* close = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), this);
-    connect(close, &QShortcut::activated, this, &QWidget::close);
+    closeOnCtrlW(*this);
 }
 
 void SettingsWindow::setView(QWidget* view) { scroll_->setWidget(view); }

@@ -1,5 +1,5 @@
 // The guide offscreen: when it shows itself at launch (window manager running or not, shown
-// before or not), its re-check, and its closing once a window manager runs.
+// before or not), its re-check, and its closing once a window manager runs or by Ctrl+W.
 #include "app/accessibility_guide_window.h"
 
 #include <gtest/gtest.h>
@@ -75,6 +75,15 @@ TEST_F(AccessibilityGuideTest, ItClosesByItselfOnceAWindowManagerRuns) {
     // Shown again from the menu while trusted: nothing opens.
     guide.show();
     EXPECT_FALSE(open());
+}
+
+TEST_F(AccessibilityGuideTest, CtrlWClosesItAndTheMenuOpensItAgain) {
+    guide.start([this] { ++granted; });
+    ASSERT_TRUE(open());
+    ASSERT_TRUE(typeCtrlW(*guide.window()));
+    EXPECT_FALSE(open());
+    guide.show();
+    EXPECT_TRUE(open());
 }
 
 }  // namespace

@@ -30,40 +30,24 @@ LaunchEnvironment environmentOf(const std::map<std::string, std::string>& variab
     });
 }
 
-TEST(LaunchEnvironmentTest, ReadsTheDisplayTheSessionTypeAndTheRuntimeFolder) {
+TEST(LaunchEnvironmentTest, ReadsTheDisplayAndTheSessionType) {
     struct Row {
         std::map<std::string, std::string> variables;
         std::string display;
         bool wayland;
-        std::optional<fs::path> runtime;
     };
     const Row rows[] = {
-        {{{"DISPLAY", ":0"}, {"XDG_RUNTIME_DIR", "/run/user/1000"}}, ":0", false, "/run/user/1000"},
-        {{{"DISPLAY", ":1"}, {"WAYLAND_DISPLAY", "wayland-0"}}, ":1", true, std::nullopt},
-        {{{"DISPLAY", ":1"}, {"XDG_SESSION_TYPE", "wayland"}}, ":1", true, std::nullopt},
-        {{{"DISPLAY", ":1"}, {"XDG_SESSION_TYPE", "x11"}, {"WAYLAND_DISPLAY", ""}}, ":1", false, std::nullopt},
-        // The base directory rules ignore a relative folder.
-        {{{"XDG_RUNTIME_DIR", "run/user"}}, "", false, std::nullopt},
+        {{{"DISPLAY", ":0"}}, ":0", false},
+        {{{"DISPLAY", ":1"}, {"WAYLAND_DISPLAY", "wayland-0"}}, ":1", true},
+        {{{"DISPLAY", ":1"}, {"XDG_SESSION_TYPE", "wayland"}}, ":1", true},
+        {{{"DISPLAY", ":1"}, {"XDG_SESSION_TYPE", "x11"}, {"WAYLAND_DISPLAY", ""}}, ":1", false},
+        {{}, "", false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::PrintToString(row.variables));
         const LaunchEnvironment environment = environmentOf(row.variables);
         EXPECT_EQ(environment.displayName, row.display);
         EXPECT_EQ(environment.wayland, row.wayland);
-        EXPECT_EQ(environment.runtimeFolder, row.runtime);
-    }
-}
-
-TEST(SingleInstanceTest, TheLockFileIsNamedAfterTheDisplayWithoutItsScreen) {
-    const std::pair<const char*, const char*> rows[] = {
-        {":0", "ostrel-display-0.lock"},
-        {":0.1", "ostrel-display-0.lock"},
-        {"localhost:10.0", "ostrel-display-localhost-10.lock"},
-        {"host.example:2", "ostrel-display-host.example-2.lock"},
-        {"/tmp/.X11-unix/X0", "ostrel-display-_tmp_.X11-unix_X0.lock"},
-    };
-    for (const auto& [display, file] : rows) {
-        EXPECT_EQ(SingleInstance::lockPath("/run/user/7", display), fs::path("/run/user/7") / file) << display;
     }
 }
 
@@ -73,24 +57,36 @@ protected:
     const fs::path folder = temp.path();
 };
 
-TEST_F(SingleInstanceFolderTest, ASecondInstanceIsRefusedUntilTheFirstEnds) {
-    const fs::path file = SingleInstance::lockPath(folder, ":5");
+// The lock guards the user's files: any spelling of any display finds the one running.
+TEST_F(SingleInstanceFolderTest, ASecondInstanceOfTheSameFilesIsRefusedAndToldTheFirstsDisplay) {
+    fs::create_directories(folder / "a");
+    fs::create_directories(folder / "b");
+    const fs::path file = SingleInstance::lockPathFor(folder / "a" / "defaults.json");
     {
-        const SingleInstance first(file);
+        const SingleInstance first(file, ":5");
         ASSERT_EQ(first.outcome(), SingleInstance::Outcome::acquired) << first.error();
         EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
-        const SingleInstance second(file);
-        EXPECT_EQ(second.outcome(), SingleInstance::Outcome::alreadyRunning);
-        EXPECT_EQ(SingleInstance(SingleInstance::lockPath(folder, ":6")).outcome(), SingleInstance::Outcome::acquired);
+        for (const char* display : {":5", "unix:5", ":6"}) {
+            const SingleInstance second(file, display);
+            EXPECT_EQ(second.outcome(), SingleInstance::Outcome::alreadyRunning) << display;
+            EXPECT_EQ(second.runningDisplay(), ":5") << display;
+        }
+        // Other files, another user's or another configuration's: another instance.
+        const SingleInstance other(SingleInstance::lockPathFor(folder / "b" / "defaults.json"), ":5");
+        EXPECT_EQ(other.outcome(), SingleInstance::Outcome::acquired);
     }
-    // The file stays; its lock went with the first instance.
-    EXPECT_EQ(SingleInstance(file).outcome(), SingleInstance::Outcome::acquired);
+    // The file stays; its lock went with the first instance, and the next one names its own
+    // display.
+    const SingleInstance next(file, "localhost:10.0");
+    ASSERT_EQ(next.outcome(), SingleInstance::Outcome::acquired);
+    EXPECT_EQ(SingleInstance(file, ":5").runningDisplay(), "localhost:10.0");
 }
 
 TEST_F(SingleInstanceFolderTest, AFolderThatCannotHoldTheLockSaysWhy) {
-    const SingleInstance instance(SingleInstance::lockPath(folder / "missing", ":0"));
+    const SingleInstance instance(SingleInstance::lockPathFor(folder / "missing" / "defaults.json"), ":0");
     EXPECT_EQ(instance.outcome(), SingleInstance::Outcome::unavailable);
     EXPECT_NE(instance.error().find("cannot open"), std::string::npos) << instance.error();
+    EXPECT_EQ(instance.runningDisplay(), "");
 }
 
 TEST(SignalNotifierTest, TerminationSignalsArriveOnTheMainThreadInOrder) {

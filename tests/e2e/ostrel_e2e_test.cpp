@@ -1,7 +1,7 @@
 // The real program on the virtual desktop: started with shortcuts in a fresh configuration
 // folder, it registers the test client's windows into the slots and switches them from key
-// presses (XTEST, through xdotool), puts its icon into the tray, refuses a second start,
-// and ends on SIGTERM with its log written out.
+// presses (XTEST, through xdotool), puts its icon into the tray, refuses a second start on
+// any display, and ends on SIGTERM with its log written out.
 #include <signal.h>
 
 #include <gtest/gtest.h>
@@ -22,6 +22,7 @@
 #include "desktop/x11/x11_atoms.h"
 #include "desktop/x11/x11_reply.h"
 #include "ostrel_fixture.h"
+#include "support/bare_x_server.h"
 #include "support/log_lines.h"
 #include "support/temp_folder.h"
 
@@ -330,6 +331,47 @@ TEST_F(OstrelE2ETest, ASecondStartSaysThatOneIsRunningAndExitsZero) {
     EXPECT_EQ(exit.status, 0);
     EXPECT_EQ(readFile(stateFolder_ / "second.out"),
               "ostrel: already running on display " + std::string(std::getenv("DISPLAY")) + "\n");
+    EXPECT_TRUE(alive(first));
+}
+
+// One user's displays share the defaults file, which each copy would rewrite from its own
+// slots: a start on another spelling of the display, or on another X server, is refused too.
+TEST_F(OstrelE2ETest, ASecondStartOnAnyDisplayOfTheSameFilesNamesTheRunningOnesAndExits) {
+    const std::string display = std::getenv("DISPLAY");
+    ASSERT_TRUE(display.starts_with(":")) << display;
+    const BareXServer otherServer;
+    ASSERT_FALSE(otherServer.display().empty()) << "Xvfb did not start";
+
+    const Child first = launch();
+    const Element left = openActive("Left 100 100 400 300 title Left");
+    press("ctrl+alt+1");
+    ASSERT_TRUE(eventuallyLogged("REGISTER Left [1] via hotkey: "));
+    const Element right = openActive("Right 1100 300 400 300 title Right");
+    press("ctrl+alt+2");
+    ASSERT_TRUE(eventuallyLogged("REGISTER Right [1] via hotkey: "));
+    const auto bothSaved = [&](const SavedRegistrations& saved) {
+        return saved.slots.size() == 2 && windowNumbers(saved.slots[0]) == std::vector{left.window} &&
+               windowNumbers(saved.slots[1]) == std::vector{right.window};
+    };
+    ASSERT_TRUE(eventuallySaved(bothSaved)) << readFile(defaultsFile());
+
+    const std::pair<const char*, std::string> starts[] = {
+        {"another spelling", "unix" + display},
+        {"another X server", otherServer.display()},
+    };
+    int started = 0;
+    for (const auto& [name, elsewhere] : starts) {
+        SCOPED_TRACE(name);
+        const Path output = stateFolder_ / ("second-" + std::to_string(++started) + ".out");
+        Child second = start(output, {{"DISPLAY", elsewhere}});
+        const Exit exit = waitFor(second);
+        EXPECT_TRUE(exit.exited) << "a second copy runs on " << elsewhere;
+        if (!exit.exited) continue;
+        EXPECT_EQ(exit.status, 0);
+        EXPECT_EQ(readFile(output), "ostrel: already running on display " + display + "\n");
+    }
+    EXPECT_EQ(std::ranges::count_if(messages(), isLaunchLine), 1);
+    EXPECT_TRUE(eventuallySaved(bothSaved)) << readFile(defaultsFile());
     EXPECT_TRUE(alive(first));
 }
 

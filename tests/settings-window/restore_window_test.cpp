@@ -255,5 +255,15 @@ TEST_F(RestoreWindowTest, ClosingHidesTheWindowAndForgetsTheChoicesButNotTheRows
     EXPECT_FALSE(checkBoxes()[0]->isChecked());
 }
 
+// The desktop's close key closes it as its own button does.
+TEST_F(RestoreWindowTest, CtrlWClosesItAndForgetsTheChoices) {
+    window.setRows({row(leftKey, 1)}, "");
+    pickers()[0]->setCurrentIndex(1);
+    ASSERT_TRUE(window.model().hasSelection());
+    ASSERT_TRUE(typeCtrlW(*window.window()));
+    EXPECT_FALSE(window.window()->isVisible());
+    EXPECT_FALSE(window.model().hasSelection());
+}
+
 }  // namespace
 }  // namespace pivora

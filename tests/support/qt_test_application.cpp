@@ -1,6 +1,8 @@
 // The shared QApplication of the Qt tests.
 #include "support/qt_test_application.h"
 
+#include <QTest>
+
 namespace pivora {
 
 QApplication& testApplication() {
@@ -9,6 +11,13 @@ QApplication& testApplication() {
     static char* argv[] = {name, nullptr};
     static QApplication* application = new QApplication(argc, argv);
     return *application;
+}
+
+bool typeCtrlW(QWidget& window) {
+    window.activateWindow();
+    if (!QTest::qWaitForWindowActive(&window)) return false;
+    QTest::keyClick(&window, Qt::Key_W, Qt::ControlModifier);
+    return true;
 }
 
 }  // namespace pivora

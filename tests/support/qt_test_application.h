@@ -11,6 +11,11 @@ namespace pivora {
 
 QApplication& testApplication();
 
+// Ctrl+W typed into the shown `window` as the user types it, through the shortcut map: the
+// window is made the active one first, as a click on it would. False when it did not become
+// active.
+bool typeCtrlW(QWidget& window);
+
 // The top-level widgets of type W with this object name.
 template <class W = QWidget>
 QList<W*> topLevelWidgetsNamed(const QString& name) {
