@@ -198,6 +198,37 @@ TEST_F(OstrelSettingsE2ETest, AWindowDraggedOverItIsDroppedIntoTheSlotUnderThePo
     EXPECT_TRUE(alive(ostrel));
 }
 
+// A flick onto the window: the first step reaches the server with the press, the release
+// right behind the last step. The window pressed on is registered into the card under the
+// release, though the pointer was over the settings window before the program could ask.
+TEST_F(OstrelSettingsE2ETest, AWindowFlickedOntoItIsDroppedIntoTheSlotUnderThePointer) {
+    Child ostrel = launch();
+    std::optional<Element> settings;
+    std::optional<Rect> frame;
+    openSettings(ostrel, settings, frame);
+    if (HasFatalFailure()) return;
+    const Element draft = open(client_, "draft 10 10 200 100 title Draft");
+    ASSERT_TRUE(eventually([&] { return frameOf(draft).has_value(); })) << "the window did not show";
+
+    PointerDriver driver;
+    ASSERT_TRUE(driver.connected());
+    const Rect start = *frameOf(draft);
+    const int fromX = int(start.x + start.width / 2);
+    const int fromY = int(start.y + 10);
+    const int dx = int(frame->x + frame->width * 3 / 4) - fromX;
+    const int dy = int(frame->y + frame->height / 2) - fromY;
+    driver.moveTo(fromX, fromY);
+    driver.flick({{dx / 2, dy / 2},
+                  {dx / 6, dy / 6},
+                  {dx / 6, dy / 6},
+                  {dx - dx / 2 - 2 * (dx / 6), dy - dy / 2 - 2 * (dy / 6)}},
+                 {}, true);
+    ASSERT_TRUE(eventuallyLogged("REGISTER Right [1] via settings drop area: "));
+    EXPECT_TRUE(eventuallyLogged("MODEL Left=[] | Right=[▶PivoraTestClient]"));
+    EXPECT_EQ(startingWith(messages(), "DRAG REGISTER: not started").size(), 0u);
+    EXPECT_TRUE(alive(ostrel));
+}
+
 // X delivers a press for each modifier key on the way to ⌃⌥K; recording took them for keys
 // and beeped at each.
 TEST_F(OstrelSettingsE2ETest, AShortcutRecordedInTheWindowSwitchesItsSlotOnceItIsClosed) {
