@@ -5,13 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pointer_driver.h"
@@ -57,6 +60,7 @@ protected:
         ASSERT_TRUE(tap.start(
             [this](const TapEvent& event, TapPointer& pointer) {
                 Seen seen{event.kind, event.flags, event.lines, {}, {}};
+                if (beforeAsking) beforeAsking(event.kind);
                 if (event.kind != K::motion && event.kind != K::flagsChanged) {
                     seen.location = pointer.location();
                     seen.buttons = pointer.buttons();
@@ -108,6 +112,9 @@ protected:
     }
 
     PointerDriver driver;
+    // Runs on the tap's thread before the pointer is asked about an event: a tap that comes
+    // to an event late.
+    std::function<void(TapEventKind)> beforeAsking;
     // The tap's context menus are closed by this: the real closer unless a test puts in its own.
     ContextMenuCloser closer = x11ContextMenuCloser("");
     X11EventTap tap{"", [this](const ContextMenuTarget& target) { return closer(target); }};
@@ -220,6 +227,31 @@ TEST_F(X11EventTapTest, DragsAndModifierChangesArriveInOrder) {
         {K::flagsChanged, 0}, {K::leftUp, 0}, {K::rightDown, 0},           {K::rightUp, 0}};
     EXPECT_EQ(order, expected);
     EXPECT_EQ(seenOf(K::leftUp)[0].location.x, 310);
+}
+
+// The pointer moves on before the tap asks where it is: a button is still reported where it
+// went down or up.
+TEST_F(X11EventTapTest, AButtonIsReportedWhereItHappenedThoughThePointerMovedOn) {
+    std::atomic<int> movedOn = 0;
+    beforeAsking = [&](TapEventKind kind) {
+        if (kind == K::leftDown || kind == K::leftUp) {
+            const int wanted = kind == K::leftDown ? 1 : 2;
+            EXPECT_TRUE(eventually([&] { return movedOn >= wanted; }));
+        }
+    };
+    startTap(0);
+    driver.press(1);
+    driver.moveBy(-40, 0);
+    driver.moveBy(-40, 10);
+    movedOn = 1;
+    driver.release(1);
+    driver.moveBy(25, -30);
+    movedOn = 2;
+    ASSERT_TRUE(eventually([&] { return !seenOf(K::leftUp).empty(); }));
+    const Point down = seenOf(K::leftDown)[0].location;
+    const Point up = seenOf(K::leftUp)[0].location;
+    EXPECT_EQ(std::pair(down.x, down.y), std::pair(300.0, 270.0));
+    EXPECT_EQ(std::pair(up.x, up.y), std::pair(220.0, 280.0));
 }
 
 TEST_F(X11EventTapTest, StartsOnceAndDeliversNothingOnceStopped) {
