@@ -230,28 +230,39 @@ TEST_F(X11EventTapTest, DragsAndModifierChangesArriveInOrder) {
 }
 
 // The pointer moves on before the tap asks where it is: a button is still reported where it
-// went down or up.
+// went down or up. A move to a position (XTEST's absolute motion, as a remote desktop sends
+// it) says only where the pointer went: the press is where the server then says it is.
 TEST_F(X11EventTapTest, AButtonIsReportedWhereItHappenedThoughThePointerMovedOn) {
+    std::atomic<int> buttons = 0;
     std::atomic<int> movedOn = 0;
     beforeAsking = [&](TapEventKind kind) {
-        if (kind == K::leftDown || kind == K::leftUp) {
-            const int wanted = kind == K::leftDown ? 1 : 2;
-            EXPECT_TRUE(eventually([&] { return movedOn >= wanted; }));
-        }
+        if (kind != K::leftDown && kind != K::leftUp) return;
+        const int button = ++buttons;
+        EXPECT_TRUE(eventually([&] { return movedOn >= button; }));
+    };
+    // Lets the tap ask about the button, once the pointer has moved on.
+    const auto letAsk = [&](TapEventKind kind, std::size_t count) {
+        ++movedOn;
+        ASSERT_TRUE(eventually([&] { return seenOf(kind).size() == count; }));
     };
     startTap(0);
     driver.press(1);
     driver.moveBy(-40, 0);
     driver.moveBy(-40, 10);
-    movedOn = 1;
+    letAsk(K::leftDown, 1);
     driver.release(1);
     driver.moveBy(25, -30);
-    movedOn = 2;
-    ASSERT_TRUE(eventually([&] { return !seenOf(K::leftUp).empty(); }));
-    const Point down = seenOf(K::leftDown)[0].location;
-    const Point up = seenOf(K::leftUp)[0].location;
-    EXPECT_EQ(std::pair(down.x, down.y), std::pair(300.0, 270.0));
-    EXPECT_EQ(std::pair(up.x, up.y), std::pair(220.0, 280.0));
+    letAsk(K::leftUp, 1);
+    driver.press(1);
+    driver.moveTo(400, 350);
+    letAsk(K::leftDown, 2);
+    driver.release(1);
+    letAsk(K::leftUp, 2);
+    const auto at = [](const Seen& seen) { return std::pair(seen.location.x, seen.location.y); };
+    EXPECT_EQ(at(seenOf(K::leftDown)[0]), std::pair(300.0, 270.0));
+    EXPECT_EQ(at(seenOf(K::leftUp)[0]), std::pair(220.0, 280.0));
+    EXPECT_EQ(at(seenOf(K::leftDown)[1]), std::pair(400.0, 350.0));
+    EXPECT_EQ(at(seenOf(K::leftUp)[1]), std::pair(400.0, 350.0));
 }
 
 TEST_F(X11EventTapTest, StartsOnceAndDeliversNothingOnceStopped) {

@@ -30,14 +30,14 @@ constexpr int corePressWaitMs = 5;
 int linesOf(std::uint32_t button) { return button == 4 ? 1 : button == 5 ? -1 : 0; }
 
 // The pointer asked once, at the first question about it. The server answers where it is
-// when it comes to the question; `takeBack`, given the question's sequence number, tells
-// how far the pointer moved since the event this pointer is for, when that can be known.
+// when it comes to the question; `atEvent`, given the question's sequence number and the
+// answer, tells where it was at the event this pointer is for.
 class QueriedPointer final : public TapPointer {
 public:
-    using TakeBack = std::function<std::optional<Point>(unsigned int sequence)>;
+    using AtEvent = std::function<Point(unsigned int sequence, Point answer)>;
 
-    QueriedPointer(xcb_connection_t* connection, xcb_window_t root, TakeBack takeBack = {})
-        : connection_(connection), root_(root), takeBack_(std::move(takeBack)) {}
+    QueriedPointer(xcb_connection_t* connection, xcb_window_t root, AtEvent atEvent = {})
+        : connection_(connection), root_(root), atEvent_(std::move(atEvent)) {}
 
     Point location() override {
         read();
@@ -61,11 +61,7 @@ private:
         const Reply<xcb_query_pointer_reply_t> pointer(xcb_query_pointer_reply(connection_, question, nullptr));
         if (!pointer) return;
         location_ = {double(pointer->root_x), double(pointer->root_y)};
-        if (takeBack_) {
-            if (const std::optional<Point> moved = takeBack_(question.sequence)) {
-                location_ = {location_.x - moved->x, location_.y - moved->y};
-            }
-        }
+        if (atEvent_) location_ = atEvent_(question.sequence, location_);
         buttons_ = {.left = (pointer->mask & XCB_BUTTON_MASK_1) != 0,
                     .right = (pointer->mask & XCB_BUTTON_MASK_3) != 0};
         topLevel_ = pointer->child;
@@ -73,7 +69,7 @@ private:
 
     xcb_connection_t* connection_;
     xcb_window_t root_;
-    TakeBack takeBack_;
+    AtEvent atEvent_;
     bool read_ = false;
     Point location_;
     MouseButtons buttons_;
@@ -260,13 +256,14 @@ Reply<xcb_generic_event_t> X11TapSession::nextEvent() {
     return event;
 }
 
-std::optional<Point> X11TapSession::motionBefore(unsigned int sequence) {
+Point X11TapSession::pointerAtEvent(unsigned int sequence, Point answer) {
     // Whatever came in with the reply waits here, in order, for its turn after the event
     // being handled: every event still queued came after that one.
     while (Reply<xcb_generic_event_t> event{xcb_poll_for_queued_event(connection_)}) {
         queued_.push_back(std::move(event));
     }
     Point moved;
+    std::optional<Point> lastStep;
     for (const Reply<xcb_generic_event_t>& event : queued_) {
         // An event carries the sequence number of the last request the server had handled
         // when it sent the event: below the question's, it came before the answer.
@@ -274,12 +271,15 @@ std::optional<Point> X11TapSession::motionBefore(unsigned int sequence) {
         if ((event->response_type & 0x7F) != XCB_GE_GENERIC) continue;
         const auto& generic = reinterpret_cast<const xcb_ge_generic_event_t&>(*event);
         if (generic.extension != resources_->xinputOpcode || generic.event_type != XCB_INPUT_RAW_MOTION) continue;
-        const std::optional<Point> step = steps_.stepOf(reinterpret_cast<const xcb_input_raw_motion_event_t&>(*event));
+        lastStep = steps_.stepOf(reinterpret_cast<const xcb_input_raw_motion_event_t&>(*event));
         // A device that sets the position says where the pointer went, not where it was.
-        if (!step) return std::nullopt;
-        moved = {moved.x + step->x, moved.y + step->y};
+        if (!lastStep) return answer;
+        moved = {moved.x + lastStep->x, moved.y + lastStep->y};
     }
-    return moved;
+    // XTEST moves the pointer by steps and to positions through one device, which calls
+    // itself relative: a last "step" that reads as the answer was a move to that position.
+    if (lastStep == answer) return answer;
+    return {answer.x - moved.x, answer.y - moved.y};
 }
 
 bool X11TapSession::runPosted(bool& ran) {
@@ -337,7 +337,8 @@ void X11TapSession::rawButton(bool press, std::uint8_t button, xcb_timestamp_t t
         heldButtons_ = press ? heldButtons_ | bit : heldButtons_ & ~bit;
     }
     // Where the button went down or up: the pointer may have moved on before we ask.
-    QueriedPointer pointer(connection_, root_, [this](unsigned int sequence) { return motionBefore(sequence); });
+    QueriedPointer pointer(connection_, root_,
+                           [this](unsigned int sequence, Point answer) { return pointerAtEvent(sequence, answer); });
     if (button == 1) {
         handler_({.kind = press ? TapEventKind::leftDown : TapEventKind::leftUp, .flags = flags_}, pointer);
     } else if (button == 3) {

@@ -60,12 +60,13 @@ private:
 
     X11TapSession(std::unique_ptr<Resources> resources, EventTap::Handler handler, EventFlags swallowed);
 
-    // The events `motionBefore` took out of xcb's queue first, then xcb's.
+    // The events `pointerAtEvent` took out of xcb's queue first, then xcb's.
     Reply<xcb_generic_event_t> nextEvent();
     void handle(const xcb_generic_event_t& event);
-    // How far raw motion moved the pointer after the event being handled and before the
-    // server handled request `sequence`; nothing when a device that sets the position moved it.
-    std::optional<Point> motionBefore(unsigned int sequence);
+    // Where the pointer was at the event being handled, given the server's `answer` to
+    // request `sequence`: less the raw motion sent between the two. The answer itself when
+    // that motion does not tell (a device that sets the position moved the pointer).
+    Point pointerAtEvent(unsigned int sequence, Point answer);
     // `button` as clients see it (the button maps applied).
     void rawButton(bool press, std::uint8_t button, xcb_timestamp_t time);
     void grabbedPress(const xcb_button_press_event_t& press);
