@@ -24,6 +24,7 @@
 
 #include "bench_x_client.h"
 #include "desktop/x11/x11_desktop.h"
+#include "engine/decorative_panels.h"
 #include "input/drag_registrar.h"
 #include "input/drag_resolution.h"
 #include "overlay/click_through.h"
@@ -96,6 +97,9 @@ void outlinesAgainstBareWindow(benchmark::State& state) {
         DragResolution::create({*rig.worker, *desktop, rig.manager, rig.registry, *rig.log, redactor});
     const auto registrar = DragRegistrar::create(
         {*rig.worker, *desktop, rig.registry, settings, *rig.log, resolution, outlines, card, [](auto) {}});
+    // As the program wires it: the outlines stay mapped between drags, and a press sees
+    // through them.
+    registrar->decorativePanels = [] { return DecorativePanels::stored(); };
 
     TestClientProcess client;
     const auto window = client.window("open w 400 300 400 300 title Dragged");

@@ -155,7 +155,7 @@ void DragRegistrar::release(Point pointer, EventFlags flags, std::optional<Input
         moving_ = false;
         services_.card.dismiss();
         if (const std::optional<DragStart> start = std::exchange(start_, std::nullopt)) {
-            releaseUnregister(*start, frameAt(services_.desktop.windowList(), start->number, moment), pointer);
+            releaseUnregister(*start, releasedFrame(services_.desktop.windowList(), start->number, moment), pointer);
         }
         return;
     }
@@ -169,9 +169,7 @@ void DragRegistrar::release(Point pointer, EventFlags flags, std::optional<Input
         services_.card.dismiss();
         return;
     }
-    // As the window was at the release: a window manager that tiles at a screen edge resizes
-    // it once the button is up, and a resize by an edge shows in the frame by then.
-    releaseRegister(*start, frameAt(services_.desktop.windowList(), start->number, moment), target, pointer);
+    releaseRegister(*start, releasedFrame(services_.desktop.windowList(), start->number, moment), target, pointer);
 }
 
 void DragRegistrar::releaseUnregister(const DragStart& start, const std::optional<Rect>& final, Point pointer) {

@@ -65,8 +65,9 @@ public:
 
     // Every left-button press, drag step, release and modifier change, and a cancel from
     // the shell (with the zero point and no flags). `pointer` in global coordinates. A press
-    // and a release are judged by the desktop at their `moment`, when the tap kept one:
-    // the window manager may have moved the window since.
+    // is judged by the desktop at its `moment`, when the tap kept one: the window manager
+    // may have moved the window since. A release by the window once the window manager has
+    // caught up with the drag, its size as at the release's `moment`.
     void handle(MouseKind kind, Point pointer, EventFlags flags, std::optional<InputMoment> moment = std::nullopt);
 
 private:

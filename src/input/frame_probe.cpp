@@ -21,9 +21,12 @@ std::optional<Rect> currentFrame(WindowList& windowList, std::int64_t number) {
     return frameIn(windowList.copyWindowInfo(WindowListOption::all), number);
 }
 
-std::optional<Rect> frameAt(WindowList& windowList, std::int64_t number, std::optional<InputMoment> moment) {
-    if (!moment) return currentFrame(windowList, number);
-    return frameIn(windowList.copyWindowInfo(WindowListOption::all, *moment), number);
+std::optional<Rect> releasedFrame(WindowList& windowList, std::int64_t number, std::optional<InputMoment> moment) {
+    const std::optional<Rect> now = currentFrame(windowList, number);
+    if (!moment || !now) return now;
+    const std::optional<Rect> atRelease = frameIn(windowList.copyWindowInfo(WindowListOption::all, *moment), number);
+    if (atRelease && (atRelease->width != now->width || atRelease->height != now->height)) return atRelease;
+    return now;
 }
 
 }  // namespace pivora

@@ -14,7 +14,10 @@ namespace pivora {
 // unreadable. A minimised or unmapped window still has one.
 std::optional<Rect> currentFrame(WindowList& windowList, std::int64_t number);
 
-// The same as the window was at `moment` (a button's press or release); now without one.
-std::optional<Rect> frameAt(WindowList& windowList, std::int64_t number, std::optional<InputMoment> moment);
+// The dragged window's frame to judge a release by. The window manager may apply the last
+// steps of a quick drag after the button is up: the frame is read once the desktop has
+// caught up. A size other than at the release's `moment` is the window manager's answer to
+// the drop (a tile at a screen edge), not the drag's: then the frame at the release stands.
+std::optional<Rect> releasedFrame(WindowList& windowList, std::int64_t number, std::optional<InputMoment> moment);
 
 }  // namespace pivora

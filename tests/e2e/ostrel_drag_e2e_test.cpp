@@ -83,5 +83,45 @@ TEST_F(OstrelDragE2ETest, DraggingWithTheRegisterKeyRegistersOntoTheSlotUnderThe
     EXPECT_TRUE(alive(ostrel));
 }
 
+// A flick of the hand: the first step may reach the server with the press, before the
+// program has asked where the pointer is, and the release may come before the window
+// manager has applied the last step. Either way the window pressed on is registered into
+// the slot under the release, not the registered window that the first step reaches.
+TEST_F(OstrelDragE2ETest, AFlickIsJudgedWhereItsPressAndReleaseHappened) {
+    const Child ostrel = launch();
+    const Element draft = openActive("draft 700 300 400 300 title Draft");
+    dragTitleBar(draft, -500, 100, {superKey, PointerDriver::shiftKey});
+    ASSERT_TRUE(eventuallyLogged("REGISTER Left [1] via drag+commandShift: "));
+    ASSERT_TRUE(eventually([&] { return frameOf(draft) == slot(0); }));
+
+    const struct {
+        const char* name;
+        std::vector<PointerDriver::Step> steps;
+        bool firstStepWithPress;
+        const char* window;
+    } cases[] = {
+        // The first step alone takes the pointer over the registered window on the left.
+        {"FirstStepWithThePress", {{-400, 0}, {-120, 20}, {-120, 20}, {-120, 20}}, true, "notes"},
+        {"ReleasedRightBehindTheLastStep", {{-20, 0}, {-120, 20}, {-120, 20}, {-500, 20}}, false, "memo"},
+    };
+    std::size_t registered = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Element notes = openActive(std::string(c.window) + " 1100 400 300 200 title Notes");
+        const Rect frame = *frameOf(notes);
+        pointer.moveTo(int(frame.x + frame.width / 2), int(frame.y + 10));
+        pointer.flick(c.steps, {superKey, PointerDriver::shiftKey}, c.firstStepWithPress);
+        ++registered;
+        ASSERT_TRUE(eventuallyLogged("REGISTER Left [" + std::to_string(registered) + "] via drag+commandShift: "));
+        EXPECT_TRUE(eventually([&] { return frameOf(notes) == slot(0); })) << "lies on the left slot";
+        const std::vector<std::string> ends = startingWith(messages(), "DRAG END #" + std::to_string(registered) + " ");
+        ASSERT_EQ(ends.size(), 1u);
+        EXPECT_NE(ends[0].find("CG#" + std::to_string(notes.window) + ":"), std::string::npos) << ends[0];
+        EXPECT_NE(ends[0].find("verdict=WINDOW_MOVE target=Left via drag+commandShift"), std::string::npos) << ends[0];
+    }
+    EXPECT_EQ(count("UNREGISTER "), 0u) << "the registered window stays";
+    EXPECT_TRUE(alive(ostrel));
+}
+
 }  // namespace
 }  // namespace pivora

@@ -115,6 +115,36 @@ protected:
         });
     }
 
+    // A window dragged by its title bar onto the settings window: from the title bar's
+    // middle into the middle of the settings window's right half, the default layout's right
+    // slot.
+    struct Flight {
+        int fromX = 0, fromY = 0;
+        int dx = 0, dy = 0;
+    };
+    // The settings window open, and a window to drag onto it.
+    struct DropScene {
+        std::optional<Element> settings;
+        std::optional<Rect> frame;  // the settings window's
+        std::optional<Element> draft;
+        Flight flight;
+    };
+    // The draft is small and in the corner, clear of the settings window. On screen is
+    // enough: a busy machine may leave the focus with the settings window, and the drag
+    // needs none.
+    void openDropScene(const Child& ostrel, DropScene& scene) {
+        openSettings(ostrel, scene.settings, scene.frame);
+        if (HasFatalFailure()) return;
+        scene.draft = open(client_, "draft 10 10 200 100 title Draft");
+        ASSERT_TRUE(eventually([&] { return frameOf(*scene.draft).has_value(); })) << "the window did not show";
+        const Rect start = *frameOf(*scene.draft);
+        const Rect& frame = *scene.frame;
+        const int fromX = int(start.x + start.width / 2);
+        const int fromY = int(start.y + 10);
+        scene.flight = {fromX, fromY, int(frame.x + frame.width * 3 / 4) - fromX,
+                        int(frame.y + frame.height / 2) - fromY};
+    }
+
     // From one point to another in small steps, as a hand moves.
     static void glide(int fromX, int fromY, int toX, int toY) {
         const int steps = 12;
@@ -161,40 +191,55 @@ TEST_F(OstrelSettingsE2ETest, TheLastRowDraggedToTheTopLeadsItsSlot) {
 
 TEST_F(OstrelSettingsE2ETest, AWindowDraggedOverItIsDroppedIntoTheSlotUnderThePointer) {
     Child ostrel = launch();
-    std::optional<Element> settings;
-    std::optional<Rect> frame;
-    openSettings(ostrel, settings, frame);
+    DropScene scene;
+    openDropScene(ostrel, scene);
     if (HasFatalFailure()) return;
-    // Small, in the corner, clear of the settings window. On screen is enough: a busy
-    // machine may leave the focus with the settings window, and the drag needs none.
-    const Element draft = open(client_, "draft 10 10 200 100 title Draft");
-    ASSERT_TRUE(eventually([&] { return frameOf(draft).has_value(); })) << "the window did not show";
-    ASSERT_TRUE(eventually([&] { return stackedAbove(settings->window, draft.window); })) << "kept above";
+    ASSERT_TRUE(eventually([&] { return stackedAbove(scene.settings->window, scene.draft->window); })) << "kept above";
 
     PointerDriver driver;
     ASSERT_TRUE(driver.connected());
-    const Rect start = *frameOf(draft);
-    const int fromX = int(start.x + start.width / 2);
-    const int fromY = int(start.y + 10);
-    // Into the middle of the right half: the default layout's right slot.
-    const int toX = int(frame->x + frame->width * 3 / 4);
-    const int toY = int(frame->y + frame->height / 2);
-    driver.moveTo(fromX, fromY);
+    driver.moveTo(scene.flight.fromX, scene.flight.fromY);
     bool lowered = false;
     bool overlaid = false;
-    driver.dragBy(toX - fromX, toY - fromY, {}, [&] {
-        lowered = eventually([&] { return stackedAbove(draft.window, settings->window); });
-        overlaid = eventually([&] { return windowOfAt(ostrel.pid, *frame); });
+    driver.dragBy(scene.flight.dx, scene.flight.dy, {}, [&] {
+        lowered = eventually([&] { return stackedAbove(scene.draft->window, scene.settings->window); });
+        overlaid = eventually([&] { return windowOfAt(ostrel.pid, *scene.frame); });
         screenshotIfAsked("PIVORA_E2E_OVERLAY_SHOT");
     });
     EXPECT_TRUE(lowered) << "the settings window stayed above the dragged window";
     EXPECT_TRUE(overlaid) << "no drop overlay over the settings window";
-    EXPECT_TRUE(
-        eventuallyLogged("SETTINGS DRAG MODE: on (settings lowered below CG#" + std::to_string(draft.window) + ")"));
+    EXPECT_TRUE(eventuallyLogged("SETTINGS DRAG MODE: on (settings lowered below CG#" +
+                                 std::to_string(scene.draft->window) + ")"));
     ASSERT_TRUE(eventuallyLogged("REGISTER Right [1] via settings drop area: "));
     EXPECT_TRUE(eventuallyLogged("MODEL Left=[] | Right=[▶PivoraTestClient]"));
     EXPECT_TRUE(eventuallyLogged("SETTINGS DRAG MODE: off (settings back to floating)"));
-    EXPECT_TRUE(eventually([&] { return stackedAbove(settings->window, draft.window); })) << "not kept above again";
+    EXPECT_TRUE(eventually([&] { return stackedAbove(scene.settings->window, scene.draft->window); }))
+        << "not kept above again";
+    EXPECT_TRUE(alive(ostrel));
+}
+
+// A flick onto the window: the first step reaches the server with the press, the release
+// right behind the last step. The window pressed on is registered into the card under the
+// release, though the pointer was over the settings window before the program could ask.
+TEST_F(OstrelSettingsE2ETest, AWindowFlickedOntoItIsDroppedIntoTheSlotUnderThePointer) {
+    Child ostrel = launch();
+    DropScene scene;
+    openDropScene(ostrel, scene);
+    if (HasFatalFailure()) return;
+
+    PointerDriver driver;
+    ASSERT_TRUE(driver.connected());
+    driver.moveTo(scene.flight.fromX, scene.flight.fromY);
+    const int dx = scene.flight.dx;
+    const int dy = scene.flight.dy;
+    driver.flick({{dx / 2, dy / 2},
+                  {dx / 6, dy / 6},
+                  {dx / 6, dy / 6},
+                  {dx - dx / 2 - 2 * (dx / 6), dy - dy / 2 - 2 * (dy / 6)}},
+                 {}, true);
+    ASSERT_TRUE(eventuallyLogged("REGISTER Right [1] via settings drop area: "));
+    EXPECT_TRUE(eventuallyLogged("MODEL Left=[] | Right=[▶PivoraTestClient]"));
+    EXPECT_EQ(startingWith(messages(), "DRAG REGISTER: not started").size(), 0u);
     EXPECT_TRUE(alive(ostrel));
 }
 

@@ -67,6 +67,20 @@ void PointerDriver::dragBy(int dx, int dy, const std::vector<xcb_keycode_t>& key
     release(1);
     for (const xcb_keycode_t key : keys) releaseKey(key);
 }
+void PointerDriver::flick(const std::vector<Step>& steps, const std::vector<xcb_keycode_t>& keys, bool withPress,
+                          std::chrono::milliseconds gap) {
+    for (const xcb_keycode_t key : keys) pressKey(key);
+    if (withPress) send(XCB_BUTTON_PRESS, 1);
+    else press(1);
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        if (i > 0) std::this_thread::sleep_for(gap);
+        send(XCB_MOTION_NOTIFY, 1, steps[i].dx, steps[i].dy);
+        xcb_flush(connection_);
+    }
+    release(1);
+    for (const xcb_keycode_t key : keys) releaseKey(key);
+}
+
 void PointerDriver::press(std::uint8_t button) { fake(XCB_BUTTON_PRESS, button); }
 void PointerDriver::release(std::uint8_t button) { fake(XCB_BUTTON_RELEASE, button); }
 void PointerDriver::pressKey(xcb_keycode_t key) { fake(XCB_KEY_PRESS, key); }
@@ -116,9 +130,13 @@ void PointerDriver::click(std::uint8_t button) {
 }
 
 void PointerDriver::fake(std::uint8_t type, std::uint8_t detail, int x, int y, xcb_window_t root) {
-    xcb_test_fake_input(connection_, type, detail, XCB_CURRENT_TIME, root, std::int16_t(x), std::int16_t(y), 0);
+    send(type, detail, x, y, root);
     const Reply<xcb_get_input_focus_reply_t> synced(
         xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+}
+
+void PointerDriver::send(std::uint8_t type, std::uint8_t detail, int x, int y, xcb_window_t root) {
+    xcb_test_fake_input(connection_, type, detail, XCB_CURRENT_TIME, root, std::int16_t(x), std::int16_t(y), 0);
 }
 
 }  // namespace pivora

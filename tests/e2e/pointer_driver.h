@@ -4,6 +4,7 @@
 
 #include <xcb/xcb.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -37,6 +38,15 @@ public:
     // Presses button 1 with `keys` held, moves by (dx, dy) in small relative steps with gaps
     // between them, as a hand does, and releases. `midway` runs halfway.
     void dragBy(int dx, int dy, const std::vector<xcb_keycode_t>& keys, const std::function<void()>& midway = {});
+    // A quick drag, as a flick of the hand makes it: button 1 pressed with `keys` held and
+    // moved by each of `steps` in turn, `gap` apart, released right behind the last step.
+    // `withPress`: the first step goes out together with the press, nothing waited for in
+    // between; otherwise the press has reached the server before it.
+    struct Step {
+        int dx = 0, dy = 0;
+    };
+    void flick(const std::vector<Step>& steps, const std::vector<xcb_keycode_t>& keys, bool withPress,
+               std::chrono::milliseconds gap = std::chrono::milliseconds(10));
     // An active pointer grab of this client, as an open menu holds one; false when refused.
     bool grabPointer();
     void ungrabPointer();
@@ -49,6 +59,8 @@ public:
 
 private:
     void fake(std::uint8_t type, std::uint8_t detail, int x = 0, int y = 0, xcb_window_t root = XCB_WINDOW_NONE);
+    // The same without waiting for the server.
+    void send(std::uint8_t type, std::uint8_t detail, int x = 0, int y = 0, xcb_window_t root = XCB_WINDOW_NONE);
 
     xcb_connection_t* connection_ = nullptr;
     xcb_window_t root_ = XCB_WINDOW_NONE;

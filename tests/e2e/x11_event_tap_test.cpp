@@ -5,13 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pointer_driver.h"
@@ -57,6 +60,7 @@ protected:
         ASSERT_TRUE(tap.start(
             [this](const TapEvent& event, TapPointer& pointer) {
                 Seen seen{event.kind, event.flags, event.lines, {}, {}};
+                if (beforeAsking) beforeAsking(event.kind);
                 if (event.kind != K::motion && event.kind != K::flagsChanged) {
                     seen.location = pointer.location();
                     seen.buttons = pointer.buttons();
@@ -108,6 +112,9 @@ protected:
     }
 
     PointerDriver driver;
+    // Runs on the tap's thread before the pointer is asked about an event: a tap that comes
+    // to an event late.
+    std::function<void(TapEventKind)> beforeAsking;
     // The tap's context menus are closed by this: the real closer unless a test puts in its own.
     ContextMenuCloser closer = x11ContextMenuCloser("");
     X11EventTap tap{"", [this](const ContextMenuTarget& target) { return closer(target); }};
@@ -220,6 +227,42 @@ TEST_F(X11EventTapTest, DragsAndModifierChangesArriveInOrder) {
         {K::flagsChanged, 0}, {K::leftUp, 0}, {K::rightDown, 0},           {K::rightUp, 0}};
     EXPECT_EQ(order, expected);
     EXPECT_EQ(seenOf(K::leftUp)[0].location.x, 310);
+}
+
+// The pointer moves on before the tap asks where it is: a button is still reported where it
+// went down or up. A move to a position (XTEST's absolute motion, as a remote desktop sends
+// it) says only where the pointer went: the press is where the server then says it is.
+TEST_F(X11EventTapTest, AButtonIsReportedWhereItHappenedThoughThePointerMovedOn) {
+    std::atomic<int> buttons = 0;
+    std::atomic<int> movedOn = 0;
+    beforeAsking = [&](TapEventKind kind) {
+        if (kind != K::leftDown && kind != K::leftUp) return;
+        const int button = ++buttons;
+        EXPECT_TRUE(eventually([&] { return movedOn >= button; }));
+    };
+    // Lets the tap ask about the button, once the pointer has moved on.
+    const auto letAsk = [&](TapEventKind kind, std::size_t count) {
+        ++movedOn;
+        ASSERT_TRUE(eventually([&] { return seenOf(kind).size() == count; }));
+    };
+    startTap(0);
+    driver.press(1);
+    driver.moveBy(-40, 0);
+    driver.moveBy(-40, 10);
+    letAsk(K::leftDown, 1);
+    driver.release(1);
+    driver.moveBy(25, -30);
+    letAsk(K::leftUp, 1);
+    driver.press(1);
+    driver.moveTo(400, 350);
+    letAsk(K::leftDown, 2);
+    driver.release(1);
+    letAsk(K::leftUp, 2);
+    const auto at = [](const Seen& seen) { return std::pair(seen.location.x, seen.location.y); };
+    EXPECT_EQ(at(seenOf(K::leftDown)[0]), std::pair(300.0, 270.0));
+    EXPECT_EQ(at(seenOf(K::leftUp)[0]), std::pair(220.0, 280.0));
+    EXPECT_EQ(at(seenOf(K::leftDown)[1]), std::pair(400.0, 350.0));
+    EXPECT_EQ(at(seenOf(K::leftUp)[1]), std::pair(400.0, 350.0));
 }
 
 TEST_F(X11EventTapTest, StartsOnceAndDeliversNothingOnceStopped) {

@@ -43,8 +43,9 @@ struct RecordingCard final : PointerCard {
     std::vector<std::string> calls;
 };
 
-// How the window manager moves the frame of a window dragged by its title bar.
-enum class Manager { follows, lags, atRelease };
+// How the window manager moves the frame of a window dragged by its title bar. A busy one
+// trails by three steps and applies them only once the button is up.
+enum class Manager { follows, lags, atRelease, busy };
 
 class DragRegistrarTest : public SlotEngineFixture {
 protected:
@@ -77,11 +78,14 @@ protected:
         Point pointer = grip;
         for (int i = 1; i <= steps; ++i) {
             pointer = {grip.x + by.x * i / steps, grip.y + by.y * i / steps};
-            if (model != Manager::atRelease) {
+            if (model == Manager::follows || model == Manager::lags) {
                 const double lag = model == Manager::lags ? 30 : 0;
                 // The frame trails the pointer by `lag` in each direction, never overtaking it.
                 const auto trail = [lag](double v) { return v > 0 ? std::max(0.0, v - lag) : std::min(0.0, v + lag); };
                 desktop.move(window, {from.x + trail(by.x * i / steps), from.y + trail(by.y * i / steps), from.width,
+                                      from.height});
+            } else if (model == Manager::busy && i > 3) {
+                desktop.move(window, {from.x + by.x * (i - 3) / steps, from.y + by.y * (i - 3) / steps, from.width,
                                       from.height});
             }
             advance(std::chrono::milliseconds(16));
@@ -90,6 +94,7 @@ protected:
         if (model == Manager::atRelease) desktop.move(window, {from.x + by.x, from.y + by.y, from.width, from.height});
         if (beforeRelease) beforeRelease();
         const std::optional<InputMoment> released = desktop.windowList().markMoment();
+        if (model == Manager::busy) desktop.move(window, {from.x + by.x, from.y + by.y, from.width, from.height});
         if (afterRelease) afterRelease();
         registrar->handle(MouseKind::up, pointer, flags, released);
         advance(seconds(0.12));
@@ -123,7 +128,8 @@ TEST_F(DragRegistrarTest, TheWindowManagersWayOfMovingTheFrame) {
         bool outlined;  // the move was seen while the button was down
     } cases[] = {{"Follows", Manager::follows, true},
                  {"Lags", Manager::lags, true},
-                 {"MovesAtRelease", Manager::atRelease, false}};
+                 {"MovesAtRelease", Manager::atRelease, false},
+                 {"AppliesTheLastStepsAfterTheRelease", Manager::busy, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::uint32_t window = openMail();

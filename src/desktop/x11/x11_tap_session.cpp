@@ -29,10 +29,15 @@ constexpr int corePressWaitMs = 5;
 // A wheel button's step: 4 up (a line backward), 5 down (forward), 6 and 7 sideways.
 int linesOf(std::uint32_t button) { return button == 4 ? 1 : button == 5 ? -1 : 0; }
 
-// The pointer asked once, at the first question about it.
+// The pointer asked once, at the first question about it. The server answers where it is
+// when it comes to the question; `atEvent`, given the question's sequence number and the
+// answer, tells where it was at the event this pointer is for.
 class QueriedPointer final : public TapPointer {
 public:
-    QueriedPointer(xcb_connection_t* connection, xcb_window_t root) : connection_(connection), root_(root) {}
+    using AtEvent = std::function<Point(unsigned int sequence, Point answer)>;
+
+    QueriedPointer(xcb_connection_t* connection, xcb_window_t root, AtEvent atEvent = {})
+        : connection_(connection), root_(root), atEvent_(std::move(atEvent)) {}
 
     Point location() override {
         read();
@@ -52,10 +57,11 @@ private:
     void read() {
         if (read_) return;
         read_ = true;
-        const Reply<xcb_query_pointer_reply_t> pointer(
-            xcb_query_pointer_reply(connection_, xcb_query_pointer(connection_, root_), nullptr));
+        const xcb_query_pointer_cookie_t question = xcb_query_pointer(connection_, root_);
+        const Reply<xcb_query_pointer_reply_t> pointer(xcb_query_pointer_reply(connection_, question, nullptr));
         if (!pointer) return;
         location_ = {double(pointer->root_x), double(pointer->root_y)};
+        if (atEvent_) location_ = atEvent_(question.sequence, location_);
         buttons_ = {.left = (pointer->mask & XCB_BUTTON_MASK_1) != 0,
                     .right = (pointer->mask & XCB_BUTTON_MASK_3) != 0};
         topLevel_ = pointer->child;
@@ -63,6 +69,7 @@ private:
 
     xcb_connection_t* connection_;
     xcb_window_t root_;
+    AtEvent atEvent_;
     bool read_ = false;
     Point location_;
     MouseButtons buttons_;
@@ -189,6 +196,7 @@ X11TapSession::X11TapSession(std::unique_ptr<Resources> resources, EventTap::Han
       handler_(std::move(handler)),
       swallowed_(swallowed),
       buttonMaps_(connection_, root_, resources_->xinputFirstEvent),
+      steps_(connection_),
       wake_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
     readKeymap();
     regrab();
@@ -219,7 +227,7 @@ void X11TapSession::run() {
     pthread_setname_np(pthread_self(), "PivoraPoC.Event");
     pollfd descriptors[2] = {{xcb_get_file_descriptor(connection_), POLLIN, 0}, {wake_, POLLIN, 0}};
     for (;;) {
-        while (const Reply<xcb_generic_event_t> event{xcb_poll_for_event(connection_)}) handle(*event);
+        while (const Reply<xcb_generic_event_t> event = nextEvent()) handle(*event);
         bool ran = false;
         if (!runPosted(ran)) return;
         // Posted work may have read events along with its replies.
@@ -239,6 +247,39 @@ void X11TapSession::run() {
             [[maybe_unused]] const ssize_t read = ::read(wake_, &count, sizeof count);
         }
     }
+}
+
+Reply<xcb_generic_event_t> X11TapSession::nextEvent() {
+    if (queued_.empty()) return Reply<xcb_generic_event_t>(xcb_poll_for_event(connection_));
+    Reply<xcb_generic_event_t> event = std::move(queued_.front());
+    queued_.pop_front();
+    return event;
+}
+
+Point X11TapSession::pointerAtEvent(unsigned int sequence, Point answer) {
+    // Whatever came in with the reply waits here, in order, for its turn after the event
+    // being handled: every event still queued came after that one.
+    while (Reply<xcb_generic_event_t> event{xcb_poll_for_queued_event(connection_)}) {
+        queued_.push_back(std::move(event));
+    }
+    Point moved;
+    std::optional<Point> lastStep;
+    for (const Reply<xcb_generic_event_t>& event : queued_) {
+        // An event carries the sequence number of the last request the server had handled
+        // when it sent the event: below the question's, it came before the answer.
+        if (event->full_sequence >= sequence) break;
+        if ((event->response_type & 0x7F) != XCB_GE_GENERIC) continue;
+        const auto& generic = reinterpret_cast<const xcb_ge_generic_event_t&>(*event);
+        if (generic.extension != resources_->xinputOpcode || generic.event_type != XCB_INPUT_RAW_MOTION) continue;
+        lastStep = steps_.stepOf(reinterpret_cast<const xcb_input_raw_motion_event_t&>(*event));
+        // A device that sets the position says where the pointer went, not where it was.
+        if (!lastStep) return answer;
+        moved = {moved.x + lastStep->x, moved.y + lastStep->y};
+    }
+    // XTEST moves the pointer by steps and to positions through one device, which calls
+    // itself relative: a last "step" that reads as the answer was a move to that position.
+    if (lastStep == answer) return answer;
+    return {answer.x - moved.x, answer.y - moved.y};
 }
 
 bool X11TapSession::runPosted(bool& ran) {
@@ -270,6 +311,7 @@ void X11TapSession::handle(const xcb_generic_event_t& event) {
             if (button != 0) rawButton(generic.event_type == XCB_INPUT_RAW_BUTTON_PRESS, button, raw.time);
         } else if (generic.event_type == XCB_INPUT_HIERARCHY) {
             buttonMaps_.hierarchyChanged(event);
+            steps_.forget();
         }
     } else if (type == XCB_BUTTON_PRESS) {
         grabbedPress(reinterpret_cast<const xcb_button_press_event_t&>(event));
@@ -294,7 +336,9 @@ void X11TapSession::rawButton(bool press, std::uint8_t button, xcb_timestamp_t t
         const std::uint32_t bit = 1u << button;
         heldButtons_ = press ? heldButtons_ | bit : heldButtons_ & ~bit;
     }
-    QueriedPointer pointer(connection_, root_);
+    // Where the button went down or up: the pointer may have moved on before we ask.
+    QueriedPointer pointer(connection_, root_,
+                           [this](unsigned int sequence, Point answer) { return pointerAtEvent(sequence, answer); });
     if (button == 1) {
         handler_({.kind = press ? TapEventKind::leftDown : TapEventKind::leftUp, .flags = flags_}, pointer);
     } else if (button == 3) {

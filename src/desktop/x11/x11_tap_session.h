@@ -14,6 +14,7 @@
 #include <xkbcommon/xkbcommon.h>
 
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -25,6 +26,8 @@
 #include "desktop/x11/x11_button_maps.h"
 #include "desktop/x11/x11_context_menu.h"
 #include "desktop/x11/x11_keymap.h"
+#include "desktop/x11/x11_pointer_steps.h"
+#include "desktop/x11/x11_reply.h"
 #include "desktop/x11/x11_tap_modifiers.h"
 
 namespace pivora {
@@ -57,7 +60,13 @@ private:
 
     X11TapSession(std::unique_ptr<Resources> resources, EventTap::Handler handler, EventFlags swallowed);
 
+    // The events `pointerAtEvent` took out of xcb's queue first, then xcb's.
+    Reply<xcb_generic_event_t> nextEvent();
     void handle(const xcb_generic_event_t& event);
+    // Where the pointer was at the event being handled, given the server's `answer` to
+    // request `sequence`: less the raw motion sent between the two. The answer itself when
+    // that motion does not tell (a device that sets the position moved the pointer).
+    Point pointerAtEvent(unsigned int sequence, Point answer);
     // `button` as clients see it (the button maps applied).
     void rawButton(bool press, std::uint8_t button, xcb_timestamp_t time);
     void grabbedPress(const xcb_button_press_event_t& press);
@@ -93,6 +102,8 @@ private:
     // A core press that came before its raw press: the raw one is not acted on again.
     std::optional<xcb_timestamp_t> answeredFromCore_;
     X11ButtonMaps buttonMaps_;
+    X11PointerSteps steps_;
+    std::deque<Reply<xcb_generic_event_t>> queued_;
     std::uint32_t heldButtons_ = 0;  // bit n: button n (not a wheel button) is down
     std::mutex menuTargetMutex_;     // guards menuTarget_, written here, read by any thread
     ContextMenuTarget menuTarget_;
