@@ -42,6 +42,7 @@ constexpr int twoDisplaysCardListY = 460;
 // before scrolling, where the wheel scrolls the view.
 constexpr int leftNextButtonX = 295;
 constexpr int leftNextButtonAboveBottom = 330;
+constexpr int leftPrevButtonAboveBottom = 366;
 constexpr int layoutPickerX = 330;
 constexpr int layoutPickerY = 320;
 // openbox's frame around a client: 1 at the sides, 20 above, 5 below.
@@ -234,6 +235,41 @@ TEST_F(OstrelSettingsE2ETest, AShortcutRecordedInTheWindowSwitchesItsSlotOnceItI
     press("ctrl+alt+k");
     EXPECT_TRUE(eventuallyLogged("HOTKEY RECEIVED: SWITCH_LEFT"));
     EXPECT_TRUE(eventually([&] { return inFront(drafts[0], drafts[1]); })) << "the left slot did not switch";
+    EXPECT_TRUE(alive(ostrel));
+}
+
+// The recording grabs the keyboard: a window clicked meanwhile became active, but its keys
+// went to the recording, which stored them and held them from every program.
+TEST_F(OstrelSettingsE2ETest, ARecordingEndsWhenAnotherWindowIsActivated) {
+    presetDefaults({{"settingsHotkeysExpanded", true}});
+    Child ostrel = launch();
+    const Element draft = openActive("W1 20 600 400 300 title Draft");
+
+    std::optional<Element> settings;
+    std::optional<Rect> frame;
+    openSettings(ostrel, settings, frame);
+    if (HasFatalFailure()) return;
+    const int left = static_cast<int>(frame->x) + frameLeft;
+    const int bottom = static_cast<int>(frame->y + frame->height) - frameBottom;
+    pointer("mousemove " + std::to_string(left + layoutPickerX) + " " +
+            std::to_string(static_cast<int>(frame->y) + frameTop + layoutPickerY) + " click --repeat 30 --delay 10 5");
+    pointer("mousemove " + std::to_string(left + leftNextButtonX) + " " +
+            std::to_string(bottom - leftPrevButtonAboveBottom) + " click 1");
+    ASSERT_TRUE(eventuallyLogged("HOTKEY: suspended while recording a shortcut"));
+    const std::size_t before = messages().size();
+
+    pointer("mousemove 220 750 click 1");
+    ASSERT_TRUE(eventually([&] { return activeWindow() == draft; })) << "the clicked window is not active";
+    // X keycode 39 is S.
+    press("ctrl+s");
+    EXPECT_TRUE(eventually([&] { return client_.send("keys W1 39") == "ok 1"; })) << "the clicked window lacks S";
+    const std::vector<std::string> since = withoutFirst(messages(), before);
+    EXPECT_EQ(std::ranges::count_if(since, [](const std::string& m) { return m.starts_with("SETTINGS: hotkey "); }), 0)
+        << "a shortcut was stored";
+    EXPECT_EQ(std::ranges::count_if(
+                  since, [](const std::string& m) { return m.starts_with("HOTKEY REGISTRATION: REGISTER_LEFT "); }),
+              1)
+        << "the shortcuts were not registered once";
     EXPECT_TRUE(alive(ostrel));
 }
 
