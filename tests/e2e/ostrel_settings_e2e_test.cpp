@@ -238,9 +238,9 @@ TEST_F(OstrelSettingsE2ETest, AShortcutRecordedInTheWindowSwitchesItsSlotOnceItI
     EXPECT_TRUE(alive(ostrel));
 }
 
-// The recording grabs the keyboard: a window clicked meanwhile became active, but its keys
-// went to the recording, which stored them and held them from every program.
-TEST_F(OstrelSettingsE2ETest, ARecordingEndsWhenAnotherWindowIsActivated) {
+// The recording grabs the keyboard: another window became active, but its keys went to the
+// recording, which stored them and held them from every program.
+TEST_F(OstrelSettingsE2ETest, ARecordingEndsWhenTheWindowIsLeftBehind) {
     presetDefaults({{"settingsHotkeysExpanded", true}});
     Child ostrel = launch();
     const Element draft = openActive("W1 20 600 400 300 title Draft");
@@ -253,23 +253,43 @@ TEST_F(OstrelSettingsE2ETest, ARecordingEndsWhenAnotherWindowIsActivated) {
     const int bottom = static_cast<int>(frame->y + frame->height) - frameBottom;
     pointer("mousemove " + std::to_string(left + layoutPickerX) + " " +
             std::to_string(static_cast<int>(frame->y) + frameTop + layoutPickerY) + " click --repeat 30 --delay 10 5");
-    pointer("mousemove " + std::to_string(left + leftNextButtonX) + " " +
-            std::to_string(bottom - leftPrevButtonAboveBottom) + " click 1");
-    ASSERT_TRUE(eventuallyLogged("HOTKEY: suspended while recording a shortcut"));
-    const std::size_t before = messages().size();
 
-    pointer("mousemove 220 750 click 1");
-    ASSERT_TRUE(eventually([&] { return activeWindow() == draft; })) << "the clicked window is not active";
-    // X keycode 39 is S.
-    press("ctrl+s");
-    EXPECT_TRUE(eventually([&] { return client_.send("keys W1 39") == "ok 1"; })) << "the clicked window lacks S";
-    const std::vector<std::string> since = withoutFirst(messages(), before);
-    EXPECT_EQ(std::ranges::count_if(since, [](const std::string& m) { return m.starts_with("SETTINGS: hotkey "); }), 0)
-        << "a shortcut was stored";
-    EXPECT_EQ(std::ranges::count_if(
-                  since, [](const std::string& m) { return m.starts_with("HOTKEY REGISTRATION: REGISTER_LEFT "); }),
-              1)
-        << "the shortcuts were not registered once";
+    struct Case {
+        const char* name;
+        std::string leave;  // xdotool's command
+    };
+    const std::vector<Case> cases{
+        {"another window activated", "windowactivate --sync " + std::to_string(draft.window)},
+        {"the window minimised", "windowminimize --sync " + std::to_string(settings->window)},
+    };
+    int typed = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pointer("windowactivate --sync " + std::to_string(settings->window));
+        ASSERT_TRUE(eventually([&] { return activeSettingsWindow(ostrel).has_value(); }));
+        const std::size_t before = messages().size();
+        const auto since = [&](const std::string& prefix) {
+            return std::ranges::count_if(withoutFirst(messages(), before),
+                                         [&](const std::string& m) { return m.starts_with(prefix); });
+        };
+        pointer("mousemove " + std::to_string(left + leftNextButtonX) + " " +
+                std::to_string(bottom - leftPrevButtonAboveBottom) + " click 1");
+        ASSERT_TRUE(eventually([&] { return since("HOTKEY: suspended while recording a shortcut") == 1; }))
+            << "no recording";
+
+        pointer(c.leave);
+        ASSERT_TRUE(eventually([&] { return activeWindow() == draft; })) << "the other window is not active";
+        // The shortcuts come back once the recording has ended and let the keyboard go.
+        ASSERT_TRUE(eventually([&] { return since("HOTKEY REGISTRATION: MONITOR_PREV ") == 1; }))
+            << "the recording goes on";
+        // X keycode 39 is S.
+        press("ctrl+s");
+        ++typed;
+        EXPECT_TRUE(eventually([&] { return client_.send("keys W1 39") == "ok " + std::to_string(typed); }))
+            << "the active window lacks S";
+        EXPECT_EQ(since("SETTINGS: hotkey "), 0) << "a shortcut was stored";
+        EXPECT_EQ(since("HOTKEY REGISTRATION: REGISTER_LEFT "), 1) << "the shortcuts were not registered once";
+    }
     EXPECT_TRUE(alive(ostrel));
 }
 
