@@ -1,4 +1,4 @@
-// Modifier conversion and the display text of a recorded shortcut.
+// Modifier conversion and the stored and shown texts of a recorded shortcut.
 #include "settings/hot_key_spec.h"
 
 #include <algorithm>
@@ -75,13 +75,6 @@ constexpr std::array<std::pair<std::uint32_t, std::string_view>, 47> usLayout{{
     {0x21, "["},  {0x22, "i"}, {0x23, "p"}, {0x25, "l"}, {0x26, "j"}, {0x27, "'"}, {0x28, "k"}, {0x29, ";"},
     {0x2A, "\\"}, {0x2B, ","}, {0x2C, "/"}, {0x2D, "n"}, {0x2E, "m"}, {0x2F, "."}, {0x32, "`"},
 }};
-
-std::optional<std::string_view> usLayoutText(std::uint32_t keyCode) {
-    for (const auto& [code, text] : usLayout) {
-        if (code == keyCode) return text;
-    }
-    return std::nullopt;
-}
 
 // Length of the UTF-8 sequence that starts with `lead`, 0 for a byte that starts none.
 std::size_t sequenceLength(unsigned char lead) {
@@ -184,7 +177,9 @@ std::string HotKeySpec::shownText() const {
 }
 
 std::optional<std::string> usLayoutKeyText(std::uint32_t keyCode) {
-    if (const auto text = usLayoutText(keyCode)) return std::string(*text);
+    for (const auto& [code, text] : usLayout) {
+        if (code == keyCode) return std::string(text);
+    }
     return std::nullopt;
 }
 

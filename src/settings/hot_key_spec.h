@@ -27,10 +27,10 @@ struct HotKeySpec {
     // The hot-key mask of an event's modifiers; every other flag is ignored.
     static std::uint32_t carbonModifiers(EventFlags flags);
 
-    // The shortcut's text: the symbols of the held modifiers (⌃⌥⇧⌘, in that order), then the
-    // key's fixed name for arrows, Space, Return, Tab, the delete, navigation and function
-    // keys; else the key's text from `keyText` in upper case; else "key 0x" and the key
-    // code in hexadecimal.
+    // The shortcut's stored and logged text: the symbols of the held modifiers (⌃⌥⇧⌘, in
+    // that order), then the key's fixed symbol or name for arrows, Space, Return, Tab, the
+    // delete, navigation and function keys; else the key's text from `keyText` in upper
+    // case; else "key 0x" and the key code in hexadecimal.
     static std::string describe(std::uint32_t keyCode, EventFlags flags, const KeyText& keyText);
 
     // The shortcut as the interface shows it, "Ctrl+Alt+K": the desktop's names of the

@@ -64,7 +64,6 @@ std::string encodeHotKeyTable(const HotKeyTable& table) {
 }
 
 std::optional<HotKeyTable> decodeHotKeyTable(std::string_view text, std::string* why) {
-    std::string reason;
     const auto fail = [&](std::string what) -> std::optional<HotKeyTable> {
         if (why) *why = std::move(what);
         return std::nullopt;
@@ -80,6 +79,7 @@ std::optional<HotKeyTable> decodeHotKeyTable(std::string_view text, std::string*
     if (!document.is_object()) return fail("not a JSON object");
     HotKeyTable table;
     for (const auto& [key, value] : document.items()) {
+        std::string reason;
         const std::optional<HotKeySpec> spec = decodeSpec(value, reason);
         if (!spec) return fail("entry \"" + key + "\": " + reason);
         if (const std::optional<HotKeyAction> action = actionOfKey(key)) table.insert_or_assign(*action, *spec);

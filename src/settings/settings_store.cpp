@@ -81,7 +81,7 @@ void SettingsStore::readHotkeys() {
         }
     }
     log("SETTINGS: \"" + std::string(SettingsKey::hotkeys) + "\" unreadable (" + why +
-        "); no shortcuts until one is recorded");
+        ") — no shortcuts; the text stays until a shortcut is changed");
 }
 
 void SettingsStore::setMouseMode(MouseSwitchMode mode) {

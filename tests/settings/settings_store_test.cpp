@@ -115,7 +115,8 @@ TEST_F(SettingsStoreTest, StoredValuesOfTheWrongTypeGiveTheDefaults) {
     EXPECT_EQ(s.legacyLayoutPreset(), LayoutPreset::leftRight);
     // Values of any type tell that the program ran before.
     EXPECT_TRUE(s.hadSettingsAtLaunch());
-    EXPECT_EQ(lines(), Lines{"SETTINGS: \"hotkeys\" unreadable (not a text); no shortcuts until one is recorded"});
+    EXPECT_EQ(lines(), Lines{"SETTINGS: \"hotkeys\" unreadable (not a text) — no shortcuts; the text stays until a "
+                             "shortcut is changed"});
 }
 
 TEST_F(SettingsStoreTest, UnreadableTextsGiveTheDefaults) {
@@ -157,8 +158,8 @@ TEST_F(SettingsStoreTest, AnUnreadableShortcutTableIsLoggedWithWhyAndKeptUntilAS
         config.writeDefaults(nlohmann::json{{"hotkeys", c.text}}.dump());
         forgetSoFar();
         EXPECT_TRUE(relaunch().hotkeys().empty());
-        EXPECT_EQ(lines(),
-                  Lines{"SETTINGS: \"hotkeys\" unreadable (" + c.why + "); no shortcuts until one is recorded"});
+        EXPECT_EQ(lines(), Lines{"SETTINGS: \"hotkeys\" unreadable (" + c.why +
+                                 ") — no shortcuts; the text stays until a shortcut is changed"});
         store().setMouseMode(MouseSwitchMode::shift);
         EXPECT_EQ(file()["hotkeys"], c.text);
         store().setHotkey(A::rightPrev, commandLeft);
