@@ -3,7 +3,8 @@
 // to the top of its card changes the slot's order; a row rested on another display's chip
 // lands on that display's card; a window dragged over it by its title bar lowers it, shows
 // its slots as drop areas, and registers where it is dropped; a shortcut recorded in it
-// switches its slot once the window is closed.
+// switches its slot once the window is closed, and a recording ends when the window is left
+// behind for another one or minimised.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -37,9 +38,9 @@ constexpr int twoDisplaysFirstRowY = 399;
 constexpr int secondChipX = 246;
 constexpr int chipY = 89;
 constexpr int twoDisplaysCardListY = 460;
-// With the shortcut section open and the view scrolled to its end: the record button of
-// 左枠：次, from the client's left and bottom edges; and a point over the layout picker
-// before scrolling, where the wheel scrolls the view.
+// With the shortcut section open and the view scrolled to its end: the record buttons of
+// 左枠：次 and, a row above, 左枠：前, from the client's left and bottom edges; and a point
+// over the layout picker before scrolling, where the wheel scrolls the view.
 constexpr int leftNextButtonX = 295;
 constexpr int leftNextButtonAboveBottom = 330;
 constexpr int leftPrevButtonAboveBottom = 366;
