@@ -77,6 +77,18 @@ protected:
         ASSERT_TRUE(frame);
     }
 
+    // Opens the settings window and scrolls it to its end: the client's left and bottom edges.
+    void openAtItsEnd(const Child& ostrel, std::optional<Element>& settings, int& left, int& bottom) {
+        std::optional<Rect> frame;
+        openSettings(ostrel, settings, frame);
+        if (HasFatalFailure()) return;
+        left = static_cast<int>(frame->x) + frameLeft;
+        bottom = static_cast<int>(frame->y + frame->height) - frameBottom;
+        pointer("mousemove " + std::to_string(left + layoutPickerX) + " " +
+                std::to_string(static_cast<int>(frame->y) + frameTop + layoutPickerY) +
+                " click --repeat 30 --delay 10 5");
+    }
+
     // The root's _NET_CLIENT_LIST_STACKING, bottom to top.
     static std::vector<std::uint32_t> stacking() {
         const std::unique_ptr<FILE, decltype(&pclose)> output(
@@ -214,13 +226,9 @@ TEST_F(OstrelSettingsE2ETest, AShortcutRecordedInTheWindowSwitchesItsSlotOnceItI
     ASSERT_TRUE(eventually([&] { return inFront(drafts[1], drafts[0]); }));
 
     std::optional<Element> settings;
-    std::optional<Rect> frame;
-    openSettings(ostrel, settings, frame);
+    int left = 0, bottom = 0;
+    openAtItsEnd(ostrel, settings, left, bottom);
     if (HasFatalFailure()) return;
-    const int left = static_cast<int>(frame->x) + frameLeft;
-    const int bottom = static_cast<int>(frame->y + frame->height) - frameBottom;
-    pointer("mousemove " + std::to_string(left + layoutPickerX) + " " +
-            std::to_string(static_cast<int>(frame->y) + frameTop + layoutPickerY) + " click --repeat 30 --delay 10 5");
 
     BellCounter bells;
     ASSERT_TRUE(bells.listening());
@@ -247,13 +255,9 @@ TEST_F(OstrelSettingsE2ETest, ARecordingEndsWhenTheWindowIsLeftBehind) {
     const Element draft = openActive("W1 20 600 400 300 title Draft");
 
     std::optional<Element> settings;
-    std::optional<Rect> frame;
-    openSettings(ostrel, settings, frame);
+    int left = 0, bottom = 0;
+    openAtItsEnd(ostrel, settings, left, bottom);
     if (HasFatalFailure()) return;
-    const int left = static_cast<int>(frame->x) + frameLeft;
-    const int bottom = static_cast<int>(frame->y + frame->height) - frameBottom;
-    pointer("mousemove " + std::to_string(left + layoutPickerX) + " " +
-            std::to_string(static_cast<int>(frame->y) + frameTop + layoutPickerY) + " click --repeat 30 --delay 10 5");
 
     struct Case {
         const char* name;
