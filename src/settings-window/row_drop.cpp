@@ -102,7 +102,10 @@ void dropOpen(OpenWindowNumber number, const SlotKey& target, UIState& ui, const
 
 void unregister(const Uuid& id, UIState& ui, const SettingsActions& actions, const DisplayRegistry& displays,
                 Log& log) {
-    const std::optional<SlotKey> from = ui.rowDragSource();
+    // The release may have cleared the marker before the drop arrives; the snapshot still
+    // knows the row's slot.
+    const auto located = locate(id, ui.snapshot());
+    const std::optional<SlotKey> from = located ? std::optional(located->first) : ui.rowDragSource();
     ui.setRowDragSource(std::nullopt);
     log.write("SETTINGS ROW DRAG: " + (from ? displays.name(*from) : std::string("?")) +
               " → open window list (unregister only)");

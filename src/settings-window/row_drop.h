@@ -64,7 +64,8 @@ void dropOpen(OpenWindowNumber number, const SlotKey& target, UIState& ui, const
               const DisplayRegistry& displays, Log& log);
 
 // A registered row dropped on the list of open windows: unregistered, logged with the slot
-// it was dragged from ("?" once that marker is gone). Clears the row-drag source.
+// that holds it (the row-drag source for a row the snapshot has lost, "?" without either).
+// Clears the row-drag source.
 void unregister(const Uuid& id, UIState& ui, const SettingsActions& actions, const DisplayRegistry& displays, Log& log);
 
 }  // namespace RowDrop

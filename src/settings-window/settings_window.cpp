@@ -43,6 +43,13 @@ bool SettingsWindow::event(QEvent* event) {
     return QWidget::event(event);
 }
 
+void SettingsWindow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    const bool deactivated = event->type() == QEvent::ActivationChange && !isActiveWindow();
+    const bool minimised = event->type() == QEvent::WindowStateChange && isMinimized();
+    if ((deactivated || minimised) && hooks_.leftBehind) hooks_.leftBehind();
+}
+
 void SettingsWindow::moveEvent(QMoveEvent* event) {
     QWidget::moveEvent(event);
     if (hooks_.moved) hooks_.moved();

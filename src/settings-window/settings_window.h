@@ -27,6 +27,7 @@ public:
         std::function<void(const QKeyEvent& event)> keyPressed;
         std::function<void()> moved;  // moved or resized
         std::function<void()> closing;
+        std::function<void()> leftBehind;  // no longer the active window, or minimised
     };
 
     static constexpr int minimumWidth = 560;
@@ -40,6 +41,7 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;

@@ -100,7 +100,9 @@ void SettingsWindowController::build() {
         SettingsWindow::Hooks{.capturing = [this] { return recorder_.recording(); },
                               .keyPressed = [this](const QKeyEvent& event) { keyPressed(event); },
                               .moved = [this] { frameSave_.start(); },
-                              .closing = [this] { windowClosing(); }});
+                              .closing = [this] { windowClosing(); },
+                              // Keys typed into another program are not for the recording.
+                              .leftBehind = [this] { recorder_.cancel(); }});
     window_->setView(
         new SettingsView({services_.ui, services_.settings, services_.displays, services_.log, std::move(actions)}));
     placeInitially();

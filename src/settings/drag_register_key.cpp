@@ -9,10 +9,10 @@ namespace {
 using K = DragRegisterKey;
 
 constexpr std::array<K::Part, 4> partTable{{
-    {K::control, "⌃", "Control", "control", EventFlag::control},
-    {K::option, "⌥", "Option", "option", EventFlag::option},
+    {K::control, "⌃", "Ctrl", "control", EventFlag::control},
+    {K::option, "⌥", "Alt", "option", EventFlag::option},
     {K::shift, "⇧", "Shift", "shift", EventFlag::shift},
-    {K::command, "⌘", "Command", "command", EventFlag::command},
+    {K::command, "⌘", "Super", "command", EventFlag::command},
 }};
 
 constexpr std::array<K, 16> all{K(1),  K(2),  K(4),  K(8),  K(3), K(5),  K(9),  K(6),
@@ -86,9 +86,8 @@ std::string DragRegisterKey::rawValue() const {
 std::string DragRegisterKey::title() const {
     if (mask_ == 0) return "未設定";
     // The general form would put Shift first.
-    if (mask_ == (command | shift)) return "⌘⇧ Command + Shift";
-    const std::vector<Part> rows = used();
-    return joined(rows, &Part::symbol, "") + " " + joined(rows, &Part::name, " + ");
+    if (mask_ == (command | shift)) return "Super + Shift";
+    return joined(used(), &Part::name, " + ");
 }
 
 std::optional<EventFlags> DragRegisterKey::flags() const {

@@ -22,9 +22,9 @@ public:
 
     struct Part {
         int bit;
-        std::string_view symbol;
-        std::string_view name;
-        std::string_view word;  // in the persisted text
+        std::string_view symbol;  // in log lines
+        std::string_view name;    // as the desktop names the key
+        std::string_view word;    // in the persisted text
         EventFlags flag;
     };
 
@@ -48,7 +48,7 @@ public:
     constexpr int mask() const { return mask_; }
     std::vector<Part> used() const;  // the rows of parts() in the mask, in table order
     std::string rawValue() const;
-    std::string title() const;                // the picker's label: "⌥⇧ Option + Shift", "未設定"
+    std::string title() const;                // the picker's label: "Alt + Shift", "未設定"
     std::optional<EventFlags> flags() const;  // none for no key
 
     friend constexpr bool operator==(DragRegisterKey, DragRegisterKey) = default;

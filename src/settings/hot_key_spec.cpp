@@ -1,6 +1,7 @@
-// Modifier conversion and the display text of a recorded shortcut.
+// Modifier conversion and the stored and shown texts of a recorded shortcut.
 #include "settings/hot_key_spec.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <locale>
@@ -14,23 +15,57 @@ namespace {
 struct ModifierRow {
     EventFlags flag;
     std::uint32_t hotKeyBit;
-    std::string_view symbol;
+    std::string_view symbol;  // stored and logged
+    std::string_view name;    // shown
 };
 
-// Display order of the symbols.
+// Display order of the symbols and names.
 constexpr std::array<ModifierRow, 4> modifierRows{{
-    {EventFlag::control, HotKeyModifier::control, "⌃"},
-    {EventFlag::option, HotKeyModifier::option, "⌥"},
-    {EventFlag::shift, HotKeyModifier::shift, "⇧"},
-    {EventFlag::command, HotKeyModifier::command, "⌘"},
+    {EventFlag::control, HotKeyModifier::control, "⌃", "Ctrl"},
+    {EventFlag::option, HotKeyModifier::option, "⌥", "Alt"},
+    {EventFlag::shift, HotKeyModifier::shift, "⇧", "Shift"},
+    {EventFlag::command, HotKeyModifier::command, "⌘", "Super"},
 }};
 
-constexpr std::array<std::pair<std::uint32_t, std::string_view>, 25> keyNames{{
-    {123, "←"},  {124, "→"},   {126, "↑"},   {125, "↓"},   {49, "Space"}, {36, "↩"},  {48, "⇥"},
-    {51, "⌫"},   {117, "⌦"},   {115, "↖"},   {119, "↘"},   {116, "⇞"},    {121, "⇟"}, {122, "F1"},
-    {120, "F2"}, {99, "F3"},   {118, "F4"},  {96, "F5"},   {97, "F6"},    {98, "F7"}, {100, "F8"},
-    {101, "F9"}, {109, "F10"}, {103, "F11"}, {111, "F12"},
+// The keys with a fixed name, by the stored symbol and by the shown name.
+struct KeyName {
+    std::uint32_t keyCode;
+    std::string_view symbol;
+    std::string_view name;
+};
+
+constexpr std::array<KeyName, 25> keyNames{{
+    {123, "←", "Left"},  {124, "→", "Right"},   {126, "↑", "Up"},        {125, "↓", "Down"},   {49, "Space", "Space"},
+    {36, "↩", "Return"}, {48, "⇥", "Tab"},      {51, "⌫", "Backspace"},  {117, "⌦", "Delete"}, {115, "↖", "Home"},
+    {119, "↘", "End"},   {116, "⇞", "Page Up"}, {121, "⇟", "Page Down"}, {122, "F1", "F1"},    {120, "F2", "F2"},
+    {99, "F3", "F3"},    {118, "F4", "F4"},     {96, "F5", "F5"},        {97, "F6", "F6"},     {98, "F7", "F7"},
+    {100, "F8", "F8"},   {101, "F9", "F9"},     {109, "F10", "F10"},     {103, "F11", "F11"},  {111, "F12", "F12"},
 }};
+
+const KeyName* namedKey(std::uint32_t keyCode) {
+    const auto found = std::ranges::find(keyNames, keyCode, &KeyName::keyCode);
+    return found == keyNames.end() ? nullptr : &*found;
+}
+
+std::string hexKeyText(std::uint32_t keyCode) {
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "key 0x%X", static_cast<unsigned>(keyCode));
+    return hex;
+}
+
+// The stored text without the modifier symbols it starts with.
+std::string_view pastModifierSymbols(std::string_view text) {
+    for (bool stripped = true; stripped;) {
+        stripped = false;
+        for (const ModifierRow& row : modifierRows) {
+            if (text.starts_with(row.symbol)) {
+                text.remove_prefix(row.symbol.size());
+                stripped = true;
+            }
+        }
+    }
+    return text;
+}
 
 constexpr std::array<std::pair<std::uint32_t, std::string_view>, 47> usLayout{{
     {0x00, "a"},  {0x01, "s"}, {0x02, "d"}, {0x03, "f"}, {0x04, "h"}, {0x05, "g"}, {0x06, "z"}, {0x07, "x"},
@@ -40,15 +75,6 @@ constexpr std::array<std::pair<std::uint32_t, std::string_view>, 47> usLayout{{
     {0x21, "["},  {0x22, "i"}, {0x23, "p"}, {0x25, "l"}, {0x26, "j"}, {0x27, "'"}, {0x28, "k"}, {0x29, ";"},
     {0x2A, "\\"}, {0x2B, ","}, {0x2C, "/"}, {0x2D, "n"}, {0x2E, "m"}, {0x2F, "."}, {0x32, "`"},
 }};
-
-template <std::size_t N>
-std::optional<std::string_view> lookUp(const std::array<std::pair<std::uint32_t, std::string_view>, N>& table,
-                                       std::uint32_t keyCode) {
-    for (const auto& [code, text] : table) {
-        if (code == keyCode) return text;
-    }
-    return std::nullopt;
-}
 
 // Length of the UTF-8 sequence that starts with `lead`, 0 for a byte that starts none.
 std::size_t sequenceLength(unsigned char lead) {
@@ -132,18 +158,28 @@ std::string HotKeySpec::describe(std::uint32_t keyCode, EventFlags flags, const 
     for (const ModifierRow& row : modifierRows) {
         if ((flags & row.flag) != 0) text += row.symbol;
     }
-    if (const auto name = lookUp(keyNames, keyCode)) return text + std::string(*name);
+    if (const KeyName* key = namedKey(keyCode)) return text + std::string(key->symbol);
     if (const std::optional<std::string> characters = keyText ? keyText(keyCode) : std::nullopt;
         characters && !characters->empty()) {
         return text + upperCased(*characters);
     }
-    char hex[16];
-    std::snprintf(hex, sizeof hex, "key 0x%X", static_cast<unsigned>(keyCode));
-    return text + hex;
+    return text + hexKeyText(keyCode);
+}
+
+std::string HotKeySpec::shownText() const {
+    std::string text;
+    for (const ModifierRow& row : modifierRows) {
+        if ((modifiers & row.hotKeyBit) != 0) text += std::string(row.name) + "+";
+    }
+    if (const KeyName* key = namedKey(keyCode)) return text + std::string(key->name);
+    const std::string_view typed = pastModifierSymbols(display);
+    return text + (typed.empty() ? hexKeyText(keyCode) : std::string(typed));
 }
 
 std::optional<std::string> usLayoutKeyText(std::uint32_t keyCode) {
-    if (const auto text = lookUp(usLayout, keyCode)) return std::string(*text);
+    for (const auto& [code, text] : usLayout) {
+        if (code == keyCode) return std::string(text);
+    }
     return std::nullopt;
 }
 

@@ -1,6 +1,6 @@
 // One recorded keyboard shortcut: a macOS-style virtual key code (positional, so it names
 // the same physical key on every layout), a modifier mask in the hot-key form, and the text
-// shown for it.
+// stored and logged for it.
 #pragma once
 
 #include <cstdint>
@@ -27,11 +27,17 @@ struct HotKeySpec {
     // The hot-key mask of an event's modifiers; every other flag is ignored.
     static std::uint32_t carbonModifiers(EventFlags flags);
 
-    // The shortcut's text: the symbols of the held modifiers (⌃⌥⇧⌘, in that order), then the
-    // key's fixed name for arrows, Space, Return, Tab, the delete, navigation and function
-    // keys; else the key's text from `keyText` in upper case; else "key 0x" and the key
-    // code in hexadecimal.
+    // The shortcut's stored and logged text: the symbols of the held modifiers (⌃⌥⇧⌘, in
+    // that order), then the key's fixed symbol or name for arrows, Space, Return, Tab, the
+    // delete, navigation and function keys; else the key's text from `keyText` in upper
+    // case; else "key 0x" and the key code in hexadecimal.
     static std::string describe(std::uint32_t keyCode, EventFlags flags, const KeyText& keyText);
+
+    // The shortcut as the interface shows it, "Ctrl+Alt+K": the desktop's names of the
+    // modifiers in `modifiers` (Ctrl, Alt, Shift, Super, in that order), then the key's name
+    // for a key with a fixed one, else the stored text past its modifier symbols (the text
+    // the key typed when it was recorded), else "key 0x" and the key code.
+    std::string shownText() const;
 };
 
 // The US layout's texts of the letter, digit and punctuation keys, for a desktop that cannot

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdint>
 #include <limits>
+#include <string>
 
 #include <nlohmann/json.hpp>
 
@@ -26,13 +27,19 @@ std::optional<std::uint32_t> unsigned32(const Json& object, const char* key) {
     return static_cast<std::uint32_t>(value);
 }
 
-std::optional<HotKeySpec> decodeSpec(const Json& object) {
-    if (!object.is_object()) return std::nullopt;
+std::optional<HotKeySpec> decodeSpec(const Json& object, std::string& why) {
+    if (!object.is_object()) {
+        why = "not an object";
+        return std::nullopt;
+    }
     const std::optional<std::uint32_t> keyCode = unsigned32(object, "keyCode");
     const std::optional<std::uint32_t> modifiers = unsigned32(object, "modifiers");
     const auto display = object.find("display");
-    if (!keyCode || !modifiers || display == object.end() || !display->is_string()) return std::nullopt;
-    return HotKeySpec{*keyCode, *modifiers, display->get<std::string>()};
+    if (!keyCode) why = "no \"keyCode\" from 0 to 4294967295";
+    else if (!modifiers) why = "no \"modifiers\" from 0 to 4294967295";
+    else if (display == object.end() || !display->is_string()) why = "no \"display\" text";
+    else return HotKeySpec{*keyCode, *modifiers, display->get<std::string>()};
+    return std::nullopt;
 }
 
 std::optional<HotKeyAction> actionOfKey(std::string_view key) {
@@ -56,18 +63,25 @@ std::string encodeHotKeyTable(const HotKeyTable& table) {
     return document.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-std::optional<HotKeyTable> decodeHotKeyTable(std::string_view text) {
+std::optional<HotKeyTable> decodeHotKeyTable(std::string_view text, std::string* why) {
+    const auto fail = [&](std::string what) -> std::optional<HotKeyTable> {
+        if (why) *why = std::move(what);
+        return std::nullopt;
+    };
     Json document;
     try {
         document = Json::parse(text.begin(), text.end());
+    } catch (const Json::parse_error& error) {
+        return fail("not JSON: error at character " + std::to_string(error.byte));
     } catch (const Json::exception&) {
-        return std::nullopt;
+        return fail("not JSON");
     }
-    if (!document.is_object()) return std::nullopt;
+    if (!document.is_object()) return fail("not a JSON object");
     HotKeyTable table;
     for (const auto& [key, value] : document.items()) {
-        const std::optional<HotKeySpec> spec = decodeSpec(value);
-        if (!spec) return std::nullopt;
+        std::string reason;
+        const std::optional<HotKeySpec> spec = decodeSpec(value, reason);
+        if (!spec) return fail("entry \"" + key + "\": " + reason);
         if (const std::optional<HotKeyAction> action = actionOfKey(key)) table.insert_or_assign(*action, *spec);
     }
     return table;

@@ -22,7 +22,8 @@ std::string encodeHotKeyTable(const HotKeyTable& table);
 // None when the text is not a JSON object whose every value is a spec with the three keys
 // of the right types (an unsigned 32-bit keyCode and modifiers, a text display); extra
 // keys inside a spec are ignored. Object keys that are not an action number 1 to 12 are
-// skipped one by one.
-std::optional<HotKeyTable> decodeHotKeyTable(std::string_view text);
+// skipped one by one. On failure `why`, when given, says what could not be read, naming the
+// entry at fault: "entry \"4\": no \"display\" text".
+std::optional<HotKeyTable> decodeHotKeyTable(std::string_view text, std::string* why = nullptr);
 
 }  // namespace pivora

@@ -11,10 +11,10 @@ using M = MouseSwitchMode;
 constexpr auto modes = enumTable<EnumRow<M>>({
     {M::leftButton, "leftButton", "左ボタン＋ホイール"},
     {M::rightButton, "rightButton", "右ボタン＋ホイール"},
-    {M::option, "option", "⌥＋ホイール"},
-    {M::command, "command", "⌘＋ホイール"},
-    {M::control, "control", "⌃＋ホイール"},
-    {M::shift, "shift", "⇧＋ホイール"},
+    {M::option, "option", "Alt＋ホイール"},
+    {M::command, "command", "Super＋ホイール"},
+    {M::control, "control", "Ctrl＋ホイール"},
+    {M::shift, "shift", "Shift＋ホイール"},
     {M::off, "off", "無効"},
 });
 

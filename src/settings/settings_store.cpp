@@ -62,9 +62,22 @@ SettingsStore::SettingsStore(Defaults& defaults, Log& log, const DisplayRegistry
     const std::string palette = defaults_.getString(SettingsKey::monitorPaletteMode).value_or("");
     paletteMode_ = paletteModeFromRawValue(palette).value_or(PaletteMode::hidden);
     monitorLayouts_ = readLayouts(defaults_);
+    readHotkeys();
+}
+
+// The register shortcuts can only be written by hand; a mistake there must not go unnoticed.
+// The stored text is kept as it is until a shortcut changes.
+void SettingsStore::readHotkeys() {
+    if (!defaults_.contains(SettingsKey::hotkeys)) return;
+    std::string why = "not a text";
     if (const auto text = defaults_.getString(SettingsKey::hotkeys)) {
-        hotkeys_ = decodeHotKeyTable(*text).value_or(HotKeyTable{});
+        if (auto table = decodeHotKeyTable(*text, &why)) {
+            hotkeys_ = std::move(*table);
+            return;
+        }
     }
+    log("SETTINGS: \"" + std::string(SettingsKey::hotkeys) + "\" unreadable (" + why +
+        ") — no shortcuts; the text stays until a shortcut is changed");
 }
 
 void SettingsStore::setMouseMode(MouseSwitchMode mode) {
@@ -157,7 +170,7 @@ void SettingsStore::resetHotkeys() {
 
 std::string SettingsStore::display(HotKeyAction action) const {
     const auto found = hotkeys_.find(action);
-    return found == hotkeys_.end() ? "未設定" : found->second.display;
+    return found == hotkeys_.end() ? "未設定" : found->second.shownText();
 }
 
 void SettingsStore::saveHotkeys() { defaults_.setString(SettingsKey::hotkeys, encodeHotKeyTable(hotkeys_)); }

@@ -30,8 +30,9 @@ class Log;
 
 class SettingsStore {
 public:
-    // Reads the settings; runs no hook, writes nothing and logs nothing. Absent or unreadable
-    // values give their defaults. `displays` is asked only for its active displays.
+    // Reads the settings; runs no hook and writes nothing. Absent or unreadable values give
+    // their defaults; only an unreadable shortcut table is logged, with why. `displays` is
+    // asked only for its active displays.
     SettingsStore(Defaults& defaults, Log& log, const DisplayRegistry& displays);
     SettingsStore(const SettingsStore&) = delete;
     SettingsStore& operator=(const SettingsStore&) = delete;
@@ -75,7 +76,8 @@ public:
     void setHotkey(HotKeyAction action, std::optional<HotKeySpec> spec);
     // Unbinds every action but the two register actions; stores, calls onHotkeysChanged.
     void resetHotkeys();
-    // The shortcut's text for the settings grid; "未設定" without one.
+    // The shortcut as the settings grid and the menus show it ("Ctrl+Alt+K"); "未設定"
+    // without one.
     std::string display(HotKeyAction action) const;
 
     // --- Display palette.
@@ -135,6 +137,7 @@ private:
     void setDragKey(DragRegisterKey key);
     void setDragUnregisterKey(std::optional<DragRegisterKey> key);
     void setKeyboardTargetID(std::optional<std::string> id);
+    void readHotkeys();
     void saveHotkeys();
     void saveMonitorLayouts();
     void saveMonitorSet(std::string_view key, const std::set<std::string>& ids);

@@ -3,7 +3,8 @@
 // to the top of its card changes the slot's order; a row rested on another display's chip
 // lands on that display's card; a window dragged over it by its title bar lowers it, shows
 // its slots as drop areas, and registers where it is dropped; a shortcut recorded in it
-// switches its slot once the window is closed.
+// switches its slot once the window is closed, and a recording ends when the window is left
+// behind for another one or minimised.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -37,11 +38,12 @@ constexpr int twoDisplaysFirstRowY = 399;
 constexpr int secondChipX = 246;
 constexpr int chipY = 89;
 constexpr int twoDisplaysCardListY = 460;
-// With the shortcut section open and the view scrolled to its end: the record button of
-// 左枠：次, from the client's left and bottom edges; and a point over the layout picker
-// before scrolling, where the wheel scrolls the view.
+// With the shortcut section open and the view scrolled to its end: the record buttons of
+// 左枠：次 and, a row above, 左枠：前, from the client's left and bottom edges; and a point
+// over the layout picker before scrolling, where the wheel scrolls the view.
 constexpr int leftNextButtonX = 295;
 constexpr int leftNextButtonAboveBottom = 330;
+constexpr int leftPrevButtonAboveBottom = 366;
 constexpr int layoutPickerX = 330;
 constexpr int layoutPickerY = 320;
 // openbox's frame around a client: 1 at the sides, 20 above, 5 below.
@@ -73,6 +75,18 @@ protected:
             if (window.number == std::int64_t(settings->window)) frame = window.bounds;
         }
         ASSERT_TRUE(frame);
+    }
+
+    // Opens the settings window and scrolls it to its end: the client's left and bottom edges.
+    void openAtItsEnd(const Child& ostrel, std::optional<Element>& settings, int& left, int& bottom) {
+        std::optional<Rect> frame;
+        openSettings(ostrel, settings, frame);
+        if (HasFatalFailure()) return;
+        left = static_cast<int>(frame->x) + frameLeft;
+        bottom = static_cast<int>(frame->y + frame->height) - frameBottom;
+        pointer("mousemove " + std::to_string(left + layoutPickerX) + " " +
+                std::to_string(static_cast<int>(frame->y) + frameTop + layoutPickerY) +
+                " click --repeat 30 --delay 10 5");
     }
 
     // The root's _NET_CLIENT_LIST_STACKING, bottom to top.
@@ -257,13 +271,9 @@ TEST_F(OstrelSettingsE2ETest, AShortcutRecordedInTheWindowSwitchesItsSlotOnceItI
     ASSERT_TRUE(eventually([&] { return inFront(drafts[1], drafts[0]); }));
 
     std::optional<Element> settings;
-    std::optional<Rect> frame;
-    openSettings(ostrel, settings, frame);
+    int left = 0, bottom = 0;
+    openAtItsEnd(ostrel, settings, left, bottom);
     if (HasFatalFailure()) return;
-    const int left = static_cast<int>(frame->x) + frameLeft;
-    const int bottom = static_cast<int>(frame->y + frame->height) - frameBottom;
-    pointer("mousemove " + std::to_string(left + layoutPickerX) + " " +
-            std::to_string(static_cast<int>(frame->y) + frameTop + layoutPickerY) + " click --repeat 30 --delay 10 5");
 
     BellCounter bells;
     ASSERT_TRUE(bells.listening());
@@ -279,6 +289,57 @@ TEST_F(OstrelSettingsE2ETest, AShortcutRecordedInTheWindowSwitchesItsSlotOnceItI
     press("ctrl+alt+k");
     EXPECT_TRUE(eventuallyLogged("HOTKEY RECEIVED: SWITCH_LEFT"));
     EXPECT_TRUE(eventually([&] { return inFront(drafts[0], drafts[1]); })) << "the left slot did not switch";
+    EXPECT_TRUE(alive(ostrel));
+}
+
+// The recording grabs the keyboard: another window became active, but its keys went to the
+// recording, which stored them and held them from every program.
+TEST_F(OstrelSettingsE2ETest, ARecordingEndsWhenTheWindowIsLeftBehind) {
+    presetDefaults({{"settingsHotkeysExpanded", true}});
+    Child ostrel = launch();
+    const Element draft = openActive("W1 20 600 400 300 title Draft");
+
+    std::optional<Element> settings;
+    int left = 0, bottom = 0;
+    openAtItsEnd(ostrel, settings, left, bottom);
+    if (HasFatalFailure()) return;
+
+    struct Case {
+        const char* name;
+        std::string leave;  // xdotool's command
+    };
+    const std::vector<Case> cases{
+        {"another window activated", "windowactivate --sync " + std::to_string(draft.window)},
+        {"the window minimised", "windowminimize --sync " + std::to_string(settings->window)},
+    };
+    int typed = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pointer("windowactivate --sync " + std::to_string(settings->window));
+        ASSERT_TRUE(eventually([&] { return activeSettingsWindow(ostrel).has_value(); }));
+        const std::size_t before = messages().size();
+        const auto since = [&](const std::string& prefix) {
+            return std::ranges::count_if(withoutFirst(messages(), before),
+                                         [&](const std::string& m) { return m.starts_with(prefix); });
+        };
+        pointer("mousemove " + std::to_string(left + leftNextButtonX) + " " +
+                std::to_string(bottom - leftPrevButtonAboveBottom) + " click 1");
+        ASSERT_TRUE(eventually([&] { return since("HOTKEY: suspended while recording a shortcut") == 1; }))
+            << "no recording";
+
+        pointer(c.leave);
+        ASSERT_TRUE(eventually([&] { return activeWindow() == draft; })) << "the other window is not active";
+        // The shortcuts come back once the recording has ended and let the keyboard go.
+        ASSERT_TRUE(eventually([&] { return since("HOTKEY REGISTRATION: MONITOR_PREV ") == 1; }))
+            << "the recording goes on";
+        // X keycode 39 is S.
+        press("ctrl+s");
+        ++typed;
+        EXPECT_TRUE(eventually([&] { return client_.send("keys W1 39") == "ok " + std::to_string(typed); }))
+            << "the active window lacks S";
+        EXPECT_EQ(since("SETTINGS: hotkey "), 0) << "a shortcut was stored";
+        EXPECT_EQ(since("HOTKEY REGISTRATION: REGISTER_LEFT "), 1) << "the shortcuts were not registered once";
+    }
     EXPECT_TRUE(alive(ostrel));
 }
 

@@ -93,8 +93,9 @@ TEST_F(OpenWindowsSectionTest, ARegisteredRowDroppedOnTheListIsUnregistered) {
         std::string from;
     };
     const std::vector<Case> cases{{"from a card", false, false, "Left"},
-                                  {"source cleared by the release", true, false, "?"},
-                                  {"window gone during the drag", false, true, "Left"}};
+                                  {"source cleared by the release", true, false, "Left"},
+                                  {"window gone during the drag", false, true, "Left"},
+                                  {"window gone, source cleared", true, true, "?"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         calls.clear();

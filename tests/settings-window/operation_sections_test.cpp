@@ -60,11 +60,11 @@ TEST(OperationOptionsTest, AnOptionTheOtherPickerUsesIsDisabledAndSaysWhere) {
         {"slot switch on the left button, which the display picker lacks",
          texts(displaySwitchOptions(Mouse::leftButton), false), {}},
         {"slot switch on Option",
-         texts(displaySwitchOptions(Mouse::option), false), {"⌥＋ホイール（枠切替で使用中）"}},
+         texts(displaySwitchOptions(Mouse::option), false), {"Alt＋ホイール（枠切替で使用中）"}},
         {"unregister key Option: register picker",
-         texts(dragKeyOptions(K(K::option)), false), {"⌥ Option（解除キーで使用中）"}},
+         texts(dragKeyOptions(K(K::option)), false), {"Alt（解除キーで使用中）"}},
         {"register key Command + Shift: unregister picker",
-         texts(dragUnregisterKeyOptions(K(K::command | K::shift)), false), {"⌘⇧ Command + Shift（登録キーで使用中）"}},
+         texts(dragUnregisterKeyOptions(K(K::command | K::shift)), false), {"Super + Shift（登録キーで使用中）"}},
         {"no unregister key",
          texts(dragKeyOptions(std::nullopt), false), {}},
         {"an unregister key of mask 0 marks not the register picker's 未設定",
@@ -91,7 +91,7 @@ TEST(OperationOptionsTest, NoDragKeyIsLastForRegisteringAndFirstForUnregistering
     EXPECT_EQ(registering.back().value, K());
     EXPECT_EQ(unregistering.front().text, "未設定");
     EXPECT_EQ(unregistering.front().value, std::nullopt);
-    EXPECT_EQ(registering.front().text, "⌘ Command");
+    EXPECT_EQ(registering.front().text, "Super");
     EXPECT_EQ(unregistering[1].value, std::optional(K(K::command)));
 }
 
@@ -168,7 +168,7 @@ TEST_F(OperationSectionsTest, PickersShowTheStoreAndFollowItsChanges) {
     slot.setCurrentIndex(2);
     Q_EMIT slot.activated(2);
     EXPECT_EQ(settings.mouseMode(), MouseSwitchMode::option);
-    EXPECT_EQ(display.itemText(2).toStdString(), "⌥＋ホイール（枠切替で使用中）");
+    EXPECT_EQ(display.itemText(2).toStdString(), "Alt＋ホイール（枠切替で使用中）");
 }
 
 // Scrolling the window with the pointer over a picker scrolls; it changes no setting.
@@ -194,7 +194,7 @@ TEST_F(OperationSectionsTest, ARefusedDragKeyShowsTheStoredKeyAgain) {
     const int commandShift = optionIndex(dragKeyOptions(K(K::option)), K(K::command | K::shift));
     const int option = optionIndex(dragKeyOptions(K(K::option)), K(K::option));
     EXPECT_EQ(registering.currentIndex(), commandShift);
-    EXPECT_EQ(unregistering.itemText(unregistering.currentIndex()).toStdString(), "⌥ Option");
+    EXPECT_EQ(unregistering.itemText(unregistering.currentIndex()).toStdString(), "Alt");
 
     registering.setCurrentIndex(option);
     Q_EMIT registering.activated(option);
@@ -251,7 +251,7 @@ TEST(ShortcutRowsTest, OneLayoutsSwitchActionsThenTheDisplaySteps) {
     EXPECT_EQ(actions, (std::vector<A>{A::leftPrev, A::leftNext, A::monitorNext, A::monitorPrev}));
     EXPECT_EQ(rows[0].buttonText, recordingPrompt);
     EXPECT_FALSE(rows[0].bound);
-    EXPECT_EQ(rows[1].buttonText, "⌘→");
+    EXPECT_EQ(rows[1].buttonText, "Super+Right");
     EXPECT_TRUE(rows[1].bound);
     EXPECT_EQ(rows[2].title, "操作対象モニター切替：次へ");
     EXPECT_EQ(rows[3].buttonText, "未設定");

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -174,6 +175,39 @@ TEST_F(SettingsWindowControllerTest, ClosingDuringARecordingEndsItLeavesTheDragM
     // A key after closing reaches no recording.
     press({nativeK, Qt::ControlModifier});
     EXPECT_FALSE(settings.hotkeys().contains(A::leftNext));
+}
+
+// The keyboard stays grabbed while recording: keys typed into the program activated next
+// would be recorded.
+TEST_F(SettingsWindowControllerTest, ARecordingEndsWhenTheWindowIsLeftBehind) {
+    struct Case {
+        const char* name;
+        std::function<void(SettingsWindow&)> leave;
+    };
+    QWidget other;
+    const std::vector<Case> cases{
+        {"another window activated",
+         [&other](SettingsWindow&) {
+             other.show();
+             other.activateWindow();
+         }},
+        {"minimised", [](SettingsWindow& window) { window.showMinimized(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reports.clear();
+        startRecording(A::leftNext);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(controller().window()));
+        ASSERT_EQ(QWidget::keyboardGrabber(), controller().window());
+        c.leave(*controller().window());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !ui.recording(); }));
+        EXPECT_EQ(reports, (std::vector<bool>{true, false}));
+        EXPECT_EQ(QWidget::keyboardGrabber(), nullptr);
+        press({nativeK, Qt::ControlModifier | Qt::AltModifier});
+        EXPECT_FALSE(settings.hotkeys().contains(A::leftNext));
+        other.hide();
+        controller().window()->showNormal();
+    }
 }
 
 TEST_F(SettingsWindowControllerTest, OneWindowSizedToItsContentAndItsSavedFrameWins) {

@@ -22,14 +22,14 @@ TEST(DragRegisterKeyTest, NamesTitlesAndFlagsPerMask) {
     };
     const std::vector<Case> cases{
         {0, "off", "未設定", std::nullopt},
-        {1, "commandOnly", "⌘ Command", F::command},
-        {2, "shiftOnly", "⇧ Shift", F::shift},
-        {3, "commandShift", "⌘⇧ Command + Shift", F::command | F::shift},
-        {4, "option", "⌥ Option", F::option},
-        {5, "option+command", "⌥⌘ Option + Command", F::option | F::command},
-        {6, "option+shift", "⌥⇧ Option + Shift", F::option | F::shift},
-        {9, "control+command", "⌃⌘ Control + Command", 0x140000},
-        {15, "control+option+shift+command", "⌃⌥⇧⌘ Control + Option + Shift + Command", 0x1E0000},
+        {1, "commandOnly", "Super", F::command},
+        {2, "shiftOnly", "Shift", F::shift},
+        {3, "commandShift", "Super + Shift", F::command | F::shift},
+        {4, "option", "Alt", F::option},
+        {5, "option+command", "Alt + Super", F::option | F::command},
+        {6, "option+shift", "Alt + Shift", F::option | F::shift},
+        {9, "control+command", "Ctrl + Super", 0x140000},
+        {15, "control+option+shift+command", "Ctrl + Alt + Shift + Super", 0x1E0000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mask);

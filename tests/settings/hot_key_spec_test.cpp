@@ -68,5 +68,33 @@ TEST(HotKeySpecTest, DescribeShowsModifierSymbolsThenTheKey) {
     }
 }
 
+// The interface names the keys as the desktop does; the stored text keeps its symbols.
+TEST(HotKeySpecTest, TheShownTextNamesTheModifiersAndTheKey) {
+    namespace M = HotKeyModifier;
+    struct Case {
+        const char* name;
+        HotKeySpec spec;
+        std::string shown;
+    };
+    const std::vector<Case> cases{
+        {"recorded letter", {0x28, M::control | M::option, "⌃⌥K"}, "Ctrl+Alt+K"},
+        {"all four in fixed order",
+         {0x0C, M::command | M::shift | M::option | M::control, "⌃⌥⇧⌘Q"},
+         "Ctrl+Alt+Shift+Super+Q"},
+        {"arrow", {123, M::command, "⌘←"}, "Super+Left"},
+        {"page down", {121, M::shift, "⇧⇟"}, "Shift+Page Down"},
+        {"return", {36, M::control, "⌃↩"}, "Ctrl+Return"},
+        {"function key", {111, 0, "F12"}, "F12"},
+        {"modifiers from the mask, not the text", {0x12, M::control, "⌘1"}, "Ctrl+1"},
+        {"hand-written text without symbols", {0x12, M::control | M::option, "1"}, "Ctrl+Alt+1"},
+        {"no key text", {0x32, M::option, ""}, "Alt+key 0x32"},
+        {"non-ASCII key text", {0x21, M::control, "⌃Ü"}, "Ctrl+Ü"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.spec.shownText(), c.shown);
+    }
+}
+
 }  // namespace
 }  // namespace pivora

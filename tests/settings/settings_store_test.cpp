@@ -115,7 +115,8 @@ TEST_F(SettingsStoreTest, StoredValuesOfTheWrongTypeGiveTheDefaults) {
     EXPECT_EQ(s.legacyLayoutPreset(), LayoutPreset::leftRight);
     // Values of any type tell that the program ran before.
     EXPECT_TRUE(s.hadDisplaySettingsAtLaunch());
-    EXPECT_TRUE(lines().empty());
+    EXPECT_EQ(lines(), Lines{"SETTINGS: \"hotkeys\" unreadable (not a text) — no shortcuts; the text stays until a "
+                             "shortcut is changed"});
 }
 
 TEST_F(SettingsStoreTest, UnreadableTextsGiveTheDefaults) {
@@ -131,6 +132,39 @@ TEST_F(SettingsStoreTest, UnreadableTextsGiveTheDefaults) {
     EXPECT_EQ(s.paletteMode(), PaletteMode::hidden);
     EXPECT_EQ(s.paletteOrigin(), std::nullopt);
     EXPECT_EQ(s.legacyLayoutPreset(), LayoutPreset::leftRight);
+}
+
+// The register shortcuts can only be written by hand, and one mistake costs every shortcut.
+TEST_F(SettingsStoreTest, AnUnreadableShortcutTableIsLoggedWithWhyAndKeptUntilAShortcutChanges) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string why;
+    };
+    const std::vector<Case> cases{
+        {"a comma missing", R"({"1":{"keyCode":18 "modifiers":6144,"display":"⌃⌥1"}})",
+         "not JSON: error at character 30"},
+        {"not an object", R"([{"keyCode":18,"modifiers":6144,"display":"⌃⌥1"}])", "not a JSON object"},
+        {"an entry that is no object", R"({"3":{"keyCode":20,"modifiers":6144,"display":"⌃⌥3"},"1":18})",
+         R"(entry "1": not an object)"},
+        {"a negative key code", R"({"2":{"keyCode":-19,"modifiers":6144,"display":"⌃⌥2"}})",
+         R"(entry "2": no "keyCode" from 0 to 4294967295)"},
+        {"modifiers as a text", R"({"2":{"keyCode":19,"modifiers":"6144","display":"⌃⌥2"}})",
+         R"(entry "2": no "modifiers" from 0 to 4294967295)"},
+        {"no display", R"({"2":{"keyCode":19,"modifiers":6144}})", R"(entry "2": no "display" text)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        config.writeDefaults(nlohmann::json{{"hotkeys", c.text}}.dump());
+        forgetSoFar();
+        EXPECT_TRUE(relaunch().hotkeys().empty());
+        EXPECT_EQ(lines(), Lines{"SETTINGS: \"hotkeys\" unreadable (" + c.why +
+                                 ") — no shortcuts; the text stays until a shortcut is changed"});
+        store().setMouseMode(MouseSwitchMode::shift);
+        EXPECT_EQ(file()["hotkeys"], c.text);
+        store().setHotkey(A::rightPrev, commandLeft);
+        EXPECT_EQ(decodeHotKeyTable(file()["hotkeys"].get<std::string>()), (HotKeyTable{{A::rightPrev, commandLeft}}));
+    }
 }
 
 // Shortcuts, modes and drag keys are written by hand before a first launch, as the README
@@ -267,7 +301,7 @@ TEST_F(SettingsStoreTest, BindingAShortcutTakesItFromTheActionThatHadIt) {
     EXPECT_EQ(decodeHotKeyTable(file()["hotkeys"].get<std::string>()), store().hotkeys());
     EXPECT_EQ(lines(), Lines{"SETTINGS: hotkey SWITCH_LEFT = ⌘←"});
     EXPECT_EQ(hooks, Lines{"hotkeys"});
-    EXPECT_EQ(store().display(A::leftNext), "⌘←");
+    EXPECT_EQ(store().display(A::leftNext), "Super+Left");
     EXPECT_EQ(store().display(A::rightNext), "未設定");
 }
 

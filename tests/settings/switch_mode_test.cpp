@@ -1,8 +1,9 @@
-// The two wheel modes: their stored names and which pairs share a trigger.
+// The two wheel modes: their stored names, their titles and which pairs share a trigger.
 #include "settings/monitor_switch_mode.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace pivora {
@@ -21,6 +22,17 @@ TEST(SwitchModeTest, StoredNamesMatchExactly) {
     EXPECT_FALSE(Mouse::fromRawValue(""));
     for (const Mouse mode : Mouse::allCases()) EXPECT_EQ(Mouse::fromRawValue(mode.rawValue()), mode);
     for (const Monitor mode : Monitor::allCases()) EXPECT_EQ(Monitor::fromRawValue(mode.rawValue()), mode);
+}
+
+// The pickers name the modifier triggers as the desktop names the keys.
+TEST(SwitchModeTest, PickerTitlesInTheirOrder) {
+    std::vector<std::string> mouse, monitor;
+    for (const Mouse mode : Mouse::allCases()) mouse.emplace_back(mode.title());
+    for (const Monitor mode : Monitor::allCases()) monitor.emplace_back(mode.title());
+    EXPECT_EQ(mouse, (std::vector<std::string>{"左ボタン＋ホイール", "右ボタン＋ホイール", "Alt＋ホイール",
+                                               "Super＋ホイール", "Ctrl＋ホイール", "Shift＋ホイール", "無効"}));
+    EXPECT_EQ(monitor, (std::vector<std::string>{"右ボタン＋ホイール", "左右ボタン＋ホイール", "Alt＋ホイール",
+                                                 "Super＋ホイール", "Ctrl＋ホイール", "Shift＋ホイール", "無効"}));
 }
 
 TEST(SwitchModeTest, ADisplayModeConflictsOnlyWithTheSlotModeOfTheSameTrigger) {
