@@ -156,9 +156,10 @@ TEST_P(OstrelHandoverE2ETest, TheNewWindowManagerIsFollowedOnceItHasTakenTheWind
     const std::string result = switchLeft();
     EXPECT_NE(result.find(": PASS"), std::string::npos) << result << "\n" << readFile(logFile());
     EXPECT_TRUE(eventually([&] { return inFront(left_[0], left_[1]); }));
-    EXPECT_TRUE(eventuallySaved(
-        [&](const SavedRegistrations& saved) { return saved.slots.size() == 2 && saved.slots[0].current == 0; }))
-        << readFile(defaultsFile()) << readFile(logFile());
+    EXPECT_TRUE(eventuallySaved([&](const SavedRegistrations& saved) {
+        return saved.slots.size() == 2 && saved.slots[0].current == 0;
+    })) << readFile(defaultsFile())
+        << readFile(logFile());
     EXPECT_TRUE(startingWith(withoutFirst(messages(), arrived), "SAVE: window list unavailable").empty())
         << readFile(logFile());
     EXPECT_TRUE(alive(ostrel));
