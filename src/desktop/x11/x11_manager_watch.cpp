@@ -131,8 +131,9 @@ struct X11ManagerWatch::State : std::enable_shared_from_this<State> {
     }
 
     // Settles once a new manager has announced itself, written its client list and taken
-    // back every awaited window that still exists. The bound, counted from the handover's start or else from the first
-    // manager seen after it, settles with whichever manager runs then; with none, it waits for one.
+    // back every awaited window that still exists. The bound, counted from the handover's
+    // start or else from the first manager seen after it, settles with whichever manager
+    // runs then; with none, it waits for one.
     void evaluate() {
         std::uint64_t which = 0;
         {
