@@ -7,6 +7,8 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -93,20 +95,42 @@ TEST_F(OstrelWindowManagerE2ETest, StartedBeforeTheWindowManagerItRestoresOnceOn
     const std::size_t before = messages().size();
     const Child ostrel = start(stateFolder_ / "ostrel.out");
     ASSERT_TRUE(eventuallyLogged("LAUNCH PivoraPoC "));
-    const auto sampled = [&](std::chrono::milliseconds span) {
-        for (const auto end = std::chrono::steady_clock::now() + span; std::chrono::steady_clock::now() < end;) {
-            if (storedRegistrations() != saved) return false;
+    // Reads the stored document every 50 ms until `done` and `span` more have passed, or
+    // until it fails `holds`.
+    const auto sampled = [&](const std::function<bool(const std::optional<std::string>&)>& holds,
+                             const std::function<bool()>& done, std::chrono::milliseconds span) {
+        const auto deadline = std::chrono::steady_clock::now() + effectDeadline;
+        std::optional<std::chrono::steady_clock::time_point> end;
+        while (!end || std::chrono::steady_clock::now() < *end) {
+            if (!holds(storedRegistrations())) return false;
+            if (!end && (done() || std::chrono::steady_clock::now() > deadline))
+                end = std::chrono::steady_clock::now() + span;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         return true;
     };
-    EXPECT_TRUE(sampled(std::chrono::seconds(3))) << "rewritten before a manager ran:\n" << readFile(defaultsFile());
+    const auto unchanged = [&](const std::optional<std::string>& stored) { return stored == saved; };
+    EXPECT_TRUE(sampled(
+        unchanged, [] { return true; }, std::chrono::seconds(3)))
+        << "rewritten before a manager ran:\n"
+        << readFile(defaultsFile());
     EXPECT_TRUE(startingWith(withoutFirst(messages(), before), "RESTORE CANDIDATES: ").empty());
 
     OpenboxProcess manager;
     ASSERT_TRUE(startManager(manager));
-    ASSERT_TRUE(eventuallyLogged("RESTORE: 3 restored, 0 kept for later, 0 dropped"));
-    EXPECT_TRUE(sampled(std::chrono::seconds(2))) << readFile(defaultsFile());
+    // Saved again after the restore, with the same windows in the same slots.
+    const auto theScene = [&](const std::optional<std::string>& stored) {
+        const std::optional<SavedRegistrations> document =
+            stored ? decodeSavedRegistrations(*stored) : std::optional<SavedRegistrations>();
+        return document && document->slots.size() == 2 &&
+               windowNumbers(document->slots[0]) == std::vector<std::uint32_t>{left_[0].window, left_[1].window} &&
+               windowNumbers(document->slots[1]) == std::vector<std::uint32_t>{right_.window};
+    };
+    const std::string restored = "RESTORE: 3 restored, 0 kept for later, 0 dropped";
+    EXPECT_TRUE(sampled(
+        theScene, [&] { return !startingWith(withoutFirst(messages(), before), restored).empty(); },
+        std::chrono::seconds(2)))
+        << readFile(defaultsFile());
     const std::vector<std::string> lines = withoutFirst(messages(), before);
     EXPECT_EQ(startingWith(lines, "RESTORE: 3 restored").size(), 1u);
     EXPECT_TRUE(startingWith(lines, "RESTORE CANDIDATES: ").empty());
