@@ -234,8 +234,8 @@ void AppDelegate::startCore() {
     // The displays are not listed yet, so this adopts them, lists them and logs them.
     displayConfiguration_.refreshMonitors();
 
+    // Followed by the launch diagnostics, once a window manager runs.
     persistence_->restoreAtLaunch();
-    // The launch diagnostics are posted to the worker here.
     if (restoreCandidates_) {
         services_.desktop.workspace().setPowerOffHandler(
             [weak = std::weak_ptr(persistence_)](std::function<void()> done) {
@@ -360,6 +360,7 @@ void AppDelegate::requestQuit(const std::string& reason) {
 
 void AppDelegate::accessGranted() {
     ui_.setTrusted(true);
+    persistence_->accessGranted();
     if (!ui_.tapRunning()) startEventTap();
     if (!awaitingAccess_) return;
     awaitingAccess_ = false;

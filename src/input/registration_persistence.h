@@ -58,8 +58,12 @@ public:
     RegistrationPersistence(const RegistrationPersistence&) = delete;
     RegistrationPersistence& operator=(const RegistrationPersistence&) = delete;
 
-    // Posts the launch restore to the worker: once, before any save can run.
+    // Posts the launch restore to the worker: once, before any save can run. Until a window
+    // manager runs it waits, every saved registration kept as it is; it then runs, followed
+    // by one open-window scan written to the log.
     void restoreAtLaunch();
+    // Any thread: a window manager may have begun to run; a waiting launch restore runs now.
+    void accessGranted();
 
     // Main thread, after every snapshot: a save one second after the last of a burst, and
     // the capture of missing identities.
@@ -84,6 +88,9 @@ private:
     // ---- Worker thread ----
     void saveRegistrations();
     void launchRestore();
+    void restoreOnceAManagerRuns();
+    // One scan of the open windows, each of its diagnostics lines logged with "LAUNCH ".
+    void logLaunchDiagnostics();
     RevalidationVerdict revalidate(const Uuid& id);
     // The distinct process ids of the stored document, ascending.
     std::vector<std::int32_t> savedRegistrationPIDs() const;
@@ -97,7 +104,8 @@ private:
     OpenWindowScanner scanner_;
     RegistrationStore store_;
     RestoreCandidateStore candidates_;
-    std::int64_t saveGeneration_ = 0;  // main thread
+    std::int64_t saveGeneration_ = 0;    // main thread
+    bool launchRestoreWaiting_ = false;  // worker thread
 };
 
 }  // namespace pivora

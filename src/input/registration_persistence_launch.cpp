@@ -1,5 +1,5 @@
-// The launch restore, the revalidation of stale registrations and the identifier
-// diagnostics of the saved processes.
+// The launch restore, the revalidation of stale registrations and the launch's diagnostics:
+// the identifiers of the saved processes and one scan of the open windows.
 #include <set>
 #include <string>
 
@@ -14,6 +14,10 @@ void RegistrationPersistence::restoreAtLaunch() {
     services_.worker.async(weakly(weak_from_this(), &RegistrationPersistence::launchRestore));
 }
 
+void RegistrationPersistence::accessGranted() {
+    services_.worker.async(weakly(weak_from_this(), &RegistrationPersistence::restoreOnceAManagerRuns));
+}
+
 void RegistrationPersistence::launchRestore() {
     // The hooks hold the object weakly: they outlive nothing it owns.
     manager_->revalidate = [weak = weak_from_this()](const Uuid& id) {
@@ -26,12 +30,31 @@ void RegistrationPersistence::launchRestore() {
         return self ? self->store_.originalPlace(proof, slot.display, slot.slot.rawValue, others) : std::nullopt;
     };
 
-    const std::vector<SkeletonDraft> drafts =
-        store_.restore(stackFrontEnvironment(true), !services_.restoring,
-                       [this](const RestorePlan& plan) { return manager_->restoreRegistrations(plan); });
+    launchRestoreWaiting_ = true;
+    restoreOnceAManagerRuns();
+    if (launchRestoreWaiting_)
+        services_.log.write("RESTORE: waiting for a window manager — the saved registrations are kept as they are");
+}
+
+// Without a window manager (the first seconds of a login) no window can be proven, and
+// every window would look lost: the restore waits for one, and no save runs meanwhile.
+void RegistrationPersistence::restoreOnceAManagerRuns() {
+    if (!launchRestoreWaiting_) return;
+    const RestoreEnvironment env = stackFrontEnvironment(true);
+    if (!env.isTrusted || env.cgListUnavailable) return;
+    launchRestoreWaiting_ = false;
+    const std::vector<SkeletonDraft> drafts = store_.restore(
+        env, !services_.restoring, [this](const RestorePlan& plan) { return manager_->restoreRegistrations(plan); });
     logIdentifierDiagnostics();
     saveRegistrations();
     if (services_.restoring) candidates_.offer(drafts, services_.desktop.clock().secondsSince1970());
+    logLaunchDiagnostics();
+}
+
+void RegistrationPersistence::logLaunchDiagnostics() {
+    std::vector<std::string> diagnostics;
+    scanner_.scan(manager_->registeredWindows(), {}, diagnostics);
+    for (const std::string& line : diagnostics) services_.log.write("LAUNCH " + line);
 }
 
 RevalidationVerdict RegistrationPersistence::revalidate(const Uuid& id) {

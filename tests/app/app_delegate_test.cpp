@@ -120,8 +120,11 @@ private:
 TEST_F(AppDelegateTest, TheStartUpRunsOnceInItsOrder) {
     openActiveWindow("work");
     started();
-    // The launch restore runs on the worker, beside the rest of the start-up.
-    ASSERT_TRUE(eventually([&] { return count("RESTORE: 0 restored, 0 kept for later, 0 dropped") == 1; }));
+    // The launch restore runs on the worker, beside the rest of the start-up, and the launch's
+    // scan of the open windows after it.
+    ASSERT_TRUE(eventually([&] {
+        return count("RESTORE: 0 restored, 0 kept for later, 0 dropped") == 1 && count("LAUNCH OPEN WINDOW: app=") == 1;
+    }));
     const std::vector<std::string> logged = messages();
     const std::vector<std::string> order{
         "MONITOR ORDER: ",
@@ -593,10 +596,13 @@ TEST_F(AppDelegateTest, StartedWithoutAWindowManagerAfterTheGuideWasShownTheMana
     mainQueue.drain();
     EXPECT_FALSE(delegate().ui().tapRunning());
     EXPECT_EQ(count("EVENT TAP: "), 0u);
+    EXPECT_TRUE(eventually([&] { return count("RESTORE: waiting for a window manager") == 1; }));
     hotKeys.registered.clear();
 
     desktop.setTrusted(true);
     EXPECT_TRUE(eventually([&] { return delegate().ui().tapRunning(); }));
+    // The launch restore that waited for the manager runs then.
+    EXPECT_TRUE(eventually([&] { return count("RESTORE: 0 restored, 0 kept for later, 0 dropped") == 1; }));
     EXPECT_TRUE(delegate().ui().trusted());
     EXPECT_EQ(count("EVENT TAP: STARTED"), 1u);
     EXPECT_EQ(hotKeys.keyCodes(), (std::map<std::uint32_t, std::uint32_t>{{A::registerLeft, 18}, {A::leftNext, 19}}));

@@ -4,12 +4,9 @@
 // arrival alone starts the tap and the shortcuts.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -18,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/accessibility_guide.h"
+#include "openbox_process.h"
 #include "ostrel_fixture.h"
 #include "pointer_driver.h"
 #include "support/bare_x_server.h"
@@ -44,29 +42,14 @@ protected:
         return static_cast<std::uint32_t>(number);
     }
 
-    // Openbox on `server` with the virtual desktop's pinned configuration, once its start-up
-    // is over: a window mapped before that (its check window is up by then) stays unmanaged
-    // until some later event reaches openbox.
+    // Openbox on `server`, once its start-up is over: a window mapped before that (its check
+    // window is up by then) stays unmanaged until some later event reaches openbox.
     void startWindowManager(const BareXServer& server) {
-        const Path started = stateFolder_ / "openbox.started";
-        ASSERT_EQ(
-            spawnProgram(
-                "/usr/bin/openbox", {{"DISPLAY", server.display()}}, stateFolder_ / "openbox.log", manager_,
-                {"--sm-disable", "--config-file", OPENBOX_CONFIG, "--startup", "touch '" + started.string() + "'"}),
-            0);
-        ASSERT_TRUE(eventually([&] { return std::filesystem::exists(started); })) << "openbox did not start";
-    }
-
-    void TearDown() override {
-        if (manager_.pidfd >= 0) {
-            ::kill(manager_.pid, SIGTERM);
-            waitForExit(manager_, effectDeadline);
-        }
-        OstrelE2ETest::TearDown();
+        ASSERT_TRUE(manager_.start(server.display(), stateFolder_)) << "openbox did not start";
     }
 
 private:
-    Child manager_;
+    OpenboxProcess manager_;
 };
 
 TEST_F(OstrelGuideE2ETest, ShowsUntilAWindowManagerRunsThenTheEventTapStarts) {

@@ -184,6 +184,55 @@ TEST_F(RegistrationPersistenceTest, ARestartRegistersEverySavedWindowAgainInOrde
     EXPECT_TRUE(left[static_cast<std::size_t>(before->slots[0].current)].isCurrent);
 }
 
+// Early at login no window manager runs yet, or one is still taking the windows over: the
+// launch restore waits, the saved document stays as it is, and once a manager runs the
+// restore runs then, once, followed by the launch's scan of the open windows.
+TEST_F(RegistrationPersistenceTest, WithoutAWindowManagerTheLaunchRestoreWaitsForOne) {
+    struct Case {
+        const char* name;
+        std::function<void(SimDesktop&, bool)> runs;
+    };
+    const std::vector<Case> cases{
+        {"no window manager", [](SimDesktop& d, bool runs) { d.setTrusted(runs); }},
+        {"a manager taking over", [](SimDesktop& d, bool runs) { d.setWindowListAvailable(runs); }},
+    };
+    Layout layout;
+    {
+        auto first = launch();
+        layout = registerFour(*first);
+    }
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        const std::optional<std::string> stored = defaults().getString("registrations");
+        ASSERT_TRUE(stored);
+        // Quit before a manager came, then started again until one comes.
+        for (const bool arrives : {false, true}) {
+            each.runs(desktop, false);
+            auto session = launch();
+            session->persistence->scheduleSave();
+            advance(*session, 30);
+            EXPECT_EQ(defaults().getString("registrations"), stored) << "the saved document was rewritten";
+            EXPECT_FALSE(defaults().getString("restoreCandidates")) << "a waiting window became a candidate";
+            std::vector<std::string> lines = session->messages();
+            EXPECT_EQ(lines, std::vector<std::string>{"RESTORE: waiting for a window manager — the saved "
+                                                      "registrations are kept as they are"});
+            if (!arrives) continue;
+
+            each.runs(desktop, true);
+            // As the delegate passes it on at every check that finds one; only the first counts.
+            for (int i = 0; i < 2; ++i) session->persistence->accessGranted();
+            settle(*session);
+            lines = session->messages();
+            EXPECT_EQ(countStarting(lines, "RESTORE: 4 restored, 0 kept for later, 0 dropped"), 1u);
+            EXPECT_EQ(countStarting(lines, "RESTORE: "), 6u);
+            EXPECT_EQ(countStarting(lines, "LAUNCH OPEN WINDOW: "), 4u);
+            EXPECT_EQ(session->snapshot.slots.at(session->rig.left).size(), 3u);
+            EXPECT_EQ(session->snapshot.slots.at(session->rig.right).size(), 1u);
+            EXPECT_EQ(savedNumbers(), (std::vector<std::vector<std::uint32_t>>{layout.left, {layout.right}}));
+        }
+    }
+}
+
 TEST_F(RegistrationPersistenceTest, ABurstOfSnapshotsIsSavedOnceASecondAfterTheLast) {
     auto session = launch();
     const std::uint32_t window = openWindow({0, 0, 500, 400});

@@ -7,9 +7,46 @@
 
 #include "desktop/x11/x11_clients.h"
 #include "desktop/x11/x11_connection.h"
+#include "desktop/x11/x11_property.h"
+#include "desktop/x11/x11_reply.h"
 #include "desktop/x11/x11_screen_selection.h"
 
 namespace pivora {
+namespace {
+
+// The top-level windows a manager coming now takes first (ICCCM 4.1.4 and the start-up of
+// every manager): mapped, not override-redirect, named by a class. Without a manager, or
+// let go of by the one that went, clients are children of the root; a manager's own frames
+// and check window carry no class.
+std::vector<xcb_window_t> mappedTopLevelClients(X11Connection& connection) {
+    xcb_connection_t* c = connection.raw();
+    const Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, connection.root()), nullptr));
+    if (!tree) return {};
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    const int count = xcb_query_tree_children_length(tree.get());
+    std::vector<xcb_get_window_attributes_cookie_t> attributes;
+    std::vector<PropertyRequest> classes;
+    attributes.reserve(static_cast<std::size_t>(count));
+    classes.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        attributes.push_back(xcb_get_window_attributes(c, children[i]));
+        classes.emplace_back(c, children[i], XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 1);
+    }
+    std::vector<xcb_window_t> clients;
+    for (int i = 0; i < count; ++i) {
+        const auto at = static_cast<std::size_t>(i);
+        const Reply<xcb_get_window_attributes_reply_t> attribute(
+            xcb_get_window_attributes_reply(c, attributes[at], nullptr));
+        const bool hasClass = classes[at].get().has_value();
+        if (attribute && attribute->map_state == XCB_MAP_STATE_VIEWABLE && !attribute->override_redirect &&
+            attribute->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT && hasClass) {
+            clients.push_back(children[i]);
+        }
+    }
+    return clients;
+}
+
+}  // namespace
 
 // Shared with the blocks on the scheduler, which may run after the watch is gone.
 struct X11ManagerWatch::State : std::enable_shared_from_this<State> {
@@ -25,8 +62,15 @@ struct X11ManagerWatch::State : std::enable_shared_from_this<State> {
 
     mutable std::mutex mutex;
     bool handingOver = false;
-    bool boundPending = false;                 // a timer for the current handover is due
-    bool awaitingManager = false;              // the bound passed with no manager running
+    bool boundPending = false;     // a timer for the current handover is due
+    bool awaitingManager = false;  // the bound passed with no manager running
+    // The new manager has set its check window since the handover began: a manager started
+    // again often gets the very window number its forerunner had, so the number alone does
+    // not tell.
+    bool announced = false;
+    // It has written its client list since: until then the list is the one the manager that
+    // went left behind.
+    bool listRewritten = false;
     std::uint64_t handover = 0;                // counts the handovers
     std::optional<xcb_window_t> settledCheck;  // the manager's check window when last settled
 
@@ -55,10 +99,14 @@ struct X11ManagerWatch::State : std::enable_shared_from_this<State> {
         if (notify.window != connection.root()) return;
         const X11Atoms& atoms = connection.atoms();
         if (notify.atom == atoms.netSupportingWmCheck) {
-            // Without XFixes this is the first sign; with it, the new manager announcing itself.
-            if (!selection.followed() && connection.ewmhCheckWindow() != settledCheck) beginHandover();
+            // Without XFixes this is the first sign; with it, the new manager announcing itself
+            // right after it took the selection.
+            const std::optional<xcb_window_t> check = connection.ewmhCheckWindow();
+            if (!selection.followed() && check != settledCheck) beginHandover();
+            if (check) note(announced);
             evaluate();
         } else if (notify.atom == atoms.netClientList) {
+            if (isAnnounced()) note(listRewritten);
             evaluate();
         }
     }
@@ -68,12 +116,24 @@ struct X11ManagerWatch::State : std::enable_shared_from_this<State> {
         if (handingOver) return;
         handingOver = true;
         awaitingManager = false;
+        announced = listRewritten = false;
         ++handover;
     }
 
-    // Settles once a new manager runs and has taken back every awaited window that still
-    // exists. The bound, counted from the handover's start or else from the first manager
-    // seen after it, settles with whichever manager runs then; with none, it waits for one.
+    void note(bool& sign) {
+        std::lock_guard lock(mutex);
+        if (handingOver) sign = true;
+    }
+
+    bool isAnnounced() {
+        std::lock_guard lock(mutex);
+        return announced;
+    }
+
+    // Settles once a new manager has announced itself, written its client list and taken
+    // back every awaited window that still exists. The bound, counted from the handover's
+    // start or else from the first manager seen after it, settles with whichever manager
+    // runs then; with none, it waits for one.
     void evaluate() {
         std::uint64_t which = 0;
         {
@@ -83,9 +143,11 @@ struct X11ManagerWatch::State : std::enable_shared_from_this<State> {
         }
         const std::optional<xcb_window_t> check = connection.ewmhCheckWindow();
         bool startBound = false;
+        bool ready = false;
         {
             std::lock_guard lock(mutex);
             if (!handingOver || handover != which) return;
+            ready = announced && listRewritten;
             if (!boundPending && (!awaitingManager || check)) {
                 startBound = boundPending = true;
                 awaitingManager = false;
@@ -96,7 +158,7 @@ struct X11ManagerWatch::State : std::enable_shared_from_this<State> {
                 if (const auto state = weak.lock()) state->boundPassed(which);
             });
         }
-        if (check && check != settledCheck && allTakenBack()) settle(which, *check);
+        if (check && ready && allTakenBack()) settle(which, *check);
     }
 
     // Timer thread.
@@ -114,7 +176,11 @@ struct X11ManagerWatch::State : std::enable_shared_from_this<State> {
     }
 
     bool allTakenBack() {
-        const std::vector<xcb_window_t> windows = awaited ? awaited() : std::vector<xcb_window_t>{};
+        std::vector<xcb_window_t> windows = awaited ? awaited() : std::vector<xcb_window_t>{};
+        // A manager's first moments, before it has taken the windows waiting for one: a
+        // reader then would call every one of them gone.
+        const std::vector<xcb_window_t> waiting = mappedTopLevelClients(connection);
+        windows.insert(windows.end(), waiting.begin(), waiting.end());
         // Every check goes out before the first answer is read.
         std::vector<ClientCheck> checks;
         for (const xcb_window_t window : windows) checks.push_back(clients.checkClientNow(window));
