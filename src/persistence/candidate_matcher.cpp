@@ -24,7 +24,7 @@ bool isAmong(const Element& element, const std::vector<Element>& elements, const
 
 }  // namespace
 
-std::vector<CandidateOption> CandidateMatcher::options(const std::string& bundleID,
+std::vector<CandidateOption> CandidateMatcher::options(const CandidateApplication& application,
                                                        const std::vector<std::int32_t>& pids,
                                                        const RestoreEnvironment& env,
                                                        const std::vector<Element>& registered,
@@ -32,15 +32,17 @@ std::vector<CandidateOption> CandidateMatcher::options(const std::string& bundle
     std::vector<CandidateOption> options;
     for (const std::int32_t pid : pids) {
         const std::optional<RestoreEnvironment::App> app = env.app(pid);
-        if (!app || app->bundleID != bundleID) continue;
+        if (!app || !application.admits(app->bundleID)) continue;
         const std::optional<ProcessStart> start = startOf(*app);
         if (!start) continue;
         for (const AXWindowFact& window : env.axWindows(pid)) {
             if (!window.isStandard || !window.frame) continue;
             if (isAmong(window.element, registered, env)) continue;
-            options.push_back({Uuid::generate(), pid, bundleID, *start,
+            std::optional<std::string> windowClass = env.windowClass(window.element);
+            if (!application.admits(app->bundleID, windowClass)) continue;
+            options.push_back({Uuid::generate(), pid, *app->bundleID, *start,
                                RegistrationMatcher::windowID(pid, window.frame, env), *window.frame, window.element,
-                               title(window.element)});
+                               title(window.element), std::move(windowClass)});
         }
     }
     return options;
