@@ -180,6 +180,44 @@ TEST_F(OstrelRestoreE2ETest, AWindowClosedWhileItWasStoppedIsDroppedAndTheOthers
     EXPECT_TRUE(alive(ostrel));
 }
 
+// One process with windows of two classes: both are saved under the one identity of the
+// process, and the window left open is restored once the one listed first has closed.
+TEST_F(OstrelRestoreE2ETest, TheWindowsOfOneProcessOutliveTheWindowListedFirst) {
+    Child ostrel = launch();
+    const Element alpha = openActive("Alphaapp 100 100 400 300 class Alphaapp title Alphaapp");
+    press("ctrl+alt+1");
+    ASSERT_TRUE(eventuallyLogged("REGISTER Left [1] via hotkey: "));
+    const Element beta = openActive("Betaapp 500 300 400 300 class Betaapp title Betaapp");
+    press("ctrl+alt+2");
+    ASSERT_TRUE(eventuallyLogged("REGISTER Right [1] via hotkey: "));
+    const std::optional<SavedRegistrations> saved = eventuallySaved([&](const SavedRegistrations& document) {
+        return document.slots.size() == 2 && windowNumbers(document.slots[0]) == numbers({alpha}) &&
+               windowNumbers(document.slots[1]) == numbers({beta});
+    });
+    ASSERT_TRUE(saved) << readFile(defaultsFile());
+    const SavedWindow& savedAlpha = saved->slots[0].windows[0];
+    const SavedWindow& savedBeta = saved->slots[1].windows[0];
+    EXPECT_EQ(savedAlpha.bundleID, savedBeta.bundleID);
+    EXPECT_EQ(savedAlpha.windowClass, "Alphaapp");
+    EXPECT_EQ(savedBeta.windowClass, "Betaapp");
+    ASSERT_NO_FATAL_FAILURE(stop(ostrel));
+    const std::optional<Rect> frame = frameOf(beta);
+    command("close Alphaapp");
+
+    const std::vector<std::string> restarted = relaunch(ostrel);
+    EXPECT_EQ(startingWith(restarted, "RESTORE: "),
+              (std::vector<std::string>{restoreLine(1, 1, alpha, "dropped — window gone"),
+                                        restoreLine(2, 1, beta, "restored"),
+                                        "RESTORE: 1 restored, 0 kept for later, 1 dropped"}));
+    EXPECT_EQ(frameOf(beta), frame) << "the window was moved";
+    // Registered on its slot again: the next save holds it as it was saved.
+    const SavedRegistrations expected = saved->removing({savedAlpha});
+    EXPECT_TRUE(eventuallySaved([&](const SavedRegistrations& document) { return document == expected; }))
+        << "expected " << encodeSavedRegistrations(expected).value_or("?") << "\n"
+        << readFile(defaultsFile());
+    EXPECT_TRUE(alive(ostrel));
+}
+
 // After a restart of both the client (new process ids) and the program, the lost windows are
 // restore candidates; the user opens the restore window from the tray menu, picks the new
 // windows, and they are registered into their former slots without moving.
