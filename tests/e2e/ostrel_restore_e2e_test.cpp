@@ -62,6 +62,28 @@ protected:
         ASSERT_TRUE(saved_) << "the registrations were not saved:\n" << readFile(defaultsFile());
     }
 
+    // A window opened with `left` registered into Left, one opened with `right` into Right,
+    // each while it is the focused window, and the save that holds both (none when none came).
+    struct LeftAndRight {
+        Element left, right;
+        std::optional<SavedRegistrations> saved;
+    };
+    LeftAndRight registerLeftAndRight(const std::string& left, const std::string& right) {
+        LeftAndRight registered;
+        registered.left = openActive(left);
+        press("ctrl+alt+1");
+        EXPECT_TRUE(eventuallyLogged("REGISTER Left [1] via hotkey: "));
+        registered.right = openActive(right);
+        press("ctrl+alt+2");
+        EXPECT_TRUE(eventuallyLogged("REGISTER Right [1] via hotkey: "));
+        registered.saved = eventuallySaved([&](const SavedRegistrations& saved) {
+            return saved.slots.size() == 2 && windowNumbers(saved.slots[0]) == numbers({registered.left}) &&
+                   windowNumbers(saved.slots[1]) == numbers({registered.right});
+        });
+        EXPECT_TRUE(registered.saved) << readFile(defaultsFile());
+        return registered;
+    }
+
     // Shows the left window `shown` with the left slot's next-window shortcut, and waits for
     // the switch's verification.
     void switchLeftTo(std::size_t shown) {
@@ -184,17 +206,9 @@ TEST_F(OstrelRestoreE2ETest, AWindowClosedWhileItWasStoppedIsDroppedAndTheOthers
 // process, and the window left open is restored once the one listed first has closed.
 TEST_F(OstrelRestoreE2ETest, TheWindowsOfOneProcessOutliveTheWindowListedFirst) {
     Child ostrel = launch();
-    const Element alpha = openActive("Alphaapp 100 100 400 300 class Alphaapp title Alphaapp");
-    press("ctrl+alt+1");
-    ASSERT_TRUE(eventuallyLogged("REGISTER Left [1] via hotkey: "));
-    const Element beta = openActive("Betaapp 500 300 400 300 class Betaapp title Betaapp");
-    press("ctrl+alt+2");
-    ASSERT_TRUE(eventuallyLogged("REGISTER Right [1] via hotkey: "));
-    const std::optional<SavedRegistrations> saved = eventuallySaved([&](const SavedRegistrations& document) {
-        return document.slots.size() == 2 && windowNumbers(document.slots[0]) == numbers({alpha}) &&
-               windowNumbers(document.slots[1]) == numbers({beta});
-    });
-    ASSERT_TRUE(saved) << readFile(defaultsFile());
+    const auto [alpha, beta, saved] = registerLeftAndRight("Alphaapp 100 100 400 300 class Alphaapp title Alphaapp",
+                                                           "Betaapp 500 300 400 300 class Betaapp title Betaapp");
+    ASSERT_TRUE(saved);
     const SavedWindow& savedAlpha = saved->slots[0].windows[0];
     const SavedWindow& savedBeta = saved->slots[1].windows[0];
     EXPECT_EQ(savedAlpha.bundleID, savedBeta.bundleID);
@@ -223,16 +237,9 @@ TEST_F(OstrelRestoreE2ETest, TheWindowsOfOneProcessOutliveTheWindowListedFirst) 
 // windows, and they are registered into their former slots without moving.
 TEST_F(OstrelRestoreE2ETest, CandidatesOfARestartedClientAreFilledFromTheRestoreWindow) {
     Child ostrel = launch();
-    const Element alpha = openActive("Alpha 100 100 400 300 title Alpha");
-    press("ctrl+alt+1");
-    ASSERT_TRUE(eventuallyLogged("REGISTER Left [1] via hotkey: "));
-    const Element beta = openActive("Beta 500 300 400 300 title Beta");
-    press("ctrl+alt+2");
-    ASSERT_TRUE(eventuallyLogged("REGISTER Right [1] via hotkey: "));
-    ASSERT_TRUE(eventuallySaved([&](const SavedRegistrations& saved) {
-        return saved.slots.size() == 2 && windowNumbers(saved.slots[0]) == numbers({alpha}) &&
-               windowNumbers(saved.slots[1]) == numbers({beta});
-    })) << readFile(defaultsFile());
+    const auto [alpha, beta, saved] =
+        registerLeftAndRight("Alpha 100 100 400 300 title Alpha", "Beta 500 300 400 300 title Beta");
+    ASSERT_TRUE(saved);
     ASSERT_NO_FATAL_FAILURE(stop(ostrel));
 
     // The client starts again: the same windows under a new process.

@@ -17,7 +17,18 @@
 namespace pivora {
 namespace {
 
-using ProcessesTest = X11DesktopTest;
+class ProcessesTest : public X11DesktopTest {
+protected:
+    // The process as the next run of the program first sees it: the backend starts anew.
+    std::optional<RunningApplication> inANewRun(std::int32_t pid) {
+        desktop_.reset();
+        nextRun_ = connect();
+        return nextRun_ ? nextRun_->processes().application(pid) : std::nullopt;
+    }
+
+private:
+    std::unique_ptr<Desktop> nextRun_;
+};
 
 std::vector<std::int64_t> stackingOf(Desktop& desktop, const std::vector<std::int64_t>& among) {
     std::vector<std::int64_t> order;
@@ -162,10 +173,7 @@ TEST_F(ProcessesTest, AProcessIsItsProgramWhicheverOfItsWindowsIsFoundFirst) {
     }
 
     command("close a");
-    desktop_.reset();
-    const auto again = connect();
-    ASSERT_NE(again, nullptr);
-    const auto second = again->processes().application(client_.pid());
+    const auto second = inANewRun(client_.pid());
     ASSERT_TRUE(second);
     EXPECT_EQ(second->bundleIdentifier, executable.string());
     EXPECT_EQ(second->localizedName, "Betaapp");
@@ -185,10 +193,7 @@ TEST_F(ProcessesTest, AProgramWhoseBinaryWasReplacedKeepsItsPath) {
     EXPECT_EQ(before->bundleIdentifier, copy.string());
 
     std::filesystem::remove(copy);
-    desktop_.reset();
-    const auto again = connect();
-    ASSERT_NE(again, nullptr);
-    const auto after = again->processes().application(client.pid());
+    const auto after = inANewRun(client.pid());
     ASSERT_TRUE(after);
     EXPECT_EQ(after->bundleIdentifier, copy.string());
 }
