@@ -35,7 +35,7 @@ struct CandidateOption {
     Rect frame;
     Element element;
     std::string title;
-    std::optional<std::string> windowClass;
+    std::optional<std::string> windowClass{};
 };
 
 class CandidateMatcher {
