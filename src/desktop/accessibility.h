@@ -37,6 +37,8 @@ struct AttributeRead {
 
 // Attributes this layer understands (window elements unless noted):
 //   "AXRole", "AXSubrole", "AXTitle", "AXIdentifier"          text
+//   "AXWindowClass"                                             text: the kind of window its
+//                                                               application says it is (WM_CLASS)
 //   "AXPosition" (Point), "AXSize" (Size)                       outer frame, settable
 //   "AXMinimized", "AXFullScreen", "AXMain", "AXFocused"        bool; AXMain/AXMinimized settable
 //   application: "AXWindows" (list, front first), "AXFocusedWindow", "AXMainWindow" (element,

@@ -10,8 +10,10 @@ namespace pivora {
 
 struct RunningApplication {
     std::int32_t pid = 0;
-    std::string localizedName;         // may be empty
-    std::string bundleIdentifier;      // valid UTF-8, stable for the life of the process
+    std::string localizedName;  // may be empty
+    // The program the process runs, valid UTF-8, the same for all of its windows and stable
+    // for the life of the process: its absolute path where the backend can read it.
+    std::string bundleIdentifier;
     std::optional<double> launchDate;  // seconds since 1970
     // Owns a managed window that is neither skip-taskbar nor a utility window: an
     // application a user works in, as a taskbar lists it.

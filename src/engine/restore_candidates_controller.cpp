@@ -1,5 +1,6 @@
 // Opening the confirmation window, listing the candidates with the windows that may fill
 // them, and discarding the candidates.
+#include <algorithm>
 #include <set>
 
 #include "engine/restore_candidates_controller.h"
@@ -13,15 +14,15 @@ namespace {
 
 constexpr const char* notTrustedStatus = "アクセシビリティが許可されていないため、ウインドウを表示できません";
 
-// The running applications with the bundle identifier: the owners of the listed windows,
-// in list order, as only a process with windows is an application here.
-std::vector<std::int32_t> applicationPIDs(const std::string& bundleID, const RestoreEnvironment& env) {
+// The running applications that may fill a candidate of `application`: the owners of the
+// listed windows, in list order, as only a process with windows is an application here.
+std::vector<std::int32_t> applicationPIDs(const CandidateApplication& application, const RestoreEnvironment& env) {
     std::vector<std::int32_t> pids;
     std::set<std::int32_t> seen;
     for (const CGWindowFact& window : env.cgWindows) {
         if (!seen.insert(window.pid).second) continue;
         const std::optional<RestoreEnvironment::App> app = env.app(window.pid);
-        if (app && app->bundleID == bundleID) pids.push_back(window.pid);
+        if (app && application.admits(app->bundleID)) pids.push_back(window.pid);
     }
     return pids;
 }
@@ -31,6 +32,19 @@ std::optional<std::string> localizedName(Processes& processes, std::int32_t pid)
     const std::optional<RunningApplication> app = processes.application(pid);
     if (!app || app->localizedName.empty()) return std::nullopt;
     return app->localizedName;
+}
+
+// The name a candidate's row shows: the class of the lost window where it is known, else the
+// name of the first of `pids` with the candidate's bundle identifier, else that identifier.
+std::string appNameOf(const CandidateApplication& application, const std::vector<std::int32_t>& pids,
+                      const RestoreEnvironment& env, Processes& processes) {
+    if (application.windowClass) return *application.windowClass;
+    const auto same = std::find_if(pids.begin(), pids.end(), [&](std::int32_t pid) {
+        const std::optional<RestoreEnvironment::App> app = env.app(pid);
+        return app && app->bundleID == application.bundleID;
+    });
+    if (same == pids.end()) return application.bundleID;
+    return localizedName(processes, *same).value_or(application.bundleID);
 }
 
 }  // namespace
@@ -91,11 +105,11 @@ void RestoreCandidatesController::list(const RestoreCandidates& document, const 
         const std::vector<LiveToken> noWindows;
         const std::vector<LiveToken>& windows = slotLive == live.end() ? noWindows : slotLive->second;
         for (std::size_t index = 0; index < slot.bundleIDs.size(); ++index) {
-            const std::string& bundleID = slot.bundleIDs[index];
+            const CandidateApplication application = slot.application(index);
             const CandidateRowKey key{slot.display, slot.slot, group, index};
-            const std::vector<std::int32_t> pids = applicationPIDs(bundleID, env);
+            const std::vector<std::int32_t> pids = applicationPIDs(application, env);
             const std::vector<CandidateOption> offered =
-                CandidateMatcher::options(bundleID, pids, env, registered, title);
+                CandidateMatcher::options(application, pids, env, registered, title);
             for (const CandidateOption& option : offered) options.insert_or_assign(option.id, option);
 
             const bool positionKnown =
@@ -107,7 +121,7 @@ void RestoreCandidatesController::list(const RestoreCandidates& document, const 
                 .key = key,
                 .place = displays.displayLabel(slot.display) + " ・ " +
                          services_.displays.slotJaName(slot.display, SlotID{slot.slot}),
-                .appName = (pids.empty() ? std::nullopt : localizedName(processes, pids.front())).value_or(bundleID),
+                .appName = appNameOf(application, pids, env, processes),
                 .available = env.isDisplayActive(slot.display),
                 .positionKnown = positionKnown,
                 .options = {},

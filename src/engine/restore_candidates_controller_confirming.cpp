@@ -23,7 +23,8 @@ std::optional<SavedWindow> identityOf(const CandidateOption& option) {
                        .pid = option.pid,
                        .launchTime = option.start.time,
                        .windowID = *option.windowID,
-                       .startTimeSource = option.start.source};
+                       .startTimeSource = option.start.source,
+                       .windowClass = option.windowClass};
 }
 
 std::string statusText(std::size_t registered, std::size_t kept, std::size_t refused) {

@@ -31,7 +31,7 @@ std::optional<std::uint32_t> windowNumber(const AXWindowFact& window, std::int32
 
 }  // namespace
 
-std::vector<CandidateOption> CandidateMatcher::options(const std::string& bundleID,
+std::vector<CandidateOption> CandidateMatcher::options(const CandidateApplication& application,
                                                        const std::vector<std::int32_t>& pids,
                                                        const RestoreEnvironment& env,
                                                        const std::vector<Element>& registered,
@@ -39,14 +39,16 @@ std::vector<CandidateOption> CandidateMatcher::options(const std::string& bundle
     std::vector<CandidateOption> options;
     for (const std::int32_t pid : pids) {
         const std::optional<RestoreEnvironment::App> app = env.app(pid);
-        if (!app || app->bundleID != bundleID) continue;
+        if (!app || !application.admits(app->bundleID)) continue;
         const std::optional<ProcessStart> start = startOf(*app);
         if (!start) continue;
         for (const AXWindowFact& window : env.axWindows(pid)) {
             if (!window.isStandard || !window.frame) continue;
             if (isAmong(window.element, registered, env)) continue;
-            options.push_back({Uuid::generate(), pid, bundleID, *start, windowNumber(window, pid, env), *window.frame,
-                               window.element, title(window.element)});
+            std::optional<std::string> windowClass = env.windowClass(window.element);
+            if (!application.admits(app->bundleID, windowClass)) continue;
+            options.push_back({Uuid::generate(), pid, *app->bundleID, *start, windowNumber(window, pid, env),
+                               *window.frame, window.element, title(window.element), std::move(windowClass)});
         }
     }
     return options;

@@ -29,12 +29,13 @@ struct ProcessStart {
 struct CandidateOption {
     Uuid id;  // new for each listing
     std::int32_t pid = 0;
-    std::string bundleID;
+    std::string bundleID;  // the process's
     ProcessStart start;
     std::optional<std::uint32_t> windowID;  // the window-server number when the frame tells it
     Rect frame;
     Element element;
     std::string title;
+    std::optional<std::string> windowClass{};
 };
 
 class CandidateMatcher {
@@ -61,11 +62,11 @@ public:
     CandidateMatcher() = delete;
 
     // The standard windows with a known frame, in the desktop's order, of each process in
-    // `pids` (in order) that is an application of `bundleID` with a known start, leaving out
-    // the windows that are among `registered`. `title` reads each offered window's title.
-    static std::vector<CandidateOption> options(const std::string& bundleID, const std::vector<std::int32_t>& pids,
-                                                const RestoreEnvironment& env, const std::vector<Element>& registered,
-                                                const TitleReader& title);
+    // `pids` (in order) with a known start, that fill a candidate of `application`, leaving
+    // out the windows that are among `registered`. `title` reads each offered window's title.
+    static std::vector<CandidateOption> options(const CandidateApplication& application,
+                                                const std::vector<std::int32_t>& pids, const RestoreEnvironment& env,
+                                                const std::vector<Element>& registered, const TitleReader& title);
 
     // Each pick accepted with its option, or refused: not an option of the listing, the
     // same option picked in two rows, the row's display not active, or what `revalidate`

@@ -21,6 +21,7 @@ void promoteLostAnchors(CandidateSlot& group, const std::vector<SavedWindow>& lo
     for (SkeletonEntry& entry : *group.entries) {
         if (!entry.anchor || !containsWindow(lost, *entry.anchor)) continue;
         entry.bundleID = entry.anchor->bundleID;
+        entry.windowClass = entry.anchor->windowClass;
         promoted.push_back(*entry.anchor);
         entry.anchor.reset();
         entry.lostAt = now;
@@ -37,7 +38,7 @@ std::optional<CandidateSlot> newGroup(const SkeletonDraft& draft, const std::vec
     for (const SkeletonDraft::Item& item : draft.items) {
         if (containsWindow(promoted, item.record)) continue;
         anyLost = anyLost || item.lost;
-        SkeletonEntry entry{item.record.bundleID, std::nullopt, item.wasCurrent, std::nullopt};
+        SkeletonEntry entry{item.record.bundleID, std::nullopt, item.wasCurrent, std::nullopt, item.record.windowClass};
         if (item.lost) entry.lostAt = now;
         else entry.anchor = item.record;
         group.entries->push_back(std::move(entry));

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <map>
 
+#include "persistence/process_identity.h"
 #include "persistence/proof_tolerances.h"
 
 namespace pivora {
@@ -17,7 +18,7 @@ const std::string launchTimeDiffers = "pid reused (launch time differs)";
 std::optional<std::string> RegistrationMatcher::sameProcess(const SavedWindow& saved, const RestoreEnvironment& env) {
     const std::optional<RestoreEnvironment::App> app = env.app(saved.pid);
     if (!app) return "app not running";
-    if (app->bundleID != saved.bundleID) return "pid reused (bundle ID differs)";
+    if (!app->bundleID || !bundleAllows(saved.bundleID, *app->bundleID)) return "pid reused (bundle ID differs)";
     // A record keeps the kind of time it saved; a launch date never matches a kernel start.
     std::optional<double> live;
     if (app->launchTime) {

@@ -37,10 +37,21 @@ std::optional<LaunchIdentity> launchIdentity(std::int32_t pid, const RestoreEnvi
     return std::nullopt;
 }
 
-SavedWindow recordOf(const LaunchIdentity& launch, std::int32_t pid, std::uint32_t number,
-                     std::optional<std::string> identifiedBy) {
-    return SavedWindow{launch.bundleID,        pid,          launch.launchTime,      number,
+// The class of the registration's window: what tells its kind from the process's other
+// windows when a candidate is filled later.
+std::optional<std::string> windowClassOf(const Item& item, const RestoreEnvironment& env) {
+    if (!item.matchesElement) return std::nullopt;
+    for (const AXWindowFact& fact : env.axWindows(item.pid))
+        if (item.matchesElement(fact.element)) return env.windowClass(fact.element);
+    return std::nullopt;
+}
+
+SavedWindow recordOf(const LaunchIdentity& launch, const Item& item, std::uint32_t number,
+                     std::optional<std::string> identifiedBy, const RestoreEnvironment& env) {
+    SavedWindow record{launch.bundleID,        item.pid,     launch.launchTime,      number,
                        launch.startTimeSource, std::nullopt, std::move(identifiedBy)};
+    record.windowClass = windowClassOf(item, env);
+    return record;
 }
 
 const CGWindowFact* firstWindow(const std::vector<CGWindowFact>& list, std::uint32_t number) {
@@ -140,7 +151,7 @@ std::optional<SavedWindow> RegistrationMatcher::provenIdentity(const WindowProof
     }
     const std::optional<LaunchIdentity> launch = launchIdentity(item.pid, env);
     if (!launch) return std::nullopt;
-    return recordOf(*launch, item.pid, proof.windowID, identifiedBy);
+    return recordOf(*launch, item, proof.windowID, identifiedBy, env);
 }
 
 std::optional<SavedWindow> RegistrationMatcher::identity(const Item& item, const KnownRecords& known,
@@ -158,7 +169,7 @@ std::optional<SavedWindow> RegistrationMatcher::identity(const Item& item, const
     }
     if (record && record->windowID != *number) return std::nullopt;
     if (!captureProof(item, record, env)) return std::nullopt;
-    return recordOf(*launch, item.pid, *number, std::nullopt);
+    return recordOf(*launch, item, *number, std::nullopt, env);
 }
 
 NotSaved RegistrationMatcher::notSaved(const Item& item, const RestoreEnvironment& env) {

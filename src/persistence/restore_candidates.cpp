@@ -5,6 +5,8 @@
 #include <numeric>
 #include <set>
 
+#include "persistence/process_identity.h"
+
 namespace pivora {
 
 namespace {
@@ -59,6 +61,27 @@ std::vector<std::size_t> CandidateSlot::candidatePositions() const {
     for (std::size_t i = 0; i < entries->size(); ++i)
         if (!(*entries)[i].anchor) positions.push_back(i);
     return positions;
+}
+
+CandidateApplication CandidateSlot::application(std::size_t index) const {
+    CandidateApplication application{bundleIDs.at(index)};
+    if (entries) {
+        const std::vector<std::size_t> positions = candidatePositions();
+        if (index < positions.size()) application.windowClass = (*entries)[positions[index]].windowClass;
+    }
+    return application;
+}
+
+bool CandidateApplication::admits(const std::optional<std::string>& processBundleID) const {
+    return processBundleID && (*processBundleID == bundleID || !isExecutableIdentity(bundleID));
+}
+
+bool CandidateApplication::admits(const std::optional<std::string>& processBundleID,
+                                  const std::optional<std::string>& windowClassOfWindow) const {
+    if (!admits(processBundleID)) return false;
+    if (windowClass) return windowClassOfWindow == windowClass;
+    if (isExecutableIdentity(bundleID)) return true;
+    return *processBundleID == bundleID || windowClassOfWindow == bundleID;
 }
 
 std::size_t RestoreCandidates::count() const {

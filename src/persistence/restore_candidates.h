@@ -24,8 +24,24 @@ struct SkeletonEntry {
     std::optional<SavedWindow> anchor{};
     std::optional<bool> wasCurrent{};  // the slot showed it
     std::optional<double> lostAt{};    // seconds since 1970; candidates only
+    // The class of its window, which tells it from the other kinds of windows of the same
+    // program; none in older entries.
+    std::optional<std::string> windowClass{};
 
     friend bool operator==(const SkeletonEntry&, const SkeletonEntry&) = default;
+};
+
+// What a candidate asks of the open windows that may fill it.
+struct CandidateApplication {
+    std::string bundleID;
+    std::optional<std::string> windowClass{};  // of the lost window; none when not known
+
+    // Whether a process with this bundle identifier may show a window that fills it.
+    bool admits(const std::optional<std::string>& processBundleID) const;
+    // Whether a window of that class, of a process with that bundle identifier, fills it.
+    // A candidate saved before bundle identifiers named programs names a window class.
+    bool admits(const std::optional<std::string>& processBundleID,
+                const std::optional<std::string>& windowClassOfWindow) const;
 };
 
 // The candidates one launch found in one slot.
@@ -43,6 +59,8 @@ struct CandidateSlot {
     void syncBundleIDs();
     // Per candidate, its index in the entries; without entries, 0 up to the candidate count.
     std::vector<std::size_t> candidatePositions() const;
+    // What candidate `index` (below bundleIDs.size()) asks of the windows that may fill it.
+    CandidateApplication application(std::size_t index) const;
 
     friend bool operator==(const CandidateSlot&, const CandidateSlot&) = default;
 };

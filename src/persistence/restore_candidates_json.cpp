@@ -37,6 +37,7 @@ std::optional<OrderedJson> encodeEntry(const SkeletonEntry& entry) {
     }
     if (entry.wasCurrent) object["wasCurrent"] = *entry.wasCurrent;
     if (entry.lostAt) object["lostAt"] = *entry.lostAt;
+    if (entry.windowClass) object["windowClass"] = *entry.windowClass;
     return object;
 }
 
@@ -73,6 +74,7 @@ std::optional<SkeletonEntry> decodeEntry(const Json& value) {
         .anchor = {},
         .wasCurrent = {},
         .lostAt = reader.optionalNumber("lostAt"),
+        .windowClass = reader.optionalString("windowClass"),
     };
     if (!reader.ok()) return std::nullopt;
     if (const Json* anchor = optionalMember(value, "anchor")) {

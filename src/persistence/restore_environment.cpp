@@ -56,6 +56,9 @@ RestoreEnvironment RestoreEnvironment::live(Accessibility& accessibility, Window
     env.startTime = [&processes](std::int32_t pid) { return processStartTime(processes, pid); };
     env.cgWindowsNow = [&windowList] { return readWindowList(windowList).value_or(std::vector<CGWindowFact>{}); };
     env.windowNumber = [&accessibility](const Element& window) { return accessibility.windowNumber(window); };
+    env.windowClass = [ax = AX(accessibility, redactor)](const Element& window) {
+        return ax.string(window, "AXWindowClass");
+    };
     return env;
 }
 

@@ -66,6 +66,11 @@ struct RestoreEnvironment {
     std::function<std::optional<std::uint32_t>(const Element& window)> windowNumber = [](const Element&) {
         return std::optional<std::uint32_t>{};
     };
+    // The class of a window element ("AXWindowClass"), read at each call; nothing when it
+    // names none.
+    std::function<std::optional<std::string>(const Element& window)> windowClass = [](const Element&) {
+        return std::optional<std::string>{};
+    };
 
     // The facts of the desktop, read now: the window list of all windows, the active
     // displays (copied from the registry under its lock), trust; the other readers read the

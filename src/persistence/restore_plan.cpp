@@ -4,6 +4,7 @@
 #include <optional>
 #include <set>
 
+#include "persistence/process_identity.h"
 #include "persistence/proof_tolerances.h"
 #include "persistence/registration_matcher.h"
 
@@ -25,7 +26,7 @@ bool isListed(const SavedWindow& window, const RestoreEnvironment& env) {
 bool appFactsAgree(const SavedWindow& window, const RestoreEnvironment& env) {
     const std::optional<RestoreEnvironment::App> app = env.app(window.pid);
     if (!app) return true;
-    if (app->bundleID && *app->bundleID != window.bundleID) return false;
+    if (app->bundleID && !bundleAllows(window.bundleID, *app->bundleID)) return false;
     if (app->launchTime) return window.startTimeSource || isSameStart(*app->launchTime, window.launchTime);
     if (app->sysctlStart && window.startTimeSource == "sysctl")
         return isSameStart(*app->sysctlStart, window.launchTime);

@@ -23,8 +23,11 @@ struct SavedWindow {
     std::optional<double> goneAt{};                // found gone then, kept by the shutdown protection
     std::optional<std::string> identifiedBy{};     // "exclusion": never restored automatically
     std::optional<std::string> keptBecause{};      // "same-frame stack": kept for a later launch
+    // The class of the window (one program runs windows of several kinds); none in older
+    // records and for a window that names none.
+    std::optional<std::string> windowClass{};
 
-    // The same window of the same process instance; the three notes are not compared.
+    // The same window of the same process instance; the notes and the class are not compared.
     bool sameWindow(const SavedWindow& other) const;
 
     friend bool operator==(const SavedWindow&, const SavedWindow&) = default;

@@ -36,6 +36,7 @@ OrderedJson encodeWindow(const SavedWindow& window) {
     if (window.goneAt) object["goneAt"] = *window.goneAt;
     if (window.identifiedBy) object["identifiedBy"] = *window.identifiedBy;
     if (window.keptBecause) object["keptBecause"] = *window.keptBecause;
+    if (window.windowClass) object["windowClass"] = *window.windowClass;
     return object;
 }
 
@@ -61,6 +62,7 @@ std::optional<SavedWindow> decodeWindow(const Json& value) {
         .goneAt = reader.optionalNumber("goneAt"),
         .identifiedBy = reader.optionalString("identifiedBy"),
         .keptBecause = reader.optionalString("keptBecause"),
+        .windowClass = reader.optionalString("windowClass"),
     };
     if (!reader.ok()) return std::nullopt;
     return window;

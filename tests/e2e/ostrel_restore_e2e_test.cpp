@@ -62,6 +62,28 @@ protected:
         ASSERT_TRUE(saved_) << "the registrations were not saved:\n" << readFile(defaultsFile());
     }
 
+    // A window opened with `left` registered into Left, one opened with `right` into Right,
+    // each while it is the focused window, and the save that holds both (none when none came).
+    struct LeftAndRight {
+        Element left, right;
+        std::optional<SavedRegistrations> saved;
+    };
+    LeftAndRight registerLeftAndRight(const std::string& left, const std::string& right) {
+        LeftAndRight registered;
+        registered.left = openActive(left);
+        press("ctrl+alt+1");
+        EXPECT_TRUE(eventuallyLogged("REGISTER Left [1] via hotkey: "));
+        registered.right = openActive(right);
+        press("ctrl+alt+2");
+        EXPECT_TRUE(eventuallyLogged("REGISTER Right [1] via hotkey: "));
+        registered.saved = eventuallySaved([&](const SavedRegistrations& saved) {
+            return saved.slots.size() == 2 && windowNumbers(saved.slots[0]) == numbers({registered.left}) &&
+                   windowNumbers(saved.slots[1]) == numbers({registered.right});
+        });
+        EXPECT_TRUE(registered.saved) << readFile(defaultsFile());
+        return registered;
+    }
+
     // Shows the left window `shown` with the left slot's next-window shortcut, and waits for
     // the switch's verification.
     void switchLeftTo(std::size_t shown) {
@@ -180,21 +202,44 @@ TEST_F(OstrelRestoreE2ETest, AWindowClosedWhileItWasStoppedIsDroppedAndTheOthers
     EXPECT_TRUE(alive(ostrel));
 }
 
+// One process with windows of two classes: both are saved under the one identity of the
+// process, and the window left open is restored once the one listed first has closed.
+TEST_F(OstrelRestoreE2ETest, TheWindowsOfOneProcessOutliveTheWindowListedFirst) {
+    Child ostrel = launch();
+    const auto [alpha, beta, saved] = registerLeftAndRight("Alphaapp 100 100 400 300 class Alphaapp title Alphaapp",
+                                                           "Betaapp 500 300 400 300 class Betaapp title Betaapp");
+    ASSERT_TRUE(saved);
+    const SavedWindow& savedAlpha = saved->slots[0].windows[0];
+    const SavedWindow& savedBeta = saved->slots[1].windows[0];
+    EXPECT_EQ(savedAlpha.bundleID, savedBeta.bundleID);
+    EXPECT_EQ(savedAlpha.windowClass, "Alphaapp");
+    EXPECT_EQ(savedBeta.windowClass, "Betaapp");
+    ASSERT_NO_FATAL_FAILURE(stop(ostrel));
+    const std::optional<Rect> frame = frameOf(beta);
+    command("close Alphaapp");
+
+    const std::vector<std::string> restarted = relaunch(ostrel);
+    EXPECT_EQ(startingWith(restarted, "RESTORE: "),
+              (std::vector<std::string>{restoreLine(1, 1, alpha, "dropped — window gone"),
+                                        restoreLine(2, 1, beta, "restored"),
+                                        "RESTORE: 1 restored, 0 kept for later, 1 dropped"}));
+    EXPECT_EQ(frameOf(beta), frame) << "the window was moved";
+    // Registered on its slot again: the next save holds it as it was saved.
+    const SavedRegistrations expected = saved->removing({savedAlpha});
+    EXPECT_TRUE(eventuallySaved([&](const SavedRegistrations& document) { return document == expected; }))
+        << "expected " << encodeSavedRegistrations(expected).value_or("?") << "\n"
+        << readFile(defaultsFile());
+    EXPECT_TRUE(alive(ostrel));
+}
+
 // After a restart of both the client (new process ids) and the program, the lost windows are
 // restore candidates; the user opens the restore window from the tray menu, picks the new
 // windows, and they are registered into their former slots without moving.
 TEST_F(OstrelRestoreE2ETest, CandidatesOfARestartedClientAreFilledFromTheRestoreWindow) {
     Child ostrel = launch();
-    const Element alpha = openActive("Alpha 100 100 400 300 title Alpha");
-    press("ctrl+alt+1");
-    ASSERT_TRUE(eventuallyLogged("REGISTER Left [1] via hotkey: "));
-    const Element beta = openActive("Beta 500 300 400 300 title Beta");
-    press("ctrl+alt+2");
-    ASSERT_TRUE(eventuallyLogged("REGISTER Right [1] via hotkey: "));
-    ASSERT_TRUE(eventuallySaved([&](const SavedRegistrations& saved) {
-        return saved.slots.size() == 2 && windowNumbers(saved.slots[0]) == numbers({alpha}) &&
-               windowNumbers(saved.slots[1]) == numbers({beta});
-    })) << readFile(defaultsFile());
+    const auto [alpha, beta, saved] =
+        registerLeftAndRight("Alpha 100 100 400 300 title Alpha", "Beta 500 300 400 300 title Beta");
+    ASSERT_TRUE(saved);
     ASSERT_NO_FATAL_FAILURE(stop(ostrel));
 
     // The client starts again: the same windows under a new process.

@@ -17,7 +17,18 @@
 namespace pivora {
 namespace {
 
-using ProcessesTest = X11DesktopTest;
+class ProcessesTest : public X11DesktopTest {
+protected:
+    // The process as the next run of the program first sees it: the backend starts anew.
+    std::optional<RunningApplication> inANewRun(std::int32_t pid) {
+        desktop_.reset();
+        nextRun_ = connect();
+        return nextRun_ ? nextRun_->processes().application(pid) : std::nullopt;
+    }
+
+private:
+    std::unique_ptr<Desktop> nextRun_;
+};
 
 std::vector<std::int64_t> stackingOf(Desktop& desktop, const std::vector<std::int64_t>& among) {
     std::vector<std::int64_t> order;
@@ -123,7 +134,8 @@ TEST_F(ProcessesTest, AnApplicationIsNamedByItsWindowClassAndLaunchedAtItsStartT
     ASSERT_TRUE(application);
     EXPECT_EQ(application->pid, client_.pid());
     EXPECT_EQ(application->localizedName, "PivoraTestClient");
-    EXPECT_EQ(application->bundleIdentifier, "PivoraTestClient");
+    EXPECT_EQ(application->bundleIdentifier,
+              std::filesystem::read_symlink("/proc/" + std::to_string(client_.pid()) + "/exe").string());
     EXPECT_EQ(application->launchDate, desktop_->processes().startTime(client_.pid()));
     EXPECT_TRUE(eventually([&] { return desktop_->processes().frontmostApplication() == client_.pid(); }));
     EXPECT_FALSE(desktop_->processes().application(1));
@@ -142,6 +154,48 @@ TEST_F(ProcessesTest, AWindowlessClientIsNamedByItsCommandAndKeepsItsBundleIdent
     ASSERT_TRUE(after);
     EXPECT_EQ(after->localizedName, "PivoraTestClient");
     EXPECT_EQ(after->bundleIdentifier, executable.string());
+}
+
+// Each backend instance stands for one run of the program: whichever window it finds first,
+// the process is its program, and each window tells its own class.
+TEST_F(ProcessesTest, AProcessIsItsProgramWhicheverOfItsWindowsIsFoundFirst) {
+    const auto executable = std::filesystem::read_symlink("/proc/" + std::to_string(client_.pid()) + "/exe");
+    const Element alpha = open("a 100 120 400 300 class Alphaapp");
+    const Element beta = open("b 200 150 400 300 class Betaapp");
+    const auto first = desktop_->processes().application(client_.pid());
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->bundleIdentifier, executable.string());
+    EXPECT_EQ(first->localizedName, "Alphaapp");
+    for (const auto& [window, expected] : {std::pair(alpha, "Alphaapp"), std::pair(beta, "Betaapp")}) {
+        AttributeValue value;
+        EXPECT_EQ(desktop_->accessibility().copyAttribute(window, "AXWindowClass", value), AXError::success);
+        EXPECT_EQ(value, AttributeValue(std::string(expected)));
+    }
+
+    command("close a");
+    const auto second = inANewRun(client_.pid());
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->bundleIdentifier, executable.string());
+    EXPECT_EQ(second->localizedName, "Betaapp");
+}
+
+// A package upgrade replaces the binary of a running program: the kernel then names it
+// "<path> (deleted)", and the process must stay the program it was.
+TEST_F(ProcessesTest, AProgramWhoseBinaryWasReplacedKeepsItsPath) {
+    const TempFolder folder;
+    const std::filesystem::path copy = folder.path() / "client";
+    std::filesystem::copy_file(std::filesystem::read_symlink("/proc/" + std::to_string(client_.pid()) + "/exe"), copy);
+    TestClientProcess client(copy.string());
+    ASSERT_NE(client.pid(), 0);
+    open(client, "w 100 120 400 300");
+    const auto before = desktop_->processes().application(client.pid());
+    ASSERT_TRUE(before);
+    EXPECT_EQ(before->bundleIdentifier, copy.string());
+
+    std::filesystem::remove(copy);
+    const auto after = inANewRun(client.pid());
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->bundleIdentifier, copy.string());
 }
 
 TEST_F(ProcessesTest, AProcessStaysAnApplicationWhenTheWindowThatNamedItCloses) {

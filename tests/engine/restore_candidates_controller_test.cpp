@@ -194,6 +194,31 @@ TEST_F(RestoreCandidatesControllerTest, TwoPicksForOneSlotArePlacedInTheirFormer
               lines.end());
 }
 
+// Two applications of one interpreter: a candidate is offered the windows of its own kind.
+TEST_F(RestoreCandidatesControllerTest, ACandidateIsOfferedTheWindowsOfItsOwnKindOfOneProgram) {
+    const std::string python = "/usr/bin/python3";
+    for (const std::int32_t pid : {200, 201})
+        ASSERT_TRUE(
+            desktop.addProcess({.pid = pid, .startTime = editorStart, .name = "python3", .bundleIdentifier = python}));
+    desktop.addWindow(200, {.title = "Alpha one", .windowClass = "Alphaapp", .frame = {0, 0, 500, 400}});
+    desktop.addWindow(200, {.title = "Beta one", .windowClass = "Betaapp", .frame = {40, 0, 500, 400}});
+    desktop.addWindow(201, {.title = "Alpha two", .windowClass = "Alphaapp", .frame = {80, 0, 500, 400}});
+    SkeletonEntry alpha = lost();
+    alpha.bundleID = python;
+    alpha.windowClass = "Alphaapp";
+    storeGroup(rig.right, {alpha});
+
+    const auto controller = makeController();
+    controller->open();
+    settle();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].appName, "Alphaapp");
+    std::vector<std::string> labels;
+    for (const RestoreOptionModel& option : rows[0].options) labels.push_back(option.label);
+    std::ranges::sort(labels);
+    EXPECT_EQ(labels, (std::vector<std::string>{"python3 — Alpha one（500×400）", "python3 — Alpha two（500×400）"}));
+}
+
 TEST_F(RestoreCandidatesControllerTest, APickThatFillsAPlaceBeforeTheShownWindowKeepsThatWindowShown) {
     const std::uint32_t x = open({0, 0, 500, 400});
     const std::uint32_t y = open({40, 0, 500, 400});

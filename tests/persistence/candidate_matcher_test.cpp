@@ -5,6 +5,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "persistence/candidate_matcher.h"
@@ -62,7 +63,7 @@ std::string titleOf(const Element& window) {
 TEST(CandidateMatcherTest, OffersTheFreeStandardWindowsOfTheApplication) {
     const std::vector<Element> registered{Element::forWindow(10, 1)};
     const std::vector<CandidateOption> options =
-        CandidateMatcher::options(notesID, {13, 11, 12, 14, 10}, desktop(), registered, titleOf);
+        CandidateMatcher::options({notesID}, {13, 11, 12, 14, 10}, desktop(), registered, titleOf);
 
     std::vector<Offered> offered;
     std::set<Uuid> ids;
@@ -87,9 +88,58 @@ TEST(CandidateMatcherTest, RegisteredWindowsAreToldByTheEnvironmentsSameness) {
     // The desktop calls two handles of one X window the same window.
     env.same = [](const Element& a, const Element& b) { return a.window == b.window; };
     const std::vector<CandidateOption> options =
-        CandidateMatcher::options(notesID, {10}, env, {Element::forWindow(99, 1)}, titleOf);
+        CandidateMatcher::options({notesID}, {10}, env, {Element::forWindow(99, 1)}, titleOf);
     ASSERT_EQ(options.size(), 1u);
     EXPECT_EQ(options[0].element, Element::forWindow(10, 2));
+}
+
+// Two applications of one interpreter, and a third program with a window of the same class.
+TEST(CandidateMatcherTest, WindowsOfOneProgramAreToldApartByTheClassOfTheLostWindow) {
+    const std::string python = "/usr/bin/python3";
+    const std::map<std::int32_t, std::string> programs{{20, python}, {21, python}, {22, "/usr/bin/wish"}};
+    const std::vector<std::pair<Element, std::string>> classes{{Element::forWindow(20, 1), "Alphaapp"},
+                                                               {Element::forWindow(20, 2), "Betaapp"},
+                                                               {Element::forWindow(21, 1), "Alphaapp"},
+                                                               {Element::forWindow(22, 1), "Alphaapp"}};
+    RestoreEnvironment env;
+    env.app = [programs](std::int32_t pid) -> std::optional<App> {
+        const auto found = programs.find(pid);
+        return found == programs.end() ? std::nullopt : std::optional(App{found->second, 1700000000.5, {}});
+    };
+    env.axWindows = [&classes](std::int32_t pid) {
+        std::vector<AXWindowFact> windows;
+        for (const auto& [window, name] : classes)
+            if (window.pid == pid) windows.push_back({window, frameA, true});
+        return windows;
+    };
+    env.windowClass = [&classes](const Element& window) -> std::optional<std::string> {
+        for (const auto& [each, name] : classes)
+            if (each == window) return name;
+        return std::nullopt;
+    };
+
+    using Offer = std::tuple<Element, std::string, std::optional<std::string>>;  // window, bundle, class
+    const Offer alpha20{Element::forWindow(20, 1), python, "Alphaapp"};
+    const Offer beta20{Element::forWindow(20, 2), python, "Betaapp"};
+    const Offer alpha21{Element::forWindow(21, 1), python, "Alphaapp"};
+    const Offer alpha22{Element::forWindow(22, 1), "/usr/bin/wish", "Alphaapp"};
+    const struct {
+        const char* name;
+        CandidateApplication application;
+        std::vector<Offer> expected;
+    } cases[] = {
+        {"ProgramAndClass", {python, "Alphaapp"}, {alpha20, alpha21}},
+        {"ProgramWithoutClass", {python, std::nullopt}, {alpha20, beta20, alpha21}},
+        // Saved under a class: its windows, of any program, saved again under their program.
+        {"ClassSavedBefore", {"Alphaapp", std::nullopt}, {alpha20, alpha21, alpha22}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Offer> offered;
+        for (const CandidateOption& option : CandidateMatcher::options(c.application, {20, 21, 22}, env, {}, titleOf))
+            offered.emplace_back(option.element, option.bundleID, option.windowClass);
+        EXPECT_EQ(offered, c.expected);
+    }
 }
 
 // ---- Labels ----

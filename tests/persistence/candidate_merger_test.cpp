@@ -102,6 +102,24 @@ TEST(CandidateMergerTest, AnotherWindowOfTheSameProcessIsNoAnchor) {
     EXPECT_EQ(merged->slots.size(), 2u);
 }
 
+// A lost window's class goes with its candidate, whether it is lost for the first time or
+// was an anchor lost since.
+TEST(CandidateMergerTest, TheClassOfALostWindowGoesWithItsCandidate) {
+    SavedWindow compose = mail;
+    compose.windowClass = "Mailcompose";
+    SavedWindow viewer = notes;
+    viewer.windowClass = "Notesviewer";
+    const RestoreCandidates earlierLoss{1, earlier, {group({anchorOf(compose), lostAt(earlier, notes)})}};
+
+    const std::optional<RestoreCandidates> first = CandidateMerger::merge(std::nullopt, {draft({lost(viewer)})}, now);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->slots[0].entries->at(0).windowClass, "Notesviewer");
+    const std::optional<RestoreCandidates> again = CandidateMerger::merge(earlierLoss, {draft({lost(compose)})}, now);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->slots[0].entries->at(0).windowClass, "Mailcompose");
+    EXPECT_EQ(again->slots[0].application(0).windowClass, "Mailcompose");
+}
+
 // ---- Insertion index ----
 
 LiveToken token(const SavedWindow& saved) { return {saved, std::nullopt}; }

@@ -231,6 +231,24 @@ TEST(IdentityTest, RecordsOfRegistrationsWithoutAProof) {
     }
 }
 
+// The class goes with the record: it tells the window from the program's other kinds of
+// windows when a candidate is filled later.
+TEST(IdentityTest, ANewRecordCarriesTheClassOfItsWindow) {
+    RestoreEnvironment env = editor().add(1, 11).place(2, 12).env();
+    env.windowClass = [](const Element& window) {
+        return window == Element::forWindow(pid, 1) ? std::optional<std::string>("Editormain") : std::nullopt;
+    };
+    for (const Item& registration : {item(1), withProof(item(1), proofOf(11))}) {
+        SCOPED_TRACE(registration.proof ? "proven" : "by its frame");
+        const std::optional<SavedWindow> record = RegistrationMatcher::identity(registration, {}, env);
+        ASSERT_TRUE(record);
+        EXPECT_EQ(record->windowClass, "Editormain");
+    }
+    const std::optional<SavedWindow> withoutClass = RegistrationMatcher::identity(placed(2), {}, env);
+    ASSERT_TRUE(withoutClass);
+    EXPECT_EQ(withoutClass->windowClass, std::nullopt);
+}
+
 // ---- Why a registration was not saved ----
 
 TEST(NotSavedTest, EveryReasonWithItsTexts) {

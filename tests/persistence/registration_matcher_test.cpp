@@ -24,8 +24,17 @@ RestoreEnvironment withApp(std::optional<App> app) {
     return env;
 }
 
+const std::string mail = "/usr/lib/mail/mail";
+
 SavedWindow saved(std::optional<std::string> source = std::nullopt, double launchTime = launch) {
-    return {"org.example.Mail", pid, launchTime, 4711, std::move(source)};
+    return {mail, pid, launchTime, 4711, std::move(source)};
+}
+
+// A record saved when a process was named after the class of one of its windows.
+SavedWindow savedUnderClass() {
+    SavedWindow record = saved();
+    record.bundleID = "Mailcompose";
+    return record;
 }
 
 TEST(ToleranceTest, BoundariesAreInclusive) {
@@ -49,20 +58,23 @@ TEST(SameProcessTest, BundleAndStartOfTheSavedKind) {
         SavedWindow saved;
         std::optional<std::string> reason;
     } cases[] = {
-        {"SameLaunchDate", App{"org.example.Mail", launch + 0.0009, {}}, saved(), std::nullopt},
-        {"LaunchDateDiffers", App{"org.example.Mail", launch + 0.0011, {}}, saved(),
-         "pid reused (launch time differs)"},
+        {"SameLaunchDate", App{mail, launch + 0.0009, {}}, saved(), std::nullopt},
+        {"LaunchDateDiffers", App{mail, launch + 0.0011, {}}, saved(), "pid reused (launch time differs)"},
         {"NotRunning", std::nullopt, saved(), "app not running"},
-        {"OtherBundle", App{"org.example.Files", launch, {}}, saved(), "pid reused (bundle ID differs)"},
+        {"OtherBundle", App{"/usr/bin/files", launch, {}}, saved(), "pid reused (bundle ID differs)"},
         {"NoBundle", App{std::nullopt, launch, {}}, saved(), "pid reused (bundle ID differs)"},
         // A kernel start saved for an application that now has a launch date: another process.
-        {"KernelStartSavedLaunchDateNow", App{"org.example.Mail", launch, {}}, saved("sysctl"),
+        {"KernelStartSavedLaunchDateNow", App{mail, launch, {}}, saved("sysctl"), "pid reused (launch time differs)"},
+        {"SameKernelStart", App{mail, {}, launch}, saved("sysctl"), std::nullopt},
+        {"LaunchDateSavedKernelStartNow", App{mail, {}, launch}, saved(), "pid reused (launch time differs)"},
+        {"NoStartNow", App{mail, {}, {}}, saved("sysctl"), "pid reused (launch time differs)"},
+        {"UnknownSource", App{mail, {}, launch}, saved("proc"), "pid reused (launch time differs)"},
+        // The start tells a reused pid exactly; the class says nothing about the process.
+        {"ClassSavedBefore", App{mail, launch + 0.0009, {}}, savedUnderClass(), std::nullopt},
+        {"ClassSavedBeforeOtherStart", App{mail, launch + 0.0011, {}}, savedUnderClass(),
          "pid reused (launch time differs)"},
-        {"SameKernelStart", App{"org.example.Mail", {}, launch}, saved("sysctl"), std::nullopt},
-        {"LaunchDateSavedKernelStartNow", App{"org.example.Mail", {}, launch}, saved(),
-         "pid reused (launch time differs)"},
-        {"NoStartNow", App{"org.example.Mail", {}, {}}, saved("sysctl"), "pid reused (launch time differs)"},
-        {"UnknownSource", App{"org.example.Mail", {}, launch}, saved("proc"), "pid reused (launch time differs)"},
+        {"ClassSavedBeforeNoBundle", App{std::nullopt, launch, {}}, savedUnderClass(),
+         "pid reused (bundle ID differs)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -77,10 +89,10 @@ TEST(StillValidTest, SameProcessStillOwnsTheNumber) {
         std::vector<CGWindowFact> windows;
         bool valid;
     } cases[] = {
-        {"Owned", App{"org.example.Mail", launch, {}}, {{4711, pid, frame}}, true},
-        {"NumberGone", App{"org.example.Mail", launch, {}}, {{4712, pid, frame}}, false},
-        {"NumberOfAnotherProcess", App{"org.example.Mail", launch, {}}, {{4711, pid + 1, frame}}, false},
-        {"ProcessReused", App{"org.example.Mail", launch + 1, {}}, {{4711, pid, frame}}, false},
+        {"Owned", App{mail, launch, {}}, {{4711, pid, frame}}, true},
+        {"NumberGone", App{mail, launch, {}}, {{4712, pid, frame}}, false},
+        {"NumberOfAnotherProcess", App{mail, launch, {}}, {{4711, pid + 1, frame}}, false},
+        {"ProcessReused", App{mail, launch + 1, {}}, {{4711, pid, frame}}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

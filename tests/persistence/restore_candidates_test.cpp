@@ -86,27 +86,30 @@ TEST(RestoreCandidatesDecodeTest, ReadsAnyOrderIgnoresUnknownKeysAndNullOptional
     const auto decoded = decodeRestoreCandidates(
         R"({"slots":[{"note":1,"entries":[{"lostAt":null,"anchor":{"windowID":4711,"launchTime":1700000000.5,)"
         R"("pid":300,"bundleID":"org.example.Mail"},"bundleID":"org.example.Mail","wasCurrent":false},)"
-        R"({"bundleID":"b","anchor":null,"wasCurrent":null,"lostAt":1799999999.5}],)"
+        R"({"bundleID":"b","anchor":null,"wasCurrent":null,"lostAt":1799999999.5,"windowClass":"Bview"}],)"
         R"("bundleIDs":["b"],"slot":2,"display":"main","savedAt":null},)"
         R"({"display":"side","slot":1,"bundleIDs":["c","d"],"savedAt":1799000000}],)"
         R"("savedAt":1800000000.25,"version":1,"extra":[{"x":null}]})");
     ASSERT_TRUE(decoded);
-    const RestoreCandidates expected{1,
-                                     1800000000.25,
-                                     {{"main",
-                                       2,
-                                       {"b"},
-                                       std::vector<SkeletonEntry>{{"org.example.Mail", mail(), false, std::nullopt},
-                                                                  {"b", std::nullopt, std::nullopt, 1799999999.5}},
-                                       std::nullopt},
-                                      {"side", 1, {"c", "d"}, std::nullopt, 1799000000}}};
+    const RestoreCandidates expected{
+        1,
+        1800000000.25,
+        {{"main",
+          2,
+          {"b"},
+          std::vector<SkeletonEntry>{{"org.example.Mail", mail(), false, std::nullopt},
+                                     {"b", std::nullopt, std::nullopt, 1799999999.5, "Bview"}},
+          std::nullopt},
+         {"side", 1, {"c", "d"}, std::nullopt, 1799000000}}};
     EXPECT_EQ(*decoded, expected);
 }
 
 RestoreCandidates sample() {
     SavedWindow noted{"org.example.Terminal", -1,          0.1 + 0.2,         4294967295, "sysctl",
                       1700003600.75,          "exclusion", "same-frame stack"};
-    CandidateSlot withEntries = group({anchorOf(noted), {"org.example.Notes", std::nullopt, true, 1800000000.125}});
+    noted.windowClass = "Terminalwindow";
+    CandidateSlot withEntries =
+        group({anchorOf(noted), {"org.example.Notes", std::nullopt, true, 1800000000.125, "Notesview"}});
     withEntries.display = "ディスプレイ";
     return {1, 1800000000.125, {withEntries, olderForm({"a", "b"}, 1799000000)}};
 }

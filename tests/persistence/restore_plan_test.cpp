@@ -37,7 +37,7 @@ const std::string hidden = "display-b";
 constexpr Rect frameA = Scene::frame;
 const Rect frameB{1000, 50, 400, 300};
 
-std::string bundleOf(std::int32_t pid) { return pid == mail ? "org.example.Mail" : "org.example.Notes"; }
+std::string bundleOf(std::int32_t pid) { return pid == mail ? "/usr/bin/mail" : "/usr/bin/notes"; }
 SavedWindow record(std::int32_t pid, std::uint32_t number) { return {bundleOf(pid), pid, launch, number}; }
 // The running application with the facts its records were saved with.
 Scene::App appOf(std::int32_t pid) { return {bundleOf(pid), launch, {}}; }
@@ -85,7 +85,10 @@ const std::string stackMark = "same-frame stack";
 
 TEST(IdentifyTest, ProcessAndWindowFirst) {
     SavedWindow otherBundle = record(mail, 11);
-    otherBundle.bundleID = "org.example.Other";
+    otherBundle.bundleID = "/usr/bin/other";
+    // Saved when the process was named after the class of its first window.
+    SavedWindow underClass = record(mail, 11);
+    underClass.bundleID = "Mailcompose";
     const struct {
         const char* name;
         Scene scene;
@@ -94,6 +97,11 @@ TEST(IdentifyTest, ProcessAndWindowFirst) {
     } cases[] = {
         {"NotRunning", launched().window(mail, 11), record(mail, 11), Verdict::gone("app not running")},
         {"PidReused", launched({mail}).window(mail, 11), otherBundle, Verdict::gone("pid reused (bundle ID differs)")},
+        {"SavedUnderAWindowClass", launched({mail}).window(mail, 11), underClass,
+         Verdict::identified(element(mail, 11))},
+        {"SavedUnderAWindowClassProcessStartedAgain",
+         launched().app(mail, Scene::App{bundleOf(mail), launch + 1, {}}).window(mail, 11), underClass,
+         Verdict::gone("pid reused (launch time differs)")},
         {"WindowGone", launched({mail}).window(mail, 12), record(mail, 11), Verdict::gone("window gone")},
         // The number names a window of another process now: never that one.
         {"NumberReused", launched({mail, notes}).window(notes, 11), record(mail, 11),

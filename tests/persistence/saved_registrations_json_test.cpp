@@ -96,7 +96,7 @@ TEST(SavedRegistrationsDecodeTest, ReadsEveryField) {
         withSlot(R"({"display":"display-1-2-3","slot":3,"current":1,"windows":[)" + window() + "," +
                  R"({"bundleID":"Files","pid":-2147483648,"launchTime":1700000000,"windowID":4294967295,)"
                  R"("startTimeSource":"sysctl","goneAt":1700003600.25,"identifiedBy":"exclusion",)"
-                 R"("keptBecause":"same-frame stack"}]})"));
+                 R"("keptBecause":"same-frame stack","windowClass":"Filesview"}]})"));
     ASSERT_TRUE(decoded);
     const SavedRegistrations expected{
         1,
@@ -105,7 +105,7 @@ TEST(SavedRegistrationsDecodeTest, ReadsEveryField) {
           1,
           {{"org.example.Mail", 300, 1700000000.5, 4711, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
            {"Files", std::numeric_limits<std::int32_t>::min(), 1700000000.0, std::numeric_limits<std::uint32_t>::max(),
-            "sysctl", 1700003600.25, "exclusion", "same-frame stack"}}}}};
+            "sysctl", 1700003600.25, "exclusion", "same-frame stack", "Filesview"}}}}};
     EXPECT_EQ(*decoded, expected);
 }
 
@@ -142,7 +142,7 @@ SavedRegistrations sample() {
               1,
               {{"org.example.Terminal", 4242, 1700000000.1234567, 62914563},
                {"org.example.Terminal", 4242, 1700000000.1234567, 62914571, "sysctl", 1700003600.75, "exclusion",
-                "same-frame stack"}}},
+                "same-frame stack", "Terminalwindow"}}},
              {"ディスプレイ", SlotID{0}, -1, {{"Files", -1, 0.1 + 0.2, 0}}}}};
 }
 

@@ -163,7 +163,7 @@ struct TestClient::State {
         if (!(in >> name >> x >> y >> width >> height) || width <= 0 || height <= 0) {
             return error(
                 "usage: open NAME x y w h [dialog|utility] [skip-taskbar] [transient-for NAME] [min WxH] "
-                "[net-wm-pid N] [title ...]");
+                "[net-wm-pid N] [class CLASS] [title ...]");
         }
         if (windows.count(name)) return error("window " + name + " exists");
         const char* type = "_NET_WM_WINDOW_TYPE_NORMAL";
@@ -172,6 +172,7 @@ struct TestClient::State {
         std::optional<std::pair<std::uint32_t, std::uint32_t>> minimum;
         std::optional<std::uint32_t> netWmPid = std::uint32_t(::getpid());
         std::string title = name;
+        std::string windowClass = "PivoraTestClient";
         std::string option;
         while (in >> option) {
             if (option == "dialog") {
@@ -195,6 +196,8 @@ struct TestClient::State {
                 std::uint32_t pid = 0;
                 if (!(in >> pid)) return error("usage: net-wm-pid N");
                 netWmPid = pid == 0 ? std::nullopt : std::optional(pid);
+            } else if (option == "class") {
+                if (!(in >> windowClass)) return error("usage: class CLASS");
             } else if (option == "title") {
                 title = restOf(in);
                 break;
@@ -226,8 +229,8 @@ struct TestClient::State {
             hints[6] = minimum->second;
         }
         setProperty(window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18, hints);
-        static constexpr char wmClass[] = "pivora_test_client\0PivoraTestClient";
-        setProperty(window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, sizeof wmClass, wmClass);
+        const std::string wmClass = std::string("pivora_test_client") + '\0' + windowClass + '\0';
+        setProperty(window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, std::uint32_t(wmClass.size()), wmClass.data());
         if (netWmPid) setProperty(window, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1, &*netWmPid);
         char host[256] = {};
         ::gethostname(host, sizeof host - 1);

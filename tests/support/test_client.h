@@ -4,9 +4,10 @@
 //
 // Commands (sizes are client sizes, positions the frame's top-left; NAME is the caller's):
 //   open NAME x y w h [dialog|utility] [skip-taskbar] [transient-for NAME] [min WxH] [net-wm-pid N]
-//        [title TEXT...]
+//        [class CLASS] [title TEXT...]
 //        answers once the window is mapped and managed (WM_STATE Normal, listed);
-//        net-wm-pid sets another _NET_WM_PID than our own (0: none)
+//        net-wm-pid sets another _NET_WM_PID than our own (0: none); class sets the class
+//        half of WM_CLASS (PivoraTestClient unless given)
 //   title NAME TEXT...          _NET_WM_NAME (UTF-8) and WM_NAME (Latin-1)
 //   legacy-title NAME TEXT...   WM_NAME only (Latin-1), _NET_WM_NAME removed
 //   move NAME x y | resize NAME w h | minimise NAME | opacity NAME FRACTION

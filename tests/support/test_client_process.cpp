@@ -23,7 +23,9 @@ using Clock = std::chrono::steady_clock;
 
 }  // namespace
 
-TestClientProcess::TestClientProcess() {
+TestClientProcess::TestClientProcess() : TestClientProcess(PIVORA_TEST_CLIENT_PATH) {}
+
+TestClientProcess::TestClientProcess(const std::string& program) {
     // Writing to a client that died must fail send(), not end the test program.
     ::signal(SIGPIPE, SIG_IGN);
     int input[2], output[2];
@@ -37,9 +39,9 @@ TestClientProcess::TestClientProcess() {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
-    char* argv[] = {const_cast<char*>(PIVORA_TEST_CLIENT_PATH), nullptr};
+    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
     pid_t child = 0;
-    const int spawned = posix_spawn(&child, PIVORA_TEST_CLIENT_PATH, &actions, nullptr, argv, environ);
+    const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(input[0]);
     ::close(output[1]);

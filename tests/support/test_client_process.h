@@ -14,6 +14,8 @@ class TestClientProcess {
 public:
     // Starts the client; pid() is 0 when that failed.
     TestClientProcess();
+    // The same from a copy of the client's executable at `program`.
+    explicit TestClientProcess(const std::string& program);
     TestClientProcess(const TestClientProcess&) = delete;
     TestClientProcess& operator=(const TestClientProcess&) = delete;
     // Asks it to quit and reaps it (killing it when it does not go in time).

@@ -54,6 +54,9 @@ AXError SimAccessibility::readWindow(const SimWindow& window, const std::string&
         value = spec.subrole;
     } else if (attribute == "AXTitle") {
         value = spec.title;
+    } else if (attribute == "AXWindowClass") {
+        if (!spec.windowClass) return AXError::noValue;
+        value = *spec.windowClass;
     } else if (attribute == "AXPosition") {
         value = spec.frame.origin();
     } else if (attribute == "AXSize") {

@@ -32,6 +32,7 @@ struct SimQuirks {
 struct SimWindowSpec {
     std::uint32_t number = 0;  // 0: the next free number
     std::string title{};
+    std::optional<std::string> windowClass{};  // "AXWindowClass"; none: the window names none
     std::string role = "AXWindow";
     std::string subrole = "AXStandardWindow";
     Rect frame{0, 0, 800, 600};  // outer frame

@@ -181,8 +181,10 @@ AXError X11Accessibility::readWindow(const Element& window, const std::string& a
     const xcb_window_t xid = window.window;
     if (attribute == "AXRole") return stateAttribute({}, attribute, value);  // needs no request
     if (isStateAttribute(attribute)) return stateAttribute(clients_.windowState(xid), attribute, value);
-    if (attribute == "AXTitle" || attribute == "AXIdentifier") {
-        const auto text = attribute == "AXTitle" ? clients_.title(xid) : clients_.windowRole(xid);
+    if (attribute == "AXTitle" || attribute == "AXIdentifier" || attribute == "AXWindowClass") {
+        const auto text = attribute == "AXTitle"        ? clients_.title(xid)
+                          : attribute == "AXIdentifier" ? clients_.windowRole(xid)
+                                                        : clients_.windowClass(xid);
         if (!text) return AXError::noValue;
         value = *text;
     } else if (attribute == "AXMain") {

@@ -262,6 +262,11 @@ std::optional<std::string> X11Clients::windowRole(xcb_window_t window) {
     return latin1ToUtf8(value->data);
 }
 
+std::optional<std::string> X11Clients::windowClass(xcb_window_t window) {
+    if (const auto client = mirror_.client(window)) return classOf(client->wmClass);
+    return classOf(PropertyRequest(connection_.raw(), window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING).get());
+}
+
 PropertyValues X11Clients::wmIcon(xcb_window_t window) {
     return PropertyRequest(connection_.raw(), window, connection_.atoms().netWmIcon, XCB_ATOM_CARDINAL, wmIconMaxLongs)
         .values32();

@@ -129,6 +129,8 @@ public:
     std::optional<std::string> title(xcb_window_t window);
     // WM_WINDOW_ROLE (X Session Management, the window's identity within its client).
     std::optional<std::string> windowRole(xcb_window_t window);
+    // The class half of WM_CLASS (Latin-1 → UTF-8); nothing when unset or empty.
+    std::optional<std::string> windowClass(xcb_window_t window);
 
     // _NET_WM_ICON (EWMH 5.9), read on the request connection, at most `wmIconMaxLongs` items.
     PropertyValues wmIcon(xcb_window_t window);

@@ -35,7 +35,17 @@ std::optional<std::string> executablePath(std::int32_t pid) {
     char target[PATH_MAX];
     const ssize_t length = ::readlink(procPath(pid, "exe").c_str(), target, sizeof target);
     if (length <= 0) return std::nullopt;
-    return sanitizeUtf8(std::string_view(target, std::size_t(length)));
+    std::string_view path(target, std::size_t(length));
+    // A binary replaced by an upgrade reads so while it runs; it is still the same program.
+    constexpr std::string_view deleted = " (deleted)";
+    if (path.ends_with(deleted)) path.remove_suffix(deleted.size());
+    return sanitizeUtf8(path);
+}
+
+std::string commandName(std::int32_t pid) {
+    auto comm = readFile(procPath(pid, "comm")).value_or("");
+    if (!comm.empty() && comm.back() == '\n') comm.pop_back();
+    return sanitizeUtf8(comm);
 }
 
 }  // namespace
@@ -82,9 +92,7 @@ std::pair<std::string, std::optional<ClassedWindow>> X11Processes::nameOf(std::i
                                                                           const std::optional<Instance>& instance) {
     if (instance && instance->named) return {*instance->named->className, std::nullopt};
     if (auto first = clients_.firstWindowOf(pid); first && first->className) return {*first->className, first};
-    auto comm = readFile(procPath(pid, "comm")).value_or("");
-    if (!comm.empty() && comm.back() == '\n') comm.pop_back();
-    return {sanitizeUtf8(comm), std::nullopt};
+    return {commandName(pid), std::nullopt};
 }
 
 std::string X11Processes::name(std::int32_t pid) {
@@ -103,7 +111,11 @@ X11Processes::Instance X11Processes::record(const InstanceKey& key, const std::o
             return found->second;
         }
     }
-    const std::string identifier = named ? *named->className : executablePath(key.first).value_or("");
+    // The process's own program, never one of its windows: every window of the process, in
+    // every run, with or without a window manager, names it alike. A program another user
+    // runs cannot be read; its command name is the best stable stand-in.
+    const std::optional<std::string> executable = executablePath(key.first);
+    const std::string identifier = executable ? *executable : commandName(key.first);
     std::lock_guard lock(instancesMutex_);
     // Processes that are gone will not be asked about again.
     std::erase_if(instances_, [this](const auto& entry) { return signalZero(entry.first.first) == ESRCH; });

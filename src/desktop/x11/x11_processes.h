@@ -44,7 +44,7 @@ private:
     // What cannot change for a process instance, keyed by (pid, start time).
     using InstanceKey = std::pair<std::int32_t, double>;
     struct Instance {
-        std::string bundleIdentifier;  // fixed by the first look, whatever it shows later
+        std::string bundleIdentifier;  // its executable, fixed by the first look
         // Once a first window named it: its class, and that window, whose client tells
         // cheaply whether the process is still connected.
         std::optional<ClassedWindow> named;
