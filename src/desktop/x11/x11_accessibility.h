@@ -45,14 +45,21 @@ private:
     struct Observer {
         Element window;
         std::function<void(const Element&)> onDestroyed;
-        bool unmapped = false;  // waiting to learn whether the unmap was a withdrawal
+        bool unmapped = false;   // waiting to learn whether the unmap was a withdrawal
+        bool withdrawn = false;  // its application withdrew it (ICCCM 4.1.4); it may map it again
     };
 
     // A managed client that `pid` still owns.
     bool isLive(const Element& window);
+    // success for such a client, else notClientError's answer.
+    AXError liveness(const Element& window);
     // The answer for a window that is not a managed client of `pid`: gone, unless the window
-    // manager is not settled and the window is still there, waiting to be taken back.
+    // is still there and the pid's, waiting to be taken back by a manager or withdrawn by its
+    // application, which may map it again.
     AXError notClientError(const ClientCheck::Result& check, std::int32_t pid) const;
+    // The pid's window, not managed while a manager is settled: its application withdrew it.
+    // It reads as a minimised window, the state the user sees it in, not as a gone one.
+    bool isWithdrawn(const ClientCheck::Result& check, std::int32_t pid) const;
     SteadyTime deadlineFor(std::int32_t pid);
 
     AXError copySystemWide(const std::string& attribute, AttributeValue& value);
