@@ -1,6 +1,8 @@
 // Accessibility on X11: an application element is a pid, a window element is (pid, client
 // XID). X has no per-application focus, so each process's last active window is recorded
-// from _NET_ACTIVE_WINDOW as it changes.
+// from _NET_ACTIVE_WINDOW as it changes. A window's destroyed notification is its
+// DestroyNotify: a window its application withdraws (ICCCM 4.1.4) keeps its XID, may be
+// mapped again, and meanwhile reads as a minimised window.
 #pragma once
 
 #include <mutex>
