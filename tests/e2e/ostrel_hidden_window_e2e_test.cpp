@@ -21,8 +21,8 @@ protected:
 
     ::testing::AssertionResult savedInLeft(const std::vector<std::uint32_t>& numbers) {
         const bool saved = eventuallySaved([&](const SavedRegistrations& document) {
-            return document.slots.size() == 1 && windowNumbers(document.slots[0]) == numbers;
-        }).has_value();
+                               return document.slots.size() == 1 && windowNumbers(document.slots[0]) == numbers;
+                           }).has_value();
         if (saved) return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << "not saved as expected:\n" << readFile(defaultsFile());
     }
@@ -64,9 +64,8 @@ TEST_F(HiddenWindowTest, AWithdrawnWindowStaysRegisteredIsSkippedWhileHiddenAndI
         reached = !switches.empty() && switches.back().find(" Left → [1/3] ") != std::string::npos;
     }
     ASSERT_TRUE(reached) << readFile(logFile());
-    EXPECT_TRUE(eventually([&] {
-        return inFront(alpha_, beta_) && inFront(alpha_, gamma) && frameOf(alpha_) == frameOf(beta_);
-    }));
+    EXPECT_TRUE(eventually(
+        [&] { return inFront(alpha_, beta_) && inFront(alpha_, gamma) && frameOf(alpha_) == frameOf(beta_); }));
     EXPECT_TRUE(startingWith(messages(), "PRUNE ").empty()) << readFile(logFile());
     EXPECT_TRUE(alive(ostrel));
 }
@@ -85,7 +84,8 @@ TEST_F(HiddenWindowTest, AWithdrawnWindowIsDroppedWhenItsXWindowIsDestroyed) {
     EXPECT_TRUE(eventuallyLogged("PRUNE Left: window gone — "));
     // Saved from then on as gone, and so no longer restored.
     EXPECT_TRUE(eventuallySaved([&](const SavedRegistrations& document) {
-        return document.slots.size() == 1 && windowNumbers(document.slots[0]) == std::vector{alpha_.window, beta_.window} &&
+        return document.slots.size() == 1 &&
+               windowNumbers(document.slots[0]) == std::vector{alpha_.window, beta_.window} &&
                document.slots[0].windows[0].goneAt && !document.slots[0].windows[1].goneAt;
     })) << readFile(defaultsFile());
     EXPECT_TRUE(alive(ostrel));
