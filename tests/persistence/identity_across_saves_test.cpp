@@ -193,19 +193,32 @@ TEST(IdentityTest, RecordsOfRegistrationsWithAProof) {
     }
 }
 
+// One registration's record, as the save makes it from the registration and what it knew.
+struct RecordCase {
+    const char* name;
+    Scene scene;
+    Item registration;
+    std::optional<SavedWindow> known;
+    std::optional<SavedWindow> record;
+};
+
+template <std::size_t N>
+void expectRecords(const RecordCase (&cases)[N]) {
+    for (const RecordCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        RegistrationMatcher::KnownRecords known;
+        if (c.known) known.emplace(c.registration.id, *c.known);
+        EXPECT_EQ(RegistrationMatcher::identity(c.registration, known, c.scene.env()), c.record);
+    }
+}
+
 TEST(IdentityTest, RecordsOfRegistrationsWithoutAProof) {
     SavedWindow goneEarlier = saved(11);
     goneEarlier.goneAt = launch + 5;
     SavedWindow ofAnEarlierProcess = saved(12);
     ofAnEarlierProcess.launchTime = launch - 60;
 
-    const struct {
-        const char* name;
-        Scene scene;
-        Item registration;
-        std::optional<SavedWindow> known;
-        std::optional<SavedWindow> record;
-    } cases[] = {
+    const RecordCase cases[] = {
         {"UniqueFrame", editor().add(1, 11), item(1), {}, saved(11)},
         {"KernelStart",
          editor().add(1, 11).app(pid, App{bundle, {}, start}),
@@ -224,12 +237,7 @@ TEST(IdentityTest, RecordsOfRegistrationsWithoutAProof) {
         {"NoApplication", editor().add(1, 11).app(pid, std::nullopt), item(1), saved(11), {}},
         {"NamedInAStack", editor().stack(2).named(1, 11), item(1), {}, saved(11)},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        RegistrationMatcher::KnownRecords known;
-        if (c.known) known.emplace(c.registration.id, *c.known);
-        EXPECT_EQ(RegistrationMatcher::identity(c.registration, known, c.scene.env()), c.record);
-    }
+    expectRecords(cases);
 }
 
 // A window its application withdrew is in no list, reads as minimised, and may come back.
@@ -246,13 +254,7 @@ TEST(IdentityTest, RecordsOfWindowsTheirApplicationHid) {
     ofAnEarlierProcess.launchTime = launch - 60;
     const WindowProof ofAnotherProcess{11, pid + 1, start, "unique frame"};
 
-    const struct {
-        const char* name;
-        Scene scene;
-        Item registration;
-        std::optional<SavedWindow> known;
-        std::optional<SavedWindow> record;
-    } cases[] = {
+    const RecordCase cases[] = {
         {"ProvenKeepsItsRecord", editor(), hidden(proofOf(11)), saved(11, "exclusion"), saved(11, "exclusion")},
         {"ProvenBeforeItsFirstSave", editor(), hidden(proofOf(11)), {}, saved(11)},
         {"ProvenByExclusion",
@@ -270,12 +272,7 @@ TEST(IdentityTest, RecordsOfWindowsTheirApplicationHid) {
         {"NotMinimised", editor(), hidden(proofOf(11), false), saved(11), {}},
         {"NothingTellsMinimised", editor(), item(1, std::nullopt, std::nullopt), saved(11), {}},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        RegistrationMatcher::KnownRecords known;
-        if (c.known) known.emplace(c.registration.id, *c.known);
-        EXPECT_EQ(RegistrationMatcher::identity(c.registration, known, c.scene.env()), c.record);
-    }
+    expectRecords(cases);
 }
 
 // ---- Why a registration was not saved ----
