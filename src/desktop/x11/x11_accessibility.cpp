@@ -39,16 +39,20 @@ bool X11Accessibility::isLive(const Element& window) {
 AXError X11Accessibility::liveness(const Element& window) {
     const Decision read = clients_.freshRead();
     const ClientCheck::Result client = clients_.checkClient(window.window).get();
-    return client.isClientOf(window.pid) ? AXError::success : notClientError(client, window.pid);
+    return client.isClientOf(window.pid) ? AXError::success : notClientError(client, window);
 }
 
-AXError X11Accessibility::notClientError(const ClientCheck::Result& check, std::int32_t pid) const {
-    const bool stillThere = check.exists && check.owner == pid;
-    return stillThere ? AXError::cannotComplete : AXError::invalidElement;
+AXError X11Accessibility::notClientError(const ClientCheck::Result& check, const Element& window) {
+    const bool waiting = check.exists && check.owner == window.pid && !manager_.settled();
+    return waiting || isWithdrawn(check, window) ? AXError::cannotComplete : AXError::invalidElement;
 }
 
-bool X11Accessibility::isWithdrawn(const ClientCheck::Result& check, std::int32_t pid) const {
-    return check.exists && !check.managed && check.owner == pid && manager_.settled();
+bool X11Accessibility::isWithdrawn(const ClientCheck::Result& check, const Element& window) {
+    if (!check.exists || check.managed || check.owner != window.pid || !manager_.settled()) return false;
+    // Only a watched window is known to have been managed: a new one may be on its way to be.
+    std::lock_guard lock(mutex_);
+    return std::any_of(observers_.begin(), observers_.end(),
+                       [&window](const auto& entry) { return entry.second.window.window == window.window; });
 }
 
 SteadyTime X11Accessibility::deadlineFor(std::int32_t pid) { return clock_.now() + seconds(timeouts_.forPid(pid)); }
@@ -110,7 +114,7 @@ AXError X11Accessibility::copyWindow(const Element& window, const std::string& a
     const AXError error = readWindow(window, attribute, read);
     const ClientCheck::Result client = check.get();
     if (!client.isClientOf(window.pid)) {
-        if (!isWithdrawn(client, window.pid)) return notClientError(client, window.pid);
+        if (!isWithdrawn(client, window)) return notClientError(client, window);
         if (attribute == "AXMinimized") read = true;
     }
     if (error == AXError::success) value = std::move(read);
@@ -129,13 +133,12 @@ std::vector<AttributeRead> X11Accessibility::copyAttributes(const Element& eleme
     ClientCheck check = clients_.checkClient(element.window);
     WindowState state = clients_.windowState(element.window);
     const ClientCheck::Result client = check.get();
-    const bool withdrawn = isWithdrawn(client, element.pid);
+    const bool withdrawn = isWithdrawn(client, element);
     if (withdrawn) state.minimized = true;
     const bool owned = client.isClientOf(element.pid) || withdrawn;
     std::vector<AttributeRead> reads(attributes.size());
     for (std::size_t i = 0; i < attributes.size(); ++i) {
-        reads[i].error =
-            owned ? stateAttribute(state, attributes[i], reads[i].value) : notClientError(client, element.pid);
+        reads[i].error = owned ? stateAttribute(state, attributes[i], reads[i].value) : notClientError(client, element);
     }
     return reads;
 }
@@ -156,8 +159,8 @@ std::vector<AttributeRead> X11Accessibility::copyAttributeOfEach(const std::vect
         const AXError error = readWindow(elements[i], attribute, read);
         const ClientCheck::Result client = checks[i].get();
         if (!client.isClientOf(elements[i].pid)) {
-            if (!isWithdrawn(client, elements[i].pid)) {
-                reads[i].error = notClientError(client, elements[i].pid);
+            if (!isWithdrawn(client, elements[i])) {
+                reads[i].error = notClientError(client, elements[i]);
                 continue;
             }
             if (attribute == "AXMinimized") read = true;
@@ -292,7 +295,7 @@ AXError X11Accessibility::makeMain(const Element& window) {
     ClientCheck check = clients_.checkClient(window.window);
     const auto active = clients_.activeWindow();
     const ClientCheck::Result client = check.get();
-    if (!client.isClientOf(window.pid)) return notClientError(client, window.pid);
+    if (!client.isClientOf(window.pid)) return notClientError(client, window);
     {
         std::lock_guard lock(mutex_);
         lastActive_[window.pid] = window.window;
@@ -332,7 +335,7 @@ AXError X11Accessibility::performAction(const Element& element, const std::strin
     FrameLookup lookup = clients_.lookUpFrame(element.window);
     const std::optional<xcb_window_t> frame = lookup.get();
     const ClientCheck::Result client = check.get();
-    if (!client.isClientOf(element.pid)) return notClientError(client, element.pid);
+    if (!client.isClientOf(element.pid)) return notClientError(client, element);
     if (!frame) return AXError::cannotComplete;
     return actions_.raise(element.window, *frame, deadlineFor(element.pid)) ? AXError::success
                                                                             : AXError::cannotComplete;

@@ -55,13 +55,14 @@ private:
     bool isLive(const Element& window);
     // success for such a client, else notClientError's answer.
     AXError liveness(const Element& window);
-    // The answer for a window that is not a managed client of `pid`: gone, unless the window
-    // is still there and the pid's, waiting to be taken back by a manager or withdrawn by its
+    // The answer for a window that is not a managed client of its pid: gone, unless the
+    // window is still there, waiting to be taken back by a manager or withdrawn by its
     // application, which may map it again.
-    AXError notClientError(const ClientCheck::Result& check, std::int32_t pid) const;
-    // The pid's window, not managed while a manager is settled: its application withdrew it.
-    // It reads as a minimised window, the state the user sees it in, not as a gone one.
-    bool isWithdrawn(const ClientCheck::Result& check, std::int32_t pid) const;
+    AXError notClientError(const ClientCheck::Result& check, const Element& window);
+    // A watched window of the pid, not managed while a manager is settled: its application
+    // withdrew it. It reads as a minimised window, the state the user sees it in, not as a
+    // gone one.
+    bool isWithdrawn(const ClientCheck::Result& check, const Element& window);
     SteadyTime deadlineFor(std::int32_t pid);
 
     AXError copySystemWide(const std::string& attribute, AttributeValue& value);
