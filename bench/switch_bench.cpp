@@ -13,7 +13,8 @@
 // the worker was held by the switch (its verification samples run later, as delayed blocks).
 // Two ways of asking: as a shortcut's press or a wheel step does, telling the desktop first
 // that a decision is coming (`ratio`), and without warning, as a menu's show does
-// (`unwarned_` counters).
+// (`unwarned_` counters). A third scene has left windows whose minimum width is above the
+// slot's, so each switch re-places a target that cannot fit (`min_size_` counters).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -54,7 +55,8 @@ void settle(BenchXClient& observer) {
 
 // The program's slot engine on the desktop, with the scene registered.
 struct Scene {
-    bool build(std::string& error) {
+    // `leftOptions` go to the test client's open command of each left window.
+    bool build(const std::string& leftOptions, std::string& error) {
         desktop = connectX11Desktop({"", folder}, error);
         if (!desktop) return false;
         if (left.pid() == 0 || right.pid() == 0) {
@@ -69,7 +71,8 @@ struct Scene {
         }
 
         for (const char* name : {"one", "two", "three"}) {
-            const auto window = left.window("open " + std::string(name) + " 40 60 400 300 title Left " + name);
+            const auto window =
+                left.window("open " + std::string(name) + " 40 60 400 300" + leftOptions + " title Left " + name);
             if (!window) {
                 error = "the test client opened no window";
                 return false;
@@ -128,7 +131,8 @@ struct Scene {
     std::size_t shown = 0;  // which left window is in front
 };
 
-void measureAgainstBareRaise(benchmark::State& state, bool warned, const std::string& prefix) {
+void measureAgainstBareRaise(benchmark::State& state, bool warned, const std::string& leftOptions,
+                             const std::string& prefix) {
     BenchXClient observer;
     observer.watchFrames();
     if (!observer.ok()) {
@@ -137,7 +141,7 @@ void measureAgainstBareRaise(benchmark::State& state, bool warned, const std::st
     }
     std::string error;
     Scene scene;
-    if (!scene.build(error)) {
+    if (!scene.build(leftOptions, error)) {
         state.SkipWithError(error.c_str());
         return;
     }
@@ -204,11 +208,16 @@ void measureAgainstBareRaise(benchmark::State& state, bool warned, const std::st
     state.counters[prefix + "worker_held_us"] = median(held);
 }
 
-void switchAgainstBareRaise(benchmark::State& state) { measureAgainstBareRaise(state, true, ""); }
-void unwarnedSwitchAgainstBareRaise(benchmark::State& state) { measureAgainstBareRaise(state, false, "unwarned_"); }
+void switchAgainstBareRaise(benchmark::State& state) { measureAgainstBareRaise(state, true, "", ""); }
+void unwarnedSwitchAgainstBareRaise(benchmark::State& state) { measureAgainstBareRaise(state, false, "", "unwarned_"); }
+// Wider than the left slot of the bench's 1920-wide screen.
+void tooWideSwitchAgainstBareRaise(benchmark::State& state) {
+    measureAgainstBareRaise(state, true, " min 1200x200", "min_size_");
+}
 
 BENCHMARK(switchAgainstBareRaise)->Iterations(30)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(unwarnedSwitchAgainstBareRaise)->Iterations(30)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(tooWideSwitchAgainstBareRaise)->Iterations(30)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace pivora

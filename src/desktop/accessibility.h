@@ -112,9 +112,9 @@ public:
         return numbers;
     }
 
-    // Calls `onDestroyed` once when the window goes away (destroyed or withdrawn). The
-    // callback runs on a backend thread; post from it to your own thread. Returns 0 when
-    // the window cannot be observed (already gone).
+    // Calls `onDestroyed` once when the window is destroyed; a window its application only
+    // hides is not, and may be shown again. The callback runs on a backend thread; post from
+    // it to your own thread. Returns 0 when the window cannot be observed (already gone).
     virtual ObserverId observeDestroyed(const Element& window, std::function<void(const Element&)> onDestroyed) = 0;
     virtual void removeObserver(ObserverId id) = 0;
 };

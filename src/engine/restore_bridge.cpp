@@ -34,7 +34,8 @@ std::vector<LiveSlot> RestoreBridge::liveSlots() const {
             const Element element = entry->element;
             slot.items.push_back({entry->id, entry->pid, ax_.frame(element), entry->proof,
                                   [ax = ax_, element] { return ax.frame(element); },
-                                  [element](const Element& other) { return other == element; }});
+                                  [element](const Element& other) { return other == element; },
+                                  [ax = ax_, element] { return ax.boolean(element, "AXMinimized") == true; }});
         }
         live.push_back(std::move(slot));
     }

@@ -59,8 +59,8 @@ void WindowWatch::forgetProcess(std::int32_t pid) {
 }
 
 void WindowWatch::reported(const Element& window) {
-    // A watch reports once; forget it so that the window can be watched again should it
-    // come back (an X window that was only withdrawn).
+    // A watch reports once; forget it so that the window can be watched again should its
+    // element answer again.
     for (auto& [pid, watches] : observers_) watches.erase(window);
     if (onDestroyed_) onDestroyed_(window);
 }

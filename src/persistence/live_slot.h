@@ -26,6 +26,8 @@ struct LiveSlot {
         std::function<std::optional<Rect>()> currentFrame;
         // Whether an element is this registration's window.
         std::function<bool(const Element&)> matchesElement;
+        // Whether the window reads as minimised now; empty where nothing can tell.
+        std::function<bool()> isMinimized;
     };
 
     std::string display;  // the display identifier

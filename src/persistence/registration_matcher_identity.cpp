@@ -90,6 +90,31 @@ bool standsAtFrame(const CGWindowFact* window, std::int32_t pid, const Rect& fra
     return window && window->pid == pid && isSameFrame(window->bounds, frame);
 }
 
+// A window its application hid is in no window list, yet it stands: it reads as minimised,
+// its process is the one it was saved under, and it may be shown again. The record made while
+// it was listed still names it, or its proof does.
+std::optional<SavedWindow> hiddenIdentity(const Item& item, const RegistrationMatcher::KnownRecords& known,
+                                          const RestoreEnvironment& env) {
+    if (!item.isMinimized || !item.isMinimized()) return std::nullopt;
+    const auto found = known.find(item.id);
+    const SavedWindow* record = found == known.end() ? nullptr : &found->second;
+    if (record && (record->pid != item.pid || RegistrationMatcher::sameProcess(*record, env))) record = nullptr;
+    const std::optional<std::uint32_t> number = item.proof ? std::optional(item.proof->windowID)
+                                                : record   ? std::optional(record->windowID)
+                                                           : std::nullopt;
+    // A listed window is judged as listed.
+    if (!number || firstWindow(env.cgWindows, *number)) return std::nullopt;
+    if (item.proof && RegistrationMatcher::proofBroken(*item.proof, item.pid, env) != cg(*number) + " gone")
+        return std::nullopt;
+    if (record && record->windowID == *number) return *record;
+    if (!item.proof) return std::nullopt;
+    const std::optional<LaunchIdentity> launch = launchIdentity(item.pid, env);
+    if (!launch) return std::nullopt;
+    const std::optional<std::string> identifiedBy =
+        item.proof->method == RegistrationMatcher::byExclusion ? std::optional(exclusion) : std::nullopt;
+    return recordOf(*launch, item.pid, *number, identifiedBy);
+}
+
 }  // namespace
 
 bool RegistrationMatcher::captureFrameStillMatches(const Item& item, const RestoreEnvironment& env) {
@@ -156,8 +181,11 @@ std::optional<SavedWindow> RegistrationMatcher::provenIdentity(const WindowProof
 
 std::optional<SavedWindow> RegistrationMatcher::identity(const Item& item, const KnownRecords& known,
                                                          const RestoreEnvironment& env) {
-    if (item.proof) return provenIdentity(*item.proof, item, known, env);
-    if (!captureFrameStillMatches(item, env)) return std::nullopt;
+    if (item.proof) {
+        std::optional<SavedWindow> proven = provenIdentity(*item.proof, item, known, env);
+        return proven ? proven : hiddenIdentity(item, known, env);
+    }
+    if (!captureFrameStillMatches(item, env)) return hiddenIdentity(item, known, env);
     const auto found = known.find(item.id);
     const std::optional<SavedWindow> record =
         found == known.end() ? std::nullopt : std::optional<SavedWindow>(found->second);

@@ -115,6 +115,26 @@ TEST_F(AccessibilityTest, ASizeBelowTheMinimumEndsAtTheMinimumWithoutWaitingOut)
     EXPECT_EQ(ax_->frame(window), outerFrame(100, 120, 200, 150));
 }
 
+TEST_F(AccessibilityTest, ASizeBelowTheMinimumOfAWindowAtItsMinimumIsDoneAsItIs) {
+    // The window manager changes nothing, so no configure would ever end a wait for one.
+    const Element window = open("w 100 120 200 150 min 200x150");
+    const Rect atMinimum = outerFrame(100, 120, 200, 150);
+    struct Case {
+        const char* name;
+        Size size;
+    };
+    const Case cases[] = {
+        {"smaller both ways", {100, 100}},
+        {"narrower only", {120, atMinimum.height}},
+        {"lower only", {atMinimum.width, 40}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(desktop_->accessibility().setAttribute(window, "AXSize", c.size), AXError::success);
+        EXPECT_EQ(ax_->frame(window), atMinimum);
+    }
+}
+
 TEST_F(AccessibilityTest, RaiseBringsAWindowToTheFrontWithoutActivatingIt) {
     const Element back = open("back 100 120 400 300");
     const Element front = open("front 200 150 400 300");
@@ -284,7 +304,8 @@ private:
     std::vector<Element> destroyed_;
 };
 
-TEST_F(AccessibilityTest, ClosingOrWithdrawingFiresTheDestroyedObserverOnceAndMinimisingDoesNot) {
+// A withdrawn window keeps its X window, and its application may map it again.
+TEST_F(AccessibilityTest, ClosingFiresTheDestroyedObserverOnceAndWithdrawingOrMinimisingDoesNot) {
     const Element closed = open("closed 100 120 400 300");
     const Element withdrawn = open("withdrawn 200 150 400 300");
     const Element minimised = open("minimised 300 200 400 300");
@@ -303,10 +324,10 @@ TEST_F(AccessibilityTest, ClosingOrWithdrawingFiresTheDestroyedObserverOnceAndMi
 
     command("minimise minimised");
     ASSERT_TRUE(eventually([&] { return ax_->boolean(minimised, "AXMinimized") == true; }));
+    command("withdraw withdrawn");
+    ASSERT_TRUE(eventually([&] { return ax_->rejectReason(withdrawn) == "minimized"; }));
     command("close closed");
     ASSERT_TRUE(eventually([&] { return recorder->destroyed().size() == 1; }));
-    command("withdraw withdrawn");
-    ASSERT_TRUE(eventually([&] { return recorder->destroyed().size() == 2; }));
     command("close removed");
     const auto listed = [&](const Element& window) {
         const auto windows = ax_->elements(Element::application(client_.pid()), "AXWindows");
@@ -318,7 +339,38 @@ TEST_F(AccessibilityTest, ClosingOrWithdrawingFiresTheDestroyedObserverOnceAndMi
     // window's reported end shows that the events about this one have all been handled.
     command("close last");
     ASSERT_TRUE(eventually([&] { return lastRecorder->destroyed().size() == 1; }));
-    EXPECT_EQ(recorder->destroyed(), (std::vector<Element>{closed, withdrawn}));
+    EXPECT_EQ(recorder->destroyed(), (std::vector<Element>{closed}));
+}
+
+TEST_F(AccessibilityTest, AWithdrawnWindowReadsAsMinimisedUntilShownAgainAndEndsWhenDestroyed) {
+    const Element window = open("w 100 120 400 300");
+    const Element last = open("last 500 300 400 300");
+    const auto recorder = std::make_shared<DestroyedRecorder>();
+    Accessibility& accessibility = desktop_->accessibility();
+    ASSERT_NE(accessibility.observeDestroyed(window, recorder->callback()), 0u);
+    ASSERT_NE(accessibility.observeDestroyed(last, recorder->callback()), 0u);
+
+    command("withdraw w");
+    ASSERT_TRUE(eventually([&] { return ax_->rejectReason(window) == "minimized"; }));
+    EXPECT_EQ(ax_->string(window, "AXRole"), "AXWindow");
+    // Alive to a liveness check; a change asked of it cannot be made now, which is not gone.
+    EXPECT_EQ(accessibility.copyAttributeOfEach({window}, "AXRole").at(0).error, AXError::success);
+    EXPECT_EQ(accessibility.setAttribute(window, "AXPosition", Point{200, 200}), AXError::cannotComplete);
+    EXPECT_EQ(accessibility.performAction(window, "AXRaise"), AXError::cannotComplete);
+
+    command("show w");
+    EXPECT_TRUE(eventually([&] { return ax_->rejectReason(window) == std::nullopt; }));
+    EXPECT_EQ(accessibility.performAction(window, "AXRaise"), AXError::success);
+
+    command("withdraw w");
+    ASSERT_TRUE(eventually([&] { return ax_->rejectReason(window) == "minimized"; }));
+    command("close w");
+    ASSERT_TRUE(eventually([&] { return recorder->destroyed().size() == 1; }));
+    EXPECT_EQ(ax_->string(window, "AXRole"), std::nullopt);
+    // Every event about it came before the later window's end.
+    command("close last");
+    ASSERT_TRUE(eventually([&] { return recorder->destroyed().size() == 2; }));
+    EXPECT_EQ(recorder->destroyed(), (std::vector<Element>{window, last}));
 }
 
 TEST_F(AccessibilityTest, TrustMeansAnEwmhWindowManager) { EXPECT_TRUE(desktop_->accessibility().isTrusted()); }

@@ -44,7 +44,8 @@ Item item(std::uint32_t handle, std::optional<Rect> listed = frame, std::optiona
             listed,
             std::nullopt,
             [now] { return now; },
-            [self = Element::forWindow(pid, handle)](const Element& e) { return e == self; }};
+            [self = Element::forWindow(pid, handle)](const Element& e) { return e == self; },
+            nullptr};
 }
 Item placed(std::uint32_t handle) { return item(handle, Scene::ownFrame(handle), Scene::ownFrame(handle)); }
 Item withProof(Item registration, WindowProof proof) {
@@ -192,19 +193,32 @@ TEST(IdentityTest, RecordsOfRegistrationsWithAProof) {
     }
 }
 
+// One registration's record, as the save makes it from the registration and what it knew.
+struct RecordCase {
+    const char* name;
+    Scene scene;
+    Item registration;
+    std::optional<SavedWindow> known;
+    std::optional<SavedWindow> record;
+};
+
+template <std::size_t N>
+void expectRecords(const RecordCase (&cases)[N]) {
+    for (const RecordCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        RegistrationMatcher::KnownRecords known;
+        if (c.known) known.emplace(c.registration.id, *c.known);
+        EXPECT_EQ(RegistrationMatcher::identity(c.registration, known, c.scene.env()), c.record);
+    }
+}
+
 TEST(IdentityTest, RecordsOfRegistrationsWithoutAProof) {
     SavedWindow goneEarlier = saved(11);
     goneEarlier.goneAt = launch + 5;
     SavedWindow ofAnEarlierProcess = saved(12);
     ofAnEarlierProcess.launchTime = launch - 60;
 
-    const struct {
-        const char* name;
-        Scene scene;
-        Item registration;
-        std::optional<SavedWindow> known;
-        std::optional<SavedWindow> record;
-    } cases[] = {
+    const RecordCase cases[] = {
         {"UniqueFrame", editor().add(1, 11), item(1), {}, saved(11)},
         {"KernelStart",
          editor().add(1, 11).app(pid, App{bundle, {}, start}),
@@ -223,12 +237,42 @@ TEST(IdentityTest, RecordsOfRegistrationsWithoutAProof) {
         {"NoApplication", editor().add(1, 11).app(pid, std::nullopt), item(1), saved(11), {}},
         {"NamedInAStack", editor().stack(2).named(1, 11), item(1), {}, saved(11)},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        RegistrationMatcher::KnownRecords known;
-        if (c.known) known.emplace(c.registration.id, *c.known);
-        EXPECT_EQ(RegistrationMatcher::identity(c.registration, known, c.scene.env()), c.record);
-    }
+    expectRecords(cases);
+}
+
+// A window its application withdrew is in no list, reads as minimised, and may come back.
+TEST(IdentityTest, RecordsOfWindowsTheirApplicationHid) {
+    const auto hidden = [](std::optional<WindowProof> proof, bool minimised = true) {
+        Item registration = item(1, std::nullopt, std::nullopt);
+        registration.proof = std::move(proof);
+        registration.isMinimized = [minimised] { return minimised; };
+        return registration;
+    };
+    Scene processGone = editor();
+    processGone.gone.insert(pid);
+    SavedWindow ofAnEarlierProcess = saved(11);
+    ofAnEarlierProcess.launchTime = launch - 60;
+    const WindowProof ofAnotherProcess{11, pid + 1, start, "unique frame"};
+
+    const RecordCase cases[] = {
+        {"ProvenKeepsItsRecord", editor(), hidden(proofOf(11)), saved(11, "exclusion"), saved(11, "exclusion")},
+        {"ProvenBeforeItsFirstSave", editor(), hidden(proofOf(11)), {}, saved(11)},
+        {"ProvenByExclusion",
+         editor(),
+         hidden(proofOf(11, "only window left at this frame")),
+         {},
+         saved(11, "exclusion")},
+        {"ProofOfAnotherWindowThanTheRecord", editor(), hidden(proofOf(11)), saved(12), saved(11)},
+        {"UnprovenKeepsItsRecord", editor(), hidden(std::nullopt), saved(11), saved(11)},
+        {"UnprovenWithoutRecord", editor(), hidden(std::nullopt), {}, {}},
+        {"RecordOfAnEarlierProcess", editor(), hidden(std::nullopt), ofAnEarlierProcess, {}},
+        {"ProcessGone", processGone, hidden(proofOf(11)), saved(11), {}},
+        {"ProofOfAnotherProcess", editor(), hidden(ofAnotherProcess), saved(11), {}},
+        // Not minimised and not listed: gone.
+        {"NotMinimised", editor(), hidden(proofOf(11), false), saved(11), {}},
+        {"NothingTellsMinimised", editor(), item(1, std::nullopt, std::nullopt), saved(11), {}},
+    };
+    expectRecords(cases);
 }
 
 // The class goes with the record: it tells the window from the program's other kinds of

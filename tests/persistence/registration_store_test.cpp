@@ -81,7 +81,8 @@ protected:
                 ax.frame(element),
                 std::move(proof),
                 [reader = ax, element] { return reader.frame(element); },
-                [element](const Element& other) { return other == element; }};
+                [element](const Element& other) { return other == element; },
+                nullptr};
     }
     // One slot of the first display holding the windows.
     std::vector<LiveSlot> live(const std::vector<std::uint32_t>& numbers, int current = 0) {

@@ -244,10 +244,14 @@ struct TestClient::State {
         }
         if (transientFor) setProperty(window, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1, &*transientFor);
         setTitle(window, title);
+        windows[name] = window;
+        return mapManaged(name, window);
+    }
+
+    // Maps the window and answers once the window manager manages it.
+    std::string mapManaged(const std::string& name, xcb_window_t window) {
         xcb_map_window(connection, window);
         xcb_flush(connection);
-        windows[name] = window;
-
         constexpr std::uint32_t normalState = 1;
         const bool managed = waitUntil(Clock::now() + managedTimeout, [&] {
             // The window manager updates the two lists one after the other.
@@ -388,6 +392,8 @@ struct TestClient::State {
                         values.data());
         } else if (command == "withdraw") {
             return withdraw(*window);
+        } else if (command == "show") {
+            return mapManaged(name, *window);
         } else if (command == "presses" || command == "keys") {
             // What has arrived so far.
             waitUntil(Clock::now(), [] { return false; });

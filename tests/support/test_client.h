@@ -14,6 +14,7 @@
 //   icon NAME WxH...            _NET_WM_ICON with icons of those sizes; pixel i of a W-wide
 //                               icon is 0xff000000 | W << 16 | (i & 0xffff)
 //   withdraw NAME               ICCCM 4.1.4 withdrawal (unmap)
+//   show NAME                   maps a withdrawn window again; answers once it is managed
 //   close NAME                  destroys the window
 //   menu NAME x y               maps an override-redirect pop-up menu window there
 //   presses NAME BUTTON         "ok <n>": the button presses the window has received so far

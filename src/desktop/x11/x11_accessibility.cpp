@@ -19,8 +19,9 @@ X11Accessibility::X11Accessibility(X11Connection& connection, X11Clients& client
       clock_(clock) {
     recordActiveWindow();
     connection_.addEventHandler([this](const xcb_generic_event_t& event) { onEvent(event); });
-    // A handover waits for our watched windows, and withdrawals it hid are told afterwards;
-    // the watch also settles for the first manager that runs after we started without one.
+    // A handover waits for our watched windows that are shown, and withdrawals it hid are
+    // told apart afterwards; the watch also settles for the first manager that runs after we
+    // started without one.
     manager_.setAwaitedWindows([this] { return watchedWindows(); });
     manager_.addSettledHandler([this] {
         checkAllUnmapped();
@@ -35,9 +36,23 @@ bool X11Accessibility::isLive(const Element& window) {
     return window.isWindow() && clients_.isLiveClientOf(window.window, window.pid);
 }
 
-AXError X11Accessibility::notClientError(const ClientCheck::Result& check, std::int32_t pid) const {
-    const bool waiting = check.exists && check.owner == pid && !manager_.settled();
-    return waiting ? AXError::cannotComplete : AXError::invalidElement;
+AXError X11Accessibility::liveness(const Element& window) {
+    const Decision read = clients_.freshRead();
+    const ClientCheck::Result client = clients_.checkClient(window.window).get();
+    return client.isClientOf(window.pid) ? AXError::success : notClientError(client, window);
+}
+
+AXError X11Accessibility::notClientError(const ClientCheck::Result& check, const Element& window) {
+    const bool waiting = check.exists && check.owner == window.pid && !manager_.settled();
+    return waiting || isWithdrawn(check, window) ? AXError::cannotComplete : AXError::invalidElement;
+}
+
+bool X11Accessibility::isWithdrawn(const ClientCheck::Result& check, const Element& window) {
+    if (!check.exists || check.managed || check.owner != window.pid || !manager_.settled()) return false;
+    // Only a watched window is known to have been managed: a new one may be on its way to be.
+    std::lock_guard lock(mutex_);
+    return std::any_of(observers_.begin(), observers_.end(),
+                       [&window](const auto& entry) { return entry.second.window.window == window.window; });
 }
 
 SteadyTime X11Accessibility::deadlineFor(std::int32_t pid) { return clock_.now() + seconds(timeouts_.forPid(pid)); }
@@ -98,7 +113,10 @@ AXError X11Accessibility::copyWindow(const Element& window, const std::string& a
     AttributeValue read;
     const AXError error = readWindow(window, attribute, read);
     const ClientCheck::Result client = check.get();
-    if (!client.isClientOf(window.pid)) return notClientError(client, window.pid);
+    if (!client.isClientOf(window.pid)) {
+        if (!isWithdrawn(client, window)) return notClientError(client, window);
+        if (attribute == "AXMinimized") read = true;
+    }
     if (error == AXError::success) value = std::move(read);
     return error;
 }
@@ -113,13 +131,14 @@ std::vector<AttributeRead> X11Accessibility::copyAttributes(const Element& eleme
     }
     // The check and every attribute in one round trip.
     ClientCheck check = clients_.checkClient(element.window);
-    const WindowState state = clients_.windowState(element.window);
+    WindowState state = clients_.windowState(element.window);
     const ClientCheck::Result client = check.get();
-    const bool owned = client.isClientOf(element.pid);
+    const bool withdrawn = isWithdrawn(client, element);
+    if (withdrawn) state.minimized = true;
+    const bool owned = client.isClientOf(element.pid) || withdrawn;
     std::vector<AttributeRead> reads(attributes.size());
     for (std::size_t i = 0; i < attributes.size(); ++i) {
-        reads[i].error =
-            owned ? stateAttribute(state, attributes[i], reads[i].value) : notClientError(client, element.pid);
+        reads[i].error = owned ? stateAttribute(state, attributes[i], reads[i].value) : notClientError(client, element);
     }
     return reads;
 }
@@ -140,8 +159,11 @@ std::vector<AttributeRead> X11Accessibility::copyAttributeOfEach(const std::vect
         const AXError error = readWindow(elements[i], attribute, read);
         const ClientCheck::Result client = checks[i].get();
         if (!client.isClientOf(elements[i].pid)) {
-            reads[i].error = notClientError(client, elements[i].pid);
-            continue;
+            if (!isWithdrawn(client, elements[i])) {
+                reads[i].error = notClientError(client, elements[i]);
+                continue;
+            }
+            if (attribute == "AXMinimized") read = true;
         }
         reads[i].error = error;
         if (error == AXError::success) reads[i].value = std::move(read);
@@ -233,9 +255,10 @@ AXError X11Accessibility::setWindow(const Element& window, const std::string& at
         // makeMain checks the window itself, in the round trip of its own read.
         const bool* main = std::get_if<bool>(&value);
         if (main && *main) return makeMain(window);
-        return isLive(window) ? AXError::illegalArgument : AXError::invalidElement;
+        const AXError notLive = liveness(window);
+        return notLive == AXError::success ? AXError::illegalArgument : notLive;
     }
-    if (!isLive(window)) return AXError::invalidElement;
+    if (const AXError notLive = liveness(window); notLive != AXError::success) return notLive;
     const SteadyTime deadline = deadlineFor(window.pid);
     const auto done = [](bool ok) { return ok ? AXError::success : AXError::cannotComplete; };
     if (attribute == "AXPosition") {
@@ -274,7 +297,7 @@ AXError X11Accessibility::makeMain(const Element& window) {
     ClientCheck check = clients_.checkClient(window.window);
     const auto active = clients_.activeWindow();
     const ClientCheck::Result client = check.get();
-    if (!client.managed || client.owner != window.pid) return AXError::invalidElement;
+    if (!client.isClientOf(window.pid)) return notClientError(client, window);
     {
         std::lock_guard lock(mutex_);
         lastActive_[window.pid] = window.window;
@@ -314,7 +337,7 @@ AXError X11Accessibility::performAction(const Element& element, const std::strin
     FrameLookup lookup = clients_.lookUpFrame(element.window);
     const std::optional<xcb_window_t> frame = lookup.get();
     const ClientCheck::Result client = check.get();
-    if (!client.managed || client.owner != element.pid) return AXError::invalidElement;
+    if (!client.isClientOf(element.pid)) return notClientError(client, element);
     if (!frame) return AXError::cannotComplete;
     return actions_.raise(element.window, *frame, deadlineFor(element.pid)) ? AXError::success
                                                                             : AXError::cannotComplete;
@@ -419,7 +442,7 @@ void X11Accessibility::onEvent(const xcb_generic_event_t& event) {
             const xcb_window_t window = reinterpret_cast<const xcb_map_notify_event_t&>(event).window;
             std::lock_guard lock(mutex_);
             for (auto& [id, observer] : observers_) {
-                if (observer.window.window == window) observer.unmapped = false;
+                if (observer.window.window == window) observer.unmapped = observer.withdrawn = false;
             }
             break;
         }
@@ -468,7 +491,10 @@ void X11Accessibility::checkAllUnmapped() {
 std::vector<xcb_window_t> X11Accessibility::watchedWindows() {
     std::lock_guard lock(mutex_);
     std::vector<xcb_window_t> windows;
-    for (const auto& [id, observer] : observers_) windows.push_back(observer.window.window);
+    // A withdrawn window is no manager's to take back.
+    for (const auto& [id, observer] : observers_) {
+        if (!observer.withdrawn) windows.push_back(observer.window.window);
+    }
     return windows;
 }
 
@@ -482,7 +508,15 @@ void X11Accessibility::checkUnmapped(xcb_window_t window) {
         });
         if (!pending) return;
     }
-    if (clients_.isWithdrawnNow(window)) fire(window);
+    if (!clients_.isWithdrawnNow(window)) return;
+    // Its application may map it again with the same number: only DestroyNotify ends it.
+    std::lock_guard lock(mutex_);
+    for (auto& [id, observer] : observers_) {
+        if (observer.window.window == window) {
+            observer.unmapped = false;
+            observer.withdrawn = true;
+        }
+    }
 }
 
 void X11Accessibility::fire(xcb_window_t window) {

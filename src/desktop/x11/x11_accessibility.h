@@ -1,6 +1,8 @@
 // Accessibility on X11: an application element is a pid, a window element is (pid, client
 // XID). X has no per-application focus, so each process's last active window is recorded
-// from _NET_ACTIVE_WINDOW as it changes.
+// from _NET_ACTIVE_WINDOW as it changes. A window's destroyed notification is its
+// DestroyNotify: a window its application withdraws (ICCCM 4.1.4) keeps its XID, may be
+// mapped again, and meanwhile reads as a minimised window.
 #pragma once
 
 #include <mutex>
@@ -45,14 +47,22 @@ private:
     struct Observer {
         Element window;
         std::function<void(const Element&)> onDestroyed;
-        bool unmapped = false;  // waiting to learn whether the unmap was a withdrawal
+        bool unmapped = false;   // waiting to learn whether the unmap was a withdrawal
+        bool withdrawn = false;  // its application withdrew it (ICCCM 4.1.4); it may map it again
     };
 
     // A managed client that `pid` still owns.
     bool isLive(const Element& window);
-    // The answer for a window that is not a managed client of `pid`: gone, unless the window
-    // manager is not settled and the window is still there, waiting to be taken back.
-    AXError notClientError(const ClientCheck::Result& check, std::int32_t pid) const;
+    // success for such a client, else notClientError's answer.
+    AXError liveness(const Element& window);
+    // The answer for a window that is not a managed client of its pid: gone, unless the
+    // window is still there, waiting to be taken back by a manager or withdrawn by its
+    // application, which may map it again.
+    AXError notClientError(const ClientCheck::Result& check, const Element& window);
+    // A watched window of the pid, not managed while a manager is settled: its application
+    // withdrew it. It reads as a minimised window, the state the user sees it in, not as a
+    // gone one.
+    bool isWithdrawn(const ClientCheck::Result& check, const Element& window);
     SteadyTime deadlineFor(std::int32_t pid);
 
     AXError copySystemWide(const std::string& attribute, AttributeValue& value);

@@ -123,7 +123,7 @@ public:
     bool ewmhManagerRunning() const { return mirror_.ewmhManagerRunning(); }
     std::optional<WmState> wmState(xcb_window_t window);
     // Neither managed nor iconic, asked of the server: the mirror may not yet have seen a new
-    // window manager take the window back, and calling a window closed cannot be undone.
+    // window manager take the window back.
     bool isWithdrawnNow(xcb_window_t window);
     // _NET_WM_NAME (UTF-8), else WM_NAME; always valid UTF-8.
     std::optional<std::string> title(xcb_window_t window);

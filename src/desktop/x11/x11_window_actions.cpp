@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "desktop/x11/size_hints.h"
+#include "desktop/x11/x11_property.h"
+
 namespace pivora {
 namespace {
 
@@ -75,17 +78,31 @@ bool X11WindowActions::moveResize(xcb_window_t window, std::optional<Point> orig
     // says the whole change is done.
     if (!connection_.watchWindow(window)) return false;
     clients_.sync();  // the frame it starts from is the present one
+    PropertyRequest hints(connection_.raw(), window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 18);
     FrameLookup lookup = clients_.lookUpFrame(window);
     const std::optional<Rect> before = clients_.outerFrame(window);
     const std::optional<xcb_window_t> frame = lookup.get();
+    const SizeHints bounds = SizeHints::parse(hints.values32());
     if (!before || !frame) return false;
+
+    // The message carries the client's size; the frame adds its extents. The window manager
+    // holds that size within the client's hints, so the frame it will show is known.
+    const FrameExtents extents = clients_.frameExtents(window);
+    const std::int32_t edgesX = std::int32_t(extents.left + extents.right);
+    const std::int32_t edgesY = std::int32_t(extents.top + extents.bottom);
+    std::optional<ClientSize> asked;
+    std::optional<ClientSize> answer;
+    if (size) {
+        asked = ClientSize{std::max(1, whole(size->width) - edgesX), std::max(1, whole(size->height) - edgesY)};
+        answer = bounds.answer(*asked);
+    }
     const auto shows = [&](const Rect& now) {
         return (!origin || (now.x == whole(origin->x) && now.y == whole(origin->y))) &&
-               (!size || (now.width == whole(size->width) && now.height == whole(size->height)));
+               (!answer || (now.width == answer->width + edgesX && now.height == answer->height + edgesY));
     };
+    // An answer that is the present frame changes nothing, and no configure would tell it.
     if (shows(*before)) return true;
 
-    const FrameExtents extents = clients_.frameExtents(window);
     std::uint32_t flags = gravityNorthWest | sourcePager << sourceShift;
     std::array<std::uint32_t, 5> data{};
     if (origin) {
@@ -93,11 +110,10 @@ bool X11WindowActions::moveResize(xcb_window_t window, std::optional<Point> orig
         data[1] = std::uint32_t(whole(origin->x));
         data[2] = std::uint32_t(whole(origin->y));
     }
-    if (size) {
-        // The message carries the client's size; the frame adds its extents.
+    if (asked) {
         flags |= moveResizeWidth | moveResizeHeight;
-        data[3] = std::uint32_t(std::max(1, whole(size->width) - std::int32_t(extents.left + extents.right)));
-        data[4] = std::uint32_t(std::max(1, whole(size->height) - std::int32_t(extents.top + extents.bottom)));
+        data[3] = std::uint32_t(asked->width);
+        data[4] = std::uint32_t(asked->height);
     }
     data[0] = flags;
     const std::uint64_t configuresBefore = connection_.configureCount(*frame);

@@ -27,7 +27,8 @@ public:
 
     // _NET_MOVERESIZE_WINDOW, source 2, NorthWest gravity: `origin` is the frame's top-left,
     // `size` the outer size. Done when the frame shows the request, or shows the window
-    // manager's adjusted answer to it (a minimum size, say).
+    // manager's adjusted answer to it (a minimum size, say); at once, sending nothing, when
+    // the answer the client's size hints allow is the present frame.
     bool moveResize(xcb_window_t window, std::optional<Point> origin, std::optional<Size> size, SteadyTime deadline);
 
     // WM_CHANGE_STATE IconicState (ICCCM 4.1.4); done when the window reads minimised.

@@ -1,0 +1,95 @@
+// The real program on the virtual desktop with a registered window that its application
+// withdraws (ICCCM 4.1.4), as a "hide" or a "close to tray" does: the X window lives on and
+// may be mapped again with the same number, so it stays registered until it is destroyed.
+#include "ostrel_fixture.h"
+
+namespace pivora {
+namespace {
+
+class HiddenWindowTest : public OstrelE2ETest {
+protected:
+    // Alpha and Beta registered into the left slot, Beta in front, and both saved.
+    void registerAlphaAndBeta() {
+        alpha_ = openActive("Alpha 100 100 400 300 title Alpha");
+        press("ctrl+alt+1");
+        ASSERT_TRUE(eventuallyLogged("REGISTER Left [1] via hotkey: "));
+        beta_ = openActive("Beta 100 100 400 300 title Beta");
+        press("ctrl+alt+1");
+        ASSERT_TRUE(eventuallyLogged("REGISTER Left [2] via hotkey: "));
+        ASSERT_TRUE(savedInLeft({alpha_.window, beta_.window}));
+    }
+
+    ::testing::AssertionResult savedInLeft(const std::vector<std::uint32_t>& numbers) {
+        const bool saved = eventuallySaved([&](const SavedRegistrations& document) {
+                               return document.slots.size() == 1 && windowNumbers(document.slots[0]) == numbers;
+                           }).has_value();
+        if (saved) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "not saved as expected:\n" << readFile(defaultsFile());
+    }
+
+    // The next left window, as the shortcut shows it; waits for the switch's result.
+    void switchLeft(const std::string& keys) {
+        const std::size_t results = startingWith(messages(), "RESULT #").size();
+        press(keys);
+        ASSERT_TRUE(eventually([&] { return startingWith(messages(), "RESULT #").size() == results + 1; }))
+            << readFile(logFile());
+    }
+
+    Element alpha_;
+    Element beta_;
+};
+
+TEST_F(HiddenWindowTest, AWithdrawnWindowStaysRegisteredIsSkippedWhileHiddenAndIsSwitchedToOnceShown) {
+    const Child ostrel = launch();
+    registerAlphaAndBeta();
+
+    command("withdraw Alpha");
+    // A window registered meanwhile comes after it, and the save keeps the hidden one.
+    const Element gamma = openActive("Gamma 100 100 400 300 title Gamma");
+    press("ctrl+alt+1");
+    ASSERT_TRUE(eventuallyLogged("REGISTER Left [3] via hotkey: "));
+    EXPECT_TRUE(savedInLeft({alpha_.window, beta_.window, gamma.window}));
+
+    // From Gamma, the next window is Alpha, hidden: the switch goes on to Beta.
+    switchLeft("ctrl+alt+3");
+    EXPECT_TRUE(eventuallyLogged("CYCLE Left: skip unavailable [1] "));
+    EXPECT_TRUE(eventually([&] { return inFront(beta_, gamma); }));
+
+    // Shown again, a switch reaches it: where the window manager maps it decides how many.
+    command("show Alpha");
+    bool reached = false;
+    for (int presses = 0; presses < 3 && !reached; ++presses) {
+        switchLeft("ctrl+alt+3");
+        const std::vector<std::string> switches = startingWith(messages(), "SWITCH #");
+        reached = !switches.empty() && switches.back().find(" Left → [1/3] ") != std::string::npos;
+    }
+    ASSERT_TRUE(reached) << readFile(logFile());
+    EXPECT_TRUE(eventually(
+        [&] { return inFront(alpha_, beta_) && inFront(alpha_, gamma) && frameOf(alpha_) == frameOf(beta_); }));
+    EXPECT_TRUE(startingWith(messages(), "PRUNE ").empty()) << readFile(logFile());
+    EXPECT_TRUE(alive(ostrel));
+}
+
+TEST_F(HiddenWindowTest, AWithdrawnWindowIsDroppedWhenItsXWindowIsDestroyed) {
+    const Child ostrel = launch();
+    registerAlphaAndBeta();
+
+    command("withdraw Alpha");
+    // Still registered while hidden: the switch from Beta passes over it.
+    switchLeft("ctrl+alt+3");
+    ASSERT_TRUE(eventuallyLogged("CYCLE Left: skip unavailable [1] "));
+    EXPECT_TRUE(startingWith(messages(), "PRUNE ").empty()) << readFile(logFile());
+
+    command("close Alpha");
+    EXPECT_TRUE(eventuallyLogged("PRUNE Left: window gone — "));
+    // Saved from then on as gone, and so no longer restored.
+    EXPECT_TRUE(eventuallySaved([&](const SavedRegistrations& document) {
+        return document.slots.size() == 1 &&
+               windowNumbers(document.slots[0]) == std::vector{alpha_.window, beta_.window} &&
+               document.slots[0].windows[0].goneAt && !document.slots[0].windows[1].goneAt;
+    })) << readFile(defaultsFile());
+    EXPECT_TRUE(alive(ostrel));
+}
+
+}  // namespace
+}  // namespace pivora
