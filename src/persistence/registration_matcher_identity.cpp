@@ -112,7 +112,7 @@ std::optional<SavedWindow> hiddenIdentity(const Item& item, const RegistrationMa
     if (!launch) return std::nullopt;
     const std::optional<std::string> identifiedBy =
         item.proof->method == RegistrationMatcher::byExclusion ? std::optional(exclusion) : std::nullopt;
-    return recordOf(*launch, item.pid, *number, identifiedBy);
+    return recordOf(*launch, item, *number, identifiedBy, env);
 }
 
 }  // namespace
