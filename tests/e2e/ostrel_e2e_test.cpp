@@ -185,14 +185,11 @@ TEST_F(OstrelE2ETest, ItsShortcutsRegisterWindowsIntoSlotsAndSwitchThem) {
 
     // Each window is registered while it is the focused one, as a user would do it.
     std::vector<Element> left;
-    for (const char* name : {"Alpha", "Beta", "Gamma"}) {
-        left.push_back(openActive(std::string(name) + " 100 100 400 300 title " + name));
-        press("ctrl+alt+1");
-        ASSERT_TRUE(eventuallyLogged("REGISTER Left [" + std::to_string(left.size()) + "] via hotkey: "));
-    }
-    const Element right = openActive("delta 500 300 400 300 title Delta");
-    press("ctrl+alt+2");
-    ASSERT_TRUE(eventuallyLogged("REGISTER Right [1] via hotkey: "));
+    for (const char* name : {"Alpha", "Beta", "Gamma"})
+        left.push_back(
+            openAndRegister(std::string(name) + " 100 100 400 300 title " + name, Side::left, left.size() + 1));
+    const Element right = openAndRegister("delta 500 300 400 300 title Delta", Side::right, 1);
+    ASSERT_FALSE(HasFailure());
 
     // The left windows lie on one frame, the last registered in front; Delta beside them.
     ASSERT_TRUE(eventually([&] {

@@ -229,6 +229,18 @@ protected:
         return window;
     }
 
+    // Opens a window as `openActive` does and registers it with the left (ctrl+alt+1) or right
+    // (ctrl+alt+2) shortcut, while it is the focused one, as a user would; `position` is its
+    // place in the slot the log names.
+    enum class Side { left, right };
+    Element openAndRegister(const std::string& arguments, Side side, std::size_t position) {
+        const Element window = openActive(arguments);
+        press(side == Side::left ? "ctrl+alt+1" : "ctrl+alt+2");
+        EXPECT_TRUE(eventuallyLogged(std::string(side == Side::left ? "REGISTER Left [" : "REGISTER Right [") +
+                                     std::to_string(position) + "] via hotkey: "));
+        return window;
+    }
+
     std::optional<Rect> frameOf(const Element& window) const {
         for (const CGWin& each : clientWindows()) {
             if (each.number == window.window) return each.bounds;

@@ -38,14 +38,10 @@ protected:
     // Alpha, Beta and Gamma registered into Left, Delta into Right, each while it is the
     // focused window; then one switch shows Alpha, and the save holds all of it.
     void registerTheScene() {
-        for (const std::string& name : {titles[0], titles[1], titles[2]}) {
-            left_.push_back(openActive(name + " 100 100 400 300 title " + name));
-            press("ctrl+alt+1");
-            ASSERT_TRUE(eventuallyLogged("REGISTER Left [" + std::to_string(left_.size()) + "] via hotkey: "));
-        }
-        right_ = openActive("Delta 500 300 400 300 title Delta");
-        press("ctrl+alt+2");
-        ASSERT_TRUE(eventuallyLogged("REGISTER Right [1] via hotkey: "));
+        for (const std::string& name : {titles[0], titles[1], titles[2]})
+            left_.push_back(openAndRegister(name + " 100 100 400 300 title " + name, Side::left, left_.size() + 1));
+        right_ = openAndRegister("Delta 500 300 400 300 title Delta", Side::right, 1);
+        ASSERT_FALSE(HasFailure());
         // The frames are the slots' own once the moves have landed: Left's on one, Delta beside.
         ASSERT_TRUE(eventually([&] {
             const auto frame = frameOf(left_[0]);

@@ -53,14 +53,9 @@ protected:
     // pointer then rests on the left slot. The left windows, Gamma in front.
     std::vector<Element> registerTheLeftSlot() {
         std::vector<Element> left;
-        for (const std::string name : {"Alpha", "Beta", "Gamma"}) {
-            left.push_back(openActive(name + " 100 100 400 300 title " + name));
-            press("ctrl+alt+1");
-            EXPECT_TRUE(eventuallyLogged("REGISTER Left [" + std::to_string(left.size()) + "] via hotkey: "));
-        }
-        right_ = openActive("Delta 1100 300 400 300 title Delta");
-        press("ctrl+alt+2");
-        EXPECT_TRUE(eventuallyLogged("REGISTER Right [1] via hotkey: "));
+        for (const std::string name : {"Alpha", "Beta", "Gamma"})
+            left.push_back(openAndRegister(name + " 100 100 400 300 title " + name, Side::left, left.size() + 1));
+        right_ = openAndRegister("Delta 1100 300 400 300 title Delta", Side::right, 1);
         EXPECT_TRUE(eventually([&] { return frameOf(left[0]) && frameOf(left[0]) == frameOf(left[2]); }));
         if (const std::optional<Rect> slot = frameOf(left[0])) {
             driver.moveTo(int(slot->center().x), int(slot->center().y));

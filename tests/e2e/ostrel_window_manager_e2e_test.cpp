@@ -45,14 +45,10 @@ protected:
 
     // Alpha and Beta registered into the left slot, Delta into the right, and saved.
     void registerTheScene() {
-        for (const std::string name : {"Alpha", "Beta"}) {
-            left_.push_back(openActive(name + " 100 100 400 300 title " + name));
-            press("ctrl+alt+1");
-            ASSERT_TRUE(eventuallyLogged("REGISTER Left [" + std::to_string(left_.size()) + "] via hotkey: "));
-        }
-        right_ = openActive("Delta 500 300 400 300 title Delta");
-        press("ctrl+alt+2");
-        ASSERT_TRUE(eventuallyLogged("REGISTER Right [1] via hotkey: "));
+        for (const std::string name : {"Alpha", "Beta"})
+            left_.push_back(openAndRegister(name + " 100 100 400 300 title " + name, Side::left, left_.size() + 1));
+        right_ = openAndRegister("Delta 500 300 400 300 title Delta", Side::right, 1);
+        ASSERT_FALSE(HasFailure());
         ASSERT_TRUE(eventuallySaved([&](const SavedRegistrations& saved) {
             return saved.slots.size() == 2 && windowNumbers(saved.slots[0]).size() == 2 &&
                    windowNumbers(saved.slots[1]).size() == 1;
