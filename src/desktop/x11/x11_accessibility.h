@@ -40,6 +40,7 @@ public:
     void setMessagingTimeout(const Element& element, double seconds) override;
     std::optional<std::uint32_t> windowNumber(const Element& window) override;
     std::vector<std::optional<std::uint32_t>> windowNumbers(const std::vector<Element>& windows) override;
+    std::optional<Element> withdrawnWindow(std::int32_t pid, std::uint32_t number) override;
     ObserverId observeDestroyed(const Element& window, std::function<void(const Element&)> onDestroyed) override;
     void removeObserver(ObserverId id) override;
 
@@ -63,6 +64,9 @@ private:
     // withdrew it. It reads as a minimised window, the state the user sees it in, not as a
     // gone one.
     bool isWithdrawn(const ClientCheck::Result& check, const Element& window);
+    // Asked of the server, watched or not: the window exists, its pid owns it, and no
+    // settled manager manages it or keeps it iconic.
+    bool isWithdrawnNow(const Element& window);
     SteadyTime deadlineFor(std::int32_t pid);
 
     AXError copySystemWide(const std::string& attribute, AttributeValue& value);
