@@ -57,8 +57,13 @@ bool X11Accessibility::isWithdrawn(const ClientCheck::Result& check, const Eleme
 
 bool X11Accessibility::isWithdrawnNow(const Element& window) {
     if (!window.isWindow() || connection_.broken() || !manager_.settled()) return false;
-    const ClientCheck::Result check = clients_.checkClientNow(window.window).get();
-    return check.exists && !check.managed && check.owner == window.pid && clients_.isWithdrawnNow(window.window);
+    const Decision read = clients_.freshRead();
+    ClientCheck check = clients_.checkClientNow(window.window);
+    const std::optional<WmState> state = clients_.wmState(window.window);
+    const ClientCheck::Result client = check.get();
+    // A state a manager set and did not take back: its window, not a hidden one.
+    const bool managersState = state == WmState::normal || state == WmState::iconic;
+    return client.exists && !client.managed && client.owner == window.pid && !managersState;
 }
 
 std::optional<Element> X11Accessibility::withdrawnWindow(std::int32_t pid, std::uint32_t number) {

@@ -2,7 +2,8 @@
 // XID). X has no per-application focus, so each process's last active window is recorded
 // from _NET_ACTIVE_WINDOW as it changes. A window's destroyed notification is its
 // DestroyNotify: a window its application withdraws (ICCCM 4.1.4) keeps its XID, may be
-// mapped again, and meanwhile reads as a minimised window.
+// mapped again, and meanwhile reads as a minimised window once watched; one withdrawn before
+// it is watched (hidden while we were not running) can be watched all the same.
 #pragma once
 
 #include <mutex>
@@ -64,8 +65,8 @@ private:
     // withdrew it. It reads as a minimised window, the state the user sees it in, not as a
     // gone one.
     bool isWithdrawn(const ClientCheck::Result& check, const Element& window);
-    // Asked of the server, watched or not: the window exists, its pid owns it, and no
-    // settled manager manages it or keeps it iconic.
+    // Asked of the server, watched or not: the window exists, its pid owns it, a manager is
+    // settled, and none manages it or left it a WM_STATE of Normal or Iconic.
     bool isWithdrawnNow(const Element& window);
     SteadyTime deadlineFor(std::int32_t pid);
 
