@@ -112,9 +112,16 @@ public:
         return numbers;
     }
 
+    // The window `number` of `pid` when it still exists but its application has hidden it
+    // (withdrawn, in no window list), so that it may show it again; nothing otherwise.
+    virtual std::optional<Element> withdrawnWindow(std::int32_t /*pid*/, std::uint32_t /*number*/) {
+        return std::nullopt;
+    }
+
     // Calls `onDestroyed` once when the window is destroyed; a window its application only
     // hides is not, and may be shown again. The callback runs on a backend thread; post from
-    // it to your own thread. Returns 0 when the window cannot be observed (already gone).
+    // it to your own thread. A hidden window can be observed too. Returns 0 when the window
+    // cannot be observed (already gone).
     virtual ObserverId observeDestroyed(const Element& window, std::function<void(const Element&)> onDestroyed) = 0;
     virtual void removeObserver(ObserverId id) = 0;
 };

@@ -42,11 +42,16 @@ Verdict RegistrationMatcher::identify(const SavedWindow& saved, const RestoreEnv
     if (const std::optional<std::string> reason = sameProcess(saved, env)) return Verdict::gone(*reason);
     const auto target = std::find_if(env.cgWindows.begin(), env.cgWindows.end(),
                                      [&saved](const CGWindowFact& window) { return window.id == saved.windowID; });
-    if (target == env.cgWindows.end()) return Verdict::gone("window gone");
-    if (target->pid != saved.pid) return Verdict::gone("CG window owned by another process");
+    const bool listed = target != env.cgWindows.end();
+    const std::optional<Element> hidden = listed ? std::nullopt : env.withdrawnWindow(saved.pid, saved.windowID);
+    if (!listed && !hidden) return Verdict::gone("window gone");
+    if (listed && target->pid != saved.pid) return Verdict::gone("CG window owned by another process");
     if (saved.identifiedBy == "exclusion") return Verdict::keep("identified by exclusion — not restored automatically");
     if (saved.keptBecause == "same-frame stack")
         return Verdict::keep("kept from a same-frame stack — not restored automatically");
+    // Hidden by its application, which still owns the number: the same window of the same
+    // process, with no frame to compare.
+    if (hidden) return Verdict::identified(*hidden);
 
     const std::vector<AXWindowFact> windows = env.axWindows(saved.pid);
     // A window the desktop names is known exactly, inside a stack or not.

@@ -24,10 +24,7 @@ bool stillPresent(const SavedWindow& window, const RestoreEnvironment& env) {
     if (env.processPresence ? env.processPresence(window.pid) == ProcessPresence::gone()
                             : RegistrationMatcher::sameProcess(window, env).has_value())
         return false;
-    const bool listed = std::any_of(env.cgWindows.begin(), env.cgWindows.end(), [&window](const CGWindowFact& fact) {
-        return fact.id == window.windowID && fact.pid == window.pid;
-    });
-    return listed || (env.processPresence && !env.app(window.pid));
+    return env.stillHasWindow(window.pid, window.windowID) || (env.processPresence && !env.app(window.pid));
 }
 
 SavedSlot* findSlot(std::vector<SavedSlot>& slots, const std::string& display, SlotID slot) {

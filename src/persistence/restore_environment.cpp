@@ -1,6 +1,7 @@
 // The live builder of the facts identity proofs read.
 #include "persistence/restore_environment.h"
 
+#include <algorithm>
 #include <set>
 
 #include "display/display_registry.h"
@@ -56,6 +57,9 @@ RestoreEnvironment RestoreEnvironment::live(Accessibility& accessibility, Window
     env.startTime = [&processes](std::int32_t pid) { return processStartTime(processes, pid); };
     env.cgWindowsNow = [&windowList] { return readWindowList(windowList).value_or(std::vector<CGWindowFact>{}); };
     env.windowNumber = [&accessibility](const Element& window) { return accessibility.windowNumber(window); };
+    env.withdrawnWindow = [&accessibility](std::int32_t pid, std::uint32_t number) {
+        return accessibility.withdrawnWindow(pid, number);
+    };
     env.windowClass = [ax = AX(accessibility, redactor)](const Element& window) {
         return ax.string(window, "AXWindowClass");
     };
@@ -93,6 +97,12 @@ RestoreEnvironment::NumberedWindow RestoreEnvironment::numbered(const std::vecto
         }
     }
     return found;
+}
+
+bool RestoreEnvironment::stillHasWindow(std::int32_t pid, std::uint32_t number) const {
+    const bool listed = std::any_of(cgWindows.begin(), cgWindows.end(),
+                                    [&](const CGWindowFact& fact) { return fact.id == number && fact.pid == pid; });
+    return listed || withdrawnWindow(pid, number).has_value();
 }
 
 }  // namespace pivora

@@ -66,6 +66,10 @@ struct RestoreEnvironment {
     std::function<std::optional<std::uint32_t>(const Element& window)> windowNumber = [](const Element&) {
         return std::optional<std::uint32_t>{};
     };
+    // The window `number` of the process when it still exists but its application hid it,
+    // so that it is in no window list; nothing otherwise.
+    std::function<std::optional<Element>(std::int32_t pid, std::uint32_t number)> withdrawnWindow =
+        [](std::int32_t, std::uint32_t) { return std::optional<Element>{}; };
     // The class of a window element ("AXWindowClass"), read at each call; nothing when it
     // names none.
     std::function<std::optional<std::string>(const Element& window)> windowClass = [](const Element&) {
@@ -97,6 +101,9 @@ struct RestoreEnvironment {
         std::optional<AXWindowFact> window;
     };
     NumberedWindow numbered(const std::vector<AXWindowFact>& windows, std::uint32_t number) const;
+
+    // The process still has window `number`: listed, or hidden by its application.
+    bool stillHasWindow(std::int32_t pid, std::uint32_t number) const;
 };
 
 }  // namespace pivora

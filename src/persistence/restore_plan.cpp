@@ -16,12 +16,6 @@ using Verdict = RegistrationMatcher::Verdict;
 
 const std::string sameFrameStack = "same-frame stack";
 
-bool isListed(const SavedWindow& window, const RestoreEnvironment& env) {
-    return std::any_of(env.cgWindows.begin(), env.cgWindows.end(), [&window](const CGWindowFact& fact) {
-        return fact.id == window.windowID && fact.pid == window.pid;
-    });
-}
-
 // Only facts the environment knows speak against the record; unknown ones never do.
 bool appFactsAgree(const SavedWindow& window, const RestoreEnvironment& env) {
     const std::optional<RestoreEnvironment::App> app = env.app(window.pid);
@@ -37,8 +31,8 @@ bool appFactsAgree(const SavedWindow& window, const RestoreEnvironment& env) {
 bool isAlive(const SavedWindow& window, const RestoreEnvironment& env) {
     if (env.processPresence) {
         if (env.processPresence(window.pid) == ProcessPresence::gone()) return false;
-        if (!env.cgListUnavailable && !isListed(window, env)) return false;
-    } else if (RegistrationMatcher::sameProcess(window, env) || !isListed(window, env)) {
+        if (!env.cgListUnavailable && !env.stillHasWindow(window.pid, window.windowID)) return false;
+    } else if (RegistrationMatcher::sameProcess(window, env) || !env.stillHasWindow(window.pid, window.windowID)) {
         return false;
     }
     return appFactsAgree(window, env);

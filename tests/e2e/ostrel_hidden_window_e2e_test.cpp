@@ -27,6 +27,18 @@ protected:
         return ::testing::AssertionFailure() << "not saved as expected:\n" << readFile(defaultsFile());
     }
 
+    // Presses the next-window shortcut until a switch lands on `target` of the left slot
+    // ("[1/3]"): where the window manager maps a shown window decides how many it takes.
+    ::testing::AssertionResult switchLeftReaches(const std::string& target) {
+        for (int presses = 0; presses < 3; ++presses) {
+            switchLeft("ctrl+alt+3");
+            const std::vector<std::string> switches = startingWith(messages(), "SWITCH #");
+            if (!switches.empty() && switches.back().find(" Left → " + target + " ") != std::string::npos)
+                return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure() << "no switch to " << target << ":\n" << readFile(logFile());
+    }
+
     // The next left window, as the shortcut shows it; waits for the switch's result.
     void switchLeft(const std::string& keys) {
         const std::size_t results = startingWith(messages(), "RESULT #").size();
@@ -55,18 +67,47 @@ TEST_F(HiddenWindowTest, AWithdrawnWindowStaysRegisteredIsSkippedWhileHiddenAndI
     EXPECT_TRUE(eventuallyLogged("CYCLE Left: skip unavailable [1] "));
     EXPECT_TRUE(eventually([&] { return inFront(beta_, gamma); }));
 
-    // Shown again, a switch reaches it: where the window manager maps it decides how many.
+    // Shown again, a switch reaches it.
     command("show Alpha");
-    bool reached = false;
-    for (int presses = 0; presses < 3 && !reached; ++presses) {
-        switchLeft("ctrl+alt+3");
-        const std::vector<std::string> switches = startingWith(messages(), "SWITCH #");
-        reached = !switches.empty() && switches.back().find(" Left → [1/3] ") != std::string::npos;
-    }
-    ASSERT_TRUE(reached) << readFile(logFile());
+    ASSERT_TRUE(switchLeftReaches("[1/3]"));
     EXPECT_TRUE(eventually(
         [&] { return inFront(alpha_, beta_) && inFront(alpha_, gamma) && frameOf(alpha_) == frameOf(beta_); }));
     EXPECT_TRUE(startingWith(messages(), "PRUNE ").empty()) << readFile(logFile());
+    EXPECT_TRUE(alive(ostrel));
+}
+
+// Hidden while the program was stopped, the window is in no window manager's list at the
+// next launch: its number under the same process proves it, and it is back in its slot.
+TEST_F(HiddenWindowTest, AWindowHiddenAcrossARestartIsRegisteredInItsSlotAndSwitchedToOnceShown) {
+    Child ostrel = launch();
+    registerAlphaAndBeta();
+    command("withdraw Alpha");
+    ASSERT_NO_FATAL_FAILURE(stop(ostrel));
+
+    const std::size_t before = messages().size();
+    ostrel = launch();
+    ASSERT_TRUE(eventuallyLogged("DIAG AX IDENTIFIER: pid=" + std::to_string(alpha_.pid) + " "));
+    const std::vector<std::string> restored = startingWith(withoutFirst(messages(), before), "RESTORE: ");
+    EXPECT_NE(std::ranges::find(restored, "RESTORE: 2 restored, 0 kept for later, 0 dropped"), restored.end())
+        << readFile(logFile());
+    // The save right after the restore keeps both, neither marked gone, and offers nothing.
+    const auto bothKept = [&](const SavedRegistrations& document) {
+        return document.slots.size() == 1 &&
+               windowNumbers(document.slots[0]) == std::vector{alpha_.window, beta_.window} &&
+               !document.slots[0].windows[0].goneAt && !document.slots[0].windows[1].goneAt;
+    };
+    EXPECT_TRUE(eventuallySaved(bothKept)) << readFile(defaultsFile());
+    EXPECT_EQ(readFile(defaultsFile()).find("restoreCandidates"), std::string::npos);
+
+    // Hidden, it is passed over; shown again, a switch reaches it in its slot.
+    switchLeft("ctrl+alt+3");
+    EXPECT_FALSE(startingWith(withoutFirst(messages(), before), "CYCLE Left: skip unavailable [1] ").empty())
+        << readFile(logFile());
+    command("show Alpha");
+    ASSERT_TRUE(switchLeftReaches("[1/2]"));
+    EXPECT_TRUE(eventually([&] { return inFront(alpha_, beta_) && frameOf(alpha_) == frameOf(beta_); }));
+    EXPECT_TRUE(eventuallySaved(bothKept)) << readFile(defaultsFile());
+    EXPECT_TRUE(startingWith(withoutFirst(messages(), before), "PRUNE ").empty()) << readFile(logFile());
     EXPECT_TRUE(alive(ostrel));
 }
 

@@ -373,6 +373,32 @@ TEST_F(AccessibilityTest, AWithdrawnWindowReadsAsMinimisedUntilShownAgainAndEnds
     EXPECT_EQ(recorder->destroyed(), (std::vector<Element>{window, last}));
 }
 
+// At a launch, a window its application withdrew earlier is watched for the first time: found
+// by its number as its own process's, it reads as minimised until shown and ends when destroyed.
+TEST_F(AccessibilityTest, AWindowWithdrawnBeforeItIsWatchedIsFoundByItsNumberAndWatchedUntilDestroyed) {
+    const Element window = open("w 100 120 400 300");
+    const Element shown = open("shown 500 300 400 300");
+    const Element minimised = open("minimised 300 200 400 300");
+    Accessibility& accessibility = desktop_->accessibility();
+    command("minimise minimised");
+    ASSERT_TRUE(eventually([&] { return ax_->boolean(minimised, "AXMinimized") == true; }));
+    command("withdraw w");
+    ASSERT_TRUE(eventually([&] { return accessibility.withdrawnWindow(window.pid, window.window) == window; }));
+    EXPECT_EQ(accessibility.withdrawnWindow(window.pid + 1, window.window), std::nullopt) << "another process's";
+    EXPECT_EQ(accessibility.withdrawnWindow(shown.pid, shown.window), std::nullopt) << "a managed window";
+    EXPECT_EQ(accessibility.withdrawnWindow(minimised.pid, minimised.window), std::nullopt) << "an iconic window";
+
+    const auto recorder = std::make_shared<DestroyedRecorder>();
+    ASSERT_NE(accessibility.observeDestroyed(window, recorder->callback()), 0u);
+    EXPECT_EQ(ax_->rejectReason(window), "minimized");
+    command("show w");
+    EXPECT_TRUE(eventually([&] { return ax_->rejectReason(window) == std::nullopt; }));
+    EXPECT_EQ(accessibility.withdrawnWindow(window.pid, window.window), std::nullopt);
+    command("close w");
+    ASSERT_TRUE(eventually([&] { return recorder->destroyed().size() == 1; }));
+    EXPECT_EQ(accessibility.withdrawnWindow(window.pid, window.window), std::nullopt);
+}
+
 TEST_F(AccessibilityTest, TrustMeansAnEwmhWindowManager) { EXPECT_TRUE(desktop_->accessibility().isTrusted()); }
 
 }  // namespace

@@ -501,6 +501,86 @@ TEST_F(RegistrationPersistenceTest, AWindowMinimisedAtLaunchIsKeptAndComesBackAt
     EXPECT_NE(std::ranges::find(lines, "RESTORE: 1 restored, 0 kept for later, 0 dropped"), lines.end());
 }
 
+// A window its application hid while the program was stopped keeps its number and is in no
+// window list: it comes back into its slot, skipped while hidden, reachable once shown.
+TEST_F(RegistrationPersistenceTest, AWindowHiddenByItsApplicationAtLaunchIsRestoredIntoItsSlot) {
+    std::uint32_t hidden = 0;
+    std::uint32_t shown = 0;
+    {
+        auto first = launch();
+        hidden = openWindow({0, 0, 500, 400});
+        shown = openWindow({40, 0, 500, 400});
+        registerInto(*first, hidden, first->rig.left);
+        registerInto(*first, shown, first->rig.left);
+        advance(*first, 1);
+    }
+    desktop.setWithdrawn(hidden, true);
+
+    auto second = launch();
+    const std::vector<std::string> lines = second->messages();
+    EXPECT_NE(std::ranges::find(lines, "RESTORE: 2 restored, 0 kept for later, 0 dropped"), lines.end())
+        << testing::PrintToString(lines);
+    ASSERT_EQ(second->snapshot.slots.at(second->rig.left).size(), 2u);
+    EXPECT_EQ(savedNumbers(), (std::vector<std::vector<std::uint32_t>>{{hidden, shown}}));
+    EXPECT_FALSE(defaults().contains("restoreCandidates"));
+
+    const auto cycle = [&] {
+        second->rig.onWorker(
+            [&] { second->rig.manager->cycle(second->rig.left, second->rig.frames, editorPID, true); });
+        advance(*second, 7);
+    };
+    cycle();
+    EXPECT_EQ(countStarting(second->messages(), "CYCLE Left: skip unavailable [1] "), 1u);
+    EXPECT_EQ(desktop.activeWindow(), shown);
+    desktop.setWithdrawn(hidden, false);
+    cycle();
+    EXPECT_EQ(desktop.activeWindow(), hidden);
+    EXPECT_EQ(savedNumbers(), (std::vector<std::vector<std::uint32_t>>{{hidden, shown}}));
+}
+
+// Only the saved process's own hidden window is the saved one; a destroyed one is gone.
+struct HiddenAtLaunchCase {
+    const char* name;
+    std::function<void(SimDesktop&, std::uint32_t window)> meanwhile;
+    std::string summary;
+    bool offered;  // the window became a restore candidate
+    friend void PrintTo(const HiddenAtLaunchCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class HiddenAtLaunchTest : public RegistrationPersistenceTest,
+                           public ::testing::WithParamInterface<HiddenAtLaunchCase> {};
+
+TEST_P(HiddenAtLaunchTest, IsRestoredOnlyWhileItsProcessStillOwnsIt) {
+    const HiddenAtLaunchCase& c = GetParam();
+    const std::uint32_t window = registeredInARunOfItsOwn();
+    c.meanwhile(desktop, window);
+
+    auto second = launch();
+    const std::vector<std::string> lines = second->messages();
+    EXPECT_NE(std::ranges::find(lines, c.summary), lines.end()) << testing::PrintToString(lines);
+    EXPECT_EQ(savedNumbers().empty(), c.offered);
+    EXPECT_EQ(defaults().contains("restoreCandidates"), c.offered);
+}
+
+const HiddenAtLaunchCase hiddenAtLaunchCases[] = {
+    {"Hidden", [](SimDesktop& desktop, std::uint32_t window) { desktop.setWithdrawn(window, true); },
+     "RESTORE: 1 restored, 0 kept for later, 0 dropped", false},
+    {"Destroyed", [](SimDesktop& desktop, std::uint32_t window) { desktop.close(window); },
+     "RESTORE: 0 restored, 0 kept for later, 1 dropped", true},
+    // The pid and the number come back under a new process, which hides its window.
+    {"HiddenByANewProcess",
+     [](SimDesktop& desktop, std::uint32_t window) {
+         desktop.exitProcess(editorPID);
+         desktop.addProcess(
+             {.pid = editorPID, .startTime = 1'700'300'000.0, .name = "Editor", .bundleIdentifier = editor});
+         desktop.addWindow(editorPID, {.number = window, .title = "Notes", .frame = {0, 0, 500, 400}});
+         desktop.setWithdrawn(window, true);
+     },
+     "RESTORE: 0 restored, 0 kept for later, 1 dropped", true},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, HiddenAtLaunchTest, ::testing::ValuesIn(hiddenAtLaunchCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(RegistrationPersistenceTest, AWindowTheUserUnregistersLeavesTheSavedData) {
     auto session = launch();
     const std::uint32_t kept = openWindow({0, 0, 500, 400});

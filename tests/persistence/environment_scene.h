@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "persistence/restore_environment.h"
@@ -37,6 +38,8 @@ struct EnvironmentScene {
     std::map<std::int32_t, App> apps;                // the running applications
     std::set<std::int32_t> unlisted;                 // processes that run without an application face
     std::set<std::int32_t> gone;                     // processes that have exited
+    std::set<std::pair<std::int32_t, std::uint32_t>>
+        withdrawn;  // (owner, number): in no list, hidden by its application
     ProcessPresence unnamedProcesses = ProcessPresence::exists();  // what the probe says of any other process
     bool probes = true;                                            // whether the environment has a presence probe
     std::function<StackFrontCheck(std::int32_t, const Rect&)> stackFrontCheck;
@@ -74,6 +77,11 @@ struct EnvironmentScene {
     EnvironmentScene& closed(std::uint32_t number) {
         std::erase_if(cg, [number](const CGWindowFact& w) { return w.id == number; });
         std::erase_if(ax, [number](const AXWindowFact& w) { return w.element.window == number; });
+        return *this;
+    }
+    // A window of `owner` that its application hid: in no list; its element handle is its number.
+    EnvironmentScene& hiddenByItsApplication(std::int32_t owner, std::uint32_t number) {
+        withdrawn.emplace(owner, number);
         return *this;
     }
     // The desktop names the window with `handle` as window `number`.
@@ -120,6 +128,9 @@ struct EnvironmentScene {
             const auto found = known.find(e.window);
             if (found == known.end()) return std::nullopt;
             return found->second;
+        };
+        env.withdrawnWindow = [hidden = withdrawn](std::int32_t owner, std::uint32_t number) {
+            return hidden.contains({owner, number}) ? std::optional(Element::forWindow(owner, number)) : std::nullopt;
         };
         if (stackFrontCheck) env.stackFrontCheck = stackFrontCheck;
         if (same) env.same = same;

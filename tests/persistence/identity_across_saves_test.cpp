@@ -416,6 +416,16 @@ TEST(MergeTest, PendingWindowsStayWhileTheirWindowsDo) {
     EXPECT_EQ(result.saved, (SavedRegistrations{1, {savedSlot({saved(11)}, 0), stillPending}}));
 }
 
+TEST(MergeTest, APendingWindowItsApplicationHidStaysWhileItExists) {
+    const Scene scene = editor().place(1, 11).hiddenByItsApplication(pid, 12);
+    RegistrationMatcher::KnownRecords known;
+    const auto result =
+        RegistrationMatcher::merge({liveSlot({placed(1)}, 0)}, known, {savedSlot({saved(12), saved(13)}, 0)},
+                                   scene.env(), {{"D1|0", {12, 11, 13}}});
+    EXPECT_EQ(result.pending, std::vector<SavedSlot>{savedSlot({saved(12)}, 0)});
+    EXPECT_EQ(result.saved, (SavedRegistrations{1, {savedSlot({saved(12), saved(11)}, 1)}}));
+}
+
 // A living process that is not listed as an application shows none of its windows: they
 // stay saved until it ends, and then they are lost, with their place in the slot.
 TEST(MergeTest, PendingWindowsOfAnUnlistedProcessStayUntilItEnds) {

@@ -117,6 +117,17 @@ TEST(IdentifyTest, ProcessAndWindowFirst) {
          marked(record(mail, 11), {}, stackMark),
          Verdict::keep("kept from a same-frame stack — not restored automatically")},
         {"MarkedButGone", launched({mail}), marked(record(mail, 11), {}, stackMark), Verdict::gone("window gone")},
+        // Hidden by its application: in no list, yet the same number of the same process.
+        {"HiddenByItsApplication", launched({mail}).hiddenByItsApplication(mail, 11), record(mail, 11),
+         Verdict::identified(element(mail, 11))},
+        {"HiddenAndIdentifiedByExclusion", launched({mail}).hiddenByItsApplication(mail, 11),
+         marked(record(mail, 11), "exclusion", {}),
+         Verdict::keep("identified by exclusion — not restored automatically")},
+        {"HiddenUnderAnotherProcess", launched({mail, notes}).hiddenByItsApplication(notes, 11), record(mail, 11),
+         Verdict::gone("window gone")},
+        {"HiddenByAProcessStartedAgain",
+         launched().app(mail, Scene::App{bundleOf(mail), launch + 1, {}}).hiddenByItsApplication(mail, 11),
+         record(mail, 11), Verdict::gone("pid reused (launch time differs)")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -272,6 +283,8 @@ TEST(KeepOrOfferTest, AWindowIsAliveWhileNothingKnownSpeaksAgainstIt) {
          }),
          record(mail, 11), true},
         {"NotListed", env([](RestoreEnvironment& e) { e.cgWindows.clear(); }), record(mail, 11), false},
+        {"NotListedButHiddenByItsApplication", launched({mail}).hiddenByItsApplication(mail, 11).env(),
+         record(mail, 11), true},
         {"ListedForAnotherProcess", env([](RestoreEnvironment& e) { e.cgWindows[0].pid = notes; }), record(mail, 11),
          false},
         {"ListUnavailable", env([](RestoreEnvironment& e) { e.cgWindows.clear(), e.cgListUnavailable = true; }),

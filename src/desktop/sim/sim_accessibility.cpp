@@ -62,7 +62,7 @@ AXError SimAccessibility::readWindow(const SimWindow& window, const std::string&
     } else if (attribute == "AXSize") {
         value = spec.frame.size();
     } else if (attribute == "AXMinimized") {
-        value = spec.minimized;
+        value = spec.minimized || spec.withdrawn;
     } else if (attribute == "AXFullScreen") {
         value = spec.fullScreen;
     } else if (attribute == "AXMain") {
@@ -81,7 +81,7 @@ AXError SimAccessibility::readApplication(std::int32_t pid, const std::string& a
         std::vector<Element> list;
         for (std::uint32_t number : state_.frontToBack()) {
             const SimWindow& w = state_.windows.at(number);
-            if (w.pid == pid) list.push_back(w.element());
+            if (w.pid == pid && !w.spec.withdrawn) list.push_back(w.element());
         }
         value = std::move(list);
     } else if (attribute == "AXFocusedWindow" || attribute == "AXMainWindow") {
@@ -231,6 +231,13 @@ std::optional<std::uint32_t> SimAccessibility::windowNumber(const Element& windo
     const SimWindow* target = state_.trusted ? state_.window(window) : nullptr;
     if (!target || state_.windowNumbersHidden) return std::nullopt;
     return target->spec.number;
+}
+
+std::optional<Element> SimAccessibility::withdrawnWindow(std::int32_t pid, std::uint32_t number) {
+    std::lock_guard lock(state_.mutex);
+    const SimWindow* window = state_.trusted ? state_.window(number) : nullptr;
+    if (!window || window->pid != pid || !window->spec.withdrawn) return std::nullopt;
+    return window->element();
 }
 
 Accessibility::ObserverId SimAccessibility::observeDestroyed(const Element& window,

@@ -25,6 +25,7 @@ public:
     // Requests never wait in the sim, so there is no timeout to keep.
     void setMessagingTimeout(const Element&, double) override {}
     std::optional<std::uint32_t> windowNumber(const Element& window) override;
+    std::optional<Element> withdrawnWindow(std::int32_t pid, std::uint32_t number) override;
     ObserverId observeDestroyed(const Element& window, std::function<void(const Element&)> onDestroyed) override;
     void removeObserver(ObserverId id) override;
 

@@ -105,6 +105,10 @@ void SimDesktop::setMinimized(std::uint32_t number, bool minimized) {
     editWindow(number, [&](SimWindow& w) { state_.setMinimized(w, minimized); });
 }
 
+void SimDesktop::setWithdrawn(std::uint32_t number, bool withdrawn) {
+    editWindow(number, [&](SimWindow& w) { w.spec.withdrawn = withdrawn; });
+}
+
 void SimDesktop::setFullScreen(std::uint32_t number, bool fullScreen) {
     editWindow(number, [&](SimWindow& w) { w.spec.fullScreen = fullScreen; });
 }

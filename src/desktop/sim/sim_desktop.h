@@ -71,6 +71,8 @@ public:
     void move(std::uint32_t number, Rect frame);
     void setMinimized(std::uint32_t number, bool minimized);
     void setFullScreen(std::uint32_t number, bool fullScreen);
+    // As its application hides it (withdrawn) and shows it again.
+    void setWithdrawn(std::uint32_t number, bool withdrawn);
     void setQuirks(std::uint32_t number, SimQuirks quirks);
     // As the user raises it, without focusing it.
     void raise(std::uint32_t number);

@@ -27,7 +27,7 @@ struct SimWindow {
     std::uint32_t handle = 0;  // of the current element; a new one makes the old element stale
 
     Element element() const { return Element::forWindow(pid, handle); }
-    bool visible() const { return spec.onScreen && !spec.minimized; }
+    bool visible() const { return spec.onScreen && !spec.minimized && !spec.withdrawn; }
 };
 
 struct SimProcess {

@@ -44,6 +44,7 @@ std::optional<std::vector<WindowInfo>> SimWindowList::listLocked(WindowListOptio
     if (option == WindowListOption::allLayers) list = state_.unmanaged;
     for (std::uint32_t number : state_.frontToBack()) {
         const SimWindow& window = state_.windows.at(number);
+        if (window.spec.withdrawn) continue;
         if (option != WindowListOption::all && !window.visible()) continue;
         list.push_back({window.spec.number, window.pid, window.spec.layer, window.spec.frame, window.spec.alpha,
                         window.visible()});

@@ -42,6 +42,8 @@ struct SimWindowSpec {
     std::int64_t layer = WindowLayer::normal;
     std::optional<double> alpha{};
     bool onScreen = true;  // false: unmapped, listed only with WindowListOption::all
+    // Its application hid it: in no list, it reads as minimised until shown again.
+    bool withdrawn = false;
     // A window a taskbar leaves out; an application with only such windows is not regular.
     bool skipTaskbar = false;
     bool utility = false;

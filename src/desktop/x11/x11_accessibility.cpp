@@ -55,6 +55,23 @@ bool X11Accessibility::isWithdrawn(const ClientCheck::Result& check, const Eleme
                        [&window](const auto& entry) { return entry.second.window.window == window.window; });
 }
 
+bool X11Accessibility::isWithdrawnNow(const Element& window) {
+    if (!window.isWindow() || connection_.broken() || !manager_.settled()) return false;
+    const Decision read = clients_.freshRead();
+    ClientCheck check = clients_.checkClientNow(window.window);
+    const std::optional<WmState> state = clients_.wmState(window.window);
+    const ClientCheck::Result client = check.get();
+    // A state a manager set and did not take back: its window, not a hidden one.
+    const bool managersState = state == WmState::normal || state == WmState::iconic;
+    return client.exists && !client.managed && client.owner == window.pid && !managersState;
+}
+
+std::optional<Element> X11Accessibility::withdrawnWindow(std::int32_t pid, std::uint32_t number) {
+    const Element window = Element::forWindow(pid, number);
+    if (!isWithdrawnNow(window)) return std::nullopt;
+    return window;
+}
+
 SteadyTime X11Accessibility::deadlineFor(std::int32_t pid) { return clock_.now() + seconds(timeouts_.forPid(pid)); }
 
 AXError X11Accessibility::copyAttribute(const Element& element, const std::string& attribute, AttributeValue& value) {
@@ -392,7 +409,10 @@ std::vector<std::optional<std::uint32_t>> X11Accessibility::windowNumbers(const 
 
 Accessibility::ObserverId X11Accessibility::observeDestroyed(const Element& window,
                                                              std::function<void(const Element&)> onDestroyed) {
-    if (!isLive(window)) return 0;
+    // A window hidden when it is first watched (by a launch after its application hid it)
+    // is as much there as one hidden while watched.
+    const auto isThere = [this, &window] { return isLive(window) || isWithdrawnNow(window); };
+    if (!isThere()) return 0;
     ObserverId id = 0;
     {
         std::lock_guard lock(mutex_);
@@ -401,11 +421,18 @@ Accessibility::ObserverId X11Accessibility::observeDestroyed(const Element& wind
     }
     // Registered first, then selected, then checked again: an unmap or destroy between
     // the first check and the selection is not missed.
-    if (!connection_.watchWindow(window.window) || !isLive(window)) {
-        std::lock_guard lock(mutex_);
+    const bool selected = connection_.watchWindow(window.window);
+    const bool live = selected && isLive(window);
+    const bool withdrawn = selected && !live && isWithdrawnNow(window);
+    std::lock_guard lock(mutex_);
+    const auto observer = observers_.find(id);
+    if (!live && !withdrawn) {
         // Already fired: the callback has its notice, so the id stands.
-        return observers_.erase(id) == 0 ? id : 0;
+        if (observer == observers_.end()) return id;
+        observers_.erase(observer);
+        return 0;
     }
+    if (observer != observers_.end()) observer->second.withdrawn = withdrawn;
     return id;
 }
 

@@ -2,7 +2,8 @@
 // XID). X has no per-application focus, so each process's last active window is recorded
 // from _NET_ACTIVE_WINDOW as it changes. A window's destroyed notification is its
 // DestroyNotify: a window its application withdraws (ICCCM 4.1.4) keeps its XID, may be
-// mapped again, and meanwhile reads as a minimised window.
+// mapped again, and meanwhile reads as a minimised window once watched; one withdrawn before
+// it is watched (hidden while we were not running) can be watched all the same.
 #pragma once
 
 #include <mutex>
@@ -40,6 +41,7 @@ public:
     void setMessagingTimeout(const Element& element, double seconds) override;
     std::optional<std::uint32_t> windowNumber(const Element& window) override;
     std::vector<std::optional<std::uint32_t>> windowNumbers(const std::vector<Element>& windows) override;
+    std::optional<Element> withdrawnWindow(std::int32_t pid, std::uint32_t number) override;
     ObserverId observeDestroyed(const Element& window, std::function<void(const Element&)> onDestroyed) override;
     void removeObserver(ObserverId id) override;
 
@@ -63,6 +65,9 @@ private:
     // withdrew it. It reads as a minimised window, the state the user sees it in, not as a
     // gone one.
     bool isWithdrawn(const ClientCheck::Result& check, const Element& window);
+    // Asked of the server, watched or not: the window exists, its pid owns it, a manager is
+    // settled, and none manages it or left it a WM_STATE of Normal or Iconic.
+    bool isWithdrawnNow(const Element& window);
     SteadyTime deadlineFor(std::int32_t pid);
 
     AXError copySystemWide(const std::string& attribute, AttributeValue& value);
