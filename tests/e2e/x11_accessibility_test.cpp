@@ -5,6 +5,7 @@
 #include <cmath>
 #include <mutex>
 
+#include "round_trip_counter.h"
 #include "x11_desktop_fixture.h"
 
 namespace pivora {
@@ -132,6 +133,38 @@ TEST_F(AccessibilityTest, ASizeBelowTheMinimumOfAWindowAtItsMinimumIsDoneAsItIs)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(desktop_->accessibility().setAttribute(window, "AXSize", c.size), AXError::success);
         EXPECT_EQ(ax_->frame(window), atMinimum);
+    }
+}
+
+// A placement whose answer the mirror already knows, as a switch's re-placement of a window
+// that cannot fit its slot: once the decision has synced, its setters ask the server nothing.
+TEST_F(AccessibilityTest, APlacementTheSizeHintsAnswerAsItIsAsksTheServerNothing) {
+    struct Case {
+        const char* name;
+        const char* window;
+        const char* afterOpen;  // a client command, or nothing
+        Rect frame;             // at its minimum
+    };
+    const Case cases[] = {
+        {"at the minimum it was mapped with", "first 100 120 200 150 min 200x150", nullptr,
+         outerFrame(100, 120, 200, 150)},
+        {"at a minimum raised since", "second 300 200 300 220 min 100x100", "min second 300x220",
+         outerFrame(300, 200, 300, 220)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Element window = open(c.window);
+        if (c.afterOpen) command(c.afterOpen);
+        const Decision decision = desktop_->beginDecision();
+        ASSERT_EQ(ax_->frame(window), c.frame);  // the decision's one sync
+        round_trips::start();
+        Accessibility& accessibility = desktop_->accessibility();
+        const Rect slot{c.frame.x, c.frame.y, 120, 90};
+        EXPECT_EQ(accessibility.setAttribute(window, "AXPosition", slot.origin()), AXError::success);
+        EXPECT_EQ(accessibility.setAttribute(window, "AXSize", slot.size()), AXError::success);
+        EXPECT_EQ(accessibility.setAttribute(window, "AXPosition", slot.origin()), AXError::success);
+        EXPECT_EQ(ax_->frame(window), c.frame);
+        EXPECT_EQ(round_trips::beforeFirstSentEvent(), 0);
     }
 }
 

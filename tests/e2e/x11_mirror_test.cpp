@@ -103,7 +103,9 @@ protected:
               std::tuple{xcb_atom_t(XCB_ATOM_WM_TRANSIENT_FOR), xcb_atom_t(XCB_ATOM_WINDOW), 1u,
                          mirrored->transientFor},
               std::tuple{atoms_.wmState, atoms_.wmState, 2u, mirrored->wmState},
-              std::tuple{atoms_.netWmWindowOpacity, xcb_atom_t(XCB_ATOM_CARDINAL), 1u, mirrored->opacity}}) {
+              std::tuple{atoms_.netWmWindowOpacity, xcb_atom_t(XCB_ATOM_CARDINAL), 1u, mirrored->opacity},
+              std::tuple{xcb_atom_t(XCB_ATOM_WM_NORMAL_HINTS), xcb_atom_t(XCB_ATOM_WM_SIZE_HINTS), 18u,
+                         mirrored->normalHints}}) {
             const PropertyValues direct = PropertyRequest(direct_, window, atom, type, maxLongs).values32();
             if (direct != value)
                 return "atom " + std::to_string(atom) + ": " + describe(value) + "/ " + describe(direct);
@@ -193,6 +195,7 @@ TEST_F(MirrorTest, AgreesWithTheServerAsWindowsMapMoveChangeStateAndClose) {
         command("move a" + n + " 600 500");
         command("resize b" + n + " 200 150");
         command("opacity a" + n + " 0.5");
+        command("min b" + n + " 250x180");
         command("title a" + n + " renamed " + n);
         command("minimise b" + n);
         open("c" + n + " 700 400 300 320");

@@ -369,6 +369,14 @@ struct TestClient::State {
                                  command == "move" ? XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y
                                                    : XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
                                  values);
+        } else if (command == "min") {
+            // A new minimum size, as a client whose content grew sets it.
+            std::string size;
+            unsigned w = 0, h = 0;
+            if (!(in >> size) || std::sscanf(size.c_str(), "%ux%u", &w, &h) != 2) return error("usage: min NAME WxH");
+            constexpr std::uint32_t pMinSize = 16;
+            std::uint32_t hints[18] = {pMinSize, 0, 0, 0, 0, w, h};
+            setProperty(*window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18, hints);
         } else if (command == "minimise") {
             constexpr std::uint32_t iconicState = 3;
             sendToRoot(*window, atom("WM_CHANGE_STATE"), iconicState);

@@ -13,6 +13,7 @@
 //   move NAME x y | resize NAME w h | minimise NAME | opacity NAME FRACTION
 //   icon NAME WxH...            _NET_WM_ICON with icons of those sizes; pixel i of a W-wide
 //                               icon is 0xff000000 | W << 16 | (i & 0xffff)
+//   min NAME WxH                WM_NORMAL_HINTS with only that minimum size
 //   withdraw NAME               ICCCM 4.1.4 withdrawal (unmap)
 //   show NAME                   maps a withdrawn window again; answers once it is managed
 //   close NAME                  destroys the window

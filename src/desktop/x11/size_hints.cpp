@@ -8,7 +8,7 @@ namespace {
 
 // ICCCM 4.1.2.3 flags and the items of WM_SIZE_HINTS.
 constexpr std::uint32_t pMinSize = 16, pMaxSize = 32, pBaseSize = 256;
-constexpr std::size_t minItem = 5, maxItem = 7, baseItem = 15, itemCount = 18;
+constexpr std::size_t minItem = 5, maxItem = 7, baseItem = 15;
 
 ClientSize sizeAt(const std::vector<std::uint32_t>& values, std::size_t item) {
     return {std::int32_t(std::min<std::uint32_t>(values[item], INT32_MAX)),
@@ -19,7 +19,7 @@ ClientSize sizeAt(const std::vector<std::uint32_t>& values, std::size_t item) {
 
 SizeHints SizeHints::parse(const std::optional<std::vector<std::uint32_t>>& values) {
     SizeHints hints;
-    if (!values || values->size() < itemCount) return hints;
+    if (!values || values->size() < sizeHintsLongs) return hints;
     const std::uint32_t flags = (*values)[0];
     if (flags & pMinSize) {
         hints.minimum = sizeAt(*values, minItem);

@@ -9,6 +9,9 @@
 
 namespace pivora {
 
+// The 32-bit items of a whole WM_SIZE_HINTS value.
+constexpr std::uint32_t sizeHintsLongs = 18;
+
 struct ClientSize {
     std::int32_t width = 0, height = 0;
     bool operator==(const ClientSize&) const = default;

@@ -214,6 +214,17 @@ FrameLookup X11Clients::lookUpFrame(xcb_window_t window) {
     return FrameLookup(connection_.raw(), connection_.root(), window);
 }
 
+SizeHints X11Clients::sizeHints(xcb_window_t window) {
+    if (const auto client = mirror_.untitledClient(window)) return SizeHints::parse(client->normalHints);
+    return SizeHints::parse(
+        PropertyRequest(connection_.raw(), window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, sizeHintsLongs)
+            .values32());
+}
+
+bool X11Clients::watch(xcb_window_t window) {
+    return mirror_.untitledClient(window).has_value() || connection_.watchWindow(window);
+}
+
 std::optional<xcb_window_t> X11Clients::activeWindow() {
     const auto values = mirror_.rootProperty(connection_.atoms().netActiveWindow);
     if (!values || values->empty() || (*values)[0] == XCB_WINDOW_NONE) return std::nullopt;

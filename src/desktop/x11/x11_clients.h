@@ -13,6 +13,7 @@
 
 #include "desktop/decision.h"
 #include "desktop/geometry.h"
+#include "desktop/x11/size_hints.h"
 #include "desktop/x11/x11_client_check.h"
 #include "desktop/x11/x11_connection.h"
 #include "desktop/x11/x11_frame_lookup.h"
@@ -115,6 +116,11 @@ public:
     FrameExtents frameExtents(xcb_window_t window);
     // The window manager's frame around a client, in flight.
     FrameLookup lookUpFrame(xcb_window_t window);
+    // The size bounds of its WM_NORMAL_HINTS: the mirror's for a client it knows, else read.
+    SizeHints sizeHints(xcb_window_t window);
+    // The event connection hears the window's configures and property changes: the mirror
+    // selected them on every client it knows, others are selected now. False when gone.
+    bool watch(xcb_window_t window);
 
     std::optional<xcb_window_t> activeWindow();
     // The last _NET_ACTIVE_WINDOW that was not none (X11Mirror::lastActiveWindow).

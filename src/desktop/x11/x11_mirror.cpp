@@ -5,6 +5,7 @@
 #include <chrono>
 #include <utility>
 
+#include "desktop/x11/size_hints.h"
 #include "desktop/x11/x11_owner.h"
 #include "desktop/x11/x11_property.h"
 #include "desktop/x11/x11_reply.h"
@@ -152,6 +153,7 @@ std::optional<MirroredClient> X11Mirror::copyClient(xcb_window_t window, bool wi
     result.transientFor = client.transientFor;
     result.wmState = client.wmState;
     result.opacity = client.opacity;
+    result.normalHints = client.normalHints;
     if (withTexts) {
         result.netWmName = client.netWmName;
         result.wmName = client.wmName;
@@ -372,8 +374,9 @@ void X11Mirror::adopt(xcb_window_t window) {
     const xcb_void_cookie_t selected = xcb_change_window_attributes_checked(events_, window, XCB_CW_EVENT_MASK, &mask);
     Client client;
     const X11Atoms& atoms = connection_.atoms();
-    for (const xcb_atom_t atom : {atoms.netWmWindowType, atoms.netWmState, atoms.netFrameExtents,
-                                  xcb_atom_t(XCB_ATOM_WM_TRANSIENT_FOR), atoms.wmState, atoms.netWmWindowOpacity}) {
+    for (const xcb_atom_t atom :
+         {atoms.netWmWindowType, atoms.netWmState, atoms.netFrameExtents, xcb_atom_t(XCB_ATOM_WM_TRANSIENT_FOR),
+          atoms.wmState, atoms.netWmWindowOpacity, xcb_atom_t(XCB_ATOM_WM_NORMAL_HINTS)}) {
         *clientProperty(client, atom) = readClientProperty(window, atom);
     }
     for (const xcb_atom_t atom : {atoms.netWmName, xcb_atom_t(XCB_ATOM_WM_NAME), xcb_atom_t(XCB_ATOM_WM_CLASS)}) {
@@ -447,6 +450,7 @@ PropertyValues* X11Mirror::clientProperty(Client& client, xcb_atom_t atom) const
     if (atom == XCB_ATOM_WM_TRANSIENT_FOR) return &client.transientFor;
     if (atom == atoms.wmState) return &client.wmState;
     if (atom == atoms.netWmWindowOpacity) return &client.opacity;
+    if (atom == XCB_ATOM_WM_NORMAL_HINTS) return &client.normalHints;
     return nullptr;
 }
 
@@ -472,6 +476,7 @@ PropertyValues X11Mirror::readClientProperty(xcb_window_t window, xcb_atom_t ato
     if (atom == atoms.netWmWindowOpacity) shape = {XCB_ATOM_CARDINAL, 1};
     if (atom == XCB_ATOM_WM_TRANSIENT_FOR) shape = {XCB_ATOM_WINDOW, 1};
     if (atom == atoms.wmState) shape = {atoms.wmState, 2};
+    if (atom == XCB_ATOM_WM_NORMAL_HINTS) shape = {XCB_ATOM_WM_SIZE_HINTS, sizeHintsLongs};
     return PropertyRequest(events_, window, atom, shape.type, shape.maxLongs).values32();
 }
 

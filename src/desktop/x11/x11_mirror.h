@@ -41,6 +41,7 @@ struct MirroredClient {
     bool viewable = false;                 // the client and its frame are mapped
     std::optional<std::int32_t> pid;
     PropertyValues types, states, extents, transientFor, wmState, opacity;
+    PropertyValues normalHints;  // WM_NORMAL_HINTS, as WM_SIZE_HINTS
     std::optional<PropertyValue> netWmName, wmName, wmClass;
 };
 
@@ -129,7 +130,7 @@ private:
         std::uint32_t width = 0, height = 0;
         bool placed = false;  // frame and offset known
         bool mapped = false;
-        PropertyValues types, states, extents, transientFor, wmState, opacity;
+        PropertyValues types, states, extents, transientFor, wmState, opacity, normalHints;
         std::optional<PropertyValue> netWmName, wmName, wmClass;
     };
     struct Decision {

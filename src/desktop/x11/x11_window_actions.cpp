@@ -4,9 +4,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "desktop/x11/size_hints.h"
-#include "desktop/x11/x11_property.h"
-
 namespace pivora {
 namespace {
 
@@ -74,15 +71,15 @@ bool X11WindowActions::onTopOfItsLayer(xcb_window_t window) {
 
 bool X11WindowActions::moveResize(xcb_window_t window, std::optional<Point> origin, std::optional<Size> size,
                                   SteadyTime deadline) {
-    // The frame is configured before the client: only the client's own ConfigureNotify
-    // says the whole change is done.
-    if (!connection_.watchWindow(window)) return false;
     clients_.sync();  // the frame it starts from is the present one
-    PropertyRequest hints(connection_.raw(), window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 18);
+    // The frame is configured before the client: only the client's own ConfigureNotify
+    // says the whole change is done. For a client the mirror knows, nothing from here on
+    // asks the server until the request goes out.
+    if (!clients_.watch(window)) return false;
     FrameLookup lookup = clients_.lookUpFrame(window);
+    const SizeHints bounds = clients_.sizeHints(window);
     const std::optional<Rect> before = clients_.outerFrame(window);
     const std::optional<xcb_window_t> frame = lookup.get();
-    const SizeHints bounds = SizeHints::parse(hints.values32());
     if (!before || !frame) return false;
 
     // The message carries the client's size; the frame adds its extents. The window manager
@@ -128,16 +125,16 @@ bool X11WindowActions::moveResize(xcb_window_t window, std::optional<Point> orig
 
 bool X11WindowActions::iconify(xcb_window_t window, SteadyTime deadline) {
     // WM_STATE and _NET_WM_STATE live on the client: their PropertyNotify wakes the wait.
-    if (!connection_.watchWindow(window)) return false;
     clients_.sync();
+    if (!clients_.watch(window)) return false;
     if (clients_.isMinimized(window)) return true;
     if (!sendToRoot(window, connection_.atoms().wmChangeState, {iconicState, 0, 0, 0, 0})) return false;
     return connection_.waitFor(deadline, [&] { return clients_.isMinimized(window); });
 }
 
 bool X11WindowActions::deiconify(xcb_window_t window, SteadyTime deadline) {
-    if (!connection_.watchWindow(window)) return false;
     clients_.sync();
+    if (!clients_.watch(window)) return false;
     if (!clients_.isMinimized(window)) return true;
     if (!requestActivation(window, deadline)) return false;
     return connection_.waitFor(deadline, [&] { return !clients_.isMinimized(window); });
