@@ -177,10 +177,9 @@ std::string HotKeySpec::shownText() const {
 }
 
 std::optional<std::string> usLayoutKeyText(std::uint32_t keyCode) {
-    for (const auto& [code, text] : usLayout) {
-        if (code == keyCode) return std::string(text);
-    }
-    return std::nullopt;
+    const auto found = std::ranges::find(usLayout, keyCode, &std::pair<std::uint32_t, std::string_view>::first);
+    if (found == usLayout.end()) return std::nullopt;
+    return std::string(found->second);
 }
 
 }  // namespace pivora
