@@ -81,6 +81,21 @@ SavedWindow marked(SavedWindow window, std::optional<std::string> identifiedBy,
     return window;
 }
 
+// One saved window identified on the facts of one scene.
+struct IdentifyCase {
+    const char* name;
+    Scene scene;
+    SavedWindow saved;
+    Verdict verdict;
+};
+template <std::size_t N>
+void expectVerdicts(const IdentifyCase (&cases)[N]) {
+    for (const IdentifyCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(RegistrationMatcher::identify(c.saved, c.scene.env()), c.verdict);
+    }
+}
+
 const std::string ambiguous = "ambiguous: 2 windows of the app share the frame";
 const std::string stackMark = "same-frame stack";
 
@@ -90,12 +105,7 @@ TEST(IdentifyTest, ProcessAndWindowFirst) {
     // Saved when the process was named after the class of its first window.
     SavedWindow underClass = record(mail, 11);
     underClass.bundleID = "Mailcompose";
-    const struct {
-        const char* name;
-        Scene scene;
-        SavedWindow saved;
-        Verdict verdict;
-    } cases[] = {
+    const IdentifyCase cases[] = {
         {"NotRunning", launched().window(mail, 11), record(mail, 11), Verdict::gone("app not running")},
         {"PidReused", launched({mail}).window(mail, 11), otherBundle, Verdict::gone("pid reused (bundle ID differs)")},
         {"SavedUnderAWindowClass", launched({mail}).window(mail, 11), underClass,
@@ -130,10 +140,7 @@ TEST(IdentifyTest, ProcessAndWindowFirst) {
          launched().app(mail, Scene::App{bundleOf(mail), launch + 1, {}}).hiddenByItsApplication(mail, 11),
          record(mail, 11), Verdict::gone("pid reused (launch time differs)")},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(RegistrationMatcher::identify(c.saved, c.scene.env()), c.verdict);
-    }
+    expectVerdicts(cases);
 }
 
 // A process that reconnects to the X server may give a saved window's number to another of
@@ -146,12 +153,7 @@ TEST(IdentifyTest, TheSavedClassMustMatchTheWindowsOwn) {
         return scene;
     };
     const Verdict reused = Verdict::gone("window class differs");
-    const struct {
-        const char* name;
-        Scene scene;
-        SavedWindow saved;
-        Verdict verdict;
-    } cases[] = {
+    const IdentifyCase cases[] = {
         {"SameClass", launched({mail}).window(mail, 11).classed(11, "Mailcompose"), compose,
          Verdict::identified(element(mail, 11))},
         {"AnotherClass", launched({mail}).window(mail, 11).classed(11, "Mailviewer"), compose, reused},
@@ -166,10 +168,7 @@ TEST(IdentifyTest, TheSavedClassMustMatchTheWindowsOwn) {
         {"SavedWithoutClass", launched({mail}).window(mail, 11).classed(11, "Mailviewer"), record(mail, 11),
          Verdict::identified(element(mail, 11))},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(RegistrationMatcher::identify(c.saved, c.scene.env()), c.verdict);
-    }
+    expectVerdicts(cases);
 
     // Dropped, its place is offered as a candidate.
     const RestorePlan plan = RegistrationMatcher::plan(
