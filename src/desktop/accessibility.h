@@ -117,6 +117,9 @@ public:
     virtual std::optional<Element> withdrawnWindow(std::int32_t /*pid*/, std::uint32_t /*number*/) {
         return std::nullopt;
     }
+    // Whether the window element still exists but its application has hidden it, so that no
+    // window manager places it until it is shown again; false otherwise.
+    virtual bool isHiddenByItsApplication(const Element& /*window*/) { return false; }
 
     // Calls `onDestroyed` once when the window is destroyed; a window its application only
     // hides is not, and may be shown again. The callback runs on a backend thread; post from

@@ -250,8 +250,11 @@ void SlotRegistrar::realignAll(const SlotFrames& frames) {
     liveness_.run("realign / layout", std::nullopt);
     for (const SlotFrames::Item& item : frames.items) {
         for (const auto& entry : model_.entries(item.key)) {
-            // A held window's reference is stale: there is nothing to move.
-            if (!entry->unavailable) entry->warning = applyFrame(accessibility_, ax_, log_, *entry, item.rect);
+            // A held window's reference is stale: there is nothing to move. A window its
+            // application hid is placed by no window manager: its warning waits for the next
+            // placement.
+            if (entry->unavailable || accessibility_.isHiddenByItsApplication(entry->element)) continue;
+            entry->warning = applyFrame(accessibility_, ax_, log_, *entry, item.rect);
         }
     }
     model_.publish();

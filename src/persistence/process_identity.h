@@ -17,4 +17,11 @@ inline bool bundleAllows(const std::string& saved, const std::string& live) {
     return saved == live || !isExecutableIdentity(saved);
 }
 
+// Whether two program paths may name one program that moved between runs: an AppImage
+// mounted at another /tmp/.mount_XXXX, another snap revision (/snap/NAME/REV/...), an
+// interpreter a version on (python3.11, python3.12). Their file names are the same once the
+// version at their end (digits and dots) is left out, and that leaves a name. Only a window
+// of the lost one's class, which the user confirms, goes by it.
+bool sameProgramMoved(std::string_view saved, std::string_view live);
+
 }  // namespace pivora

@@ -1,6 +1,7 @@
 // Which live window a saved window is at launch: by its window number where the desktop
 // names the application's window numbers, else by its frame, and inside a stack of windows
-// at one frame by the stack-front check.
+// at one frame by the stack-front check; a window of another class than the saved one is
+// another window.
 #include <algorithm>
 #include <iterator>
 
@@ -17,9 +18,11 @@ std::string cg(std::uint32_t number) { return "CG#" + std::to_string(number); }
 
 // The verdict on the accessibility window found to be the saved one.
 Verdict verdictOn(const AXWindowFact& window) {
-    if (window.isStandard) return Verdict::identified(window.element);
-    // Minimised or full screen windows come back; the record waits for them.
-    if (window.isMinimizedOrFullScreen) return Verdict::keep("not restorable now");
+    // A minimised window is registered again as it stays registered while it is minimised:
+    // a switch passes over it until it is back.
+    if (window.isStandard || window.isMinimized) return Verdict::identified(window.element);
+    // A full screen window comes back; the record waits for it.
+    if (window.isFullScreen) return Verdict::keep("not restorable now");
     return Verdict::gone("not a standard window");
 }
 
@@ -36,10 +39,10 @@ std::size_t windowsNear(const CGWindowFact& target, const std::vector<CGWindowFa
     });
 }
 
-}  // namespace
-
-Verdict RegistrationMatcher::identify(const SavedWindow& saved, const RestoreEnvironment& env) {
-    if (const std::optional<std::string> reason = sameProcess(saved, env)) return Verdict::gone(*reason);
+// The verdict of identify, before the window's class is compared.
+Verdict identifyWindow(const SavedWindow& saved, const RestoreEnvironment& env) {
+    if (const std::optional<std::string> reason = RegistrationMatcher::sameProcess(saved, env))
+        return Verdict::gone(*reason);
     const auto target = std::find_if(env.cgWindows.begin(), env.cgWindows.end(),
                                      [&saved](const CGWindowFact& window) { return window.id == saved.windowID; });
     const bool listed = target != env.cgWindows.end();
@@ -61,10 +64,22 @@ Verdict RegistrationMatcher::identify(const SavedWindow& saved, const RestoreEnv
     }
 
     if (const std::size_t count = windowsNear(*target, env.cgWindows); count >= 2)
-        return identifyStackFront(saved, *target, count, env);
+        return RegistrationMatcher::identifyStackFront(saved, *target, count, env);
     const std::vector<AXWindowFact> matches = atFrame(windows, target->bounds);
     if (matches.size() == 1) return verdictOn(matches.front());
     return Verdict::keep("AX window not unique (" + std::to_string(matches.size()) + " matches)");
+}
+
+}  // namespace
+
+Verdict RegistrationMatcher::identify(const SavedWindow& saved, const RestoreEnvironment& env) {
+    Verdict verdict = identifyWindow(saved, env);
+    if (verdict.kind != Verdict::Kind::identified || !saved.windowClass) return verdict;
+    // A process that reconnects to the X server may give its number to another window: the
+    // saved class tells them apart. A class that cannot be read does not speak against it.
+    const std::optional<std::string> windowClass = env.windowClass(verdict.element);
+    if (windowClass && *windowClass != *saved.windowClass) return Verdict::gone("window class differs");
+    return verdict;
 }
 
 Verdict RegistrationMatcher::identifyStackFront(const SavedWindow& saved, const CGWindowFact& target, std::size_t count,

@@ -172,6 +172,10 @@ std::optional<SavedWindow> RegistrationMatcher::provenIdentity(const WindowProof
         found != known.end() && found->second.windowID == proof.windowID && found->second.pid == proof.pid) {
         SavedWindow record = found->second;
         record.identifiedBy = identifiedBy;
+        // An application may change its window's class while it runs (per document, as some
+        // office suites do): the record keeps the one it has now.
+        if (std::optional<std::string> windowClass = windowClassOf(item, env))
+            record.windowClass = std::move(windowClass);
         return record;
     }
     const std::optional<LaunchIdentity> launch = launchIdentity(item.pid, env);

@@ -73,7 +73,10 @@ CandidateApplication CandidateSlot::application(std::size_t index) const {
 }
 
 bool CandidateApplication::admits(const std::optional<std::string>& processBundleID) const {
-    return processBundleID && (*processBundleID == bundleID || !isExecutableIdentity(bundleID));
+    if (!processBundleID) return false;
+    if (*processBundleID == bundleID || !isExecutableIdentity(bundleID)) return true;
+    // Moved between runs: only a window of the lost one's class tells it is the program.
+    return windowClass && sameProgramMoved(bundleID, *processBundleID);
 }
 
 bool CandidateApplication::admits(const std::optional<std::string>& processBundleID,

@@ -36,7 +36,9 @@ struct CandidateApplication {
     std::string bundleID;
     std::optional<std::string> windowClass{};  // of the lost window; none when not known
 
-    // Whether a process with this bundle identifier may show a window that fills it.
+    // Whether a process with this bundle identifier may show a window that fills it: the
+    // same program, or, where the lost window's class is known, the program moved between
+    // runs (sameProgramMoved).
     bool admits(const std::optional<std::string>& processBundleID) const;
     // Whether a window of that class, of a process with that bundle identifier, fills it.
     // A candidate saved before bundle identifiers named programs names a window class.

@@ -1,6 +1,7 @@
 // The real program on the virtual desktop with a registered window that its application
 // withdraws (ICCCM 4.1.4), as a "hide" or a "close to tray" does: the X window lives on and
 // may be mapped again with the same number, so it stays registered until it is destroyed.
+// A window minimised across a restart comes back the same way.
 #include "ostrel_fixture.h"
 
 namespace pivora {
@@ -76,12 +77,16 @@ TEST_F(HiddenWindowTest, AWithdrawnWindowStaysRegisteredIsSkippedWhileHiddenAndI
     EXPECT_TRUE(alive(ostrel));
 }
 
-// Hidden while the program was stopped, the window is in no window manager's list at the
-// next launch: its number under the same process proves it, and it is back in its slot.
-TEST_F(HiddenWindowTest, AWindowHiddenAcrossARestartIsRegisteredInItsSlotAndSwitchedToOnceShown) {
+// Away while the program was stopped: hidden by its application, the window is in no window
+// manager's list at the next launch; minimised, it is listed but not shown. Its number under
+// the same process proves it either way, and it is back in its slot.
+class AwayAcrossARestartTest : public HiddenWindowTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(AwayAcrossARestartTest, TheWindowIsRegisteredInItsSlotAndSwitchedToOnceShown) {
     Child ostrel = launch();
     registerAlphaAndBeta();
-    command("withdraw Alpha");
+    command(std::string(GetParam()) + " Alpha");
+    ASSERT_TRUE(eventually([&] { return !frameOf(alpha_); })) << "Alpha is still shown";
     ASSERT_NO_FATAL_FAILURE(stop(ostrel));
 
     const std::size_t before = messages().size();
@@ -99,7 +104,7 @@ TEST_F(HiddenWindowTest, AWindowHiddenAcrossARestartIsRegisteredInItsSlotAndSwit
     EXPECT_TRUE(eventuallySaved(bothKept)) << readFile(defaultsFile());
     EXPECT_EQ(readFile(defaultsFile()).find("restoreCandidates"), std::string::npos);
 
-    // Hidden, it is passed over; shown again, a switch reaches it in its slot.
+    // Away, it is passed over; shown again, a switch reaches it in its slot.
     switchLeft("ctrl+alt+3");
     EXPECT_FALSE(startingWith(withoutFirst(messages(), before), "CYCLE Left: skip unavailable [1] ").empty())
         << readFile(logFile());
@@ -110,6 +115,13 @@ TEST_F(HiddenWindowTest, AWindowHiddenAcrossARestartIsRegisteredInItsSlotAndSwit
     EXPECT_TRUE(startingWith(withoutFirst(messages(), before), "PRUNE ").empty()) << readFile(logFile());
     EXPECT_TRUE(alive(ostrel));
 }
+
+// "minimise" asks the window manager to iconify it (ICCCM 4.1.4); "show" maps it again,
+// which takes a minimised window out of its icon as well.
+INSTANTIATE_TEST_SUITE_P(HiddenOrMinimised, AwayAcrossARestartTest, ::testing::Values("withdraw", "minimise"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param) == "withdraw" ? "HiddenByItsApplication" : "Minimised";
+                         });
 
 TEST_F(HiddenWindowTest, AWithdrawnWindowIsDroppedWhenItsXWindowIsDestroyed) {
     const Child ostrel = launch();

@@ -640,6 +640,30 @@ TEST_F(RegistrationTest, RealignClearsAWarningOnceTheFrameIsRight) {
     EXPECT_EQ(takeSnapshots().at(0).slots.at(left).at(0).warning, std::nullopt);
 }
 
+// A realign while the window's application hid it left a size warning that no window
+// manager's answer backed, and it stayed once the window was shown and placed right.
+TEST_F(RegistrationTest, AWindowItsApplicationHidIsNeitherPlacedNorJudgedByARealign) {
+    addApp(mailPid, "Mail");
+    const auto mail = openWindow(mailPid);
+    registerInto(left, mail, "Mail");
+    ASSERT_EQ(entries(left).at(0)->warning, std::nullopt);
+    const SlotFrames wider{{{left, {0, 0, 1280, 1080}}, {right, {1280, 0, 640, 1080}}}};
+    desktop.setWithdrawn(mail, true);
+    desktop.clearRequests();
+    takeSnapshots();
+
+    onWorker([&] { manager->realignAll(wider); });
+    EXPECT_EQ(desktop.requests(), std::vector<SimRequest>{});
+    EXPECT_EQ(entries(left).at(0)->warning, std::nullopt);
+    EXPECT_EQ(takeSnapshots().at(0).slots.at(left).at(0).warning, std::nullopt);
+
+    // Shown again, the next placement puts it right and judges it.
+    desktop.setWithdrawn(mail, false);
+    onWorker([&] { manager->realignAll(wider); });
+    EXPECT_EQ(desktop.window(mail)->frame, (Rect{0, 0, 1280, 1080}));
+    EXPECT_EQ(entries(left).at(0)->warning, std::nullopt);
+}
+
 TEST_F(RegistrationTest, LayoutChangeListsEachDisplayOnceAndTheHiddenSlotsThenRealigns) {
     const auto monitor = [](std::string id, Rect frame, bool isMain) {
         MonitorInfo info;

@@ -485,15 +485,16 @@ TEST_F(RegistrationPersistenceTest, AWindowNumberNowOwnedByAnotherProcessIsNever
     }
 }
 
-TEST_F(RegistrationPersistenceTest, AWindowMinimisedAtLaunchIsKeptAndComesBackAtTheNextLaunch) {
+// Minimised while the program was stopped, the window is back in its slot at once.
+TEST_F(RegistrationPersistenceTest, AWindowMinimisedAtLaunchIsRestoredIntoItsSlotAndStaysSaved) {
     const std::uint32_t window = registeredInARunOfItsOwn();
     desktop.setMinimized(window, true);
     {
         auto second = launch();
         const std::vector<std::string> lines = second->messages();
-        EXPECT_NE(std::ranges::find(lines, "RESTORE: 0 restored, 1 kept for later, 0 dropped"), lines.end());
-        EXPECT_EQ(second->snapshot.unrestored.at(second->rig.left), 1);
-        EXPECT_EQ(savedNumbers(), (std::vector<std::vector<std::uint32_t>>{{window}})) << "the kept window was lost";
+        EXPECT_NE(std::ranges::find(lines, "RESTORE: 1 restored, 0 kept for later, 0 dropped"), lines.end());
+        EXPECT_EQ(second->snapshot.slots.at(second->rig.left).size(), 1u);
+        EXPECT_EQ(savedNumbers(), (std::vector<std::vector<std::uint32_t>>{{window}})) << "the window was lost";
     }
     desktop.setMinimized(window, false);
     auto third = launch();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "persistence/candidate_matcher.h"
+#include "persistence/process_identity.h"
 #include "persistence/restore_option_label.h"
 
 namespace pivora {
@@ -93,14 +94,27 @@ TEST(CandidateMatcherTest, RegisteredWindowsAreToldByTheEnvironmentsSameness) {
     EXPECT_EQ(options[0].element, Element::forWindow(10, 2));
 }
 
-// Two applications of one interpreter, and a third program with a window of the same class.
+// Two applications of one interpreter, the interpreter a version on, a third program with a
+// window of the same class; and a program mounted or installed in a path of each run.
 TEST(CandidateMatcherTest, WindowsOfOneProgramAreToldApartByTheClassOfTheLostWindow) {
     const std::string python = "/usr/bin/python3";
-    const std::map<std::int32_t, std::string> programs{{20, python}, {21, python}, {22, "/usr/bin/wish"}};
-    const std::vector<std::pair<Element, std::string>> classes{{Element::forWindow(20, 1), "Alphaapp"},
-                                                               {Element::forWindow(20, 2), "Betaapp"},
-                                                               {Element::forWindow(21, 1), "Alphaapp"},
-                                                               {Element::forWindow(22, 1), "Alphaapp"}};
+    const std::string mounted = "/tmp/.mount_GammaAb1/usr/bin/gamma";
+    const std::map<std::int32_t, std::string> programs{
+        {20, python},
+        {21, python},
+        {22, "/usr/bin/wish"},
+        {23, "/usr/bin/python3.12"},
+        {24, "/tmp/.mount_GammaZz9/usr/bin/gamma"},
+        {25, "/snap/gamma/41/usr/bin/gamma"},
+        {26, "/usr/bin/gammaray"},
+    };
+    const std::vector<std::pair<Element, std::string>> classes{
+        {Element::forWindow(20, 1), "Alphaapp"},   {Element::forWindow(20, 2), "Betaapp"},
+        {Element::forWindow(21, 1), "Alphaapp"},   {Element::forWindow(22, 1), "Alphaapp"},
+        {Element::forWindow(23, 1), "Alphaapp"},   {Element::forWindow(24, 1), "Gammaapp"},
+        {Element::forWindow(24, 2), "Gammaprefs"}, {Element::forWindow(25, 1), "Gammaapp"},
+        {Element::forWindow(26, 1), "Gammaapp"},
+    };
     RestoreEnvironment env;
     env.app = [programs](std::int32_t pid) -> std::optional<App> {
         const auto found = programs.find(pid);
@@ -123,22 +137,55 @@ TEST(CandidateMatcherTest, WindowsOfOneProgramAreToldApartByTheClassOfTheLostWin
     const Offer beta20{Element::forWindow(20, 2), python, "Betaapp"};
     const Offer alpha21{Element::forWindow(21, 1), python, "Alphaapp"};
     const Offer alpha22{Element::forWindow(22, 1), "/usr/bin/wish", "Alphaapp"};
+    const Offer alpha23{Element::forWindow(23, 1), "/usr/bin/python3.12", "Alphaapp"};
+    const Offer gamma24{Element::forWindow(24, 1), programs.at(24), "Gammaapp"};
+    const Offer gamma25{Element::forWindow(25, 1), programs.at(25), "Gammaapp"};
     const struct {
         const char* name;
         CandidateApplication application;
         std::vector<Offer> expected;
     } cases[] = {
-        {"ProgramAndClass", {python, "Alphaapp"}, {alpha20, alpha21}},
+        // The same program, or one moved between runs: the lost window's class decides.
+        {"ProgramAndClass", {python, "Alphaapp"}, {alpha20, alpha21, alpha23}},
         {"ProgramWithoutClass", {python, std::nullopt}, {alpha20, beta20, alpha21}},
+        {"MountedElsewhere", {mounted, "Gammaapp"}, {gamma24, gamma25}},
+        {"AnotherSnapRevision", {"/snap/gamma/40/usr/bin/gamma", "Gammaapp"}, {gamma24, gamma25}},
+        // Without the class, a path of another run names nothing.
+        {"MountedElsewhereWithoutClass", {mounted, std::nullopt}, {}},
         // Saved under a class: its windows, of any program, saved again under their program.
-        {"ClassSavedBefore", {"Alphaapp", std::nullopt}, {alpha20, alpha21, alpha22}},
+        {"ClassSavedBefore", {"Alphaapp", std::nullopt}, {alpha20, alpha21, alpha22, alpha23}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<Offer> offered;
-        for (const CandidateOption& option : CandidateMatcher::options(c.application, {20, 21, 22}, env, {}, titleOf))
+        for (const CandidateOption& option :
+             CandidateMatcher::options(c.application, {20, 21, 22, 23, 24, 25, 26}, env, {}, titleOf))
             offered.emplace_back(option.element, option.bundleID, option.windowClass);
         EXPECT_EQ(offered, c.expected);
+    }
+}
+
+// A program that moved between runs keeps its file name, but for the version at its end.
+TEST(SameProgramMovedTest, TheFileNameWithoutItsVersionDecides) {
+    const struct {
+        const char* name;
+        const char* saved;
+        const char* live;
+        bool moved;
+    } cases[] = {
+        {"AppImageMount", "/tmp/.mount_FooAb12/usr/bin/foo", "/tmp/.mount_FooX9z3/usr/bin/foo", true},
+        {"SnapRevision", "/snap/foo/2041/usr/lib/foo/foo", "/snap/foo/2107/usr/lib/foo/foo", true},
+        {"InterpreterUpgrade", "/usr/bin/python3.11", "/usr/bin/python3.12", true},
+        {"SamePath", "/usr/bin/foo", "/usr/bin/foo", true},
+        {"AnotherName", "/usr/bin/foo", "/usr/bin/foobar", false},
+        {"VersionInsideTheName", "/usr/bin/foo2bar", "/usr/bin/foo3bar", false},
+        {"OnlyAVersion", "/opt/foo/12", "/opt/foo/13", false},
+        {"SavedUnderAClass", "Foo", "/usr/bin/foo", false},
+        {"CommandNameOnly", "/usr/bin/foo", "foo", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(sameProgramMoved(c.saved, c.live), c.moved);
     }
 }
 

@@ -19,7 +19,7 @@ namespace pivora {
 
 struct EnvironmentScene {
     using App = RestoreEnvironment::App;
-    enum class Kind { standard, minimized, dialog };
+    enum class Kind { standard, minimized, fullScreen, dialog };
 
     // The application `add`, `stack` and `place` give windows to, where `add` puts its
     // accessibility windows, and the kernel's start of every process.
@@ -39,7 +39,8 @@ struct EnvironmentScene {
     std::set<std::int32_t> unlisted;                 // processes that run without an application face
     std::set<std::int32_t> gone;                     // processes that have exited
     std::set<std::pair<std::int32_t, std::uint32_t>>
-        withdrawn;  // (owner, number): in no list, hidden by its application
+        withdrawn;                                 // (owner, number): in no list, hidden by its application
+    std::map<std::uint32_t, std::string> classes;  // the class each element handle names; none: it names none
     ProcessPresence unnamedProcesses = ProcessPresence::exists();  // what the probe says of any other process
     bool probes = true;                                            // whether the environment has a presence probe
     std::function<StackFrontCheck(std::int32_t, const Rect&)> stackFrontCheck;
@@ -70,7 +71,8 @@ struct EnvironmentScene {
     EnvironmentScene& window(std::int32_t owner, std::uint32_t number, Rect bounds = frame,
                              Kind kind = Kind::standard) {
         cg.push_back({number, owner, bounds});
-        ax.push_back({Element::forWindow(owner, number), bounds, kind == Kind::standard, kind == Kind::minimized});
+        ax.push_back({Element::forWindow(owner, number), bounds, kind == Kind::standard, kind == Kind::minimized,
+                      kind == Kind::fullScreen});
         return *this;
     }
     // Both lists forget the window with that number and handle.
@@ -87,6 +89,11 @@ struct EnvironmentScene {
     // The desktop names the window with `handle` as window `number`.
     EnvironmentScene& named(std::uint32_t handle, std::uint32_t number) {
         numbers[handle] = number;
+        return *this;
+    }
+    // The window with `handle` names `windowClass`.
+    EnvironmentScene& classed(std::uint32_t handle, std::string windowClass) {
+        classes[handle] = std::move(windowClass);
         return *this;
     }
     // The running application with the process id; none: no application has it.
@@ -131,6 +138,11 @@ struct EnvironmentScene {
         };
         env.withdrawnWindow = [hidden = withdrawn](std::int32_t owner, std::uint32_t number) {
             return hidden.contains({owner, number}) ? std::optional(Element::forWindow(owner, number)) : std::nullopt;
+        };
+        env.windowClass = [named = classes](const Element& e) -> std::optional<std::string> {
+            const auto found = named.find(e.window);
+            if (found == named.end()) return std::nullopt;
+            return found->second;
         };
         if (stackFrontCheck) env.stackFrontCheck = stackFrontCheck;
         if (same) env.same = same;

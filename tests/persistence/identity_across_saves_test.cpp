@@ -293,6 +293,31 @@ TEST(IdentityTest, ANewRecordCarriesTheClassOfItsWindow) {
     EXPECT_EQ(withoutClass->windowClass, std::nullopt);
 }
 
+// An application may change its window's class while it runs (per document, as some office
+// suites do): each save keeps the class the window has then.
+TEST(IdentityTest, AKnownRecordTakesTheClassItsWindowHasNow) {
+    const Item registration = withProof(item(1), proofOf(11));
+    SavedWindow known = saved(11);
+    known.windowClass = "Suitewriter";
+    const struct {
+        const char* name;
+        Scene scene;
+        std::optional<std::string> windowClass;
+    } cases[] = {
+        {"Changed", editor().add(1, 11).classed(1, "Suitecalc"), "Suitecalc"},
+        {"Unchanged", editor().add(1, 11).classed(1, "Suitewriter"), "Suitewriter"},
+        {"UnreadableNow", editor().add(1, 11), "Suitewriter"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<SavedWindow> record =
+            RegistrationMatcher::identity(registration, {{registration.id, known}}, c.scene.env());
+        ASSERT_TRUE(record);
+        EXPECT_EQ(record->windowClass, c.windowClass);
+        EXPECT_EQ(record->launchTime, known.launchTime) << "the rest of the record as it was";
+    }
+}
+
 // ---- Why a registration was not saved ----
 
 TEST(NotSavedTest, EveryReasonWithItsTexts) {

@@ -138,11 +138,11 @@ TEST_F(LiveEnvironmentTest, AccessibilityWindowsAreReadAtEachCall) {
     desktop.failRead(desktop.windowElement(unreadable), "AXSize", AXError::cannotComplete);
     const RestoreEnvironment env = live();
     const auto element = [this](std::uint32_t number) { return desktop.windowElement(number); };
-    // Minimised and full screen windows are set aside, not given up: they come back.
+    // Minimised and full screen windows are set aside, each with its own mark, not given up.
     const std::vector<AXWindowFact> expected{
-        {element(standard), frame, true, false},   {element(unreadable), std::nullopt, true, false},
-        {element(fullScreen), frame, false, true}, {element(minimized), frame, false, true},
-        {element(sheet), frame, false, false},
+        {element(standard), frame, true, false, false},   {element(unreadable), std::nullopt, true, false, false},
+        {element(fullScreen), frame, false, false, true}, {element(minimized), frame, false, true, false},
+        {element(sheet), frame, false, false, false},
     };
     EXPECT_EQ(env.axWindows(mailPid), expected);
 

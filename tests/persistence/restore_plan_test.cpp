@@ -1,6 +1,7 @@
 // Which live window a saved window is at launch, and the restore plan built from those
 // verdicts: what is registered again, kept for a later launch or dropped, with the log
-// lines, on facts alone; then a minimised window on the simulated desktop over two launches.
+// lines, on facts alone; then minimised and full screen windows on the simulated desktop over
+// two launches.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -80,6 +81,21 @@ SavedWindow marked(SavedWindow window, std::optional<std::string> identifiedBy,
     return window;
 }
 
+// One saved window identified on the facts of one scene.
+struct IdentifyCase {
+    const char* name;
+    Scene scene;
+    SavedWindow saved;
+    Verdict verdict;
+};
+template <std::size_t N>
+void expectVerdicts(const IdentifyCase (&cases)[N]) {
+    for (const IdentifyCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(RegistrationMatcher::identify(c.saved, c.scene.env()), c.verdict);
+    }
+}
+
 const std::string ambiguous = "ambiguous: 2 windows of the app share the frame";
 const std::string stackMark = "same-frame stack";
 
@@ -89,12 +105,7 @@ TEST(IdentifyTest, ProcessAndWindowFirst) {
     // Saved when the process was named after the class of its first window.
     SavedWindow underClass = record(mail, 11);
     underClass.bundleID = "Mailcompose";
-    const struct {
-        const char* name;
-        Scene scene;
-        SavedWindow saved;
-        Verdict verdict;
-    } cases[] = {
+    const IdentifyCase cases[] = {
         {"NotRunning", launched().window(mail, 11), record(mail, 11), Verdict::gone("app not running")},
         {"PidReused", launched({mail}).window(mail, 11), otherBundle, Verdict::gone("pid reused (bundle ID differs)")},
         {"SavedUnderAWindowClass", launched({mail}).window(mail, 11), underClass,
@@ -129,10 +140,42 @@ TEST(IdentifyTest, ProcessAndWindowFirst) {
          launched().app(mail, Scene::App{bundleOf(mail), launch + 1, {}}).hiddenByItsApplication(mail, 11),
          record(mail, 11), Verdict::gone("pid reused (launch time differs)")},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(RegistrationMatcher::identify(c.saved, c.scene.env()), c.verdict);
-    }
+    expectVerdicts(cases);
+}
+
+// A process that reconnects to the X server may give a saved window's number to another of
+// its windows: the saved class tells them apart.
+TEST(IdentifyTest, TheSavedClassMustMatchTheWindowsOwn) {
+    SavedWindow compose = record(mail, 11);
+    compose.windowClass = "Mailcompose";
+    const auto named = [](Scene scene) {
+        scene.everyNumberNamed = true;
+        return scene;
+    };
+    const Verdict reused = Verdict::gone("window class differs");
+    const IdentifyCase cases[] = {
+        {"SameClass", launched({mail}).window(mail, 11).classed(11, "Mailcompose"), compose,
+         Verdict::identified(element(mail, 11))},
+        {"AnotherClass", launched({mail}).window(mail, 11).classed(11, "Mailviewer"), compose, reused},
+        {"AnotherClassWhereNumbersAreNamed", named(launched({mail}).window(mail, 11).classed(11, "Mailviewer")),
+         compose, reused},
+        {"AnotherClassHidden", launched({mail}).hiddenByItsApplication(mail, 11).classed(11, "Mailviewer"), compose,
+         reused},
+        {"AnotherClassMinimised", launched({mail}).window(mail, 11, frameA, Kind::minimized).classed(11, "Mailviewer"),
+         compose, reused},
+        // What is not known does not speak against the window.
+        {"ClassUnreadable", launched({mail}).window(mail, 11), compose, Verdict::identified(element(mail, 11))},
+        {"SavedWithoutClass", launched({mail}).window(mail, 11).classed(11, "Mailviewer"), record(mail, 11),
+         Verdict::identified(element(mail, 11))},
+    };
+    expectVerdicts(cases);
+
+    // Dropped, its place is offered as a candidate.
+    const RestorePlan plan = RegistrationMatcher::plan(
+        {1, {slot(shown, 0, 0, {compose})}}, launched({mail}).window(mail, 11).classed(11, "Mailviewer").env());
+    EXPECT_EQ(plan.lines.at(0), "RESTORE: slot 1 [1] pid=500 CG#11 dropped — window class differs");
+    ASSERT_EQ(plan.skeleton.size(), 1u);
+    EXPECT_EQ(plan.skeleton[0].items, (std::vector<SkeletonDraft::Item>{{compose, true, true}}));
 }
 
 TEST(IdentifyTest, ByFrame) {
@@ -143,7 +186,11 @@ TEST(IdentifyTest, ByFrame) {
     } cases[] = {
         {"OnlyWindowAtTheFrame", launched({mail}).window(mail, 11).window(mail, 12, frameB),
          Verdict::identified(element(mail, 11))},
-        {"Minimised", launched({mail}).window(mail, 11, frameA, Kind::minimized), Verdict::keep("not restorable now")},
+        // Minimised, or on another workspace: the same window, away for now.
+        {"Minimised", launched({mail}).window(mail, 11, frameA, Kind::minimized),
+         Verdict::identified(element(mail, 11))},
+        {"FullScreen", launched({mail}).window(mail, 11, frameA, Kind::fullScreen),
+         Verdict::keep("not restorable now")},
         {"Dialog", launched({mail}).window(mail, 11, frameA, Kind::dialog), Verdict::gone("not a standard window")},
         {"NoAccessibilityWindow", with(launched({mail}).window(mail, 11), [](Scene& s) { s.ax.clear(); }),
          Verdict::keep("AX window not unique (0 matches)")},
@@ -220,6 +267,8 @@ TEST(IdentifyTest, ByWindowNumberWhereTheDesktopNamesIt) {
                     })),
          11, Verdict::identified(element(mail, 11))},
         {"MinimisedInAStack", named(stack().closed(12).window(mail, 12, frameA, Kind::minimized)), 12,
+         Verdict::identified(element(mail, 12))},
+        {"FullScreenInAStack", named(stack().closed(12).window(mail, 12, frameA, Kind::fullScreen)), 12,
          Verdict::keep("not restorable now")},
         {"Dialog", named(launched({mail}).window(mail, 11, frameA, Kind::dialog)), 11,
          Verdict::gone("not a standard window")},
@@ -557,8 +606,8 @@ TEST(PlanTest, AKeptStackWindowIsMarkedAndKeptWithoutAnotherCheck) {
               (SkeletonDraft::Item{marked(record(mail, 12), {}, stackMark), true, false}));
 }
 
-TEST(PlanTest, AMinimisedWindowIsKeptUnmarkedWhereNumbersTellTheStackApart) {
-    Scene scene = stack().closed(12).window(mail, 12, frameA, Kind::minimized);
+TEST(PlanTest, AFullScreenWindowIsKeptUnmarkedWhereNumbersTellTheStackApart) {
+    Scene scene = stack().closed(12).window(mail, 12, frameA, Kind::fullScreen);
     scene.everyNumberNamed = true;
     const RestorePlan plan =
         RegistrationMatcher::plan({1, {slot(shown, 0, 1, {record(mail, 11), record(mail, 12)})}}, scene.env());
@@ -567,9 +616,9 @@ TEST(PlanTest, AMinimisedWindowIsKeptUnmarkedWhereNumbersTellTheStackApart) {
     EXPECT_EQ(plan.later, (std::vector<SavedSlot>{slot(shown, 0, 0, {record(mail, 12)})})) << "no stack mark";
 }
 
-// ---- A minimised window over two launches on the simulated desktop ----
+// ---- Windows away at a launch, on the simulated desktop ----
 
-class MinimisedAtLaunchTest : public ::testing::TestWithParam<bool> {
+class AwayAtLaunchTest : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
         ASSERT_TRUE(desktop.addProcess(
@@ -596,24 +645,30 @@ protected:
     LogRedactor redactor;
 };
 
-TEST_P(MinimisedAtLaunchTest, KeptWhileMinimisedAndRestoredOnceBack) {
-    const std::uint32_t number = desktop.addWindow(mail, {.frame = frameA, .minimized = true});
-    desktop.addWindow(mail, {.frame = frameB});
-    const SavedRegistrations saved{1, {slot(shown, 0, 0, {record(mail, number)})}};
+// A minimised window is back in its slot at once; a full screen one waits for a launch
+// after it has left full screen.
+TEST_P(AwayAtLaunchTest, MinimisedRestoredAtOnceFullScreenKeptUntilBack) {
+    const std::uint32_t minimised = desktop.addWindow(mail, {.frame = frameA, .minimized = true});
+    const std::uint32_t fullScreen = desktop.addWindow(mail, {.frame = frameB, .fullScreen = true});
+    const SavedRegistrations saved{1, {slot(shown, 0, 0, {record(mail, minimised), record(mail, fullScreen)})}};
+    const std::string second = "RESTORE: slot 1 [2] pid=500 CG#" + std::to_string(fullScreen);
 
     const RestorePlan first = plan(saved);
-    EXPECT_EQ(first.lines.at(0),
-              "RESTORE: slot 1 [1] pid=500 CG#" + std::to_string(number) + " kept for later — not restorable now");
+    EXPECT_EQ(first.lines.at(0), "RESTORE: slot 1 [1] pid=500 CG#" + std::to_string(minimised) + " restored");
+    EXPECT_EQ(first.lines.at(1), second + " kept for later — not restorable now");
+    ASSERT_EQ(first.restore.size(), 1u);
+    ASSERT_EQ(first.restore[0].windows.size(), 1u);
+    EXPECT_EQ(first.restore[0].windows[0].element, desktop.windowElement(minimised));
     ASSERT_EQ(first.later.size(), 1u);
 
-    desktop.setMinimized(number, false);
-    const RestorePlan second = plan({1, first.later});
-    EXPECT_EQ(second.lines.at(0), "RESTORE: slot 1 [1] pid=500 CG#" + std::to_string(number) + " restored");
-    ASSERT_EQ(second.restore.size(), 1u);
-    EXPECT_EQ(second.restore[0].windows.at(0).element, desktop.windowElement(number));
+    desktop.setFullScreen(fullScreen, false);
+    const RestorePlan next = plan({1, first.later});
+    EXPECT_EQ(next.lines.at(0), "RESTORE: slot 1 [1] pid=500 CG#" + std::to_string(fullScreen) + " restored");
+    ASSERT_EQ(next.restore.size(), 1u);
+    EXPECT_EQ(next.restore[0].windows.at(0).element, desktop.windowElement(fullScreen));
 }
 
-INSTANTIATE_TEST_SUITE_P(NumbersNamedOrHidden, MinimisedAtLaunchTest, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(NumbersNamedOrHidden, AwayAtLaunchTest, ::testing::Bool());
 
 }  // namespace
 }  // namespace pivora

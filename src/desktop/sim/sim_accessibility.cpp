@@ -124,10 +124,13 @@ AXError SimAccessibility::setAttribute(const Element& element, const std::string
 AXError SimAccessibility::setWindow(SimWindow& window, const std::string& attribute, const AttributeValue& value) {
     const std::uint32_t number = window.spec.number;
     const SimQuirks& quirks = window.spec.quirks;
+    // No window manager places a window its application hid (ICCCM 4.1.4: withdrawn).
+    constexpr AXError notPlaced = AXError::cannotComplete;
     if (attribute == "AXPosition") {
         const Point* requested = std::get_if<Point>(&value);
         if (!requested) return AXError::illegalArgument;
         state_.requests.push_back(SimRequest::move(number, *requested));
+        if (window.spec.withdrawn) return notPlaced;
         if (quirks.refuseMove == SimQuirks::MoveRefusal::fails) return AXError::cannotComplete;
         if (quirks.refuseMove == SimQuirks::MoveRefusal::noEffect) return AXError::success;
         const Point landed{requested->x + quirks.moveOffset.x, requested->y + quirks.moveOffset.y};
@@ -139,6 +142,7 @@ AXError SimAccessibility::setWindow(SimWindow& window, const std::string& attrib
         const Size* requested = std::get_if<Size>(&value);
         if (!requested) return AXError::illegalArgument;
         state_.requests.push_back(SimRequest::resize(number, *requested));
+        if (window.spec.withdrawn) return notPlaced;
         whenDue(quirks.lateBy, number, [requested = *requested](SimState&, SimWindow& w) {
             // The application's minimum size wins (ICCCM WM_NORMAL_HINTS min size).
             w.spec.frame.width = std::max(requested.width, w.spec.minimumSize.width);
@@ -238,6 +242,12 @@ std::optional<Element> SimAccessibility::withdrawnWindow(std::int32_t pid, std::
     const SimWindow* window = state_.trusted ? state_.window(number) : nullptr;
     if (!window || window->pid != pid || !window->spec.withdrawn) return std::nullopt;
     return window->element();
+}
+
+bool SimAccessibility::isHiddenByItsApplication(const Element& window) {
+    std::lock_guard lock(state_.mutex);
+    const SimWindow* target = state_.trusted ? state_.window(window) : nullptr;
+    return target && target->spec.withdrawn;
 }
 
 Accessibility::ObserverId SimAccessibility::observeDestroyed(const Element& window,

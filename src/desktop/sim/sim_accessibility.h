@@ -26,6 +26,7 @@ public:
     void setMessagingTimeout(const Element&, double) override {}
     std::optional<std::uint32_t> windowNumber(const Element& window) override;
     std::optional<Element> withdrawnWindow(std::int32_t pid, std::uint32_t number) override;
+    bool isHiddenByItsApplication(const Element& window) override;
     ObserverId observeDestroyed(const Element& window, std::function<void(const Element&)> onDestroyed) override;
     void removeObserver(ObserverId id) override;
 

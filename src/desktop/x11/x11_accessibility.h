@@ -42,6 +42,7 @@ public:
     std::optional<std::uint32_t> windowNumber(const Element& window) override;
     std::vector<std::optional<std::uint32_t>> windowNumbers(const std::vector<Element>& windows) override;
     std::optional<Element> withdrawnWindow(std::int32_t pid, std::uint32_t number) override;
+    bool isHiddenByItsApplication(const Element& window) override { return isWithdrawnNow(window); }
     ObserverId observeDestroyed(const Element& window, std::function<void(const Element&)> onDestroyed) override;
     void removeObserver(ObserverId id) override;
 
