@@ -1,5 +1,5 @@
-// Switching on a real X server under openbox: three windows of one client registered to
-// the left slot of a leftRight layout, one window of a second client to the right slot.
+// Switching on a real X server: three windows registered to the left slot of a leftRight
+// layout (two of one client and a terminal), one window of a second client to the right slot.
 // Raising without activation leaves _NET_ACTIVE_WINDOW alone; a switch in the slot the
 // user works in activates the window it shows.
 #include <gtest/gtest.h>
@@ -12,10 +12,12 @@
 
 #include "engine/slot_manager.h"
 #include "engine/switch_support.h"
+#include "platform/rect.h"
 #include "round_trip_counter.h"
 #include "support/log_lines.h"
 #include "support/slot_engine_rig.h"
 #include "support/slot_manager_test_peer.h"
+#include "terminal_window.h"
 #include "x11_desktop_fixture.h"
 
 namespace pivora {
@@ -30,9 +32,11 @@ protected:
                                                [](std::function<void()>) {});
         ASSERT_TRUE(rig_->frames.has(rig_->left) && rig_->frames.has(rig_->right));
 
-        for (const char* name : {"one", "two", "three"}) {
-            leftWindows_.push_back(open(std::string(name) + " 40 60 400 300 title Left " + name));
-        }
+        leftWindows_.push_back(open("one 40 60 400 300 title Left one"));
+        terminal_ = std::make_unique<TerminalWindow>("Left two", 40, 60, stateFolder_, *windowServer_);
+        ASSERT_NE(terminal_->window().window, 0u) << "xterm's window was not listed";
+        leftWindows_.push_back(terminal_->window());
+        leftWindows_.push_back(open("three 40 60 400 300 title Left three"));
         const auto right = rightClient_.window("open four 1000 60 400 300 title Right four");
         ASSERT_TRUE(right);
         rightWindow_ = Element::forWindow(rightClient_.pid(), *right);
@@ -51,6 +55,7 @@ protected:
 
     void TearDown() override {
         rig_.reset();
+        terminal_.reset();
         X11DesktopTest::TearDown();
     }
 
@@ -91,8 +96,9 @@ protected:
     }
 
     TestClientProcess rightClient_;
+    std::unique_ptr<TerminalWindow> terminal_;
     std::unique_ptr<SlotEngineRig> rig_;  // its log in the test's own folder
-    std::vector<Element> leftWindows_;
+    std::vector<Element> leftWindows_;    // the second one a terminal
     Element rightWindow_;
 };
 
@@ -173,7 +179,12 @@ TEST_F(SwitchingE2ETest, ReplacedWindowManagerKeepsEveryWindowOnItsSlot) {
     for (const Element& window : leftWindows_) {
         const auto info = std::ranges::find(onScreen, std::int64_t{window.window}, &CGWin::number);
         ASSERT_NE(info, onScreen.end()) << window.window;
-        EXPECT_EQ(info->bounds, rig_->frames[rig_->left]) << window.window;
+        if (window == terminal_->window()) {
+            EXPECT_TRUE(fillsSlot(info->bounds, rig_->frames[rig_->left], terminal_->cell().value_or(Size{})))
+                << shortText(info->bounds);
+        } else {
+            EXPECT_EQ(info->bounds, rig_->frames[rig_->left]) << window.window;
+        }
     }
 
     const std::int64_t gen = switchLeft();
