@@ -223,11 +223,11 @@ protected:
     // Types the keys through XTEST, as the user would.
     static void press(const std::string& keys) { ASSERT_EQ(std::system(("xdotool key " + keys).c_str()), 0) << keys; }
 
-    // Opens a window of the test client (or of `client`) and waits until it is the active one.
+    // Opens a window of the test client (or of `client`) and makes it the active one.
     Element openActive(const std::string& arguments) { return openActive(client_, arguments); }
     Element openActive(TestClientProcess& client, const std::string& arguments) {
         const Element window = open(client, arguments);
-        EXPECT_TRUE(eventually([&] { return activeWindow() == window; })) << "the new window did not become active";
+        focus(window);
         return window;
     }
 
@@ -239,9 +239,9 @@ protected:
         return registerActive(open(arguments), side, position);
     }
 
-    // The same for `window`, once it is the active one.
+    // The same for `window`, made the active one.
     Element registerActive(const Element& window, Side side, std::size_t position) {
-        EXPECT_TRUE(eventually([&] { return activeWindow() == window; })) << "the window did not become active";
+        focus(window);
         press(side == Side::left ? "ctrl+alt+1" : "ctrl+alt+2");
         EXPECT_TRUE(eventuallyLogged(std::string(side == Side::left ? "REGISTER Left [" : "REGISTER Right [") +
                                      std::to_string(position) + "] via hotkey: "));

@@ -254,7 +254,7 @@ TEST_F(OstrelRestoreE2ETest, CandidatesOfARestartedClientAreFilledFromTheRestore
         const std::optional<std::uint32_t> number = restarted.window("open " + arguments);
         EXPECT_TRUE(number) << arguments;
         const Element window = Element::forWindow(restarted.pid(), number.value_or(0));
-        EXPECT_TRUE(eventually([&] { return activeWindow() == window; })) << "the new window did not become active";
+        focus(window);
         return window;
     };
     const Element newAlpha = openAgain("Alpha 150 150 400 300 title Alpha");

@@ -4,6 +4,7 @@
 // user works in activates the window it shows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -83,16 +84,21 @@ protected:
         return found;
     }
 
+    // The switch's "steps:" line, the first after its opening line.
+    std::string stepsOf(std::int64_t gen) {
+        rig_->log->flush();
+        const std::vector<std::string> messages = messagesInFile(rig_->log->path());
+        const std::string opening = "SWITCH #" + std::to_string(gen) + " ";
+        auto line = std::ranges::find_if(messages, [&](const std::string& m) { return m.starts_with(opening); });
+        line = std::find_if(line, messages.end(), [](const std::string& m) { return m.starts_with("  steps: "); });
+        return line == messages.end() ? "no steps line" : *line;
+    }
+
     // The client window in front at the slot's centre, by _NET_CLIENT_LIST_STACKING.
     std::optional<std::uint32_t> frontAt(const SlotKey& slot) {
         const auto window = frontWindowAt(windowServer_->onScreen(), rig_->frames[slot].center());
         if (!window) return std::nullopt;
         return static_cast<std::uint32_t>(window->number);
-    }
-
-    void focus(const Element& window) {
-        ASSERT_EQ(desktop_->accessibility().setAttribute(window, "AXFocused", true), AXError::success);
-        ASSERT_TRUE(eventually([&] { return activeWindow() == window; }));
     }
 
     TestClientProcess rightClient_;
@@ -111,6 +117,8 @@ TEST_F(SwitchingE2ETest, WhileTheUserWorksOnTheRightTheLeftSlotCyclesWithoutTaki
         const std::string result = resultOf(gen);
         EXPECT_EQ(result.rfind("RESULT #" + std::to_string(gen) + ": PASS_SAMPLED", 0), 0u) << result;
         EXPECT_NE(result.find("activation used=NO"), std::string::npos) << result;
+        // Every window lies on its slot since its registration, as near as its size steps allow.
+        EXPECT_EQ(stepsOf(gen).find("realign"), std::string::npos) << stepsOf(gen);
         EXPECT_EQ(frontAt(rig_->left), leftWindows_[shown].window);
         EXPECT_EQ(frontAt(rig_->right), rightWindow_.window);
         EXPECT_EQ(activeWindow(), rightWindow_);
@@ -125,6 +133,7 @@ TEST_F(SwitchingE2ETest, WhileTheUserWorksOnTheLeftTheNextLeftWindowBecomesActiv
         const std::int64_t gen = switchLeft();
         const std::string result = resultOf(gen);
         EXPECT_EQ(result.rfind("RESULT #" + std::to_string(gen) + ": PASS_SAMPLED", 0), 0u) << result;
+        EXPECT_EQ(stepsOf(gen).find("realign"), std::string::npos) << stepsOf(gen);
         EXPECT_EQ(activeWindow(), leftWindows_[shown]);
         EXPECT_EQ(frontAt(rig_->left), leftWindows_[shown].window);
         EXPECT_EQ(frontAt(rig_->right), rightWindow_.window);

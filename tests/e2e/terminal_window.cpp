@@ -24,8 +24,10 @@ constexpr double rounding = 3;
 
 TerminalWindow::TerminalWindow(const std::string& title, int x, int y, const std::filesystem::path& folder,
                                const WindowServer& windows) {
-    const std::vector<std::string> arguments{"-T", title, "-geometry",
-                                             "80x24+" + std::to_string(x) + "+" + std::to_string(y)};
+    // An inner border of 3 rather than 2 makes its base size 6: with 2, the left slot under
+    // the pinned openbox theme would hold whole cells of its font.
+    const std::vector<std::string> arguments{"-T", title,       "-b",
+                                             "3",  "-geometry", "80x24+" + std::to_string(x) + "+" + std::to_string(y)};
     if (spawnProgram("/usr/bin/xterm", {}, folder / ("xterm-" + title + ".out"), process_, arguments) != 0) return;
     eventually(
         [&] {

@@ -90,6 +90,13 @@ protected:
         return std::get<Element>(value);
     }
 
+    // Makes `window` the active one, as a click on it would: a window manager may keep a new
+    // window from taking the focus (KWin does while another application's window has it).
+    void focus(const Element& window) {
+        ASSERT_EQ(desktop_->accessibility().setAttribute(window, "AXFocused", true), AXError::success);
+        ASSERT_TRUE(eventually([&] { return activeWindow() == window; })) << "the window did not become active";
+    }
+
     // Openbox's frame with the pinned theme: borders 1, 1, 20, 5 (left, right, top,
     // bottom); a window opened or moved to (x, y) has its frame's top-left there.
     static Rect outerFrame(double x, double y, double clientWidth, double clientHeight) {
