@@ -91,9 +91,14 @@ protected:
     }
 
     // Makes `window` the active one, as a click on it would: a window manager may keep a new
-    // window from taking the focus (KWin does while another application's window has it).
+    // window from taking the focus (KWin does while another application's window has it). A
+    // window just opened may not be known to our desktop yet, so the request is repeated.
     void focus(const Element& window) {
-        ASSERT_EQ(desktop_->accessibility().setAttribute(window, "AXFocused", true), AXError::success);
+        AXError error = AXError::success;
+        ASSERT_TRUE(eventually([&] {
+            return (error = desktop_->accessibility().setAttribute(window, "AXFocused", true)) == AXError::success;
+        })) << "window "
+            << window.window << " of pid " << window.pid << ": " << static_cast<int>(error);
         ASSERT_TRUE(eventually([&] { return activeWindow() == window; })) << "the window did not become active";
     }
 
