@@ -1,5 +1,5 @@
 // The real program on the virtual desktop: started with shortcuts in a fresh configuration
-// folder, it registers the test client's windows into the slots and switches them from key
+// folder, it registers windows (a terminal among them) into the slots and switches them from key
 // presses (XTEST, through xdotool), puts its icon into the tray, refuses a second start on
 // any display, and ends on SIGTERM with its log written out.
 #include <signal.h>
@@ -22,6 +22,7 @@
 #include "desktop/x11/x11_atoms.h"
 #include "desktop/x11/x11_reply.h"
 #include "ostrel_fixture.h"
+#include "platform/rect.h"
 #include "support/bare_x_server.h"
 #include "support/log_lines.h"
 #include "support/temp_folder.h"
@@ -183,18 +184,25 @@ private:
 TEST_F(OstrelE2ETest, ItsShortcutsRegisterWindowsIntoSlotsAndSwitchThem) {
     const Child ostrel = launch();
 
-    // Each window is registered while it is the focused one, as a user would do it.
-    std::vector<Element> left;
-    for (const char* name : {"Alpha", "Beta", "Gamma"})
-        left.push_back(
-            openAndRegister(std::string(name) + " 100 100 400 300 title " + name, Side::left, left.size() + 1));
+    // Each window is registered while it is the focused one, as a user would do it; Beta is a
+    // terminal.
+    std::vector<Element> left{openAndRegister("Alpha 100 100 400 300 title Alpha", Side::left, 1)};
+    const TerminalWindow& beta = startTerminal("Beta", 100, 100);
+    left.push_back(registerActive(beta.window(), Side::left, 2));
+    left.push_back(openAndRegister("Gamma 100 100 400 300 title Gamma", Side::left, 3));
     const Element right = openAndRegister("delta 500 300 400 300 title Delta", Side::right, 1);
     ASSERT_FALSE(HasFailure());
+    const std::optional<Size> cell = beta.cell();
+    ASSERT_TRUE(cell) << "xterm asks for no size step";
 
-    // The left windows lie on one frame, the last registered in front; Delta beside them.
+    // The left windows lie on one frame (the terminal as near as its cells allow), the last
+    // registered in front; Delta beside them.
     ASSERT_TRUE(eventually([&] {
-        return frameOf(left[0]) && frameOf(left[0]) == frameOf(left[1]) && frameOf(left[1]) == frameOf(left[2]);
-    }));
+        return frameOf(left[0]) && frameOf(left[0]) == frameOf(left[2]) && frameOf(left[1]) &&
+               fillsSlot(*frameOf(left[1]), *frameOf(left[0]), *cell);
+    })) << "frames "
+        << (frameOf(left[0]) ? shortText(*frameOf(left[0])) : "none") << " and "
+        << (frameOf(left[1]) ? shortText(*frameOf(left[1])) : "none");
     const Rect leftFrame = *frameOf(left[0]);
     ASSERT_TRUE(eventually([&] { return frameOf(right) && frameOf(right)->x == leftFrame.x + leftFrame.width; }));
     EXPECT_EQ(frameOf(right)->y, leftFrame.y);

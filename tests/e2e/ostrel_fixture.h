@@ -31,6 +31,7 @@
 #include "support/log_lines.h"
 #include "support/spawned_program.h"
 #include "support/temp_folder.h"
+#include "terminal_window.h"
 #include "x11_desktop_fixture.h"
 
 namespace pivora {
@@ -90,6 +91,7 @@ protected:
     }
 
     void TearDown() override {
+        terminals_.clear();
         for (Child& child : children_) {
             if (child.pidfd < 0) continue;
             ::kill(child.pid, SIGKILL);
@@ -221,11 +223,11 @@ protected:
     // Types the keys through XTEST, as the user would.
     static void press(const std::string& keys) { ASSERT_EQ(std::system(("xdotool key " + keys).c_str()), 0) << keys; }
 
-    // Opens a window of the test client (or of `client`) and waits until it is the active one.
+    // Opens a window of the test client (or of `client`) and makes it the active one.
     Element openActive(const std::string& arguments) { return openActive(client_, arguments); }
     Element openActive(TestClientProcess& client, const std::string& arguments) {
         const Element window = open(client, arguments);
-        EXPECT_TRUE(eventually([&] { return activeWindow() == window; })) << "the new window did not become active";
+        focus(window);
         return window;
     }
 
@@ -234,15 +236,28 @@ protected:
     // place in the slot the log names.
     enum class Side { left, right };
     Element openAndRegister(const std::string& arguments, Side side, std::size_t position) {
-        const Element window = openActive(arguments);
+        return registerActive(open(arguments), side, position);
+    }
+
+    // The same for `window`, made the active one.
+    Element registerActive(const Element& window, Side side, std::size_t position) {
+        focus(window);
         press(side == Side::left ? "ctrl+alt+1" : "ctrl+alt+2");
         EXPECT_TRUE(eventuallyLogged(std::string(side == Side::left ? "REGISTER Left [" : "REGISTER Right [") +
                                      std::to_string(position) + "] via hotkey: "));
         return window;
     }
 
+    // A terminal titled `title` asking for (x, y), open until the test ends; its window's number
+    // is 0 when it did not appear.
+    TerminalWindow& startTerminal(const std::string& title, int x, int y) {
+        terminals_.push_back(std::make_unique<TerminalWindow>(title, x, y, stateFolder_, *windowServer_));
+        EXPECT_NE(terminals_.back()->window().window, 0u) << "xterm's window was not listed";
+        return *terminals_.back();
+    }
+
     std::optional<Rect> frameOf(const Element& window) const {
-        for (const CGWin& each : clientWindows()) {
+        for (const CGWin& each : windowServer_->onScreen()) {
             if (each.number == window.window) return each.bounds;
         }
         return std::nullopt;
@@ -250,13 +265,15 @@ protected:
 
     // Whether `upper` is in front of `lower` in the stacking order.
     bool inFront(const Element& upper, const Element& lower) const {
-        const std::vector<std::int64_t> order = clientWindowNumbers();
+        std::vector<std::int64_t> order;
+        for (const CGWin& each : windowServer_->onScreen()) order.push_back(each.number);
         const auto a = std::ranges::find(order, upper.window);
         const auto b = std::ranges::find(order, lower.window);
         return a != order.end() && b != order.end() && a < b;
     }
 
 private:
+    std::vector<std::unique_ptr<TerminalWindow>> terminals_;
     std::vector<Child> children_;
     bool split_ = false;
 };

@@ -1,7 +1,7 @@
-// Registrations survive a restart of the real program: the windows still open come back in
-// their saved order with the same shown window, where they stand, and a window closed while
-// the program was stopped is reported gone. The test client is a process of its own, so its
-// windows stay open while the program is stopped and started again; a client started anew
+// Registrations survive a restart of the real program: the windows still open (a terminal
+// among them) come back in their saved order with the same shown window, where they stand, and
+// a window closed while the program was stopped is reported gone. The test client is a process
+// of its own, so its windows stay open while the program is stopped and started again; a client started anew
 // (new process ids) leaves restore candidates, filled from the restore window.
 #include <signal.h>
 
@@ -35,20 +35,27 @@ const std::vector<std::string> titles{"Alpha", "Beta", "Gamma", "Delta"};
 
 class OstrelRestoreE2ETest : public OstrelE2ETest {
 protected:
-    // Alpha, Beta and Gamma registered into Left, Delta into Right, each while it is the
-    // focused window; then one switch shows Alpha, and the save holds all of it.
+    // Alpha, Beta (a terminal) and Gamma registered into Left, Delta into Right, each while it
+    // is the focused window; then one switch shows Alpha, and the save holds all of it.
     void registerTheScene() {
-        for (const std::string& name : {titles[0], titles[1], titles[2]})
-            left_.push_back(openAndRegister(name + " 100 100 400 300 title " + name, Side::left, left_.size() + 1));
+        left_.push_back(openAndRegister("Alpha 100 100 400 300 title Alpha", Side::left, 1));
+        const TerminalWindow& beta = startTerminal(titles[1], 100, 100);
+        left_.push_back(registerActive(beta.window(), Side::left, 2));
+        left_.push_back(openAndRegister("Gamma 100 100 400 300 title Gamma", Side::left, 3));
         right_ = openAndRegister("Delta 500 300 400 300 title Delta", Side::right, 1);
         ASSERT_FALSE(HasFailure());
-        // The frames are the slots' own once the moves have landed: Left's on one, Delta beside.
+        const std::optional<Size> cell = beta.cell();
+        ASSERT_TRUE(cell) << "xterm asks for no size step";
+        // The frames are the slots' own once the moves have landed: Left's on one (the
+        // terminal's as near as its cells allow), Delta beside.
         ASSERT_TRUE(eventually([&] {
             const auto frame = frameOf(left_[0]);
+            const auto terminal = frameOf(left_[1]);
             const auto beside = frameOf(right_);
-            return frame && frameOf(left_[1]) == frame && frameOf(left_[2]) == frame && beside &&
+            return frame && terminal && fillsSlot(*terminal, *frame, *cell) && frameOf(left_[2]) == frame && beside &&
                    beside->x == frame->x + frame->width;
-        })) << "the windows did not reach their slots";
+        })) << "the windows did not reach their slots: "
+            << testing::PrintToString(framesOf({left_[0], left_[1], left_[2], right_}));
         // Gamma, registered last, is in front; the next one is Alpha.
         ASSERT_NO_FATAL_FAILURE(switchLeftTo(0));
         saved_ = eventuallySaved([&](const SavedRegistrations& saved) {
@@ -110,10 +117,10 @@ protected:
         return withoutFirst(messages(), before);
     }
 
-    // "RESTORE: slot 1 [2] pid=… CG#… <outcome>" for a window of the test client.
-    std::string restoreLine(int slot, int position, const Element& window, const std::string& outcome) const {
+    // "RESTORE: slot 1 [2] pid=… CG#… <outcome>" for `window`.
+    static std::string restoreLine(int slot, int position, const Element& window, const std::string& outcome) {
         return "RESTORE: slot " + std::to_string(slot) + " [" + std::to_string(position) +
-               "] pid=" + std::to_string(client_.pid()) + " CG#" + std::to_string(window.window) + " " + outcome;
+               "] pid=" + std::to_string(window.pid) + " CG#" + std::to_string(window.window) + " " + outcome;
     }
 
     std::vector<std::string> framesOf(const std::vector<Element>& windows) const {
@@ -247,7 +254,7 @@ TEST_F(OstrelRestoreE2ETest, CandidatesOfARestartedClientAreFilledFromTheRestore
         const std::optional<std::uint32_t> number = restarted.window("open " + arguments);
         EXPECT_TRUE(number) << arguments;
         const Element window = Element::forWindow(restarted.pid(), number.value_or(0));
-        EXPECT_TRUE(eventually([&] { return activeWindow() == window; })) << "the new window did not become active";
+        focus(window);
         return window;
     };
     const Element newAlpha = openAgain("Alpha 150 150 400 300 title Alpha");

@@ -1,9 +1,10 @@
-// Switching on a real X server under openbox: three windows of one client registered to
-// the left slot of a leftRight layout, one window of a second client to the right slot.
+// Switching on a real X server: three windows registered to the left slot of a leftRight
+// layout (two of one client and a terminal), one window of a second client to the right slot.
 // Raising without activation leaves _NET_ACTIVE_WINDOW alone; a switch in the slot the
 // user works in activates the window it shows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -12,10 +13,12 @@
 
 #include "engine/slot_manager.h"
 #include "engine/switch_support.h"
+#include "platform/rect.h"
 #include "round_trip_counter.h"
 #include "support/log_lines.h"
 #include "support/slot_engine_rig.h"
 #include "support/slot_manager_test_peer.h"
+#include "terminal_window.h"
 #include "x11_desktop_fixture.h"
 
 namespace pivora {
@@ -30,9 +33,11 @@ protected:
                                                [](std::function<void()>) {});
         ASSERT_TRUE(rig_->frames.has(rig_->left) && rig_->frames.has(rig_->right));
 
-        for (const char* name : {"one", "two", "three"}) {
-            leftWindows_.push_back(open(std::string(name) + " 40 60 400 300 title Left " + name));
-        }
+        leftWindows_.push_back(open("one 40 60 400 300 title Left one"));
+        terminal_ = std::make_unique<TerminalWindow>("Left two", 40, 60, stateFolder_, *windowServer_);
+        ASSERT_NE(terminal_->window().window, 0u) << "xterm's window was not listed";
+        leftWindows_.push_back(terminal_->window());
+        leftWindows_.push_back(open("three 40 60 400 300 title Left three"));
         const auto right = rightClient_.window("open four 1000 60 400 300 title Right four");
         ASSERT_TRUE(right);
         rightWindow_ = Element::forWindow(rightClient_.pid(), *right);
@@ -51,6 +56,7 @@ protected:
 
     void TearDown() override {
         rig_.reset();
+        terminal_.reset();
         X11DesktopTest::TearDown();
     }
 
@@ -78,6 +84,16 @@ protected:
         return found;
     }
 
+    // The switch's "steps:" line, the first after its opening line.
+    std::string stepsOf(std::int64_t gen) {
+        rig_->log->flush();
+        const std::vector<std::string> messages = messagesInFile(rig_->log->path());
+        const std::string opening = "SWITCH #" + std::to_string(gen) + " ";
+        auto line = std::ranges::find_if(messages, [&](const std::string& m) { return m.starts_with(opening); });
+        line = std::find_if(line, messages.end(), [](const std::string& m) { return m.starts_with("  steps: "); });
+        return line == messages.end() ? "no steps line" : *line;
+    }
+
     // The client window in front at the slot's centre, by _NET_CLIENT_LIST_STACKING.
     std::optional<std::uint32_t> frontAt(const SlotKey& slot) {
         const auto window = frontWindowAt(windowServer_->onScreen(), rig_->frames[slot].center());
@@ -85,14 +101,10 @@ protected:
         return static_cast<std::uint32_t>(window->number);
     }
 
-    void focus(const Element& window) {
-        ASSERT_EQ(desktop_->accessibility().setAttribute(window, "AXFocused", true), AXError::success);
-        ASSERT_TRUE(eventually([&] { return activeWindow() == window; }));
-    }
-
     TestClientProcess rightClient_;
+    std::unique_ptr<TerminalWindow> terminal_;
     std::unique_ptr<SlotEngineRig> rig_;  // its log in the test's own folder
-    std::vector<Element> leftWindows_;
+    std::vector<Element> leftWindows_;    // the second one a terminal
     Element rightWindow_;
 };
 
@@ -105,6 +117,8 @@ TEST_F(SwitchingE2ETest, WhileTheUserWorksOnTheRightTheLeftSlotCyclesWithoutTaki
         const std::string result = resultOf(gen);
         EXPECT_EQ(result.rfind("RESULT #" + std::to_string(gen) + ": PASS_SAMPLED", 0), 0u) << result;
         EXPECT_NE(result.find("activation used=NO"), std::string::npos) << result;
+        // Every window lies on its slot since its registration, as near as its size steps allow.
+        EXPECT_EQ(stepsOf(gen).find("realign"), std::string::npos) << stepsOf(gen);
         EXPECT_EQ(frontAt(rig_->left), leftWindows_[shown].window);
         EXPECT_EQ(frontAt(rig_->right), rightWindow_.window);
         EXPECT_EQ(activeWindow(), rightWindow_);
@@ -119,6 +133,7 @@ TEST_F(SwitchingE2ETest, WhileTheUserWorksOnTheLeftTheNextLeftWindowBecomesActiv
         const std::int64_t gen = switchLeft();
         const std::string result = resultOf(gen);
         EXPECT_EQ(result.rfind("RESULT #" + std::to_string(gen) + ": PASS_SAMPLED", 0), 0u) << result;
+        EXPECT_EQ(stepsOf(gen).find("realign"), std::string::npos) << stepsOf(gen);
         EXPECT_EQ(activeWindow(), leftWindows_[shown]);
         EXPECT_EQ(frontAt(rig_->left), leftWindows_[shown].window);
         EXPECT_EQ(frontAt(rig_->right), rightWindow_.window);
@@ -173,7 +188,12 @@ TEST_F(SwitchingE2ETest, ReplacedWindowManagerKeepsEveryWindowOnItsSlot) {
     for (const Element& window : leftWindows_) {
         const auto info = std::ranges::find(onScreen, std::int64_t{window.window}, &CGWin::number);
         ASSERT_NE(info, onScreen.end()) << window.window;
-        EXPECT_EQ(info->bounds, rig_->frames[rig_->left]) << window.window;
+        if (window == terminal_->window()) {
+            EXPECT_TRUE(fillsSlot(info->bounds, rig_->frames[rig_->left], terminal_->cell().value_or(Size{})))
+                << shortText(info->bounds);
+        } else {
+            EXPECT_EQ(info->bounds, rig_->frames[rig_->left]) << window.window;
+        }
     }
 
     const std::int64_t gen = switchLeft();

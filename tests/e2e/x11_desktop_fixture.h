@@ -90,6 +90,18 @@ protected:
         return std::get<Element>(value);
     }
 
+    // Makes `window` the active one, as a click on it would: a window manager may keep a new
+    // window from taking the focus (KWin does while another application's window has it). A
+    // window just opened may not be known to our desktop yet, so the request is repeated.
+    void focus(const Element& window) {
+        AXError error = AXError::success;
+        ASSERT_TRUE(eventually([&] {
+            return (error = desktop_->accessibility().setAttribute(window, "AXFocused", true)) == AXError::success;
+        })) << "window "
+            << window.window << " of pid " << window.pid << ": " << static_cast<int>(error);
+        ASSERT_TRUE(eventually([&] { return activeWindow() == window; })) << "the window did not become active";
+    }
+
     // Openbox's frame with the pinned theme: borders 1, 1, 20, 5 (left, right, top,
     // bottom); a window opened or moved to (x, y) has its frame's top-left there.
     static Rect outerFrame(double x, double y, double clientWidth, double clientHeight) {
