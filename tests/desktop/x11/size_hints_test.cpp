@@ -33,10 +33,8 @@ struct Hints {
 
 TEST(SizeHints, AnswersAsWindowManagersThatHonourEveryHint) {
     // xterm: 6x13 cells over a base of its borders, the minimum one cell.
-    const Hints xterm{.flags = pMinSize | pResizeInc | pBaseSize,
-                      .minimum = {10, 17},
-                      .increment = {6, 13},
-                      .base = {4, 4}};
+    const Hints xterm{
+        .flags = pMinSize | pResizeInc | pBaseSize, .minimum = {10, 17}, .increment = {6, 13}, .base = {4, 4}};
     const struct {
         const char* name;
         Hints hints;
