@@ -78,17 +78,16 @@ bool X11WindowActions::leaveFullStates(xcb_window_t window, SteadyTime deadline)
         return state.maximized || state.fullscreen;
     };
     if (!inFullState()) return true;
+    const std::optional<Rect> full = clients_.outerFrame(window);
     const X11Atoms& atoms = connection_.atoms();
     if (!sendToRoot(window, atoms.netWmState,
                     {stateRemove, atoms.netWmStateMaximizedVert, atoms.netWmStateMaximizedHorz, sourcePager, 0}) ||
         !sendToRoot(window, atoms.netWmState, {stateRemove, atoms.netWmStateFullscreen, 0, sourcePager, 0})) {
         return false;
     }
-    const bool left = connection_.waitFor(deadline, [&] { return !inFullState(); });
-    // The frame it comes back to is configured around the state change: the move starts
-    // from that one.
-    clients_.sync();
-    return left;
+    // The frame it comes back to may be configured after the state is written: a move that
+    // started from the full frame would take that configure for its answer.
+    return connection_.waitFor(deadline, [&] { return !inFullState() && clients_.outerFrame(window) != full; });
 }
 
 bool X11WindowActions::moveResize(xcb_window_t window, std::optional<Point> origin, std::optional<Size> size,
