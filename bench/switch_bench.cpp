@@ -14,7 +14,9 @@
 // Two ways of asking: as a shortcut's press or a wheel step does, telling the desktop first
 // that a decision is coming (`ratio`), and without warning, as a menu's show does
 // (`unwarned_` counters). A third scene has left windows whose minimum width is above the
-// slot's, so each switch re-places a target that cannot fit (`min_size_` counters).
+// slot's, so each switch re-places a target that cannot fit (`min_size_` counters); a
+// fourth, windows sized in a terminal's cells that the slot holds no whole number of
+// (`cells_`); a fifth, windows maximised before they were registered (`maximised_`).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -215,9 +217,18 @@ void tooWideSwitchAgainstBareRaise(benchmark::State& state) {
     measureAgainstBareRaise(state, true, " min 1200x200", "min_size_");
 }
 
+void sizeStepsSwitchAgainstBareRaise(benchmark::State& state) {
+    measureAgainstBareRaise(state, true, " base 4x4 inc 7x17", "cells_");
+}
+void maximisedSwitchAgainstBareRaise(benchmark::State& state) {
+    measureAgainstBareRaise(state, true, " maximised", "maximised_");
+}
+
 BENCHMARK(switchAgainstBareRaise)->Iterations(30)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(unwarnedSwitchAgainstBareRaise)->Iterations(30)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(tooWideSwitchAgainstBareRaise)->Iterations(30)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(sizeStepsSwitchAgainstBareRaise)->Iterations(30)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(maximisedSwitchAgainstBareRaise)->Iterations(30)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace pivora

@@ -40,6 +40,8 @@ struct AttributeRead {
 //   "AXWindowClass"                                             text: the kind of window its
 //                                                               application says it is (WM_CLASS)
 //   "AXPosition" (Point), "AXSize" (Size)                       outer frame, settable
+//   "AXSizeStep" (Size)                                         the steps its size grows in
+//                                                               (a terminal's cells), 1x1 for most
 //   "AXMinimized", "AXFullScreen", "AXMain", "AXFocused"        bool; AXMain/AXMinimized settable
 //   application: "AXWindows" (list, front first), "AXFocusedWindow", "AXMainWindow" (element,
 //                settable), "AXFrontmost" (bool, settable), "AXTitle" (application name)

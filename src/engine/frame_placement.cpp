@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "engine/frame_fit.h"
 #include "engine/placement_warning.h"
 #include "platform/rect.h"
 
@@ -26,7 +27,7 @@ std::optional<std::string> applyFrame(Accessibility& accessibility, const AX& ax
     if (!actual) return "frame unreadable after resize (" + codes + ")";
     log.write("  frame " + entry.appName + ": target " + shortText(target) + " actual " + shortText(*actual) + " (" +
               codes + ")");
-    return placementWarning(target, *actual);
+    return placementWarning(target, *actual, sizeStep(accessibility, entry.element));
 }
 
 }  // namespace pivora

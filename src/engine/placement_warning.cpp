@@ -1,10 +1,12 @@
 // The placement warnings of a window's frame against its slot's frame.
 #include "engine/placement_warning.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
 
+#include "engine/frame_fit.h"
 #include "platform/rect.h"
 
 namespace pivora {
@@ -26,7 +28,7 @@ std::string whole(double value) {
 
 }  // namespace
 
-std::optional<std::string> placementWarning(const Rect& target, const Rect& actual) {
+std::optional<std::string> placementWarning(const Rect& target, const Rect& actual, Size step) {
     std::vector<std::string> warnings;
     if (actual.width > target.width + sizeSlack) {
         warnings.push_back("min width " + whole(actual.width) + " > slot " + whole(target.width) +
@@ -35,7 +37,10 @@ std::optional<std::string> placementWarning(const Rect& target, const Rect& actu
     if (actual.height > target.height + sizeSlack) {
         warnings.push_back("min height " + whole(actual.height) + " > slot " + whole(target.height));
     }
-    if (actual.width < target.width - shortfallSlack || actual.height < target.height - shortfallSlack) {
+    // Short by less than one size step is as close as the window can come.
+    const double shortWidth = std::max(shortfallSlack, stepShortfall(step.width));
+    const double shortHeight = std::max(shortfallSlack, stepShortfall(step.height));
+    if (actual.width < target.width - shortWidth || actual.height < target.height - shortHeight) {
         warnings.push_back("smaller than slot " + shortText(actual) + " (max size / size increments?)");
     }
     if (std::abs(actual.x - target.x) > positionSlack || std::abs(actual.y - target.y) > positionSlack) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "engine/frame_fit.h"
 #include "engine/frame_placement.h"
 #include "engine/layout_line.h"
 #include "persistence/restore_environment.h"
@@ -17,7 +18,6 @@ namespace {
 // After a registration, and once more after its one realign: long enough for the window
 // manager to have applied the frame, short enough to correct it before the user looks.
 constexpr double recheckDelay = 0.08;
-constexpr double placementTolerance = 3;
 // A hung application must not stall the worker on a register shortcut.
 constexpr double applicationTimeout = 0.5;
 
@@ -162,7 +162,7 @@ void SlotRegistrar::verifyPlacement(const std::shared_ptr<SlotEntry>& entry, con
         log_.write(head + "frame unreadable at recheck");
         return;
     }
-    if (approxEqual(*actual, target, placementTolerance)) {
+    if (fitsSlot(*actual, target, sizeStep(accessibility_, entry->element))) {
         log_.write(head + (retried ? "OK after one realign " : "OK ") + shortText(*actual));
         return;
     }

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <utility>
 
+#include "engine/frame_fit.h"
 #include "engine/frame_placement.h"
 #include "engine/switch_support.h"
 #include "platform/application_name.h"
@@ -267,7 +268,7 @@ void SlotSwitcher::checkGuardMatch(const CGWin& window) {
 bool SlotSwitcher::realignTarget(SlotEntry& target, const Rect& slotFrame, const Announce& announce) {
     // An unreadable frame is left alone.
     const std::optional<Rect> frame = ax_.frame(target.element);
-    if (!frame || approxEqual(*frame, slotFrame, frameTolerance)) return false;
+    if (!frame || fitsSlot(*frame, slotFrame, sizeStep(accessibility_, target.element))) return false;
     announce();
     target.warning = applyFrame(accessibility_, ax_, log_, target, slotFrame);
     return true;

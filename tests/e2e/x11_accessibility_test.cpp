@@ -168,6 +168,60 @@ TEST_F(AccessibilityTest, APlacementTheSizeHintsAnswerAsItIsAsksTheServerNothing
     }
 }
 
+// Windows the window manager does not give the slot's frame exactly: each placement ends at
+// the manager's answer, never at the deadline, and the same placement again, as each switch
+// makes it, asks the server nothing.
+TEST_F(AccessibilityTest, APlacementEndsAtTheWindowManagersAnswerAndIsNotAskedAgain) {
+    struct Case {
+        const char* name;
+        const char* window;
+        Rect slot;
+        std::optional<Rect> answer;  // nothing: wherever the manager keeps it
+    };
+    // Slots that hold no whole number of the windows' steps. Openbox's frame adds 2 to the
+    // width and 25 to the height.
+    const Case cases[] = {
+        {"a terminal in 7x17 cells over a base",
+         "term 100 120 400 300 base 4x4 inc 7x17 min 11x21",
+         {200, 150, 701, 500},
+         Rect{200, 150, 699, 488}},
+        {"a video at 16:9, its height fitted to the width",
+         "video 100 120 400 300 aspect 16:9",
+         {200, 150, 701, 500},
+         Rect{200, 150, 701, 418}},
+        {"maximised before it is placed",
+         "big 100 120 400 300 maximised",
+         {200, 150, 701, 500},
+         Rect{200, 150, 701, 500}},
+        // The window manager keeps it on the screen, which no hint tells.
+        {"asked off the screen", "kept 100 120 400 300", {3000, 2000, 402, 325}, std::nullopt},
+    };
+    Accessibility& accessibility = desktop_->accessibility();
+    const auto place = [&](const Element& window, const Rect& slot) {
+        EXPECT_EQ(accessibility.setAttribute(window, "AXPosition", slot.origin()), AXError::success);
+        EXPECT_EQ(accessibility.setAttribute(window, "AXSize", slot.size()), AXError::success);
+        EXPECT_EQ(accessibility.setAttribute(window, "AXPosition", slot.origin()), AXError::success);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Element window = open(c.window);
+        place(window, c.slot);
+        const std::optional<Rect> placed = ax_->frame(window);
+        ASSERT_TRUE(placed);
+        if (c.answer) {
+            EXPECT_EQ(*placed, *c.answer);
+        }
+
+        const Decision decision = desktop_->beginDecision();
+        ASSERT_EQ(ax_->frame(window), placed);  // the decision's one sync
+        round_trips::start();
+        place(window, c.slot);
+        EXPECT_EQ(ax_->frame(window), placed);
+        EXPECT_EQ(round_trips::beforeFirstSentEvent(), 0);
+        command("close " + std::string(c.window).substr(0, std::string(c.window).find(' ')));
+    }
+}
+
 TEST_F(AccessibilityTest, RaiseBringsAWindowToTheFrontWithoutActivatingIt) {
     const Element back = open("back 100 120 400 300");
     const Element front = open("front 200 150 400 300");

@@ -43,6 +43,17 @@ TEST(PlacementWarningTest, JudgesEachRuleAtItsSlack) {
     }
 }
 
+TEST(PlacementWarningTest, AWindowInSizeStepsMayFallShortByLessThanOneStep) {
+    const Rect slot{0, 0, 960, 1080};
+    const Size cells{10, 23};
+    EXPECT_EQ(placementWarning(slot, {0, 0, 951, 1058}, cells), std::nullopt);
+    EXPECT_EQ(placementWarning(slot, {0, 0, 960, 1057}, cells),
+              "smaller than slot (0,0 960x1057) (max size / size increments?)");
+    EXPECT_EQ(placementWarning(slot, {0, 0, 939, 1080}, cells),
+              "smaller than slot (0,0 939x1080) (max size / size increments?)")
+        << "a step below the 20 points' slack leaves the slack";
+}
+
 TEST(PlacementWarningTest, ASizeNoIntegerHoldsIsStillWritten) {
     const Rect slot{0, 0, 960, 1080};
     EXPECT_EQ(placementWarning(slot, {0, 0, std::numeric_limits<double>::infinity(), 1080}),

@@ -130,6 +130,15 @@ INSTANTIATE_TEST_SUITE_P(
                        "PLACEMENT Mail: STILL OFF after one realign — actual (0,0 960x1200) target (0,0 960x1080) "
                        "(no further retry)"},
                       "min height 1200 > slot 1080"},
+        // A terminal in 7x23 cells comes as near as whole cells allow, and that is right.
+        PlacementCase{"ShortOfTheSlotByLessThanOneSizeStep",
+                      {.sizeIncrement = {7, 23}},
+                      {},
+                      false,
+                      "  frame Mail: target (0,0 960x1080) actual (0,0 959x1058) (AXPosition=0/0 AXSize=0)",
+                      {},
+                      {"PLACEMENT Mail: OK (0,0 959x1058)"},
+                      {}},
         // Off by more than the warning's 2 points, within the recheck's 3.
         PlacementCase{"LandsThreePointsOff",
                       {.quirks = {.moveOffset = {3, -3}}},

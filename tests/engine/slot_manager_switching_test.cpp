@@ -159,6 +159,24 @@ TEST_F(SwitchingTest, ATargetMovedOffItsSlotIsPutBackFirst) {
     EXPECT_EQ(frontAt(leftFrame), draft);
 }
 
+TEST_F(SwitchingTest, ATargetShortOfItsSlotByLessThanOneSizeStepIsNotPlacedAgain) {
+    // A terminal in 7x23 cells: 137 by 43 of them are as near as it comes to 960x1000.
+    const std::uint32_t term =
+        desktop.addWindow(editorPid, {.title = "Term", .frame = {0, 0, 959, 989}, .sizeIncrement = {7, 23}});
+    registerWindow(left, term, "Editor");
+    desktop.activate(inbox);
+    desktop.raise(draft);
+    desktop.clearRequests();
+    takeLines();
+
+    cycle(left, false);
+
+    EXPECT_EQ(frontAt(leftFrame), term);
+    EXPECT_EQ(stepsOf(takeLines()),
+              "  steps: target AXRaise (no activation)=0 → on top without activation → working focus kept");
+    EXPECT_EQ(desktop.requests(), std::vector<SimRequest>{SimRequest::raise(term)});
+}
+
 // ---- Raising without activation ----
 
 // Left: Editor "Draft" in front of Paint "Sketch"; Right: Mail "Inbox", where the user works.

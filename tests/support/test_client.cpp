@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -162,14 +163,16 @@ struct TestClient::State {
         int x = 0, y = 0, width = 0, height = 0;
         if (!(in >> name >> x >> y >> width >> height) || width <= 0 || height <= 0) {
             return error(
-                "usage: open NAME x y w h [dialog|utility] [skip-taskbar] [transient-for NAME] [min WxH] "
+                "usage: open NAME x y w h [dialog|utility] [skip-taskbar] [transient-for NAME] [min WxH] [base WxH] "
+                "[inc WxH] [aspect W:H] [maximised] "
                 "[net-wm-pid N] [class CLASS] [title ...]");
         }
         if (windows.count(name)) return error("window " + name + " exists");
         const char* type = "_NET_WM_WINDOW_TYPE_NORMAL";
         bool skipTaskbar = false;
         std::optional<xcb_window_t> transientFor;
-        std::optional<std::pair<std::uint32_t, std::uint32_t>> minimum;
+        std::optional<std::pair<std::uint32_t, std::uint32_t>> minimum, base, increment, aspect;
+        bool maximised = false;
         std::optional<std::uint32_t> netWmPid = std::uint32_t(::getpid());
         std::string title = name;
         std::string windowClass = "PivoraTestClient";
@@ -186,12 +189,17 @@ struct TestClient::State {
                 in >> parent;
                 transientFor = named(parent);
                 if (!transientFor) return error("no window " + parent);
-            } else if (option == "min") {
+            } else if (option == "min" || option == "base" || option == "inc" || option == "aspect") {
                 std::string size;
                 in >> size;
                 unsigned w = 0, h = 0;
-                if (std::sscanf(size.c_str(), "%ux%u", &w, &h) != 2) return error("bad size " + size);
-                minimum = {{w, h}};
+                if (std::sscanf(size.c_str(), option == "aspect" ? "%u:%u" : "%ux%u", &w, &h) != 2) {
+                    return error("bad " + option + " " + size);
+                }
+                auto& pair = option == "min" ? minimum : option == "base" ? base : option == "inc" ? increment : aspect;
+                pair = {{w, h}};
+            } else if (option == "maximised") {
+                maximised = true;
             } else if (option == "net-wm-pid") {
                 std::uint32_t pid = 0;
                 if (!(in >> pid)) return error("usage: net-wm-pid N");
@@ -215,19 +223,27 @@ struct TestClient::State {
                           screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
 
         // WM_NORMAL_HINTS (ICCCM 4.1.2.3): user-given position and size, so the window
-        // manager places the frame where asked; no size increments.
-        constexpr std::uint32_t usPosition = 1, usSize = 2, pMinSize = 16;
+        // manager places the frame where asked; the constraints given.
+        constexpr std::uint32_t usPosition = 1, usSize = 2, pMinSize = 16, pResizeInc = 64, pAspect = 128,
+                                pBaseSize = 256;
         std::uint32_t hints[18] = {};
         hints[0] = usPosition | usSize;
         hints[1] = std::uint32_t(x);
         hints[2] = std::uint32_t(y);
         hints[3] = std::uint32_t(width);
         hints[4] = std::uint32_t(height);
-        if (minimum) {
-            hints[0] |= pMinSize;
-            hints[5] = minimum->first;
-            hints[6] = minimum->second;
-        }
+        const auto put = [&hints](const auto& pair, std::uint32_t flag, std::size_t item) {
+            if (!pair) return;
+            hints[0] |= flag;
+            hints[item] = pair->first;
+            hints[item + 1] = pair->second;
+        };
+        put(minimum, pMinSize, 5);
+        put(increment, pResizeInc, 9);
+        put(base, pBaseSize, 15);
+        // A fixed ratio: the least and the greatest are the same.
+        put(aspect, pAspect, 11);
+        put(aspect, pAspect, 13);
         setProperty(window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18, hints);
         const std::string wmClass = std::string("pivora_test_client") + '\0' + windowClass + '\0';
         setProperty(window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, std::uint32_t(wmClass.size()), wmClass.data());
@@ -238,9 +254,14 @@ struct TestClient::State {
         const xcb_atom_t typeAtom = atom(type);
         setProperty(window, atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1, &typeAtom);
         // EWMH 5.7: a client sets its initial states before mapping.
-        if (skipTaskbar) {
-            const xcb_atom_t state = atom("_NET_WM_STATE_SKIP_TASKBAR");
-            setProperty(window, atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 32, 1, &state);
+        std::vector<xcb_atom_t> states;
+        if (skipTaskbar) states.push_back(atom("_NET_WM_STATE_SKIP_TASKBAR"));
+        if (maximised) {
+            states.push_back(atom("_NET_WM_STATE_MAXIMIZED_VERT"));
+            states.push_back(atom("_NET_WM_STATE_MAXIMIZED_HORZ"));
+        }
+        if (!states.empty()) {
+            setProperty(window, atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 32, std::uint32_t(states.size()), states.data());
         }
         if (transientFor) setProperty(window, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1, &*transientFor);
         setTitle(window, title);
@@ -280,15 +301,15 @@ struct TestClient::State {
         return ok(window);
     }
 
-    // ICCCM 4.1.4: WM_CHANGE_STATE to root asks for IconicState.
-    void sendToRoot(xcb_window_t window, xcb_atom_t type, std::uint32_t value) {
+    // A client's request to the window manager (ICCCM 4.1.4, EWMH): a message to root.
+    void sendToRoot(xcb_window_t window, xcb_atom_t type, std::initializer_list<std::uint32_t> values) {
         xcb_client_message_event_t message;
         std::memset(&message, 0, sizeof message);
         message.response_type = XCB_CLIENT_MESSAGE;
         message.format = 32;
         message.window = window;
         message.type = type;
-        message.data.data32[0] = value;
+        std::copy(values.begin(), values.end(), message.data.data32);
         xcb_send_event(connection, 0, screen->root,
                        XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
                        reinterpret_cast<const char*>(&message));
@@ -377,9 +398,15 @@ struct TestClient::State {
             constexpr std::uint32_t pMinSize = 16;
             std::uint32_t hints[18] = {pMinSize, 0, 0, 0, 0, w, h};
             setProperty(*window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18, hints);
+        } else if (command == "maximise") {
+            // EWMH _NET_WM_STATE add, both ways, from an application.
+            constexpr std::uint32_t stateAdd = 1, sourceApplication = 1;
+            sendToRoot(*window, atom("_NET_WM_STATE"),
+                       {stateAdd, atom("_NET_WM_STATE_MAXIMIZED_VERT"), atom("_NET_WM_STATE_MAXIMIZED_HORZ"),
+                        sourceApplication});
         } else if (command == "minimise") {
             constexpr std::uint32_t iconicState = 3;
-            sendToRoot(*window, atom("WM_CHANGE_STATE"), iconicState);
+            sendToRoot(*window, atom("WM_CHANGE_STATE"), {iconicState});
         } else if (command == "opacity") {
             double fraction = 0;
             if (!(in >> fraction) || fraction < 0 || fraction > 1) return error("usage: opacity NAME 0..1");

@@ -3,14 +3,16 @@
 // its own process, to own windows itself.
 //
 // Commands (sizes are client sizes, positions the frame's top-left; NAME is the caller's):
-//   open NAME x y w h [dialog|utility] [skip-taskbar] [transient-for NAME] [min WxH] [net-wm-pid N]
-//        [class CLASS] [title TEXT...]
+//   open NAME x y w h [dialog|utility] [skip-taskbar] [transient-for NAME] [min WxH] [base WxH]
+//        [inc WxH] [aspect W:H] [maximised] [net-wm-pid N] [class CLASS] [title TEXT...]
 //        answers once the window is mapped and managed (WM_STATE Normal, listed);
+//        min, base, inc and aspect (a fixed ratio) go into WM_NORMAL_HINTS, maximised into
+//        _NET_WM_STATE before the map;
 //        net-wm-pid sets another _NET_WM_PID than our own (0: none); class sets the class
 //        half of WM_CLASS (PivoraTestClient unless given)
 //   title NAME TEXT...          _NET_WM_NAME (UTF-8) and WM_NAME (Latin-1)
 //   legacy-title NAME TEXT...   WM_NAME only (Latin-1), _NET_WM_NAME removed
-//   move NAME x y | resize NAME w h | minimise NAME | opacity NAME FRACTION
+//   move NAME x y | resize NAME w h | minimise NAME | maximise NAME | opacity NAME FRACTION
 //   icon NAME WxH...            _NET_WM_ICON with icons of those sizes; pixel i of a W-wide
 //                               icon is 0xff000000 | W << 16 | (i & 0xffff)
 //   min NAME WxH                WM_NORMAL_HINTS with only that minimum size

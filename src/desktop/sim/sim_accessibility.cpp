@@ -2,8 +2,18 @@
 #include "desktop/sim/sim_accessibility.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace pivora {
+namespace {
+
+// Whole steps over `origin`.
+double inSteps(double size, double origin, double step) {
+    if (step <= 0) return size;
+    return origin + std::floor((size - origin) / step) * step;
+}
+
+}  // namespace
 
 bool SimAccessibility::isTrusted() {
     std::lock_guard lock(state_.mutex);
@@ -61,6 +71,8 @@ AXError SimAccessibility::readWindow(const SimWindow& window, const std::string&
         value = spec.frame.origin();
     } else if (attribute == "AXSize") {
         value = spec.frame.size();
+    } else if (attribute == "AXSizeStep") {
+        value = Size{std::max(1.0, spec.sizeIncrement.width), std::max(1.0, spec.sizeIncrement.height)};
     } else if (attribute == "AXMinimized") {
         value = spec.minimized || spec.withdrawn;
     } else if (attribute == "AXFullScreen") {
@@ -145,8 +157,10 @@ AXError SimAccessibility::setWindow(SimWindow& window, const std::string& attrib
         if (window.spec.withdrawn) return notPlaced;
         whenDue(quirks.lateBy, number, [requested = *requested](SimState&, SimWindow& w) {
             // The application's minimum size wins (ICCCM WM_NORMAL_HINTS min size).
-            w.spec.frame.width = std::max(requested.width, w.spec.minimumSize.width);
-            w.spec.frame.height = std::max(requested.height, w.spec.minimumSize.height);
+            w.spec.frame.width = inSteps(std::max(requested.width, w.spec.minimumSize.width), w.spec.minimumSize.width,
+                                         w.spec.sizeIncrement.width);
+            w.spec.frame.height = inSteps(std::max(requested.height, w.spec.minimumSize.height),
+                                          w.spec.minimumSize.height, w.spec.sizeIncrement.height);
         });
     } else if (attribute == "AXMain") {
         const bool* main = std::get_if<bool>(&value);

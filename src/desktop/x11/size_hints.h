@@ -17,14 +17,24 @@ struct ClientSize {
     bool operator==(const ClientSize&) const = default;
 };
 
-struct SizeHints {
-    std::optional<ClientSize> minimum, maximum;
+// An aspect ratio, width over height.
+struct AspectRatio {
+    std::int32_t width = 0, height = 0;
+};
 
-    // From the property's 32-bit items; no hints from a missing or short value. A base size
-    // stands in for a missing minimum.
+struct SizeHints {
+    std::optional<ClientSize> minimum, maximum, base, increment;
+    std::optional<AspectRatio> minAspect, maxAspect;
+
+    // From the property's 32-bit items; no hints from a missing or short value.
     static SizeHints parse(const std::optional<std::vector<std::uint32_t>>& values);
-    // The requested client size held within the minimum and the maximum.
+    // The size most window managers give for `requested`: held within the minimum (the base
+    // standing in for a missing one) and the maximum, rounded down to whole increments over
+    // the base (the minimum standing in for a missing one), then its height fitted to the
+    // aspect range over the base. Some give the size asked instead.
     ClientSize answer(ClientSize requested) const;
+    // The increments it grows in, 1 where it gives none.
+    ClientSize step() const;
 };
 
 }  // namespace pivora

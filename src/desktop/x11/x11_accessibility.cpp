@@ -226,6 +226,9 @@ AXError X11Accessibility::readWindow(const Element& window, const std::string& a
                                                         : clients_.windowClass(xid);
         if (!text) return AXError::noValue;
         value = *text;
+    } else if (attribute == "AXSizeStep") {
+        const ClientSize step = clients_.sizeHints(xid).step();
+        value = Size{double(step.width), double(step.height)};
     } else if (attribute == "AXMain") {
         value = mainWindowOf(window.pid) == xid;
     } else if (attribute == "AXFocused") {

@@ -34,6 +34,8 @@ constexpr AtomName atomNames[] = {
     {"_NET_WM_STATE", &X11Atoms::netWmState},
     {"_NET_WM_STATE_HIDDEN", &X11Atoms::netWmStateHidden},
     {"_NET_WM_STATE_FULLSCREEN", &X11Atoms::netWmStateFullscreen},
+    {"_NET_WM_STATE_MAXIMIZED_VERT", &X11Atoms::netWmStateMaximizedVert},
+    {"_NET_WM_STATE_MAXIMIZED_HORZ", &X11Atoms::netWmStateMaximizedHorz},
     {"_NET_WM_STATE_ABOVE", &X11Atoms::netWmStateAbove},
     {"_NET_WM_STATE_BELOW", &X11Atoms::netWmStateBelow},
     {"_NET_WM_STATE_SKIP_TASKBAR", &X11Atoms::netWmStateSkipTaskbar},

@@ -27,6 +27,8 @@ struct X11Atoms {
     xcb_atom_t netWmState;
     xcb_atom_t netWmStateHidden;
     xcb_atom_t netWmStateFullscreen;
+    xcb_atom_t netWmStateMaximizedVert;
+    xcb_atom_t netWmStateMaximizedHorz;
     xcb_atom_t netWmStateAbove;
     xcb_atom_t netWmStateBelow;
     xcb_atom_t netWmStateSkipTaskbar;

@@ -59,6 +59,8 @@ WindowState stateOf(const X11Atoms& atoms, const std::optional<Rect>& frame, con
     state.standard = !transient && (!types || typeOf(atoms, *types) == ClientType::normal);
     const auto states = netStates.value_or(std::vector<std::uint32_t>{});
     state.fullscreen = contains(states, atoms.netWmStateFullscreen);
+    state.maximized =
+        contains(states, atoms.netWmStateMaximizedVert) || contains(states, atoms.netWmStateMaximizedHorz);
     state.minimized = contains(states, atoms.netWmStateHidden) ||
                       (wmState && !wmState->empty() && WmState((*wmState)[0]) == WmState::iconic);
     return state;

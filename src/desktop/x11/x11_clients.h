@@ -61,6 +61,7 @@ struct WindowState {
     // type a dialog.
     bool standard = false;
     bool fullscreen = false;
+    bool maximized = false;  // either way
     bool minimized = false;  // _NET_WM_STATE_HIDDEN or WM_STATE Iconic
 };
 
@@ -116,8 +117,15 @@ public:
     FrameExtents frameExtents(xcb_window_t window);
     // The window manager's frame around a client, in flight.
     FrameLookup lookUpFrame(xcb_window_t window);
-    // The size bounds of its WM_NORMAL_HINTS: the mirror's for a client it knows, else read.
+    // Its WM_NORMAL_HINTS: the mirror's for a client it knows, else read.
     SizeHints sizeHints(xcb_window_t window);
+    // The window manager's last answer to a placement of the kind, kept by the mirror for the
+    // clients it knows (X11Mirror::rememberAnswer); no request.
+    void rememberAnswer(xcb_window_t window, const PlacementAnswer& answer) { mirror_.rememberAnswer(window, answer); }
+    std::optional<Rect> answerTo(xcb_window_t window, const std::optional<Point>& origin,
+                                 const std::optional<Size>& size) const {
+        return mirror_.answerTo(window, origin, size);
+    }
     // The event connection hears the window's configures and property changes: the mirror
     // selected them on every client it knows, others are selected now. False when gone.
     bool watch(xcb_window_t window);

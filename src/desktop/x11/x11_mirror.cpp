@@ -22,6 +22,10 @@ struct PropertyShape {
 
 bool isSynthetic(const xcb_generic_event_t& event) { return (event.response_type & 0x80) != 0; }
 
+bool sameKind(const PlacementAnswer& answer, const std::optional<Point>& origin, const std::optional<Size>& size) {
+    return answer.origin.has_value() == origin.has_value() && answer.size.has_value() == size.has_value();
+}
+
 }  // namespace
 
 X11Mirror::X11Mirror(X11Connection& connection, Clock& clock)
@@ -499,7 +503,30 @@ void X11Mirror::updateClientProperty(xcb_window_t window, xcb_atom_t atom) {
     PropertyValues values = readClientProperty(window, atom);
     std::lock_guard lock(mutex_);
     const auto client = clients_.find(window);
-    if (client != clients_.end()) *clientProperty(client->second, atom) = std::move(values);
+    if (client == clients_.end()) return;
+    *clientProperty(client->second, atom) = std::move(values);
+    // What the window manager answered rested on them.
+    if (atom == XCB_ATOM_WM_NORMAL_HINTS || atom == connection_.atoms().netFrameExtents) client->second.answers.clear();
+}
+
+void X11Mirror::rememberAnswer(xcb_window_t window, const PlacementAnswer& answer) {
+    std::lock_guard lock(mutex_);
+    const auto client = clients_.find(window);
+    if (client == clients_.end()) return;
+    std::vector<PlacementAnswer>& answers = client->second.answers;
+    std::erase_if(answers, [&](const PlacementAnswer& known) { return sameKind(known, answer.origin, answer.size); });
+    answers.push_back(answer);
+}
+
+std::optional<Rect> X11Mirror::answerTo(xcb_window_t window, const std::optional<Point>& origin,
+                                        const std::optional<Size>& size) const {
+    std::lock_guard lock(mutex_);
+    const auto client = clients_.find(window);
+    if (client == clients_.end()) return std::nullopt;
+    for (const PlacementAnswer& known : client->second.answers) {
+        if (known.origin == origin && known.size == size) return known.frame;
+    }
+    return std::nullopt;
 }
 
 void X11Mirror::readRootChildren() {

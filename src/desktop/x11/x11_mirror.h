@@ -45,6 +45,14 @@ struct MirroredClient {
     std::optional<PropertyValue> netWmName, wmName, wmClass;
 };
 
+// A placement request in outer-frame terms (nothing for a side it leaves alone) and the
+// frame the window manager answered it with.
+struct PlacementAnswer {
+    std::optional<Point> origin;
+    std::optional<Size> size;
+    Rect frame;
+};
+
 // What a walk over many clients reads of each, lent for the length of one visit.
 struct MirroredClientView {
     xcb_window_t window = XCB_WINDOW_NONE;
@@ -103,6 +111,13 @@ public:
     // without copies: for walks over the whole stacking list. `visit` must not call back.
     void visitClients(const std::vector<xcb_window_t>& windows,
                       const std::function<void(const MirroredClientView&)>& visit) const;
+    // The last answer to each kind of request (a move, a resize, both) of a client, kept until
+    // its size hints or frame extents change: a window manager that answers otherwise than
+    // the hints tell is asked the same thing once, not at every placement.
+    void rememberAnswer(xcb_window_t window, const PlacementAnswer& answer);
+    // The frame answered for exactly this request, when it is the last of its kind.
+    std::optional<Rect> answerTo(xcb_window_t window, const std::optional<Point>& origin,
+                                 const std::optional<Size>& size) const;
     // The owner of a window in _NET_CLIENT_LIST, when the mirror knows it.
     std::optional<std::int32_t> managedOwner(xcb_window_t window) const;
     // Whether `pid` owns a client the mirror knows: then it is connected to the server.
@@ -132,6 +147,7 @@ private:
         bool mapped = false;
         PropertyValues types, states, extents, transientFor, wmState, opacity, normalHints;
         std::optional<PropertyValue> netWmName, wmName, wmClass;
+        std::vector<PlacementAnswer> answers;  // one per kind
     };
     struct Decision {
         int depth = 0;

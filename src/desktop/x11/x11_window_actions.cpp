@@ -10,6 +10,7 @@ namespace {
 // EWMH source indication 2: a pager. Openbox ignores restacks from sources 0 and 1.
 constexpr std::uint32_t sourcePager = 2;
 constexpr std::uint32_t iconicState = 3;
+constexpr std::uint32_t stateRemove = 0;  // _NET_WM_STATE action
 constexpr std::uint32_t gravityNorthWest = 1;
 constexpr std::uint32_t moveResizeX = 1 << 8, moveResizeY = 1 << 9, moveResizeWidth = 1 << 10,
                         moveResizeHeight = 1 << 11;
@@ -69,6 +70,26 @@ bool X11WindowActions::onTopOfItsLayer(xcb_window_t window) {
     });
 }
 
+bool X11WindowActions::leaveFullStates(xcb_window_t window, SteadyTime deadline) {
+    // A maximised window keeps its size against a move or resize (openbox) until it is
+    // taken out of the state, as a snap takes it out of it.
+    const auto inFullState = [&] {
+        const WindowState state = clients_.windowState(window);
+        return state.maximized || state.fullscreen;
+    };
+    if (!inFullState()) return true;
+    const std::optional<Rect> full = clients_.outerFrame(window);
+    const X11Atoms& atoms = connection_.atoms();
+    if (!sendToRoot(window, atoms.netWmState,
+                    {stateRemove, atoms.netWmStateMaximizedVert, atoms.netWmStateMaximizedHorz, sourcePager, 0}) ||
+        !sendToRoot(window, atoms.netWmState, {stateRemove, atoms.netWmStateFullscreen, 0, sourcePager, 0})) {
+        return false;
+    }
+    // The frame it comes back to may be configured after the state is written: a move that
+    // started from the full frame would take that configure for its answer.
+    return connection_.waitFor(deadline, [&] { return !inFullState() && clients_.outerFrame(window) != full; });
+}
+
 bool X11WindowActions::moveResize(xcb_window_t window, std::optional<Point> origin, std::optional<Size> size,
                                   SteadyTime deadline) {
     clients_.sync();  // the frame it starts from is the present one
@@ -76,14 +97,16 @@ bool X11WindowActions::moveResize(xcb_window_t window, std::optional<Point> orig
     // says the whole change is done. For a client the mirror knows, nothing from here on
     // asks the server until the request goes out.
     if (!clients_.watch(window)) return false;
+    if (!leaveFullStates(window, deadline)) return false;
     FrameLookup lookup = clients_.lookUpFrame(window);
-    const SizeHints bounds = clients_.sizeHints(window);
+    const SizeHints hints = clients_.sizeHints(window);
     const std::optional<Rect> before = clients_.outerFrame(window);
     const std::optional<xcb_window_t> frame = lookup.get();
     if (!before || !frame) return false;
 
-    // The message carries the client's size; the frame adds its extents. The window manager
-    // holds that size within the client's hints, so the frame it will show is known.
+    // The message carries the client's size; the frame adds its extents. Most window
+    // managers hold that size to the client's hints, some give it as asked: either frame
+    // is the answer.
     const FrameExtents extents = clients_.frameExtents(window);
     const std::int32_t edgesX = std::int32_t(extents.left + extents.right);
     const std::int32_t edgesY = std::int32_t(extents.top + extents.bottom);
@@ -91,14 +114,18 @@ bool X11WindowActions::moveResize(xcb_window_t window, std::optional<Point> orig
     std::optional<ClientSize> answer;
     if (size) {
         asked = ClientSize{std::max(1, whole(size->width) - edgesX), std::max(1, whole(size->height) - edgesY)};
-        answer = bounds.answer(*asked);
+        answer = hints.answer(*asked);
     }
+    const auto sized = [&](const Rect& now, const ClientSize& client) {
+        return now.width == client.width + edgesX && now.height == client.height + edgesY;
+    };
     const auto shows = [&](const Rect& now) {
         return (!origin || (now.x == whole(origin->x) && now.y == whole(origin->y))) &&
-               (!answer || (now.width == answer->width + edgesX && now.height == answer->height + edgesY));
+               (!size || sized(now, *answer) || sized(now, *asked));
     };
-    // An answer that is the present frame changes nothing, and no configure would tell it.
-    if (shows(*before)) return true;
+    // An answer that is the present frame changes nothing, and no configure would tell it:
+    // the one the hints foretell, or the one this window manager gave last time.
+    if (shows(*before) || clients_.answerTo(window, origin, size) == before) return true;
 
     std::uint32_t flags = gravityNorthWest | sourcePager << sourceShift;
     std::array<std::uint32_t, 5> data{};
@@ -115,12 +142,15 @@ bool X11WindowActions::moveResize(xcb_window_t window, std::optional<Point> orig
     data[0] = flags;
     const std::uint64_t configuresBefore = connection_.configureCount(*frame);
     if (!sendToRoot(window, connection_.atoms().netMoveresizeWindow, data)) return false;
-    return connection_.waitFor(deadline, [&] {
+    const bool answered = connection_.waitFor(deadline, [&] {
         const std::optional<Rect> now = clients_.outerFrame(window);
         if (!now) return false;
         // A configure that left the frame elsewhere is the window manager's answer too.
         return shows(*now) || (connection_.configureCount(*frame) != configuresBefore && *now != *before);
     });
+    if (const std::optional<Rect> now = clients_.outerFrame(window))
+        clients_.rememberAnswer(window, {origin, size, *now});
+    return answered;
 }
 
 bool X11WindowActions::iconify(xcb_window_t window, SteadyTime deadline) {

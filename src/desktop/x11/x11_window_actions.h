@@ -26,9 +26,11 @@ public:
     bool raise(xcb_window_t window, xcb_window_t frame, SteadyTime deadline);
 
     // _NET_MOVERESIZE_WINDOW, source 2, NorthWest gravity: `origin` is the frame's top-left,
-    // `size` the outer size. Done when the frame shows the request, or shows the window
-    // manager's adjusted answer to it (a minimum size, say); at once, sending nothing, when
-    // the answer the client's size hints allow is the present frame.
+    // `size` the outer size; a maximised or full-screen window leaves those states first.
+    // Done when the frame shows the request, or shows the window manager's adjusted answer
+    // to it (whole size increments, a minimum size); at once, sending nothing, when the
+    // present frame is the answer the client's size hints foretell or the one the window
+    // manager gave to the same request last time.
     bool moveResize(xcb_window_t window, std::optional<Point> origin, std::optional<Size> size, SteadyTime deadline);
 
     // WM_CHANGE_STATE IconicState (ICCCM 4.1.4); done when the window reads minimised.
@@ -40,6 +42,9 @@ private:
     // Every request that changes the desktop goes out here: the reads after it sync again.
     bool sendToRoot(xcb_window_t window, xcb_atom_t type, const std::array<std::uint32_t, 5>& data);
     bool requestActivation(xcb_window_t window, SteadyTime deadline);
+    // _NET_WM_STATE remove of both maximised states and of full screen, when it has any;
+    // done when it has none.
+    bool leaveFullStates(xcb_window_t window, SteadyTime deadline);
     bool onTopOfItsLayer(xcb_window_t window);
 
     X11Connection& connection_;

@@ -1,0 +1,69 @@
+// The real program placing windows that cannot take a slot's frame exactly, registered by
+// the shortcut as a user would: a terminal sized in character cells that the slot holds no
+// whole number of, and a window maximised before it was registered.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ostrel_fixture.h"
+
+namespace pivora {
+namespace {
+
+// The whole milliseconds at the end of a steps line ("… [12ms]").
+long stepsMillis(const std::string& line) {
+    const std::size_t open = line.rfind(" [");
+    return open == std::string::npos ? -1 : std::stol(line.substr(open + 2));
+}
+
+TEST_F(OstrelE2ETest, WindowsInCellsAndMaximisedOnesArePlacedOnceAndSwitchedWithoutWaiting) {
+    const Child ostrel = launch();
+    std::vector<Element> left;
+    for (const char* window : {"Term 100 100 400 300 base 4x4 inc 7x17 min 11x21 title Term",
+                               "Big 100 100 400 300 maximised title Big", "Plain 100 100 400 300 title Plain"}) {
+        left.push_back(openAndRegister(window, Side::left, left.size() + 1));
+    }
+    const Element right = openAndRegister("Delta 500 300 400 300 title Delta", Side::right, 1);
+    ASSERT_FALSE(HasFailure());
+    const auto placements = [&] { return startingWith(messages(), "PLACEMENT "); };
+    ASSERT_TRUE(eventually([&] { return placements().size() == 4; })) << readFile(logFile());
+
+    // Each is as near its slot as it can come at the first try, with nothing to warn of.
+    for (const std::string& line : placements()) EXPECT_NE(line.find(": OK ("), std::string::npos) << line;
+    const Rect slot = *frameOf(left[2]);
+    const Rect term = *frameOf(left[0]);
+    EXPECT_EQ(term.origin(), slot.origin());
+    EXPECT_GT(term.width, slot.width - 7);
+    EXPECT_GT(term.height, slot.height - 17);
+    EXPECT_NE(term.size(), slot.size()) << "the slot holds whole cells: the case shows nothing";
+    EXPECT_EQ(frameOf(left[1]), slot) << "the maximised window was not taken out of the state";
+
+    // The user works in the right slot and shows each left window in turn: none is placed
+    // again and no step waits out the half second a window manager is given to answer.
+    const auto resultLines = [&] { return startingWith(messages(), "RESULT #").size(); };
+    for (int shown = 0; shown < 3; ++shown) {
+        const auto results = resultLines();
+        ASSERT_NO_FATAL_FAILURE(press("ctrl+alt+3"));
+        EXPECT_TRUE(eventually([&] { return resultLines() == results + 1; })) << readFile(logFile());
+    }
+    EXPECT_EQ(activeWindow(), right);
+    const std::vector<std::string> logged = messages();
+    const std::vector<std::string> steps = startingWith(logged, "  steps: ");
+    ASSERT_EQ(steps.size(), 3u);
+    for (const std::string& line : steps) {
+        EXPECT_EQ(line.find("realign"), std::string::npos) << line;
+        EXPECT_LT(stepsMillis(line), 500) << line;
+    }
+    for (const std::string& message : logged) {
+        EXPECT_EQ(message.find("⚠"), std::string::npos) << message;
+        if (message.starts_with("RESULT #")) {
+            EXPECT_NE(message.find(": PASS"), std::string::npos) << message;
+        }
+    }
+    EXPECT_TRUE(alive(ostrel));
+    if (HasFailure()) std::fprintf(stderr, "%s\n", readFile(logFile()).c_str());
+}
+
+}  // namespace
+}  // namespace pivora
