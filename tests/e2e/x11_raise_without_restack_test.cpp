@@ -22,8 +22,9 @@ protected:
     // The test client's windows front first, of every layer.
     std::vector<std::int64_t> stacked() {
         std::vector<std::int64_t> numbers;
-        for (const WindowInfo& info :
-             desktop_->windowList().copyWindowInfo(WindowListOption::onScreenOnly).value_or(std::vector<WindowInfo>{})) {
+        for (const WindowInfo& info : desktop_->windowList()
+                                          .copyWindowInfo(WindowListOption::onScreenOnly)
+                                          .value_or(std::vector<WindowInfo>{})) {
             if (info.ownerPid == client_.pid() && info.number) numbers.push_back(*info.number);
         }
         return numbers;

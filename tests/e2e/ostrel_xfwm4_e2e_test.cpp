@@ -1,0 +1,56 @@
+// The real program under xfwm4, which neither lists nor honours _NET_RESTACK_WINDOW, on an X
+// server of the test's own: a switch raises its target at once, without the activation
+// fallback, and the keyboard focus stays in the slot the user works in.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "ostrel_fixture.h"
+#include "xfwm4_desktop.h"
+
+namespace pivora {
+namespace {
+
+class OstrelXfwm4E2ETest : private Xfwm4Desktop, public OstrelE2ETest {
+protected:
+    void SetUp() override {
+        if (!Xfwm4Process::installed()) GTEST_SKIP() << "xfwm4 is not installed";
+        ASSERT_TRUE(managerStarted) << "xfwm4 did not start";
+        OstrelE2ETest::SetUp();
+    }
+};
+
+TEST_F(OstrelXfwm4E2ETest, ASwitchRaisesTheTargetWithoutActivatingItAndTheFocusStays) {
+    const Child ostrel = launch();
+    std::vector<Element> left;
+    for (const char* name : {"Alpha", "Beta"})
+        left.push_back(openAndRegister(std::string(name) + " 100 100 400 300 title " + name, Side::left, left.size() + 1));
+    const Element right = openAndRegister("delta 500 300 400 300 title Delta", Side::right, 1);
+    ASSERT_FALSE(HasFailure());
+    ASSERT_EQ(activeWindow(), right);
+
+    for (const std::size_t shown : {0, 1}) {
+        const std::size_t results = startingWith(messages(), "RESULT #").size();
+        press("ctrl+alt+3");
+        EXPECT_TRUE(eventually([&] { return inFront(left[shown], left[1 - shown]); })) << readFile(logFile());
+        EXPECT_EQ(activeWindow(), right) << "the switch took the focus";
+        EXPECT_TRUE(eventually([&] { return startingWith(messages(), "RESULT #").size() == results + 1; }));
+    }
+
+    const std::vector<std::string> steps = startingWith(messages(), "  steps: ");
+    ASSERT_EQ(steps.size(), 2u) << readFile(logFile());
+    for (const std::string& line : steps) {
+        EXPECT_TRUE(line.starts_with("  steps: target AXRaise (no activation)=0 → on top without activation → "
+                                     "working focus kept ["))
+            << line;
+    }
+    for (const std::string& result : startingWith(messages(), "RESULT #")) {
+        EXPECT_NE(result.find(": PASS"), std::string::npos) << result;
+    }
+    EXPECT_TRUE(alive(ostrel));
+}
+
+}  // namespace
+}  // namespace pivora
