@@ -26,7 +26,8 @@ TEST_F(OstrelXfwm4E2ETest, ASwitchRaisesTheTargetWithoutActivatingItAndTheFocusS
     const Child ostrel = launch();
     std::vector<Element> left;
     for (const char* name : {"Alpha", "Beta"})
-        left.push_back(openAndRegister(std::string(name) + " 100 100 400 300 title " + name, Side::left, left.size() + 1));
+        left.push_back(
+            openAndRegister(std::string(name) + " 100 100 400 300 title " + name, Side::left, left.size() + 1));
     const Element right = openAndRegister("delta 500 300 400 300 title Delta", Side::right, 1);
     ASSERT_FALSE(HasFailure());
     ASSERT_EQ(activeWindow(), right);
@@ -42,8 +43,9 @@ TEST_F(OstrelXfwm4E2ETest, ASwitchRaisesTheTargetWithoutActivatingItAndTheFocusS
     const std::vector<std::string> steps = startingWith(messages(), "  steps: ");
     ASSERT_EQ(steps.size(), 2u) << readFile(logFile());
     for (const std::string& line : steps) {
-        EXPECT_TRUE(line.starts_with("  steps: target AXRaise (no activation)=0 → on top without activation → "
-                                     "working focus kept ["))
+        EXPECT_TRUE(
+            line.starts_with("  steps: target AXRaise (no activation)=0 → on top without activation → "
+                             "working focus kept ["))
             << line;
     }
     for (const std::string& result : startingWith(messages(), "RESULT #")) {

@@ -5,9 +5,11 @@
 #include <signal.h>
 
 #include <chrono>
-#include <cstdlib>
+#include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "support/eventually.h"
 #include "support/spawned_program.h"
@@ -27,20 +29,37 @@ public:
 
     static bool installed() { return std::filesystem::exists("/usr/bin/xfwm4"); }
 
-    // Starts it on `display`, as an Xfce session does (with a session bus of its own), and
-    // waits until it has announced itself (EWMH 3.8). Its output goes into `folder`. False
-    // when it did not start in time.
-    bool start(const std::string& display, const std::filesystem::path& folder) {
-        if (spawnProgram("/usr/bin/dbus-launch", {{"DISPLAY", display}}, folder / "xfwm4.log", process_,
-                         {"--exit-with-x11", "/usr/bin/xfwm4", "--compositor=off", "--sm-client-disable"}) != 0)
+    // Starts it on `display`, as an Xfce session does (with a session bus of its own),
+    // taking over from the manager running there with `replace`, and waits until it has
+    // announced itself (EWMH 3.8). Its output goes into `folder`. False when it did not start
+    // in time.
+    bool start(const std::string& display, const std::filesystem::path& folder, bool replace = false) {
+        const std::string before = checkWindow(display);
+        std::vector<std::string> arguments{"--exit-with-x11", "/usr/bin/xfwm4", "--compositor=off",
+                                           "--sm-client-disable"};
+        if (replace) arguments.push_back("--replace");
+        if (spawnProgram("/usr/bin/dbus-launch", {{"DISPLAY", display}}, folder / "xfwm4.log", process_, arguments) !=
+            0)
             return false;
-        const std::string announced =
-            "xprop -display " + display + " -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'";
-        return eventually([&] { return std::system(announced.c_str()) == 0; }, std::chrono::seconds(20),
-                          std::chrono::milliseconds(50));
+        return eventually(
+            [&] {
+                const std::string now = checkWindow(display);
+                return !now.empty() && now != before;
+            },
+            std::chrono::seconds(20), std::chrono::milliseconds(50));
     }
 
 private:
+    // Root's _NET_SUPPORTING_WM_CHECK as xprop prints it; empty when unset.
+    static std::string checkWindow(const std::string& display) {
+        const std::string command = "xprop -display " + display + " -root _NET_SUPPORTING_WM_CHECK 2>/dev/null";
+        const std::unique_ptr<FILE, decltype(&pclose)> output(popen(command.c_str(), "r"), &pclose);
+        char line[256] = {};
+        if (!output || !std::fgets(line, sizeof line, output.get())) return "";
+        const std::string text = line;
+        return text.find("window id") == std::string::npos ? "" : text;
+    }
+
     SpawnedProgram process_;
 };
 
