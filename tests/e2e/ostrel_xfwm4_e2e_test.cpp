@@ -32,11 +32,15 @@ TEST_F(OstrelXfwm4E2ETest, ASwitchRaisesTheTargetWithoutActivatingItAndTheFocusS
     ASSERT_FALSE(HasFailure());
     ASSERT_EQ(activeWindow(), right);
 
+    // A key typed right after the shortcut, while the switch runs, reaches the window the
+    // user works in.
     for (const std::size_t shown : {0, 1}) {
         const std::size_t results = startingWith(messages(), "RESULT #").size();
         press("ctrl+alt+3");
+        press("a");
         EXPECT_TRUE(eventually([&] { return inFront(left[shown], left[1 - shown]); })) << readFile(logFile());
         EXPECT_EQ(activeWindow(), right) << "the switch took the focus";
+        EXPECT_TRUE(eventually([&] { return client_.send("keys delta 38") == "ok " + std::to_string(shown + 1); }));
         EXPECT_TRUE(eventually([&] { return startingWith(messages(), "RESULT #").size() == results + 1; }));
     }
 
