@@ -3,11 +3,11 @@
 // fallback, and the keyboard focus stays in the slot the user works in.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "ostrel_fixture.h"
+#include "support/test_client_process.h"
 #include "xfwm4_desktop.h"
 
 namespace pivora {
@@ -28,7 +28,12 @@ TEST_F(OstrelXfwm4E2ETest, ASwitchRaisesTheTargetWithoutActivatingItAndTheFocusS
     for (const char* name : {"Alpha", "Beta"})
         left.push_back(
             openAndRegister(std::string(name) + " 100 100 400 300 title " + name, Side::left, left.size() + 1));
-    const Element right = openAndRegister("delta 500 300 400 300 title Delta", Side::right, 1);
+    // The user works in a window of another application, which the target's activation
+    // would take the focus from.
+    TestClientProcess other;
+    const Element right = openActive(other, "delta 500 300 400 300 title Delta");
+    press("ctrl+alt+2");
+    ASSERT_TRUE(eventuallyLogged("REGISTER Right [1] via hotkey: "));
     ASSERT_FALSE(HasFailure());
     ASSERT_EQ(activeWindow(), right);
 
@@ -40,7 +45,7 @@ TEST_F(OstrelXfwm4E2ETest, ASwitchRaisesTheTargetWithoutActivatingItAndTheFocusS
         press("a");
         EXPECT_TRUE(eventually([&] { return inFront(left[shown], left[1 - shown]); })) << readFile(logFile());
         EXPECT_EQ(activeWindow(), right) << "the switch took the focus";
-        EXPECT_TRUE(eventually([&] { return client_.send("keys delta 38") == "ok " + std::to_string(shown + 1); }));
+        EXPECT_TRUE(eventually([&] { return other.send("keys delta 38") == "ok " + std::to_string(shown + 1); }));
         EXPECT_TRUE(eventually([&] { return startingWith(messages(), "RESULT #").size() == results + 1; }));
     }
 
