@@ -16,7 +16,7 @@ namespace {
 class OstrelXfwm4E2ETest : private Xfwm4Desktop, public OstrelE2ETest {
 protected:
     void SetUp() override {
-        if (!Xfwm4Process::installed()) GTEST_SKIP() << "xfwm4 is not installed";
+        if (!Xfwm4Process::installed()) GTEST_SKIP() << "xfwm4 or dbus-launch is not installed";
         ASSERT_TRUE(managerStarted) << "xfwm4 did not start";
         OstrelE2ETest::SetUp();
     }

@@ -30,7 +30,7 @@ protected:
 class RaiseWithoutRestackTest : private Xfwm4Desktop, public StackingTest {
 protected:
     void SetUp() override {
-        if (!Xfwm4Process::installed()) GTEST_SKIP() << "xfwm4 is not installed";
+        if (!Xfwm4Process::installed()) GTEST_SKIP() << "xfwm4 or dbus-launch is not installed";
         ASSERT_TRUE(managerStarted) << "xfwm4 did not start";
         StackingTest::SetUp();
     }
@@ -47,7 +47,7 @@ struct OpenboxDesktop {
 class RaiseAfterTakeOverTest : private OpenboxDesktop, public StackingTest {
 protected:
     void SetUp() override {
-        if (!Xfwm4Process::installed()) GTEST_SKIP() << "xfwm4 is not installed";
+        if (!Xfwm4Process::installed()) GTEST_SKIP() << "xfwm4 or dbus-launch is not installed";
         ASSERT_TRUE(openboxStarted) << "openbox did not start";
         StackingTest::SetUp();
     }

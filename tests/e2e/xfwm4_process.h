@@ -27,7 +27,10 @@ public:
         waitForExit(process_, std::chrono::seconds(10));
     }
 
-    static bool installed() { return std::filesystem::exists("/usr/bin/xfwm4"); }
+    // It and the session bus it is started with (packages xfwm4 and dbus-x11).
+    static bool installed() {
+        return std::filesystem::exists("/usr/bin/xfwm4") && std::filesystem::exists("/usr/bin/dbus-launch");
+    }
 
     // Starts it on `display`, as an Xfce session does (with a session bus of its own),
     // taking over from the manager running there with `replace`, and waits until it has
