@@ -143,6 +143,12 @@ struct TestClient::State {
         return *static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
     }
 
+    bool rootHas(const char* property) {
+        Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+            connection, xcb_get_property(connection, 0, screen->root, atom(property), XCB_ATOM_ANY, 0, 0), nullptr));
+        return reply && reply->type != XCB_ATOM_NONE;
+    }
+
     bool listedIn(const char* list, xcb_window_t window) {
         Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
             connection, xcb_get_property(connection, 0, screen->root, atom(list), XCB_ATOM_WINDOW, 0, 4096), nullptr));
@@ -275,9 +281,10 @@ struct TestClient::State {
         xcb_flush(connection);
         constexpr std::uint32_t normalState = 1;
         const bool managed = waitUntil(Clock::now() + managedTimeout, [&] {
-            // The window manager updates the two lists one after the other.
+            // The window manager updates the two lists one after the other; xfwm4 writes the
+            // stacking list only once it stacks a second client.
             return mapped[window] && wmState(window) == normalState && listedIn("_NET_CLIENT_LIST", window) &&
-                   listedIn("_NET_CLIENT_LIST_STACKING", window);
+                   (listedIn("_NET_CLIENT_LIST_STACKING", window) || !rootHas("_NET_CLIENT_LIST_STACKING"));
         });
         return managed ? ok(window) : error("window " + name + " was not managed in time");
     }

@@ -19,6 +19,7 @@ constexpr AtomName atomNames[] = {
     {"WM_STATE", &X11Atoms::wmState},
     {"WM_CHANGE_STATE", &X11Atoms::wmChangeState},
     {"WM_WINDOW_ROLE", &X11Atoms::wmWindowRole},
+    {"_NET_SUPPORTED", &X11Atoms::netSupported},
     {"_NET_SUPPORTING_WM_CHECK", &X11Atoms::netSupportingWmCheck},
     {"_NET_CLIENT_LIST", &X11Atoms::netClientList},
     {"_NET_CLIENT_LIST_STACKING", &X11Atoms::netClientListStacking},

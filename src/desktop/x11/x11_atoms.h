@@ -12,6 +12,7 @@ struct X11Atoms {
     xcb_atom_t wmState;
     xcb_atom_t wmChangeState;
     xcb_atom_t wmWindowRole;
+    xcb_atom_t netSupported;
     xcb_atom_t netSupportingWmCheck;
     xcb_atom_t netClientList;
     xcb_atom_t netClientListStacking;

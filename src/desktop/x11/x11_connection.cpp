@@ -230,9 +230,30 @@ bool X11Connection::sendToRoot(xcb_window_t window, xcb_atom_t type, const std::
     message.window = window;
     message.type = type;
     for (std::size_t i = 0; i < data.size(); ++i) message.data.data32[i] = data[i];
+    return sendEventToRoot(&message);
+}
+
+bool X11Connection::requestRestack(xcb_window_t window, xcb_window_t sibling, std::uint8_t stackMode) {
+    // Its struct is 28 bytes; xcb sends 32 from where it starts.
+    union {
+        xcb_configure_request_event_t request;
+        char wire[32];
+    } event;
+    std::memset(&event, 0, sizeof event);
+    xcb_configure_request_event_t& request = event.request;
+    request.response_type = XCB_CONFIGURE_REQUEST;
+    request.stack_mode = stackMode;
+    request.parent = root_;
+    request.window = window;
+    request.sibling = sibling;
+    request.value_mask = XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE;
+    return sendEventToRoot(event.wire);
+}
+
+bool X11Connection::sendEventToRoot(const void* event) {
     const xcb_void_cookie_t sent = xcb_send_event_checked(
         requests_, 0, root_, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-        reinterpret_cast<const char*>(&message));
+        static_cast<const char*>(event));
     Reply<xcb_generic_error_t> error(xcb_request_check(requests_, sent));
     return !error;
 }

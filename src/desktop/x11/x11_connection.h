@@ -95,6 +95,11 @@ public:
     // SubstructureRedirect. False when the request failed.
     bool sendToRoot(xcb_window_t window, xcb_atom_t type, const std::array<std::uint32_t, 5>& data);
 
+    // ICCCM 4.1.5: a synthetic ConfigureRequest to root, the way to restack a client relative
+    // to another top-level client, which the frames keep from being its sibling. False when
+    // the request failed.
+    bool requestRestack(xcb_window_t window, xcb_window_t sibling, std::uint8_t stackMode);
+
     // Selects StructureNotify and PropertyChange on a client window, so that its unmap,
     // destruction and WM_STATE changes reach the handlers. False when the window is gone.
     // Once it returns the selection is in force for every later request.
@@ -106,6 +111,8 @@ private:
     void runEvents();
     // What atThisMoment() left for the event, if anything.
     std::function<void()> account(const xcb_generic_event_t& event);
+    // Sends a 32-byte event to root with SubstructureNotify | SubstructureRedirect, checked.
+    bool sendEventToRoot(const void* event);
     // Sends the append of a timestamp request; the caller holds mutex_. Its ticket.
     std::uint64_t sendTimestampRequest();
 

@@ -40,15 +40,12 @@ bool X11WindowActions::activate(xcb_window_t window, SteadyTime deadline) {
 }
 
 bool X11WindowActions::raise(xcb_window_t window, xcb_window_t frame, SteadyTime deadline) {
-    // Sent at once, also for a window on top already (openbox then changes nothing): the
-    // on-top check costs two round trips, and the wait below makes it anyway.
+    // A restack is sent at once, also for a window on top already (openbox then changes
+    // nothing): the on-top check costs two round trips, and the wait below makes it anyway.
     const xcb_atom_t stacking = connection_.atoms().netClientListStacking;
     const std::uint64_t configuresBefore = connection_.configureCount(frame);
     const std::uint64_t stackingBefore = connection_.rootPropertyCount(stacking);
-    if (!sendToRoot(window, connection_.atoms().netRestackWindow,
-                    {sourcePager, XCB_WINDOW_NONE, XCB_STACK_MODE_ABOVE, 0, 0})) {
-        return false;
-    }
+    if (!requestRaise(window)) return false;
     // The frame moves first and the stacking list follows; readers of the list must see it.
     return connection_.waitFor(deadline, [&] {
         return (connection_.configureCount(frame) != configuresBefore &&
@@ -57,17 +54,34 @@ bool X11WindowActions::raise(xcb_window_t window, xcb_window_t frame, SteadyTime
     });
 }
 
-bool X11WindowActions::onTopOfItsLayer(xcb_window_t window) {
+bool X11WindowActions::requestRaise(xcb_window_t window) {
+    const X11Atoms& atoms = connection_.atoms();
+    if (clients_.managerSupports(atoms.netRestackWindow)) {
+        return sendToRoot(window, atoms.netRestackWindow, {sourcePager, XCB_WINDOW_NONE, XCB_STACK_MODE_ABOVE, 0, 0});
+    }
+    // xfwm4 lists no _NET_RESTACK_WINDOW and ignores it; a request without a sibling
+    // (XRaiseWindow) it takes for an activation, one with a sibling it only restacks.
+    const std::optional<xcb_window_t> front = frontOfItsLayer(window);
+    if (!front) return false;
+    if (*front == window) return true;  // on top already: the wait ends at once
+    const bool sent = connection_.requestRestack(window, *front, XCB_STACK_MODE_ABOVE);
+    clients_.changedByDecision();
+    return sent;
+}
+
+std::optional<xcb_window_t> X11WindowActions::frontOfItsLayer(xcb_window_t window) {
     const auto stacking = clients_.stackingFrontFirst();
-    if (!stacking) return false;
+    if (!stacking) return std::nullopt;
     const auto at = std::find(stacking->begin(), stacking->end(), window);
-    if (at == stacking->end()) return false;
+    if (at == stacking->end()) return std::nullopt;
     const std::vector<ClientFacts> upToIt = clients_.facts(std::vector<xcb_window_t>(stacking->begin(), at + 1));
-    if (upToIt.empty() || upToIt.back().window != window) return false;
+    if (upToIt.empty() || upToIt.back().window != window) return std::nullopt;
     const std::int64_t layer = windowLayer(upToIt.back());
-    return std::all_of(upToIt.begin(), upToIt.end() - 1, [layer](const ClientFacts& client) {
-        return !client.viewable || client.hidden || windowLayer(client) > layer;
+    // Found nothing: the window itself, last.
+    const auto hiding = std::find_if(upToIt.begin(), upToIt.end() - 1, [layer](const ClientFacts& client) {
+        return client.viewable && !client.hidden && windowLayer(client) <= layer;
     });
+    return hiding->window;
 }
 
 bool X11WindowActions::leaveFullStates(xcb_window_t window, SteadyTime deadline) {

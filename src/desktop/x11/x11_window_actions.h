@@ -20,9 +20,11 @@ public:
     // names the window. Also brings a minimised window back.
     bool activate(xcb_window_t window, SteadyTime deadline);
 
-    // _NET_RESTACK_WINDOW, source 2, Above, of a client in `frame`. Done when the frame's
-    // ConfigureNotify and a new _NET_CLIENT_LIST_STACKING came in, or when nothing of its
-    // own layer or a lower one is in front of it.
+    // Raises a client in `frame` without focusing it: _NET_RESTACK_WINDOW, source 2, Above,
+    // where the manager lists it in _NET_SUPPORTED; else ICCCM 4.1.5's request to stack it
+    // above the client in front of it. Done when the frame's ConfigureNotify and a new
+    // _NET_CLIENT_LIST_STACKING came in, or when nothing of its own layer or a lower one is
+    // in front of it.
     bool raise(xcb_window_t window, xcb_window_t frame, SteadyTime deadline);
 
     // _NET_MOVERESIZE_WINDOW, source 2, NorthWest gravity: `origin` is the frame's top-left,
@@ -45,7 +47,12 @@ private:
     // _NET_WM_STATE remove of both maximised states and of full screen, when it has any;
     // done when it has none.
     bool leaveFullStates(xcb_window_t window, SteadyTime deadline);
-    bool onTopOfItsLayer(xcb_window_t window);
+    bool requestRaise(xcb_window_t window);
+    bool onTopOfItsLayer(xcb_window_t window) { return frontOfItsLayer(window) == window; }
+    // The front one of the shown clients in front of `window` that hide it, those of its own
+    // layer or a lower one; the window itself when none does. Nothing when it is not in the
+    // stacking list.
+    std::optional<xcb_window_t> frontOfItsLayer(xcb_window_t window);
 
     X11Connection& connection_;
     X11Clients& clients_;
