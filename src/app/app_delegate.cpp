@@ -201,7 +201,7 @@ void AppDelegate::startCore() {
         if (const auto self = weak.lock()) self->snapshotPublished(snapshot);
     };
 
-    trayIcon_->makeStatusItem(loginItem_, [this](bool altHeld) { return statusMenu_->rows(altHeld); });
+    trayIcon_->makeStatusItem(loginItem_, [this](bool diagnostics) { return statusMenu_->rows(diagnostics); });
 
     settings_.onHotkeysChanged = weakly(weak_from_this(), &AppDelegate::registerHotKeys);
     settings_.onKeyboardTargetChosen = weakly(weak_from_this(), &AppDelegate::flashKeyboardTarget);
