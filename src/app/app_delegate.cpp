@@ -2,6 +2,7 @@
 #include "app/app_delegate.h"
 
 #include <algorithm>
+#include <map>
 #include <vector>
 
 #include "engine/decorative_panels.h"
@@ -203,6 +204,7 @@ void AppDelegate::startCore() {
 
     trayIcon_->makeStatusItem(loginItem_, [this](bool diagnostics) { return statusMenu_->rows(diagnostics); });
 
+    hotKeyCenter_.onStatusChanged = weakly(weak_from_this(), &AppDelegate::showHotKeyRefusals);
     settings_.onHotkeysChanged = weakly(weak_from_this(), &AppDelegate::registerHotKeys);
     settings_.onKeyboardTargetChosen = weakly(weak_from_this(), &AppDelegate::flashKeyboardTarget);
 
@@ -356,6 +358,14 @@ void AppDelegate::screenParametersChanged() {
 void AppDelegate::requestQuit(const std::string& reason) {
     services_.log.write("QUIT: " + reason);
     services_.quit();
+}
+
+void AppDelegate::showHotKeyRefusals() {
+    std::map<HotKeyAction, HotKeyResult> refused;
+    for (const HotKeyCenter::Attempt& attempt : hotKeyCenter_.status()) {
+        if (attempt.result != HotKeyResult::registered) refused.emplace(attempt.action, attempt.result);
+    }
+    ui_.setHotKeyRefusals(std::move(refused));
 }
 
 void AppDelegate::accessGranted() {

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <ranges>
 
+#include "settings/hot_key_refusal.h"
+
 namespace pivora {
 namespace {
 
@@ -26,17 +28,6 @@ MenuRow nested(std::string title) {
     row.title = std::move(title);
     row.submenu = true;
     return row;
-}
-
-std::string failureText(HotKeyResult result) {
-    switch (result) {
-        case HotKeyResult::registered: return "";
-        case HotKeyResult::heldByAnotherClient: return "held by another client";
-        case HotKeyResult::sameAsAnother: return "same keys as another shortcut";
-        case HotKeyResult::keyNotInTable: return "key not in table";
-        case HotKeyResult::notAvailable: break;
-    }
-    return "not available";
 }
 
 MenuRow entryRow(const SlotSnapshot::Item& item, const StatusMenuActions& actions) {
@@ -87,10 +78,8 @@ MenuRow diagnostics(const StatusMenuState& state, const DisplayRegistry& display
 
     MenuRow shortcuts = nested("ショートカット登録状況");
     for (const HotKeyStatusRow& row : state.hotKeys) {
-        shortcuts.children.push_back(
-            info(row.result == HotKeyResult::registered
-                     ? row.label
-                     : row.label + "  \u274C 登録できません（" + failureText(row.result) + "）"));
+        shortcuts.children.push_back(info(
+            row.result == HotKeyResult::registered ? row.label : row.label + "  " + hotKeyRefusalText(row.result)));
     }
     menu.children.push_back(std::move(shortcuts));
 
