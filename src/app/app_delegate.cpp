@@ -352,7 +352,7 @@ void AppDelegate::startEventTap() {
 void AppDelegate::screenParametersChanged() {
     updateTapConfig();
     displayConfiguration_.refreshMonitors();
-    paletteWiring_->update();
+    paletteWiring_->screensChanged();
 }
 
 void AppDelegate::requestQuit(const std::string& reason) {

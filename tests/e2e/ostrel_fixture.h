@@ -142,11 +142,12 @@ protected:
         return child;
     }
 
-    // Starts the program and waits until this start has written its launch line and the
-    // launch restore its decision: a signal sooner would find the restore still writing.
-    Child launch() {
+    // Starts the program (with `changes` to the environment) and waits until this start has
+    // written its launch line and the launch restore its decision: a signal sooner would find
+    // the restore still writing.
+    Child launch(EnvironmentChanges changes = {}) {
         const std::size_t before = messages().size();
-        const Child child = start(stateFolder_ / "ostrel.out");
+        const Child child = start(stateFolder_ / "ostrel.out", std::move(changes));
         const auto logged = [&](const std::string& prefix) {
             return !startingWith(withoutFirst(messages(), before), prefix).empty();
         };

@@ -103,6 +103,64 @@ TEST_F(OstrelMenuE2ETest, WithTwoDisplaysThePalettesFirstPlaceIsUnderThePanel) {
     EXPECT_EQ(palette->origin(), (Point{960 - palette->width - 16, 24 + 16}));
 }
 
+// Qt scaled by two, as Xft.dpi 192 makes it: the strip's size in points was taken from a work
+// area in pixels, so its first place ran off the screen, or onto the next display.
+TEST_F(OstrelMenuE2ETest, ScaledByTwoThePalettesFirstPlaceIsInsideTheMainDisplaysVisibleFrame) {
+    struct Case {
+        const char* name;
+        bool split;
+        double right;  // the main display's right edge
+    };
+    for (const Case c : {Case{"one display", false, 1920}, Case{"two displays", true, 960}}) {
+        SCOPED_TRACE(c.name);
+        if (c.split) {
+            ASSERT_NO_FATAL_FAILURE(splitIntoTwoDisplays());
+        }
+        showPaletteAtLaunch();
+        Child ostrel = launch({{"QT_SCALE_FACTOR", "2"}});
+        std::optional<Rect> palette;
+        ASSERT_TRUE(eventually([&] { return (palette = paletteFrame(ostrel)).has_value(); })) << "no palette";
+        // 16 points, 32 pixels, inside the top-right corner of the work area under the panel.
+        EXPECT_EQ(palette->origin(), (Point{c.right - palette->width - 32, 24 + 32}));
+        screenshotIfAsked(c.split ? "PIVORA_E2E_SCALED_SPLIT_SHOT" : "PIVORA_E2E_SCALED_SHOT");
+        stop(ostrel);
+    }
+}
+
+// Placed for two displays, the strip kept that place in the middle of the screen once they
+// were one again.
+TEST_F(OstrelMenuE2ETest, ThePalettesDefaultPlaceFollowsTheDisplaysAndAMovedPaletteStays) {
+    showPaletteAtLaunch();
+    const Child ostrel = launch();
+    // Its top-right corner, whatever its tiles; or its top-left one.
+    const auto placedAt = [&](std::optional<double> right, Point origin = {}) {
+        return eventually([&] {
+            const std::optional<Rect> palette = paletteFrame(ostrel);
+            return palette && palette->origin() == (right ? Point{*right - palette->width, origin.y} : origin);
+        });
+    };
+    // 16 points inside the top-right corner of the main display under the panel.
+    ASSERT_TRUE(placedAt(1920 - 16, {0, 40}));
+    const Point first = paletteFrame(ostrel)->origin();
+
+    ASSERT_NO_FATAL_FAILURE(splitScreen());
+    EXPECT_TRUE(placedAt(960 - 16, {0, 40})) << "not on the main display";
+    ASSERT_EQ(std::system("{ xrandr --delmonitor left; xrandr --delmonitor right; } >/dev/null 2>&1"), 0);
+    EXPECT_TRUE(placedAt(1920 - 16, {0, 40})) << "kept the place it had for two displays";
+
+    // Dragged by the user, it stays where it was left.
+    driver_.moveTo(int(first.x) + 4, int(first.y) + 4);
+    driver_.press(1);
+    for (int step = 1; step <= 10; ++step) driver_.moveBy(-30, 20);
+    driver_.release(1);
+    ASSERT_TRUE(eventuallyLogged("MONITOR PALETTE: moved to ("));
+    const std::size_t before = messages().size();
+    ASSERT_NO_FATAL_FAILURE(splitScreen());
+    EXPECT_TRUE(eventually([&] { return !startingWith(withoutFirst(messages(), before), "MONITORS: ").empty(); }));
+    EXPECT_TRUE(placedAt(std::nullopt, {first.x - 300, first.y + 200})) << "the moved palette did not stay";
+    EXPECT_TRUE(alive(ostrel));
+}
+
 TEST_F(OstrelMenuE2ETest, ThePalettesMenuOpensTheSettingsWindow) {
     showPaletteAtLaunch();
     const Child ostrel = launch();
