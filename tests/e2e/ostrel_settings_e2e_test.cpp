@@ -68,13 +68,19 @@ protected:
         press("Down Return");
         ASSERT_TRUE(eventually([&] { return (settings = activeSettingsWindow(ostrel)).has_value(); }))
             << "the settings window is not the active window";
-        // Kept above the normal windows while open, so the list of normal windows lacks it.
-        const auto listed = desktop_->windowList().copyWindowInfo(WindowListOption::onScreenOnly);
-        ASSERT_TRUE(listed);
-        for (const WindowInfo& window : *listed) {
-            if (window.number == std::int64_t(settings->window)) frame = window.bounds;
-        }
+        frame = frameOfSettings(*settings);
         ASSERT_TRUE(frame);
+    }
+
+    // Its outer frame. Kept above the normal windows while open, so the list of normal
+    // windows lacks it.
+    std::optional<Rect> frameOfSettings(const Element& settings) const {
+        const auto listed = desktop_->windowList().copyWindowInfo(WindowListOption::onScreenOnly);
+        if (!listed) return std::nullopt;
+        for (const WindowInfo& window : *listed) {
+            if (window.number == std::int64_t(settings.window)) return window.bounds;
+        }
+        return std::nullopt;
     }
 
     // Opens the settings window and scrolls it to its end: the client's left and bottom edges.
@@ -200,6 +206,26 @@ TEST_F(OstrelSettingsE2ETest, TheLastRowDraggedToTheTopLeadsItsSlot) {
         << readFile(logFile());
     EXPECT_TRUE(eventuallyLogged("MODEL Left=[▶PivoraTestClient, PivoraTestClient, PivoraTestClient]"));
     EXPECT_TRUE(startingWith(messages(), "SETTINGS ROW DRAG").empty()) << "a reorder writes no row-drag line";
+    EXPECT_TRUE(alive(ostrel));
+}
+
+// A saved frame taller than the work area, as a taskbar leaves it, put the window's bottom
+// with 初期値に戻す and the status line under the panel or off the screen.
+TEST_F(OstrelSettingsE2ETest, TheWindowStaysInsideTheVisibleFrameOfItsDisplay) {
+    presetDefaults({{"NSWindow Frame PivoraSettingsWindow", "100 200 680 1070"}});
+    Child ostrel = launch();
+    std::optional<Element> settings;
+    std::optional<Rect> frame;
+    openSettings(ostrel, settings, frame);
+    if (HasFatalFailure()) return;
+    // The work area under the tray host's strip.
+    const Rect visible{0, 24, 1920, 1056};
+    EXPECT_TRUE(eventually([&] {
+        frame = frameOfSettings(*settings);
+        return frame && frame->y >= visible.y && frame->maxY() <= visible.maxY() && frame->width == 682;
+    })) << "frame "
+        << frame->x << "," << frame->y << " " << frame->width << "x" << frame->height;
+    screenshotIfAsked("PIVORA_E2E_SETTINGS_FIT_SHOT");
     EXPECT_TRUE(alive(ostrel));
 }
 
