@@ -32,8 +32,7 @@ TEST(WindowFitTest, TheFrameMovesAndShrinksIntoTheVisibleFrameItOverlapsMost) {
         EXPECT_EQ(fitInsideVisibleFrame(c.frame, visible, main, minimum), c.fitted);
     }
     // A visible frame smaller than the minimum: the top-left corner stays in view.
-    EXPECT_EQ(fitInsideVisibleFrame({100, 100, 682, 600}, {{0, 24, 400, 300}}, main, minimum),
-              (Rect{0, 24, 562, 345}));
+    EXPECT_EQ(fitInsideVisibleFrame({100, 100, 682, 600}, {{0, 24, 400, 300}}, main, minimum), (Rect{0, 24, 562, 345}));
 }
 
 }  // namespace
