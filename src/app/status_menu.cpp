@@ -78,8 +78,10 @@ MenuRow diagnostics(const StatusMenuState& state, const DisplayRegistry& display
 
     MenuRow shortcuts = nested("ショートカット登録状況");
     for (const HotKeyStatusRow& row : state.hotKeys) {
-        shortcuts.children.push_back(info(
-            row.result == HotKeyResult::registered ? row.label : row.label + "  " + hotKeyRefusalText(row.result)));
+        shortcuts.children.push_back(
+            info(row.result == HotKeyResult::registered
+                     ? row.label
+                     : row.label + "  \u274C 登録できません（" + hotKeyRefusalReason(row.result) + "）"));
     }
     menu.children.push_back(std::move(shortcuts));
 

@@ -15,7 +15,7 @@ std::vector<ShortcutRow> shortcutRows(LayoutPreset preset, const SettingsStore& 
         rows.push_back({action, action.title(preset),
                         recording == action ? std::string(recordingPrompt) : settings.display(action),
                         settings.hotkeys().contains(action),
-                        refusal == refused.end() ? std::string() : hotKeyRefusalText(refusal->second)});
+                        refusal == refused.end() ? std::string() : hotKeyRefusalReason(refusal->second)});
     }
     return rows;
 }

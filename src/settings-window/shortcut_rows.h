@@ -21,7 +21,7 @@ struct ShortcutRow {
     std::string title;       // the slot named after the layout
     std::string buttonText;  // the shortcut, "未設定", or the prompt while it is being recorded
     bool bound = false;
-    std::string refusal;  // empty while the desktop lets us have the shortcut
+    std::string refusal;  // why the desktop refused the shortcut; empty while it lets us have it
 
     friend bool operator==(const ShortcutRow&, const ShortcutRow&) = default;
 };

@@ -1,10 +1,9 @@
-// The refusal's text, with the desktop's reason.
+// The desktop's reasons in words.
 #include "settings/hot_key_refusal.h"
 
 namespace pivora {
-namespace {
 
-const char* reason(HotKeyResult result) {
+std::string hotKeyRefusalReason(HotKeyResult result) {
     switch (result) {
         case HotKeyResult::registered: return "";
         case HotKeyResult::heldByAnotherClient: return "held by another client";
@@ -13,13 +12,6 @@ const char* reason(HotKeyResult result) {
         case HotKeyResult::notAvailable: break;
     }
     return "not available";
-}
-
-}  // namespace
-
-std::string hotKeyRefusalText(HotKeyResult result) {
-    if (result == HotKeyResult::registered) return "";
-    return std::string("\u274C 登録できません（") + reason(result) + "）";
 }
 
 }  // namespace pivora

@@ -1,4 +1,4 @@
-// What the interface says of a shortcut the desktop did not let us register, in the status
+// Why the desktop did not let us register a shortcut, as the interface says it: in the status
 // menu's diagnostics and on the shortcut's row in the settings window alike.
 #pragma once
 
@@ -8,7 +8,7 @@
 
 namespace pivora {
 
-// "❌ 登録できません（held by another client）"; empty for a registered shortcut.
-std::string hotKeyRefusalText(HotKeyResult result);
+// "held by another client"; empty for a registered shortcut.
+std::string hotKeyRefusalReason(HotKeyResult result);
 
 }  // namespace pivora

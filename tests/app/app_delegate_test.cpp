@@ -486,9 +486,10 @@ TEST_F(SettingsBridgeTest, AShortcutTheDesktopRefusesSaysSoOnItsRow) {
         const std::vector<A> actions = A::settingsActions(LayoutPreset::leftRight);
         const auto row = static_cast<int>(std::ranges::find(actions, action) - actions.begin());
         const QLabel* label = grid ? grid->refusalLabel(row) : nullptr;
-        return label && !label->isHidden() ? label->text().toStdString() : std::string();
+        return label && !label->isHidden() ? label->text().toStdString() + " " + label->toolTip().toStdString()
+                                           : std::string();
     };
-    EXPECT_EQ(refusal(A::leftNext), "❌ 登録できません（held by another client）");
+    EXPECT_EQ(refusal(A::leftNext), "⚠ 登録できません held by another client");
     EXPECT_EQ(refusal(A::leftPrev), "");
 
     hotKeys.failures.clear();
@@ -497,7 +498,7 @@ TEST_F(SettingsBridgeTest, AShortcutTheDesktopRefusesSaysSoOnItsRow) {
 
     hotKeys.lose(A::leftNext, HotKeyResult::heldByAnotherClient);
     mainQueue.drain();
-    EXPECT_EQ(refusal(A::leftNext), "❌ 登録できません（held by another client）");
+    EXPECT_EQ(refusal(A::leftNext), "⚠ 登録できません held by another client");
 }
 
 // A change that registers the shortcuts again, made while one is recorded, registered them

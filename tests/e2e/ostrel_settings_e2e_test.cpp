@@ -319,6 +319,31 @@ TEST_F(OstrelSettingsE2ETest, AShortcutRecordedInTheWindowSwitchesItsSlotOnceItI
     EXPECT_TRUE(alive(ostrel));
 }
 
+// A shortcut another program holds was told of in the log only: its row says so.
+TEST_F(OstrelSettingsE2ETest, AShortcutAnotherProgramHoldsSaysSoOnItsRow) {
+    // ⌃⌥3, the left slot's next window, held by another client.
+    std::string error;
+    const std::unique_ptr<X11Desktop> other = connectX11Desktop({"", stateFolder_}, error);
+    ASSERT_NE(other, nullptr) << error;
+    ASSERT_EQ(other->hotKeys().registerHotKey(20, HotKeyModifier::control | HotKeyModifier::option, 1),
+              HotKeyResult::registered);
+    presetDefaults({{"settingsHotkeysExpanded", true}});
+    Child ostrel = launch();
+    ASSERT_TRUE(eventuallyLogged("HOTKEY REGISTRATION: SWITCH_LEFT FAILED (held by another client)"));
+
+    std::optional<Element> settings;
+    std::vector<Rect> recordButtons;
+    openAtItsEnd(ostrel, settings, recordButtons);
+    if (HasFatalFailure()) return;
+    const std::optional<Rect> refusal = eventuallyShown("refusalLabel", 0, 1);
+    ASSERT_TRUE(refusal);
+    const Rect& button = recordButtons[leftNextButton];
+    EXPECT_TRUE(refusal->x > button.maxX() && refusal->center().y > button.y && refusal->center().y < button.maxY())
+        << "not on the row of 左枠：次";
+    screenshotIfAsked("PIVORA_E2E_REFUSED_SHORTCUT_SHOT");
+    EXPECT_TRUE(alive(ostrel));
+}
+
 // The recording grabs the keyboard: another window became active, but its keys went to the
 // recording, which stored them and held them from every program.
 TEST_F(OstrelSettingsE2ETest, ARecordingEndsWhenTheWindowIsLeftBehind) {
