@@ -2,6 +2,7 @@
 #include "app/app_delegate.h"
 
 #include <algorithm>
+#include <map>
 #include <vector>
 
 #include "engine/decorative_panels.h"
@@ -201,8 +202,9 @@ void AppDelegate::startCore() {
         if (const auto self = weak.lock()) self->snapshotPublished(snapshot);
     };
 
-    trayIcon_->makeStatusItem(loginItem_, [this](bool altHeld) { return statusMenu_->rows(altHeld); });
+    trayIcon_->makeStatusItem(loginItem_, [this](bool diagnostics) { return statusMenu_->rows(diagnostics); });
 
+    hotKeyCenter_.onStatusChanged = weakly(weak_from_this(), &AppDelegate::showHotKeyRefusals);
     settings_.onHotkeysChanged = weakly(weak_from_this(), &AppDelegate::registerHotKeys);
     settings_.onKeyboardTargetChosen = weakly(weak_from_this(), &AppDelegate::flashKeyboardTarget);
 
@@ -350,12 +352,20 @@ void AppDelegate::startEventTap() {
 void AppDelegate::screenParametersChanged() {
     updateTapConfig();
     displayConfiguration_.refreshMonitors();
-    paletteWiring_->update();
+    paletteWiring_->screensChanged();
 }
 
 void AppDelegate::requestQuit(const std::string& reason) {
     services_.log.write("QUIT: " + reason);
     services_.quit();
+}
+
+void AppDelegate::showHotKeyRefusals() {
+    std::map<HotKeyAction, HotKeyResult> refused;
+    for (const HotKeyCenter::Attempt& attempt : hotKeyCenter_.status()) {
+        if (attempt.result != HotKeyResult::registered) refused.emplace(attempt.action, attempt.result);
+    }
+    ui_.setHotKeyRefusals(std::move(refused));
 }
 
 void AppDelegate::accessGranted() {

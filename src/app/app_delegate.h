@@ -116,6 +116,8 @@ private:
     void checkAccess() { accessibilityGuide_.refresh(); }
 
     void registerHotKeys() { dispatch_.registerHotKeys(); }
+    // The settings window's shortcut rows tell which shortcuts the desktop refused.
+    void showHotKeyRefusals();
     void flashKeyboardTarget() { displayConfiguration_.flashKeyboardTarget(); }
     void displaySettingsChanged() {
         displayConfiguration_.displaySettingsChanged();

@@ -33,6 +33,15 @@ std::vector<Rect> rootScreens() {
     return screens;
 }
 
+// Root pixels per point where `root` lies.
+double scaleAt(Point root) {
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        if (rootRect(*screen, screen->geometry()).contains(root)) return screen->devicePixelRatio();
+    }
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    return primary ? primary->devicePixelRatio() : 1;
+}
+
 QPoint qtPoint(Point root) {
     for (const QScreen* screen : QGuiApplication::screens()) {
         if (!rootRect(*screen, screen->geometry()).contains(root)) continue;
@@ -73,7 +82,8 @@ void DisplayPalette::apply(PaletteMode mode, std::optional<Point> savedOrigin) {
         hide();
         return;
     }
-    place(savedOrigin);
+    if (savedOrigin) userOrigin_ = savedOrigin;
+    place();
     if (!std::exchange(prepared_, true) && beforeFirstShow) beforeFirstShow(static_cast<std::uint32_t>(winId()));
     show();
     raise();
@@ -84,18 +94,24 @@ void DisplayPalette::setContent(std::vector<PaletteItem> items, std::string sele
     items_ = std::move(items);
     selected_ = std::move(selected);
     update();
-    if (mode_ == PaletteMode::shown) place(std::nullopt);
+    if (mode_ == PaletteMode::shown) place();
 }
 
-void DisplayPalette::place(std::optional<Point> origin) {
+void DisplayPalette::followScreens() {
+    if (mode_ == PaletteMode::shown) place();
+}
+
+// The strip's size is in points and the work area in root pixels: the margins and the size
+// are scaled to pixels on the screen where they land.
+void DisplayPalette::place() {
     const Size size = PaletteLayout::stripSize(items_.size());
     const QScreen* primary = QGuiApplication::primaryScreen();
     const std::optional<Rect> mainFrame = mainVisibleFrame();
     const Rect workArea = mainFrame ? *mainFrame : primary ? rootRect(*primary, primary->availableGeometry()) : Rect{};
-    const Point fallback = PaletteLayout::defaultOrigin(size, workArea);
-    const Point wanted = origin ? *origin : placed_ ? rootOrigin() : fallback;
-    const Point chosen = PaletteLayout::placeOrigin(wanted, size, rootScreens(), fallback);
-    placed_ = true;
+    const Point fallback = PaletteLayout::defaultOrigin(size, workArea, scaleAt(workArea.center()));
+    const Point wanted = userOrigin_.value_or(fallback);
+    const Point chosen =
+        PaletteLayout::placeOrigin(wanted, size, rootScreens(), fallback, scaleAt(userOrigin_ ? wanted : fallback));
     setFixedSize(static_cast<int>(size.width), static_cast<int>(size.height));
     // Without a compositor the transparent corners would show black: the window is cut to
     // its rounded shape.
@@ -168,7 +184,8 @@ void DisplayPalette::mouseReleaseEvent(QMouseEvent* event) {
     downPosition_.reset();
     dragging_ = false;
     if (dragged) {
-        if (onMoved) onMoved(rootOrigin());
+        userOrigin_ = rootOrigin();
+        if (onMoved) onMoved(*userOrigin_);
         return;
     }
     const QPointF at = event->position();

@@ -41,13 +41,16 @@ public:
     // own leaves the panels out only with a single screen.
     std::function<std::optional<Rect>()> mainVisibleFrame = [] { return std::nullopt; };
 
-    // Shows the strip at `savedOrigin` (root coordinates of its top-left corner), at its
-    // last place, or 16 points inside the top-right corner of the main display's visible
-    // frame (Qt's primary work area while that is unknown); a place off every screen counts
-    // as none. Hiding keeps the window for the next showing.
+    // Shows the strip at `savedOrigin` (root coordinates of its top-left corner), at the
+    // place the user last dragged it to, or 16 points inside the top-right corner of the main
+    // display's visible frame (Qt's primary work area while that is unknown); a place off
+    // every screen counts as none. Hiding keeps the window for the next showing.
     void apply(PaletteMode mode, std::optional<Point> savedOrigin);
     // New tiles and selection; the strip grows or shrinks from its top-left corner.
     void setContent(std::vector<PaletteItem> items, std::string selected);
+    // The screens or their visible frames changed: a strip the user has not placed goes to
+    // the default place of now, one the user placed stays unless it is off every screen.
+    void followScreens();
 
     PaletteMode mode() const { return mode_; }
     const std::vector<PaletteItem>& items() const { return items_; }
@@ -66,12 +69,13 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
-    void place(std::optional<Point> origin);
+    void place();
 
     std::vector<PaletteItem> items_;
     std::string selected_;
     PaletteMode mode_ = PaletteMode::hidden;
-    bool placed_ = false;    // shown once, so its own place is kept
+    // Where the user put it, saved or dragged, in root coordinates; none: the default place.
+    std::optional<Point> userOrigin_;
     bool prepared_ = false;  // beforeFirstShow has run
     // The press: where the pointer and the strip were (Qt global coordinates).
     std::optional<QPointF> downPointer_;

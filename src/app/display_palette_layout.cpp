@@ -42,14 +42,15 @@ std::optional<std::size_t> tileAt(Point point, std::size_t itemCount) {
 
 bool isDrag(Point pressed, Point now) { return std::hypot(now.x - pressed.x, now.y - pressed.y) >= dragThreshold; }
 
-Point defaultOrigin(Size strip, const Rect& workArea) {
-    return {workArea.maxX() - strip.width - defaultMargin, workArea.minY() + defaultMargin};
+Point defaultOrigin(Size strip, const Rect& workArea, double scale) {
+    return {workArea.maxX() - (strip.width + defaultMargin) * scale, workArea.minY() + defaultMargin * scale};
 }
 
-Point placeOrigin(Point wanted, Size strip, const std::vector<Rect>& screens, Point fallback) {
-    const Rect inset{wanted.x + visibleInset, wanted.y + visibleInset, strip.width - 2 * visibleInset,
-                     strip.height - 2 * visibleInset};
-    const bool visible = std::ranges::any_of(screens, [&](const Rect& screen) { return meets(inset, screen); });
+Point placeOrigin(Point wanted, Size strip, const std::vector<Rect>& screens, Point fallback, double scale) {
+    const double inset = visibleInset * scale;
+    const Rect kept{wanted.x + inset, wanted.y + inset, strip.width * scale - 2 * inset,
+                    strip.height * scale - 2 * inset};
+    const bool visible = std::ranges::any_of(screens, [&](const Rect& screen) { return meets(kept, screen); });
     return visible ? wanted : fallback;
 }
 

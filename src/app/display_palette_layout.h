@@ -1,7 +1,8 @@
 // The display palette's geometry and placement, free of any toolkit: the tiles, the glyph
 // drawn to a display's proportions, the tile under a release, where the strip goes on screen
-// and the text its position is kept in. All in points, in the desktop's global space (top
-// left origin); the tiles in the strip's own coordinates.
+// and the text its position is kept in. The strip and its tiles are measured in points, in
+// the strip's own coordinates; its place on screen in the desktop's global space (root
+// pixels, top left origin), where `scale` root pixels make a point.
 #pragma once
 
 #include <cstddef>
@@ -45,10 +46,10 @@ std::optional<std::size_t> tileAt(Point point, std::size_t itemCount);
 bool isDrag(Point pressed, Point now);
 
 // 16 points inside the top-right corner of `workArea`.
-Point defaultOrigin(Size strip, const Rect& workArea);
+Point defaultOrigin(Size strip, const Rect& workArea, double scale);
 // `wanted` when the strip there, inset by 8 points, meets one of `screens`; `fallback`
 // otherwise.
-Point placeOrigin(Point wanted, Size strip, const std::vector<Rect>& screens, Point fallback);
+Point placeOrigin(Point wanted, Size strip, const std::vector<Rect>& screens, Point fallback, double scale);
 
 // "{x, y}", read back by parsePointText.
 std::string originText(Point origin);

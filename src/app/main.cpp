@@ -15,6 +15,7 @@
 #include "app/power_off_watch.h"
 #include "app/signal_notifier.h"
 #include "app/single_instance.h"
+#include "app/widget_geometry_report.h"
 #include "app_info.h"
 #include "desktop/linux/json_file_defaults.h"
 #include "desktop/linux/xdg_folders.h"
@@ -97,6 +98,9 @@ int run(int argc, char** argv) {
     const SignalNotifier signalNotifier(
         [&delegate](int signal) { delegate->requestQuit(SignalNotifier::name(signal)); });
     if (!signalNotifier.active()) log.write("QUIT: SIGTERM and SIGINT end the program without stopping it cleanly");
+
+    std::optional<WidgetGeometryReport> geometryReport;
+    if (const char* file = std::getenv(WidgetGeometryReport::variable)) geometryReport.emplace(file);
 
     delegate->applicationDidFinishLaunching();
     // Saving pauses at a power-off, so that the shutdown closing every window leaves the saved

@@ -32,6 +32,11 @@ void PaletteWiring::update() {
     services_.palette.setContent(std::move(items), state.keyboardID);
 }
 
+void PaletteWiring::screensChanged() {
+    update();
+    services_.palette.followScreens();
+}
+
 void PaletteWiring::applySettings() {
     update();
     services_.palette.apply(services_.settings.paletteMode(), services_.settings.paletteOrigin());

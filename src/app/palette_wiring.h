@@ -39,6 +39,8 @@ public:
     void install();
     // The palette's tiles: the active displays, the keyboard target selected.
     void update();
+    // The tiles, then the strip's place for the screens of now.
+    void screensChanged();
     // The tiles, then the strip shown or hidden at its place as the settings say.
     void applySettings();
 

@@ -13,15 +13,17 @@
 
 namespace pivora {
 
-bool StatusItem::queryAltHeld() { return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier); }
+bool StatusItem::queryDiagnosticsKeyHeld() {
+    return (QGuiApplication::queryKeyboardModifiers() & (Qt::AltModifier | Qt::ShiftModifier)) != Qt::NoModifier;
+}
 
 StatusItem::StatusItem(const QIcon& icon, LoginItem& loginItem, Log& log, Rows rows, TrayAvailable trayAvailable,
-                       AltHeld altHeld)
+                       DiagnosticsKeyHeld diagnosticsKeyHeld)
     : loginItem_(loginItem),
       log_(log),
       rows_(std::move(rows)),
       trayAvailable_(std::move(trayAvailable)),
-      altHeld_(std::move(altHeld)),
+      diagnosticsKeyHeld_(std::move(diagnosticsKeyHeld)),
       tray_(icon) {
     tray_.setToolTip(QString::fromUtf8(AppInfo::displayName));
     tray_.setContextMenu(&menu_);
@@ -52,7 +54,7 @@ void StatusItem::showWhenTrayAvailable() {
 void StatusItem::rebuild() {
     menu_.clear();
     submenus_.clear();
-    fill(menu_, rows_(altHeld_()));
+    fill(menu_, rows_(diagnosticsKeyHeld_()));
 }
 
 void StatusItem::fill(QMenu& menu, const std::vector<MenuRow>& rows) {

@@ -22,21 +22,22 @@ class Log;
 
 class StatusItem {
 public:
-    // The menu's rows as it opens; `altHeld`: the Alt key is down at that moment.
-    using Rows = std::function<std::vector<MenuRow>(bool altHeld)>;
+    // The menu's rows as it opens; `diagnostics`: a diagnostics key is down at that moment.
+    using Rows = std::function<std::vector<MenuRow>(bool diagnostics)>;
     using TrayAvailable = std::function<bool()>;
-    using AltHeld = std::function<bool()>;
+    using DiagnosticsKeyHeld = std::function<bool()>;
 
     // How often a missing tray is looked for again.
     static constexpr int trayCheckMs = 1000;
 
-    // The Alt key is read from the display server as the menu opens, since the tray host,
-    // not we, received the click.
-    static bool queryAltHeld();
+    // Alt or Shift, read from the display server as the menu opens, since the tray host, not
+    // we, received the click. Shift is there because openbox, xfwm4, icewm and KWin take
+    // Alt with a click on any window, the tray's too, for moving it: the click never comes.
+    static bool queryDiagnosticsKeyHeld();
 
     StatusItem(const QIcon& icon, LoginItem& loginItem, Log& log, Rows rows,
                TrayAvailable trayAvailable = &QSystemTrayIcon::isSystemTrayAvailable,
-               AltHeld altHeld = &StatusItem::queryAltHeld);
+               DiagnosticsKeyHeld diagnosticsKeyHeld = &StatusItem::queryDiagnosticsKeyHeld);
     StatusItem(const StatusItem&) = delete;
     StatusItem& operator=(const StatusItem&) = delete;
 
@@ -58,7 +59,7 @@ private:
     Log& log_;
     const Rows rows_;
     const TrayAvailable trayAvailable_;
-    const AltHeld altHeld_;
+    const DiagnosticsKeyHeld diagnosticsKeyHeld_;
     QMenu menu_;  // before the icon, which refers to it
     // The nested menus of the last opening; a menu does not own the submenus it shows.
     std::vector<std::unique_ptr<QMenu>> submenus_;

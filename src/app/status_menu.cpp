@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <ranges>
 
+#include "settings/hot_key_refusal.h"
+
 namespace pivora {
 namespace {
 
@@ -26,17 +28,6 @@ MenuRow nested(std::string title) {
     row.title = std::move(title);
     row.submenu = true;
     return row;
-}
-
-std::string failureText(HotKeyResult result) {
-    switch (result) {
-        case HotKeyResult::registered: return "";
-        case HotKeyResult::heldByAnotherClient: return "held by another client";
-        case HotKeyResult::sameAsAnother: return "same keys as another shortcut";
-        case HotKeyResult::keyNotInTable: return "key not in table";
-        case HotKeyResult::notAvailable: break;
-    }
-    return "not available";
 }
 
 MenuRow entryRow(const SlotSnapshot::Item& item, const StatusMenuActions& actions) {
@@ -90,7 +81,7 @@ MenuRow diagnostics(const StatusMenuState& state, const DisplayRegistry& display
         shortcuts.children.push_back(
             info(row.result == HotKeyResult::registered
                      ? row.label
-                     : row.label + "  \u274C 登録できません（" + failureText(row.result) + "）"));
+                     : row.label + "  \u274C 登録できません（" + hotKeyRefusalReason(row.result) + "）"));
     }
     menu.children.push_back(std::move(shortcuts));
 

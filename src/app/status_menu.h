@@ -1,6 +1,6 @@
 // The status menu as plain rows, built afresh from the state of the moment it opens: the
 // permission notice, the settings, restore, start-at-login, palette and realign commands,
-// the diagnostics submenu while Alt is held, and quit. The tray item turns the rows into a
+// the diagnostics submenu while Alt or Shift is held, and quit. The tray item turns the rows into a
 // Qt menu; nothing here knows Qt.
 #pragma once
 
@@ -60,7 +60,7 @@ struct StatusMenuState {
     bool startsAtLogin = false;
     PaletteMode palette = PaletteMode::hidden;
     SlotSnapshot snapshot;
-    bool diagnostics = false;  // Alt was held as the menu opened
+    bool diagnostics = false;  // Alt or Shift was held as the menu opened
     // Read for the diagnostics only.
     std::vector<HotKeyStatusRow> hotKeys;
     std::vector<std::string> recentLog;  // oldest first

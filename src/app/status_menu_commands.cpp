@@ -16,7 +16,7 @@ std::shared_ptr<StatusMenuCommands> StatusMenuCommands::create(Services services
 
 StatusMenuCommands::StatusMenuCommands(Services services) : services_(std::move(services)) {}
 
-std::vector<MenuRow> StatusMenuCommands::rows(bool altHeld) {
+std::vector<MenuRow> StatusMenuCommands::rows(bool diagnostics) {
     services_.accessibilityGuide.refresh();
     // What the pass finds reaches the next opening; this one shows the snapshot held now.
     services_.worker.async([manager = services_.manager()] { manager->prune("menu"); });
@@ -29,8 +29,8 @@ std::vector<MenuRow> StatusMenuCommands::rows(bool altHeld) {
     state.startsAtLogin = services_.loginItem.state() == LoginItem::State::on;
     state.palette = services_.settings.paletteMode();
     state.snapshot = services_.snapshot;
-    state.diagnostics = altHeld;
-    if (altHeld) {
+    state.diagnostics = diagnostics;
+    if (diagnostics) {
         for (const HotKeyCenter::Attempt& attempt : services_.dispatch.hotKeyStatus()) {
             state.hotKeys.push_back(
                 {services_.settings.display(attempt.action) + "  " + std::string(attempt.action.title()),

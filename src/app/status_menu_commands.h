@@ -52,9 +52,9 @@ public:
     StatusMenuCommands(const StatusMenuCommands&) = delete;
     StatusMenuCommands& operator=(const StatusMenuCommands&) = delete;
 
-    // The rows as the menu opens, after the liveness pass is posted; `altHeld` adds the
-    // diagnostics.
-    std::vector<MenuRow> rows(bool altHeld);
+    // The rows as the menu opens, after the liveness pass is posted; `diagnostics` adds
+    // them.
+    std::vector<MenuRow> rows(bool diagnostics);
 
 private:
     explicit StatusMenuCommands(Services services);

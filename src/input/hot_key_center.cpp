@@ -79,6 +79,7 @@ std::vector<HotKeyCenter::Attempt> HotKeyCenter::registerAll(const HotKeyTable& 
         log_.write(attemptLine(attempts.back()));
     }
     status_ = attempts;
+    if (onStatusChanged) onStatusChanged();
     return attempts;
 }
 
@@ -130,6 +131,7 @@ void HotKeyCenter::forget(std::uint32_t id, HotKeyResult why) {
         attempt.result = why;
         log_.write(attemptLine(attempt));
     }
+    if (onStatusChanged) onStatusChanged();
 }
 
 }  // namespace pivora

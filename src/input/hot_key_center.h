@@ -62,6 +62,8 @@ public:
     // shortcut the desktop has lost since (a keyboard mapping change moved its keys to ones
     // another program holds) has the failure it met, logged as a failed registration.
     const std::vector<Attempt>& status() const { return status_; }
+    // Main thread: status() changed, after a registration pass or a loss.
+    std::function<void()> onStatusChanged;
 
 private:
     using Handlers = std::map<std::uint32_t, std::function<void()>>;

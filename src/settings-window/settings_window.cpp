@@ -7,7 +7,9 @@
 #include <QMoveEvent>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QShowEvent>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "settings-window/close_key.h"
 
@@ -58,6 +60,19 @@ void SettingsWindow::moveEvent(QMoveEvent* event) {
 void SettingsWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (hooks_.moved) hooks_.moved();
+}
+
+// The native window is there once shown; its expose events are the window's, not the widget's.
+void SettingsWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (QWindow* window = windowHandle()) window->installEventFilter(this);
+}
+
+bool SettingsWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed() && hooks_.exposed) {
+        hooks_.exposed();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void SettingsWindow::closeEvent(QCloseEvent* event) {

@@ -12,6 +12,7 @@ class QEvent;
 class QKeyEvent;
 class QMoveEvent;
 class QResizeEvent;
+class QShowEvent;
 class QScrollArea;
 
 namespace pivora {
@@ -28,6 +29,8 @@ public:
         std::function<void()> moved;  // moved or resized
         std::function<void()> closing;
         std::function<void()> leftBehind;  // no longer the active window, or minimised
+        // On screen: the window manager has framed and mapped it, so its frame is known.
+        std::function<void()> exposed;
     };
 
     static constexpr int minimumWidth = 560;
@@ -45,6 +48,8 @@ protected:
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     const Hooks hooks_;

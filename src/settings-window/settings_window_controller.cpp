@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -15,9 +17,11 @@
 #include "desktop/defaults.h"
 #include "display/display_registry.h"
 #include "log/log.h"
+#include "overlay/overlay_geometry.h"
 #include "settings-window/settings_view.h"
 #include "settings-window/settings_window.h"
 #include "settings-window/ui_state.h"
+#include "settings-window/window_fit.h"
 
 namespace pivora {
 namespace {
@@ -81,9 +85,12 @@ SettingsWindowController::SettingsWindowController(Services services)
 SettingsWindowController::~SettingsWindowController() = default;
 
 void SettingsWindowController::show() {
+    const bool wasOpen = isOpen();
     if (!window_) build();
     services_.ui.setTrusted(services_.trusted());
     window_->show();
+    keepInsideVisibleFrame();
+    fitWhenExposed_ = !wasOpen;
     window_->raise();
     window_->activateWindow();
     // Above other windows while it is open: the managed window's own state, not Qt's flags,
@@ -102,7 +109,11 @@ void SettingsWindowController::build() {
                               .moved = [this] { frameSave_.start(); },
                               .closing = [this] { windowClosing(); },
                               // Keys typed into another program are not for the recording.
-                              .leftBehind = [this] { recorder_.cancel(); }});
+                              .leftBehind = [this] { recorder_.cancel(); },
+                              .exposed =
+                                  [this] {
+                                      if (std::exchange(fitWhenExposed_, false)) keepInsideVisibleFrame();
+                                  }});
     window_->setView(
         new SettingsView({services_.ui, services_.settings, services_.displays, services_.log, std::move(actions)}));
     placeInitially();
@@ -123,6 +134,35 @@ void SettingsWindowController::placeInitially() {
         placed.moveCenter(screen->availableGeometry().center());
         window_->move(placed.topLeft());
     }
+}
+
+void SettingsWindowController::keepInsideVisibleFrame() {
+    const DisplayRegistry::State state = services_.displays.state();
+    const auto qtRect = [](const Rect& root) {
+        const QRect qt = qtGeometry(root);
+        return Rect{double(qt.x()), double(qt.y()), double(qt.width()), double(qt.height())};
+    };
+    std::vector<Rect> visibleFrames;
+    for (const auto& [id, frame] : state.visibleFrames) visibleFrames.push_back(qtRect(frame));
+    const auto main = state.visibleFrames.find(state.mainID);
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    const QRect fallback = main != state.visibleFrames.end() ? qtGeometry(main->second)
+                           : primary                         ? primary->availableGeometry()
+                                                             : QRect();
+    if (fallback.isEmpty() && visibleFrames.empty()) return;
+
+    const QRect outer = window_->frameGeometry();
+    const QRect client = window_->geometry();
+    const QMargins frame(client.left() - outer.left(), client.top() - outer.top(), outer.right() - client.right(),
+                         outer.bottom() - client.bottom());
+    const QSize minimum = window_->minimumSize().grownBy(frame);
+    const Rect fitted = fitInsideVisibleFrame(
+        {double(outer.x()), double(outer.y()), double(outer.width()), double(outer.height())}, visibleFrames,
+        {double(fallback.x()), double(fallback.y()), double(fallback.width()), double(fallback.height())},
+        {double(minimum.width()), double(minimum.height())});
+    const QRect wanted =
+        QRect(int(fitted.x), int(fitted.y), int(fitted.width), int(fitted.height)).marginsRemoved(frame);
+    if (wanted != client) window_->setGeometry(wanted);
 }
 
 void SettingsWindowController::saveFrame() {

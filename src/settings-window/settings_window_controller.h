@@ -68,7 +68,8 @@ public:
     SettingsWindowController(const SettingsWindowController&) = delete;
     SettingsWindowController& operator=(const SettingsWindowController&) = delete;
 
-    // Builds the window the first time, then refreshes the trust state and brings it forward.
+    // Builds the window the first time, then refreshes the trust state and brings it forward,
+    // inside the visible frame of its display (its content scrolls where that is smaller).
     void show();
     // The window exists, is visible and is not minimised.
     bool isOpen() const;
@@ -105,6 +106,8 @@ private:
     void windowClosing();
     void grabKeyboard(bool grab);
     void placeInitially();
+    // Moves and shrinks the window, its frame included, into the visible frame of its display.
+    void keepInsideVisibleFrame();
     void saveFrame();
     std::uint32_t windowNumber() const;
     Rect rootFrame() const;
@@ -115,6 +118,9 @@ private:
     std::unique_ptr<SettingsWindow> window_;
     DropOverlay dropOverlay_;
     bool dragMode_ = false;
+    // Shown, but not yet on screen: once the window manager has framed it, the frame's size is
+    // known and the window is fitted again with it.
+    bool fitWhenExposed_ = false;
 };
 
 }  // namespace pivora

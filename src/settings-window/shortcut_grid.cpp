@@ -17,10 +17,13 @@ ShortcutGrid::ShortcutGrid(const std::vector<ShortcutRow>& rows, LayoutPreset pr
     grid->setVerticalSpacing(6);
     for (const ShortcutRow& row : rows) {
         const int at = static_cast<int>(cells_.size());
-        Cells cells{new QLabel, new QPushButton, new QPushButton(QString::fromUtf8("クリア"))};
+        Cells cells{new QLabel, new QPushButton, new QPushButton(QString::fromUtf8("クリア")),
+                    new QLabel(QString::fromUtf8("⚠ 登録できません"))};
         cells.record->setObjectName("recordButton");
         cells.record->setMinimumWidth(recordButtonWidth);
         cells.clear->setObjectName("clearButton");
+        cells.refusal->setObjectName("refusalLabel");
+        cells.refusal->setStyleSheet("color: orange");
         connect(cells.record, &QPushButton::clicked, this,
                 [start = actions.startRecording, action = row.action] { start(action); });
         connect(cells.clear, &QPushButton::clicked, this,
@@ -28,9 +31,10 @@ ShortcutGrid::ShortcutGrid(const std::vector<ShortcutRow>& rows, LayoutPreset pr
         grid->addWidget(cells.title, at, 0);
         grid->addWidget(cells.record, at, 1);
         grid->addWidget(cells.clear, at, 2);
+        grid->addWidget(cells.refusal, at, 3);
         cells_.push_back(cells);
     }
-    grid->setColumnStretch(3, 1);
+    grid->setColumnStretch(4, 1);
     showRows(rows);
 }
 
@@ -40,6 +44,9 @@ void ShortcutGrid::showRows(const std::vector<ShortcutRow>& rows) {
         cells_[i].record->setText(QString::fromStdString(rows[i].buttonText));
         cells_[i].record->setEnabled(!disabled_);
         cells_[i].clear->setEnabled(!disabled_ && rows[i].bound);
+        // The reason is the desktop's, in the words of the log and the diagnostics.
+        cells_[i].refusal->setToolTip(QString::fromStdString(rows[i].refusal));
+        cells_[i].refusal->setVisible(!rows[i].refusal.empty());
     }
 }
 

@@ -1,5 +1,6 @@
 // The grid of one layout's shortcuts: per action its title, a record button showing the
-// shortcut (or the prompt while it is being recorded) and a clear button. Main thread.
+// shortcut (or the prompt while it is being recorded), a clear button and, for a shortcut
+// the desktop refused, why. Main thread.
 #pragma once
 
 #include <vector>
@@ -32,12 +33,14 @@ public:
     QLabel* titleLabel(int row) const { return cells_.at(static_cast<std::size_t>(row)).title; }
     QPushButton* recordButton(int row) const { return cells_.at(static_cast<std::size_t>(row)).record; }
     QPushButton* clearButton(int row) const { return cells_.at(static_cast<std::size_t>(row)).clear; }
+    QLabel* refusalLabel(int row) const { return cells_.at(static_cast<std::size_t>(row)).refusal; }
 
 private:
     struct Cells {
         QLabel* title;
         QPushButton* record;
         QPushButton* clear;
+        QLabel* refusal;
     };
 
     const LayoutPreset preset_;

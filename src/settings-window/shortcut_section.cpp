@@ -45,6 +45,7 @@ ShortcutSection::ShortcutSection(Services services)
     connect(&services_.ui, &UIState::monitorsChanged, this, [this] { refresh(); });
     connect(&services_.ui, &UIState::recordingChanged, this, [this] { refresh(); });
     connect(&services_.ui, &UIState::settingsChanged, this, [this] { refresh(); });
+    connect(&services_.ui, &UIState::hotKeyRefusalsChanged, this, [this] { refresh(); });
     refresh();
 }
 
@@ -98,7 +99,8 @@ void ShortcutSection::refresh() {
     keyboardNotice_->setVisible(!target || target->id != edited.id);
     keyboardTargetButton_->setEnabled(!edited.preview);
 
-    const std::vector<ShortcutRow> rows = shortcutRows(edited.layout, settings, services_.ui.recording());
+    const std::vector<ShortcutRow> rows =
+        shortcutRows(edited.layout, settings, services_.ui.recording(), services_.ui.hotKeyRefusals());
     if (grid_ && grid_->preset() == edited.layout) {
         grid_->showRows(rows);
         return;

@@ -37,4 +37,8 @@ void UIState::setOpenWindows(std::vector<OpenWindow> value) {
     assign(openWindows_, std::move(value), &UIState::openWindowsChanged);
 }
 
+void UIState::setHotKeyRefusals(std::map<HotKeyAction, HotKeyResult> value) {
+    assign(hotKeyRefusals_, std::move(value), &UIState::hotKeyRefusalsChanged);
+}
+
 }  // namespace pivora

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -11,6 +12,7 @@
 
 #include <QObject>
 
+#include "desktop/hot_keys.h"
 #include "display/monitor_info.h"
 #include "display/slot_id.h"
 #include "display/slot_key.h"
@@ -69,6 +71,11 @@ public:
     const std::vector<OpenWindow>& openWindows() const { return openWindows_; }
     void setOpenWindows(std::vector<OpenWindow> value);
 
+    // The shortcuts the desktop refused at the last registration, or took away since, with
+    // its reason.
+    const std::map<HotKeyAction, HotKeyResult>& hotKeyRefusals() const { return hotKeyRefusals_; }
+    void setHotKeyRefusals(std::map<HotKeyAction, HotKeyResult> value);
+
     // The settings store changed a stored value; the views that show settings draw again.
     void noteSettingsChanged() { Q_EMIT settingsChanged(); }
 
@@ -83,6 +90,7 @@ Q_SIGNALS:
     void temporaryMainIDChanged();
     void openDragIDChanged();
     void openWindowsChanged();
+    void hotKeyRefusalsChanged();
     void settingsChanged();
 
 private:
@@ -103,6 +111,7 @@ private:
     std::optional<std::string> temporaryMainID_;
     std::optional<std::uint32_t> openDragID_;
     std::vector<OpenWindow> openWindows_;
+    std::map<HotKeyAction, HotKeyResult> hotKeyRefusals_;
 };
 
 }  // namespace pivora

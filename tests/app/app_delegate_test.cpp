@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <QAction>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -21,6 +22,7 @@
 #include "persistence/saved_registrations_json.h"
 #include "settings-window/settings_view.h"
 #include "settings-window/settings_window.h"
+#include "settings-window/shortcut_grid.h"
 #include "settings/hot_key_table.h"
 #include "shell_fixture.h"
 #include "support/eventually.h"
@@ -470,6 +472,33 @@ TEST_F(SettingsBridgeTest, TheShortcutsAreHeldBackWhileOneIsRecorded) {
     EXPECT_TRUE(hotKeys.registered.empty());
     controller().window()->close();
     EXPECT_EQ(hotKeys.keyCodes(), (std::map<std::uint32_t, std::uint32_t>{{A::registerLeft, 18}, {A::leftNext, 19}}));
+}
+
+// A shortcut the desktop refused, or took away later at a keyboard mapping change, was told
+// of in the log only: its row in the settings window says so, and stops saying so once it
+// is registered again.
+TEST_F(SettingsBridgeTest, AShortcutTheDesktopRefusesSaysSoOnItsRow) {
+    hotKeys.failures[19] = HotKeyResult::heldByAnotherClient;  // ⌃2, the left slot's next
+    started();
+    chooseInMenu("設定…");
+    const auto refusal = [&](A action) {
+        const auto* grid = controller().window()->findChild<ShortcutGrid*>("shortcutGrid");
+        const std::vector<A> actions = A::settingsActions(LayoutPreset::leftRight);
+        const auto row = static_cast<int>(std::ranges::find(actions, action) - actions.begin());
+        const QLabel* label = grid ? grid->refusalLabel(row) : nullptr;
+        return label && !label->isHidden() ? label->text().toStdString() + " " + label->toolTip().toStdString()
+                                           : std::string();
+    };
+    EXPECT_EQ(refusal(A::leftNext), "⚠ 登録できません held by another client");
+    EXPECT_EQ(refusal(A::leftPrev), "");
+
+    hotKeys.failures.clear();
+    delegate().settings().setHotkey(A::leftNext, HotKeySpec{19, HotKeyModifier::control, "⌃2"});
+    EXPECT_EQ(refusal(A::leftNext), "");
+
+    hotKeys.lose(A::leftNext, HotKeyResult::heldByAnotherClient);
+    mainQueue.drain();
+    EXPECT_EQ(refusal(A::leftNext), "⚠ 登録できません held by another client");
 }
 
 // A change that registers the shortcuts again, made while one is recorded, registered them

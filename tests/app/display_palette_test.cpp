@@ -70,7 +70,7 @@ TEST(PaletteLayoutTest, AReleaseSelectsTheTileUnderItAndNothingBetweenOrBeyondTi
 TEST(PaletteLayoutTest, APlaceOffEveryScreenFallsBackToTheDefault) {
     const std::vector<Rect> screens{{0, 0, 1920, 1080}, {1920, 0, 1280, 1024}};
     const Size strip = stripSize(2);
-    const Point fallback = defaultOrigin(strip, {0, 24, 1920, 1056});
+    const Point fallback = defaultOrigin(strip, {0, 24, 1920, 1056}, 1);
     EXPECT_EQ(fallback, (Point{1678, 40}));
     struct Case {
         const char* name;
@@ -84,7 +84,7 @@ TEST(PaletteLayoutTest, APlaceOffEveryScreenFallsBackToTheDefault) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(placeOrigin(c.wanted, strip, screens, fallback), c.kept ? c.wanted : fallback);
+        EXPECT_EQ(placeOrigin(c.wanted, strip, screens, fallback, 1), c.kept ? c.wanted : fallback);
     }
 }
 

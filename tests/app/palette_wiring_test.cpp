@@ -77,6 +77,36 @@ TEST_F(PaletteWiringTest, WithoutASavedPlaceTheStripGoesInsideTheMainDisplaysVis
     EXPECT_EQ(palette.pos(), QPoint(1920 - 226 - 16, 24 + 16));
 }
 
+// A strip placed before the panel came stayed over it, and one placed for two displays kept
+// that place once they were one again.
+TEST_F(PaletteWiringTest, TheDefaultPlaceFollowsTheVisibleFramesAndTheUsersPlaceStays) {
+    struct Case {
+        const char* name;
+        const char* saved;  // stored before the start
+        QPoint before, after;
+    };
+    const Case cases[] = {
+        {"no saved place", nullptr, {1920 - 226 - 16, 16}, {1920 - 226 - 16, 24 + 16}},
+        {"a saved place", "{300, 200}", {300, 200}, {300, 200}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        desktop.setDisplays({display("Alpha", 1, 0, 1920, 1080, true), display("Beta", 2, 1920, 1080, 1920, false)});
+        defaults({{"monitorPaletteMode", "shown"}});
+        if (c.saved) defaults().setString(SettingsKey::monitorPaletteOrigin, c.saved);
+        AppDelegate& delegate = started();
+        EXPECT_EQ(delegate.palette().pos(), c.before);
+
+        DisplayFacts alpha = display("Alpha", 1, 0, 1920, 1080, true);
+        alpha.workArea = {0, 24, 1920, 1056};  // a top panel came
+        desktop.setDisplays({alpha, display("Beta", 2, 1920, 1080, 1920, false)});
+        delegate.screenParametersChanged();
+        EXPECT_EQ(delegate.palette().pos(), c.after);
+        mainQueue.drain();
+        delegate_.reset();
+    }
+}
+
 TEST_F(PaletteWiringTest, ATilePicksTheKeyboardTargetAndTheSelectionFollows) {
     DisplayPalette& palette = started({{"monitorPaletteMode", "shown"}}).palette();
     const std::string beta = palette.items()[1].id;

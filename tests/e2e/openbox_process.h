@@ -1,5 +1,5 @@
-// Openbox with the virtual desktop's pinned configuration (OPENBOX_CONFIG), started and
-// ended by a test on an X server of its own.
+// Openbox with the virtual desktop's pinned configuration (OPENBOX_CONFIG) or another one,
+// started and ended by a test.
 #pragma once
 
 #include <signal.h>
@@ -21,13 +21,15 @@ public:
     OpenboxProcess& operator=(const OpenboxProcess&) = delete;
     ~OpenboxProcess() { stop(SIGTERM); }
 
-    // Starts it on `display` (taking over from the manager running there with `replace`)
-    // and waits until its start-up is over: it has taken every window there is by then. Its
-    // output and a start-up mark go into `folder`. False when it did not start in time.
-    bool start(const std::string& display, const std::filesystem::path& folder, bool replace = false) {
+    // Starts it on `display` with `config` (taking over from the manager running there with
+    // `replace`) and waits until its start-up is over: it has taken every window there is by
+    // then. Its output and a start-up mark go into `folder`. False when it did not start in
+    // time.
+    bool start(const std::string& display, const std::filesystem::path& folder, bool replace = false,
+               const std::string& config = OPENBOX_CONFIG) {
         const std::filesystem::path started = folder / "openbox.started";
         std::filesystem::remove(started);
-        std::vector<std::string> arguments{"--sm-disable", "--config-file", OPENBOX_CONFIG, "--startup",
+        std::vector<std::string> arguments{"--sm-disable", "--config-file", config, "--startup",
                                            "touch '" + started.string() + "'"};
         if (replace) arguments.push_back("--replace");
         if (spawnProgram("/usr/bin/openbox", {{"DISPLAY", display}}, folder / "openbox.log", process_, arguments) != 0)

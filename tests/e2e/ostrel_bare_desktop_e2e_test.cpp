@@ -1,8 +1,13 @@
 // The real program on a desktop without any panel or dock (no tray host): once the last
-// window has closed the window list is empty, a desktop like any other, and the saves go on.
+// window has closed the window list is empty, a desktop like any other, and the saves go on;
+// a panel that comes later moves the palette's first place below it.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
+#include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,6 +52,34 @@ TEST_F(OstrelBareDesktopE2ETest, AfterTheLastWindowClosedANewRegistrationIsSaved
     EXPECT_TRUE(eventuallyLogged("RESTORE: 0 restored, 0 kept for later, 2 dropped"));
     EXPECT_TRUE(eventuallyLogged("RESTORE CANDIDATES: 2 kept for "));
     for (const std::string& message : messages()) EXPECT_EQ(message.find("unavailable"), std::string::npos) << message;
+    EXPECT_TRUE(alive(ostrel));
+}
+
+// A palette placed before any panel existed stayed over the panel once one came.
+TEST_F(OstrelBareDesktopE2ETest, APanelThatComesLaterMovesThePalettesFirstPlaceBelowIt) {
+    presetDefaults({{"monitorPaletteMode", "shown"}});
+    const Child ostrel = launch();
+    // 16 points inside the top-right corner of the work area; the palette is the program's only
+    // managed window.
+    const auto placedBelow = [&](double top) {
+        return eventually([&] {
+            const auto windows = desktop_->windowList().copyWindowInfo(WindowListOption::onScreenOnly);
+            return windows && std::ranges::any_of(*windows, [&](const WindowInfo& window) {
+                       return window.ownerPid == ostrel.pid && window.bounds &&
+                              window.bounds->origin() == Point{1920 - window.bounds->width - 16, top + 16};
+                   });
+        });
+    };
+    ASSERT_TRUE(placedBelow(0));
+
+    SpawnedProgram panel;
+    ASSERT_EQ(spawnProgram("/usr/bin/trayer", {}, stateFolder_ / "trayer.log", panel,
+                           {"--edge", "top", "--align", "right", "--widthtype", "pixel", "--width", "120", "--height",
+                            "24", "--SetDockType", "true", "--SetPartialStrut", "true", "--expand", "false"}),
+              0);
+    EXPECT_TRUE(placedBelow(24)) << "the palette stayed over the panel";
+    ::kill(panel.pid, SIGTERM);
+    waitForExit(panel, std::chrono::seconds(10));
     EXPECT_TRUE(alive(ostrel));
 }
 

@@ -128,6 +128,7 @@ protected:
     Path runtimeFolder() const { return stateFolder_ / "runtime"; }
     Path logFile() const { return stateHome() / "ostrel" / "Ostrel.log"; }
     Path defaultsFile() const { return configHome() / "ostrel" / "defaults.json"; }
+    Path widgetsFile() const { return stateFolder_ / "widgets.txt"; }
 
     // Starts the program with our folders and `changes` to the environment (a variable
     // without a value is removed); its standard output goes to `output`.
@@ -144,11 +145,12 @@ protected:
         return child;
     }
 
-    // Starts the program and waits until this start has written its launch line and the
-    // launch restore its decision: a signal sooner would find the restore still writing.
-    Child launch() {
+    // Starts the program (with `changes` to the environment) and waits until this start has
+    // written its launch line and the launch restore its decision: a signal sooner would find
+    // the restore still writing.
+    Child launch(EnvironmentChanges changes = {}) {
         const std::size_t before = messages().size();
-        const Child child = start(stateFolder_ / "ostrel.out");
+        const Child child = start(stateFolder_ / "ostrel.out", std::move(changes));
         const auto logged = [&](const std::string& prefix) {
             return !startingWith(withoutFirst(messages(), before), prefix).empty();
         };
@@ -176,6 +178,37 @@ protected:
         const Exit exit = waitFor(ostrel);
         ASSERT_TRUE(exit.exited) << "still running after SIGTERM";
         EXPECT_EQ(exit.status, 0);
+    }
+
+    // The environment in which the program reports where its named widgets show, so that a
+    // test finds what it clicks whatever the fonts make of the layout.
+    EnvironmentChanges reportingWidgets() const { return {{"OSTREL_TEST_GEOMETRY", widgetsFile().string()}}; }
+
+    // The widgets named `name` that show now, in the order of the widget tree: the part of
+    // each that is in view, in root coordinates.
+    std::vector<Rect> widgetsShown(const std::string& name) const {
+        std::vector<Rect> shown;
+        std::istringstream lines(readFile(widgetsFile()));
+        std::string line;
+        while (std::getline(lines, line)) {
+            std::istringstream words(line);
+            std::string named;
+            Rect rect;
+            if (words >> named >> rect.x >> rect.y >> rect.width >> rect.height && named == name) shown.push_back(rect);
+        }
+        return shown;
+    }
+
+    // The `index`th widget named `name`, once `count` of them show (at least index + 1 when
+    // `count` is 0); nothing when they did not within the deadline.
+    std::optional<Rect> eventuallyShown(const std::string& name, std::size_t index, std::size_t count = 0) {
+        std::vector<Rect> shown;
+        const bool found = eventually([&] {
+            shown = widgetsShown(name);
+            return count == 0 ? shown.size() > index : shown.size() == count;
+        });
+        EXPECT_TRUE(found) << "no " << name << " #" << index << " in view:\n" << readFile(widgetsFile());
+        return found && index < shown.size() ? std::optional(shown[index]) : std::nullopt;
     }
 
     // The stored "registrations" document, once it satisfies `holds`; nothing when it did

@@ -16,36 +16,19 @@
 
 #include <nlohmann/json.hpp>
 
-#include "ostrel_fixture.h"
-#include "pointer_driver.h"
+#include "tray_menu_fixture.h"
 
 namespace pivora {
 namespace {
 
-class OstrelMenuE2ETest : public OstrelE2ETest {
+class OstrelMenuE2ETest : public TrayMenuE2ETest {
 protected:
-    void SetUp() override {
-        OstrelE2ETest::SetUp();
-        ASSERT_TRUE(driver_.connected());
-    }
-
     void showPaletteAtLaunch() { presetDefaults({{"monitorPaletteMode", "shown"}}); }
 
     std::optional<std::string> storedDefault(const std::string& key) const {
         const nlohmann::json defaults = nlohmann::json::parse(std::ifstream(defaultsFile()), nullptr, false);
         if (!defaults.is_object() || !defaults.contains(key) || !defaults[key].is_string()) return std::nullopt;
         return defaults[key].get<std::string>();
-    }
-
-    // The program's open menus: its mapped windows no window manager manages, but for the
-    // overlay panels (tooltips). Qt types its pop-up menus as normal windows.
-    std::size_t openMenus(const Child& ostrel) const {
-        const auto windows = desktop_->windowList().copyWindowInfo(WindowListOption::allLayers);
-        if (!windows) return 0;
-        return std::ranges::count_if(*windows, [&](const WindowInfo& window) {
-            return window.ownerPid == ostrel.pid &&
-                   (window.layer == WindowLayer::menu || window.layer == WindowLayer::unmanaged);
-        });
     }
 
     // The palette's frame: the program's only managed window until the settings open.
@@ -57,50 +40,17 @@ protected:
         }
         return std::nullopt;
     }
-
-    // Our tray icon, found while it is the program's only mapped window.
-    std::string trayIcon(const Child& ostrel) {
-        EXPECT_TRUE(eventuallyLogged("STATUS ITEM: shown in the system tray"));
-        EXPECT_TRUE(eventually([&] { return visibleWindowsOf(ostrel.pid).size() == 1; })) << "no tray icon of ours";
-        const std::vector<std::string> windows = visibleWindowsOf(ostrel.pid);
-        return windows.empty() ? "" : windows.front();
-    }
-
-    // A click on the tray icon, with Alt held until the menu is open when `alt`.
-    ::testing::AssertionResult openTrayMenu(const Child& ostrel, const std::string& icon, bool alt) {
-        if (alt) driver_.pressKey(PointerDriver::altKey);
-        const bool clicked = std::system(("xdotool mousemove --window " + icon + " 4 4 click 1").c_str()) == 0;
-        const bool opened = clicked && eventually([&] { return openMenus(ostrel) == 1; });
-        if (alt) driver_.releaseKey(PointerDriver::altKey);
-        if (opened) return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "the tray menu did not open" << (alt ? " with Alt held" : "");
-    }
-
-    // Keys typed into the open menus, after which `menus` of them are open.
-    ::testing::AssertionResult inMenus(const Child& ostrel, const std::string& keys, std::size_t menus) {
-        press(keys);
-        if (eventually([&] { return openMenus(ostrel) == menus; })) return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure()
-               << "after " << keys << ": " << openMenus(ostrel) << " menus open, not " << menus;
-    }
-
-    PointerDriver driver_;
 };
 
 TEST_F(OstrelMenuE2ETest, AltHeldAsTheTrayMenuOpensAddsTheDiagnosticsWithEverySlotsWindows) {
     const Child ostrel = launch();
     const std::string icon = trayIcon(ostrel);
     ASSERT_FALSE(icon.empty());
-    openActive("left 100 100 400 300 title Left");
-    press("ctrl+alt+1");
-    ASSERT_TRUE(eventuallyLogged("REGISTER Left [1] via hotkey: "));
-    openActive("right 500 300 400 300 title Right");
-    press("ctrl+alt+2");
-    ASSERT_TRUE(eventuallyLogged("MODEL Left=[▶PivoraTestClient] | Right=[▶PivoraTestClient]"));
+    ASSERT_NO_FATAL_FAILURE(registerLeftAndRight());
 
     // Without Alt the palette switch is the third row from the bottom: only the realign row
     // lies between it and quit, where the diagnostics would be.
-    ASSERT_TRUE(openTrayMenu(ostrel, icon, false));
+    ASSERT_TRUE(openTrayMenu(ostrel, icon));
     ASSERT_TRUE(inMenus(ostrel, "Up Up Up Return", 0));
     ASSERT_TRUE(eventuallyLogged("MENU: monitor palette → shown"));
     ASSERT_TRUE(eventually([&] { return paletteFrame(ostrel).has_value(); })) << "no palette";
@@ -108,7 +58,7 @@ TEST_F(OstrelMenuE2ETest, AltHeldAsTheTrayMenuOpensAddsTheDiagnosticsWithEverySl
     // With Alt the diagnostics sit above quit. Each Right opens the highlighted row's menu
     // with its first enabled row highlighted: the slot list, where the slots' headers only
     // inform, so the left window's row and below it the right window's.
-    ASSERT_TRUE(openTrayMenu(ostrel, icon, true));
+    ASSERT_TRUE(openTrayMenu(ostrel, icon, PointerDriver::altKey));
     ASSERT_TRUE(inMenus(ostrel, "Up Up Right", 2));
     ASSERT_TRUE(inMenus(ostrel, "Right", 3));
     ASSERT_TRUE(inMenus(ostrel, "Down Right", 4));
@@ -151,6 +101,64 @@ TEST_F(OstrelMenuE2ETest, WithTwoDisplaysThePalettesFirstPlaceIsUnderThePanel) {
     ASSERT_TRUE(eventually([&] { return (palette = paletteFrame(ostrel)).has_value(); })) << "no palette";
     // 16 points inside the top-right corner of the left display's work area (0, 24, 960, 1056).
     EXPECT_EQ(palette->origin(), (Point{960 - palette->width - 16, 24 + 16}));
+}
+
+// Qt scaled by two, as Xft.dpi 192 makes it: the strip's size in points was taken from a work
+// area in pixels, so its first place ran off the screen, or onto the next display.
+TEST_F(OstrelMenuE2ETest, ScaledByTwoThePalettesFirstPlaceIsInsideTheMainDisplaysVisibleFrame) {
+    struct Case {
+        const char* name;
+        bool split;
+        double right;  // the main display's right edge
+    };
+    for (const Case c : {Case{"one display", false, 1920}, Case{"two displays", true, 960}}) {
+        SCOPED_TRACE(c.name);
+        if (c.split) {
+            ASSERT_NO_FATAL_FAILURE(splitIntoTwoDisplays());
+        }
+        showPaletteAtLaunch();
+        Child ostrel = launch({{"QT_SCALE_FACTOR", "2"}});
+        std::optional<Rect> palette;
+        ASSERT_TRUE(eventually([&] { return (palette = paletteFrame(ostrel)).has_value(); })) << "no palette";
+        // 16 points, 32 pixels, inside the top-right corner of the work area under the panel.
+        EXPECT_EQ(palette->origin(), (Point{c.right - palette->width - 32, 24 + 32}));
+        screenshotIfAsked(c.split ? "PIVORA_E2E_SCALED_SPLIT_SHOT" : "PIVORA_E2E_SCALED_SHOT");
+        stop(ostrel);
+    }
+}
+
+// Placed for two displays, the strip kept that place in the middle of the screen once they
+// were one again.
+TEST_F(OstrelMenuE2ETest, ThePalettesDefaultPlaceFollowsTheDisplaysAndAMovedPaletteStays) {
+    showPaletteAtLaunch();
+    const Child ostrel = launch();
+    // Its top-right corner, whatever its tiles; or its top-left one.
+    const auto placedAt = [&](std::optional<double> right, Point origin = {}) {
+        return eventually([&] {
+            const std::optional<Rect> palette = paletteFrame(ostrel);
+            return palette && palette->origin() == (right ? Point{*right - palette->width, origin.y} : origin);
+        });
+    };
+    // 16 points inside the top-right corner of the main display under the panel.
+    ASSERT_TRUE(placedAt(1920 - 16, {0, 40}));
+    const Point first = paletteFrame(ostrel)->origin();
+
+    ASSERT_NO_FATAL_FAILURE(splitScreen());
+    EXPECT_TRUE(placedAt(960 - 16, {0, 40})) << "not on the main display";
+    ASSERT_EQ(std::system("{ xrandr --delmonitor left; xrandr --delmonitor right; } >/dev/null 2>&1"), 0);
+    EXPECT_TRUE(placedAt(1920 - 16, {0, 40})) << "kept the place it had for two displays";
+
+    // Dragged by the user, it stays where it was left.
+    driver_.moveTo(int(first.x) + 4, int(first.y) + 4);
+    driver_.press(1);
+    for (int step = 1; step <= 10; ++step) driver_.moveBy(-30, 20);
+    driver_.release(1);
+    ASSERT_TRUE(eventuallyLogged("MONITOR PALETTE: moved to ("));
+    const std::size_t before = messages().size();
+    ASSERT_NO_FATAL_FAILURE(splitScreen());
+    EXPECT_TRUE(eventually([&] { return !startingWith(withoutFirst(messages(), before), "MONITORS: ").empty(); }));
+    EXPECT_TRUE(placedAt(std::nullopt, {first.x - 300, first.y + 200})) << "the moved palette did not stay";
+    EXPECT_TRUE(alive(ostrel));
 }
 
 TEST_F(OstrelMenuE2ETest, ThePalettesMenuOpensTheSettingsWindow) {

@@ -26,35 +26,24 @@
 namespace pivora {
 namespace {
 
-// Where the left card's rows sit in the settings window's client area with the pinned
-// openbox, the virtual desktop's fonts and the window's default width: the first row's
-// middle, and the step from row to row.
-constexpr int rowX = 130;
-constexpr int firstRowY = 421;
-constexpr int rowStep = 36;
-// With two displays the picker has no status line, which lifts what lies below it: the
-// first row's middle, the second display's chip, and a point in the left card's empty list.
-constexpr int twoDisplaysFirstRowY = 399;
-constexpr int secondChipX = 246;
-constexpr int chipY = 89;
-constexpr int twoDisplaysCardListY = 460;
-// With the shortcut section open and the view scrolled to its end: the record buttons of
-// 左枠：次 and, a row above, 左枠：前, from the client's left and bottom edges; and a point
-// over the layout picker before scrolling, where the wheel scrolls the view.
-constexpr int leftNextButtonX = 295;
-constexpr int leftNextButtonAboveBottom = 330;
-constexpr int leftPrevButtonAboveBottom = 366;
-constexpr int layoutPickerX = 330;
-constexpr int layoutPickerY = 320;
-// openbox's frame around a client: 1 at the sides, 20 above, 5 below.
-constexpr int frameLeft = 1;
-constexpr int frameTop = 20;
-constexpr int frameBottom = 5;
+// The record buttons of the edited layout's shortcut rows, 左右's: 左枠：前, 左枠：次, 右枠：前,
+// 右枠：次 and the two display steps.
+constexpr std::size_t leftPrevButton = 0;
+constexpr std::size_t leftNextButton = 1;
+constexpr std::size_t shortcutRowCount = 6;
 
 class OstrelSettingsE2ETest : public OstrelE2ETest {
 protected:
     static void pointer(const std::string& arguments) {
         ASSERT_EQ(std::system(("xdotool " + arguments).c_str()), 0) << arguments;
+    }
+
+    // The program, reporting where its widgets show: the tests click what the window shows,
+    // whatever the fonts make of its layout.
+    Child launch() { return OstrelE2ETest::launch(reportingWidgets()); }
+
+    static std::string at(Point point) {
+        return std::to_string(static_cast<int>(point.x)) + " " + std::to_string(static_cast<int>(point.y));
     }
 
     // Opens the settings window from the tray menu: its window and frame once it is active.
@@ -68,25 +57,43 @@ protected:
         press("Down Return");
         ASSERT_TRUE(eventually([&] { return (settings = activeSettingsWindow(ostrel)).has_value(); }))
             << "the settings window is not the active window";
-        // Kept above the normal windows while open, so the list of normal windows lacks it.
-        const auto listed = desktop_->windowList().copyWindowInfo(WindowListOption::onScreenOnly);
-        ASSERT_TRUE(listed);
-        for (const WindowInfo& window : *listed) {
-            if (window.number == std::int64_t(settings->window)) frame = window.bounds;
-        }
-        ASSERT_TRUE(frame);
+        // Once it has settled inside the work area, under the tray host's strip, and the
+        // program's report has caught up with it.
+        ASSERT_TRUE(eventually([&] {
+            frame = frameOfSettings(*settings);
+            const std::vector<Rect> area = widgetsShown("settingsScrollArea");
+            return frame && frame->y >= 24 && area.size() == 1 && area[0].x > frame->x && area[0].y > frame->y &&
+                   area[0].maxX() < frame->maxX() && area[0].maxY() < frame->maxY();
+        })) << "the settings window did not settle:\n"
+            << readFile(widgetsFile());
     }
 
-    // Opens the settings window and scrolls it to its end: the client's left and bottom edges.
-    void openAtItsEnd(const Child& ostrel, std::optional<Element>& settings, int& left, int& bottom) {
+    // Its outer frame. Kept above the normal windows while open, so the list of normal
+    // windows lacks it.
+    std::optional<Rect> frameOfSettings(const Element& settings) const {
+        const auto listed = desktop_->windowList().copyWindowInfo(WindowListOption::onScreenOnly);
+        if (!listed) return std::nullopt;
+        for (const WindowInfo& window : *listed) {
+            if (window.number == std::int64_t(settings.window)) return window.bounds;
+        }
+        return std::nullopt;
+    }
+
+    // Opens the settings window with the wheel turned over its layout picker until every
+    // shortcut row's record button is in view: where each of them shows.
+    void openAtItsEnd(const Child& ostrel, std::optional<Element>& settings, std::vector<Rect>& recordButtons) {
         std::optional<Rect> frame;
         openSettings(ostrel, settings, frame);
         if (HasFatalFailure()) return;
-        left = static_cast<int>(frame->x) + frameLeft;
-        bottom = static_cast<int>(frame->y + frame->height) - frameBottom;
-        pointer("mousemove " + std::to_string(left + layoutPickerX) + " " +
-                std::to_string(static_cast<int>(frame->y) + frameTop + layoutPickerY) +
-                " click --repeat 30 --delay 10 5");
+        const std::optional<Rect> picker = eventuallyShown("layoutPicker", 0);
+        ASSERT_TRUE(picker);
+        pointer("mousemove " + at(picker->center()) + " click --repeat 30 --delay 10 5");
+        ASSERT_TRUE(eventually([&] {
+            recordButtons = widgetsShown("recordButton");
+            return recordButtons.size() == shortcutRowCount &&
+                   std::ranges::all_of(recordButtons, [](const Rect& button) { return button.height >= 20; });
+        })) << "the shortcut rows are not in view:\n"
+            << readFile(widgetsFile());
     }
 
     // The root's _NET_CLIENT_LIST_STACKING, bottom to top.
@@ -191,15 +198,36 @@ TEST_F(OstrelSettingsE2ETest, TheLastRowDraggedToTheTopLeadsItsSlot) {
     openSettings(ostrel, settings, frame);
     if (HasFatalFailure()) return;
 
-    const int x = static_cast<int>(frame->x) + frameLeft + rowX;
-    const int top = static_cast<int>(frame->y) + frameTop;
+    const std::optional<Rect> first = eventuallyShown("slotRow", 0, 3);
+    const std::optional<Rect> third = eventuallyShown("slotRow", 2, 3);
+    ASSERT_TRUE(first && third);
     const std::size_t before = messages().size();
     // From the middle of the third row into the upper half of the first.
-    drag(x, top + firstRowY + 2 * rowStep, top + firstRowY - 8);
+    drag(int(third->center().x), int(third->center().y), int(first->y + first->height / 4));
     ASSERT_TRUE(eventually([&] { return !startingWith(withoutFirst(messages(), before), "REORDER Left: ").empty(); }))
         << readFile(logFile());
     EXPECT_TRUE(eventuallyLogged("MODEL Left=[▶PivoraTestClient, PivoraTestClient, PivoraTestClient]"));
     EXPECT_TRUE(startingWith(messages(), "SETTINGS ROW DRAG").empty()) << "a reorder writes no row-drag line";
+    EXPECT_TRUE(alive(ostrel));
+}
+
+// A saved frame taller than the work area, as a taskbar leaves it, put the window's bottom
+// with 初期値に戻す and the status line under the panel or off the screen.
+TEST_F(OstrelSettingsE2ETest, TheWindowStaysInsideTheVisibleFrameOfItsDisplay) {
+    presetDefaults({{"NSWindow Frame PivoraSettingsWindow", "100 200 680 1070"}});
+    Child ostrel = launch();
+    std::optional<Element> settings;
+    std::optional<Rect> frame;
+    openSettings(ostrel, settings, frame);
+    if (HasFatalFailure()) return;
+    // The work area under the tray host's strip.
+    const Rect visible{0, 24, 1920, 1056};
+    EXPECT_TRUE(eventually([&] {
+        frame = frameOfSettings(*settings);
+        return frame && frame->y >= visible.y && frame->maxY() <= visible.maxY() && frame->width == 682;
+    })) << "frame "
+        << frame->x << "," << frame->y << " " << frame->width << "x" << frame->height;
+    screenshotIfAsked("PIVORA_E2E_SETTINGS_FIT_SHOT");
     EXPECT_TRUE(alive(ostrel));
 }
 
@@ -271,15 +299,14 @@ TEST_F(OstrelSettingsE2ETest, AShortcutRecordedInTheWindowSwitchesItsSlotOnceItI
     ASSERT_TRUE(eventually([&] { return inFront(drafts[1], drafts[0]); }));
 
     std::optional<Element> settings;
-    int left = 0, bottom = 0;
-    openAtItsEnd(ostrel, settings, left, bottom);
+    std::vector<Rect> recordButtons;
+    openAtItsEnd(ostrel, settings, recordButtons);
     if (HasFatalFailure()) return;
 
     BellCounter bells;
     ASSERT_TRUE(bells.listening());
     const int rungBefore = bells.rung();
-    pointer("mousemove " + std::to_string(left + leftNextButtonX) + " " +
-            std::to_string(bottom - leftNextButtonAboveBottom) + " click 1");
+    pointer("mousemove " + at(recordButtons[leftNextButton].center()) + " click 1");
     press("ctrl+alt+k");
     ASSERT_TRUE(eventuallyLogged("SETTINGS: hotkey SWITCH_LEFT = ⌃⌥K"));
     EXPECT_EQ(bells.rung(), rungBefore) << "recording beeped";
@@ -292,6 +319,31 @@ TEST_F(OstrelSettingsE2ETest, AShortcutRecordedInTheWindowSwitchesItsSlotOnceItI
     EXPECT_TRUE(alive(ostrel));
 }
 
+// A shortcut another program holds was told of in the log only: its row says so.
+TEST_F(OstrelSettingsE2ETest, AShortcutAnotherProgramHoldsSaysSoOnItsRow) {
+    // ⌃⌥3, the left slot's next window, held by another client.
+    std::string error;
+    const std::unique_ptr<X11Desktop> other = connectX11Desktop({"", stateFolder_}, error);
+    ASSERT_NE(other, nullptr) << error;
+    ASSERT_EQ(other->hotKeys().registerHotKey(20, HotKeyModifier::control | HotKeyModifier::option, 1),
+              HotKeyResult::registered);
+    presetDefaults({{"settingsHotkeysExpanded", true}});
+    Child ostrel = launch();
+    ASSERT_TRUE(eventuallyLogged("HOTKEY REGISTRATION: SWITCH_LEFT FAILED (held by another client)"));
+
+    std::optional<Element> settings;
+    std::vector<Rect> recordButtons;
+    openAtItsEnd(ostrel, settings, recordButtons);
+    if (HasFatalFailure()) return;
+    const std::optional<Rect> refusal = eventuallyShown("refusalLabel", 0, 1);
+    ASSERT_TRUE(refusal);
+    const Rect& button = recordButtons[leftNextButton];
+    EXPECT_TRUE(refusal->x > button.maxX() && refusal->center().y > button.y && refusal->center().y < button.maxY())
+        << "not on the row of 左枠：次";
+    screenshotIfAsked("PIVORA_E2E_REFUSED_SHORTCUT_SHOT");
+    EXPECT_TRUE(alive(ostrel));
+}
+
 // The recording grabs the keyboard: another window became active, but its keys went to the
 // recording, which stored them and held them from every program.
 TEST_F(OstrelSettingsE2ETest, ARecordingEndsWhenTheWindowIsLeftBehind) {
@@ -300,8 +352,8 @@ TEST_F(OstrelSettingsE2ETest, ARecordingEndsWhenTheWindowIsLeftBehind) {
     const Element draft = openActive("W1 20 600 400 300 title Draft");
 
     std::optional<Element> settings;
-    int left = 0, bottom = 0;
-    openAtItsEnd(ostrel, settings, left, bottom);
+    std::vector<Rect> recordButtons;
+    openAtItsEnd(ostrel, settings, recordButtons);
     if (HasFatalFailure()) return;
 
     struct Case {
@@ -322,8 +374,7 @@ TEST_F(OstrelSettingsE2ETest, ARecordingEndsWhenTheWindowIsLeftBehind) {
             return std::ranges::count_if(withoutFirst(messages(), before),
                                          [&](const std::string& m) { return m.starts_with(prefix); });
         };
-        pointer("mousemove " + std::to_string(left + leftNextButtonX) + " " +
-                std::to_string(bottom - leftPrevButtonAboveBottom) + " click 1");
+        pointer("mousemove " + at(recordButtons[leftPrevButton].center()) + " click 1");
         ASSERT_TRUE(eventually([&] { return since("HOTKEY: suspended while recording a shortcut") == 1; }))
             << "no recording";
 
@@ -358,13 +409,19 @@ TEST_F(OstrelSettingsE2ETest, ARowRestedOnAnotherDisplaysChipLandsOnThatDisplays
     openSettings(ostrel, settings, frame);
     if (HasFatalFailure()) return;
 
-    const int left = static_cast<int>(frame->x) + frameLeft;
-    const int top = static_cast<int>(frame->y) + frameTop;
-    pointer("mousemove " + std::to_string(left + rowX) + " " + std::to_string(top + twoDisplaysFirstRowY) +
-            " mousedown 1");
-    glide(left + rowX, top + twoDisplaysFirstRowY, left + secondChipX, top + chipY);
+    // The row, the second display's chip, and the left card's list, where the other display's
+    // view shows its own left card's.
+    const std::optional<Rect> row = eventuallyShown("slotRow", 0, 1);
+    const std::optional<Rect> chip = eventuallyShown("monitorChip", 1, 2);
+    const std::optional<Rect> list = eventuallyShown("slotCardList", 0);
+    ASSERT_TRUE(row && chip && list);
+    const Point from = row->center();
+    const Point onChip = chip->center();
+    const Point into = list->center();
+    pointer("mousemove " + at(from) + " mousedown 1");
+    glide(int(from.x), int(from.y), int(onChip.x), int(onChip.y));
     const bool switched = eventuallyLogged("SETTINGS: monitor = display-right");
-    glide(left + secondChipX, top + chipY, left + rowX, top + twoDisplaysCardListY);
+    glide(int(onChip.x), int(onChip.y), int(into.x), int(into.y));
     pointer("sleep 0.2 mouseup 1");
     ASSERT_TRUE(switched) << "resting on the chip did not show the second display";
     EXPECT_TRUE(eventuallyLogged("SETTINGS ROW DRAG: screen:Left → right:Left (append)"));
