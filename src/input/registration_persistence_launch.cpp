@@ -1,5 +1,6 @@
 // The launch restore, the revalidation of stale registrations and the launch's diagnostics:
 // the identifiers of the saved processes and one scan of the open windows.
+#include <algorithm>
 #include <set>
 #include <string>
 
@@ -28,6 +29,14 @@ void RegistrationPersistence::launchRestore() {
                                                         const std::vector<std::optional<std::uint32_t>>& others) {
         const auto self = weak.lock();
         return self ? self->store_.originalPlace(proof, slot.display, slot.slot.rawValue, others) : std::nullopt;
+    };
+
+    // A saved window kept for its running process becomes a candidate once that process ends.
+    manager_->processEnded = [weak = weak_from_this()](std::int32_t pid) {
+        const auto self = weak.lock();
+        if (!self) return;
+        const std::vector<std::int32_t> pending = self->store_.pendingProcesses();
+        if (std::find(pending.begin(), pending.end(), pid) != pending.end()) self->saveRegistrations();
     };
 
     launchRestoreWaiting_ = true;

@@ -42,6 +42,8 @@ struct EnvironmentScene {
         withdrawn;  // (owner, number): in no list, hidden by its application
     ProcessPresence unnamedProcesses = ProcessPresence::exists();  // what the probe says of any other process
     bool probes = true;                                            // whether the environment has a presence probe
+    std::map<std::int32_t, std::optional<double>> starts;          // kernel starts other than `start`; none: unreadable
+    std::map<std::int32_t, BootStart> bootStarts;                  // the starts in boot ticks the desktop reads
     std::function<StackFrontCheck(std::int32_t, const Rect&)> stackFrontCheck;
     std::function<bool(const Element&, const Element&)> same;
 
@@ -115,7 +117,14 @@ struct EnvironmentScene {
             const auto found = known.find(asked);
             return found == known.end() ? std::nullopt : std::optional<App>(found->second);
         };
-        env.startTime = [](std::int32_t) { return std::optional<double>(start); };
+        env.startTime = [known = starts](std::int32_t asked) {
+            const auto found = known.find(asked);
+            return found == known.end() ? std::optional<double>(start) : found->second;
+        };
+        env.bootStart = [known = bootStarts](std::int32_t asked) {
+            const auto found = known.find(asked);
+            return found == known.end() ? std::nullopt : std::optional<BootStart>(found->second);
+        };
         if (probes)
             env.processPresence = [gone = gone, running = apps, unlisted = unlisted,
                                    others = unnamedProcesses](std::int32_t asked) {

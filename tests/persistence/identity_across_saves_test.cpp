@@ -446,6 +446,34 @@ TEST(MergeTest, PendingWindowsOfAnUnlistedProcessStayUntilItEnds) {
     EXPECT_EQ(result.lost, std::vector<SkeletonDraft>{lost});
 }
 
+// A pid handed to another process (after a reboot, say) keeps nothing: only the saved
+// process instance, by its start, holds its windows while it shows none.
+TEST(MergeTest, PendingWindowsOfAnUnlistedProcessStayOnlyForTheSavedProcess) {
+    constexpr std::int32_t unlisted = pid + 2;
+    const BootStart boot{"boot-1", 4'200};
+    const struct {
+        const char* name;
+        std::optional<BootStart> live;
+        bool stays;
+    } cases[] = {
+        {"SameProcess", boot, true},
+        {"AnotherProcess", BootStart{"boot-1", 9'000}, false},
+        {"TicksUnreadable", std::nullopt, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene scene = editor();
+        scene.unlisted = {unlisted};
+        if (c.live) scene.bootStarts[unlisted] = *c.live;
+        SavedWindow hidden = saved(12, {}, unlisted);
+        hidden.bootStart = boot;
+        RegistrationMatcher::KnownRecords known;
+        const auto result = RegistrationMatcher::merge({}, known, {savedSlot({hidden}, 0)}, scene.env(), {});
+        EXPECT_EQ(result.pending.size(), c.stays ? 1u : 0u);
+        EXPECT_EQ(result.lost.size(), c.stays ? 0u : 1u);
+    }
+}
+
 TEST(MergeTest, WithoutPresenceProbeTheProcessMustBeTheSavedOne) {
     Scene scene = editor().place(1, 11).place(2, 12);
     scene.probes = false;
