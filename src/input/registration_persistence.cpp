@@ -77,9 +77,6 @@ void RegistrationPersistence::saveRegistrations() {
         manager_->setPersistWarnings(messages);
     }
     manager_->setUnrestored(store_.unrestoredCounts());
-    // The end of a pending window's process is what makes it a candidate; a save at that
-    // moment offers it (a process watched already stays watched once).
-    for (const std::int32_t pid : store_.pendingProcesses()) services_.desktop.workspace().watchTermination(pid);
     // Saved windows that were waiting to come back and are gone now: offered as those found
     // gone at launch are.
     if (const std::vector<SkeletonDraft> lost = store_.takeLost(); !lost.empty() && services_.restoring)

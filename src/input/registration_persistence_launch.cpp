@@ -31,7 +31,8 @@ void RegistrationPersistence::launchRestore() {
         return self ? self->store_.originalPlace(proof, slot.display, slot.slot.rawValue, others) : std::nullopt;
     };
 
-    // A saved window kept for its running process becomes a candidate once that process ends.
+    // A saved window kept for its running process becomes a candidate once that process
+    // ends: a save then finds it gone.
     manager_->processEnded = [weak = weak_from_this()](std::int32_t pid) {
         const auto self = weak.lock();
         if (!self) return;
@@ -57,6 +58,9 @@ void RegistrationPersistence::restoreOnceAManagerRuns() {
     logIdentifierDiagnostics();
     saveRegistrations();
     if (services_.restoring) candidates_.offer(drafts, services_.desktop.clock().secondsSince1970());
+    // The windows kept for later only ever leave the pending ones, so their processes are all
+    // known now; the end of one is what may make its windows candidates (processEnded).
+    for (const std::int32_t pid : store_.pendingProcesses()) services_.desktop.workspace().watchTermination(pid);
     logLaunchDiagnostics();
 }
 

@@ -18,8 +18,8 @@ std::optional<bool> RegistrationMatcher::sameBootStart(const SavedWindow& saved,
 
 std::optional<bool> RegistrationMatcher::sameStart(const SavedWindow& saved, const RestoreEnvironment& env) {
     if (const std::optional<bool> same = sameBootStart(saved, env)) return same;
-    // A launch date is another clock than the kernel's start.
-    if (saved.startTimeSource != "sysctl") return std::nullopt;
+    // The desktop dates a launch by the kernel's start: a saved launch date is such a start.
+    if (saved.startTimeSource && saved.startTimeSource != "sysctl") return std::nullopt;
     const std::optional<double> live = env.startTime(saved.pid);
     if (!live) return std::nullopt;
     return isSameStart(*live, saved.launchTime);

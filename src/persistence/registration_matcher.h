@@ -93,8 +93,8 @@ public:
 
     // Whether the process the saved pid names now started when the saved one did: in its
     // boot's clock ticks where the record and the desktop both know them (no clock step
-    // moves them), else by the kernel's start against a saved kernel start. Nothing when
-    // neither can tell.
+    // moves them), else by the kernel's start against the saved time (the desktop dates a
+    // launch by that start). Nothing when neither can tell.
     static std::optional<bool> sameStart(const SavedWindow& saved, const RestoreEnvironment& env);
     // The boot clock's answer alone; nothing when the record or the desktop lacks it.
     static std::optional<bool> sameBootStart(const SavedWindow& saved, const RestoreEnvironment& env);

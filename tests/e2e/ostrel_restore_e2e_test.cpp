@@ -83,6 +83,17 @@ protected:
         return registered;
     }
 
+    // Alpha registered into Left and Beta into Right by a run of the program, which has
+    // saved them and stopped.
+    LeftAndRight registeredAlphaAndBeta(Child& ostrel) {
+        ostrel = launch();
+        LeftAndRight registered =
+            registerLeftAndRight("Alpha 100 100 400 300 title Alpha", "Beta 500 300 400 300 title Beta");
+        stop(ostrel);
+        if (HasFatalFailure()) registered.saved.reset();
+        return registered;
+    }
+
     // Shows the left window `shown` with the left slot's next-window shortcut, and waits for
     // the switch's verification.
     void switchLeftTo(std::size_t shown) {
@@ -282,11 +293,9 @@ TEST_F(OstrelRestoreE2ETest, TheWindowsOfOneProcessOutliveTheWindowListedFirst) 
 // restore candidates; the user opens the restore window from the tray menu, picks the new
 // windows, and they are registered into their former slots without moving.
 TEST_F(OstrelRestoreE2ETest, CandidatesOfARestartedClientAreFilledFromTheRestoreWindow) {
-    Child ostrel = launch();
-    const auto [alpha, beta, saved] =
-        registerLeftAndRight("Alpha 100 100 400 300 title Alpha", "Beta 500 300 400 300 title Beta");
+    Child ostrel;
+    const auto [alpha, beta, saved] = registeredAlphaAndBeta(ostrel);
     ASSERT_TRUE(saved);
-    ASSERT_NO_FATAL_FAILURE(stop(ostrel));
 
     // The client starts again: the same windows under a new process.
     command("close Alpha");
@@ -366,11 +375,9 @@ TEST_F(OstrelRestoreE2ETest, CandidatesOfARestartedClientAreFilledFromTheRestore
 // here `sleep`) that is not the saved process must not keep the window waiting for as long as
 // that process runs; it is a restore candidate at once.
 TEST_F(OstrelRestoreE2ETest, ASavedPidHeldByAnotherProcessLeavesACandidateAtOnce) {
-    Child ostrel = launch();
-    const auto [alpha, beta, saved] =
-        registerLeftAndRight("Alpha 100 100 400 300 title Alpha", "Beta 500 300 400 300 title Beta");
+    Child ostrel;
+    const auto [alpha, beta, saved] = registeredAlphaAndBeta(ostrel);
     ASSERT_TRUE(saved);
-    ASSERT_NO_FATAL_FAILURE(stop(ostrel));
     const Child sleeper = startSleeper();
     editSavedRecord(beta, [&](nlohmann::json& record) { record["pid"] = sleeper.pid; });
 
@@ -388,11 +395,9 @@ TEST_F(OstrelRestoreE2ETest, ASavedPidHeldByAnotherProcessLeavesACandidateAtOnce
 // for that process, and no longer: its end alone makes the window a candidate, with no other
 // change on the desktop to bring a save.
 TEST_F(OstrelRestoreE2ETest, AKeptWindowBecomesACandidateWhenItsProcessEnds) {
-    Child ostrel = launch();
-    const auto [alpha, beta, saved] =
-        registerLeftAndRight("Alpha 100 100 400 300 title Alpha", "Beta 500 300 400 300 title Beta");
+    Child ostrel;
+    const auto [alpha, beta, saved] = registeredAlphaAndBeta(ostrel);
     ASSERT_TRUE(saved);
-    ASSERT_NO_FATAL_FAILURE(stop(ostrel));
     Child sleeper = startSleeper();
     const std::optional<ProcessStartFacts> start = startFactsOf(sleeper.pid);
     ASSERT_TRUE(start);
@@ -428,11 +433,9 @@ TEST_F(OstrelRestoreE2ETest, AKeptWindowBecomesACandidateWhenItsProcessEnds) {
 // start had to be computed again after a step (its cached value lost), every window still
 // comes back.
 TEST_F(OstrelRestoreE2ETest, AClockStepWithTheBootTimeComputedAgainLosesNoWindow) {
-    Child ostrel = launch();
-    const auto [alpha, beta, saved] =
-        registerLeftAndRight("Alpha 100 100 400 300 title Alpha", "Beta 500 300 400 300 title Beta");
+    Child ostrel;
+    const auto [alpha, beta, saved] = registeredAlphaAndBeta(ostrel);
     ASSERT_TRUE(saved);
-    ASSERT_NO_FATAL_FAILURE(stop(ostrel));
     // What a fresh computation gives after the clock went 7.5 s ahead.
     const Path bootTime = stateHome() / "ostrel" / "boot-time";
     std::string bootId;

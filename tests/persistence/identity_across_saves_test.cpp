@@ -434,6 +434,7 @@ TEST(MergeTest, PendingWindowsOfAnUnlistedProcessStayUntilItEnds) {
     Scene scene = editor().place(1, 11);
     scene.gone = {ended};
     scene.unlisted = {unlisted};
+    scene.starts[unlisted] = launch;  // the start its records were saved with
     const SavedWindow hidden = saved(12, {}, unlisted);
     const SavedWindow ofEnded = saved(13, {}, ended);
     RegistrationMatcher::KnownRecords known;
@@ -464,6 +465,7 @@ TEST(MergeTest, PendingWindowsOfAnUnlistedProcessStayOnlyForTheSavedProcess) {
         SCOPED_TRACE(c.name);
         Scene scene = editor();
         scene.unlisted = {unlisted};
+        scene.starts[unlisted] = launch;  // where the ticks cannot be read, the saved time agrees
         if (c.live) scene.bootStarts[unlisted] = *c.live;
         SavedWindow hidden = saved(12, {}, unlisted);
         hidden.bootStart = boot;

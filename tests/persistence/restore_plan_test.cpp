@@ -517,8 +517,8 @@ TEST(PlanTest, WhatEachVerdictDoesToTheSlot) {
 
 TEST(PlanTest, AProcessWithoutWindowsKeepsTheSavedWindowOnlyWhenItIsTheSavedProcess) {
     // Files (pid 700) runs without an application face; after a reboot its pid may name any
-    // process. Its record was saved with the kernel's start `launch`, and boot ticks where
-    // given; a launch date, another clock, tells nothing here.
+    // process. Its record was saved with the start `launch` (a kernel start, or a launch
+    // date, which the desktop takes from that start), and boot ticks where given.
     const BootStart boot{"boot-1", 4'200};
     const std::string kept = "kept for later — process exists but AppKit does not list it";
     const std::string reused = "dropped — pid reused (launch time differs)";
@@ -533,7 +533,8 @@ TEST(PlanTest, AProcessWithoutWindowsKeepsTheSavedWindowOnlyWhenItIsTheSavedProc
         {"SameStart", std::nullopt, "sysctl", launch, std::nullopt, kept},
         {"AnotherProcess", std::nullopt, "sysctl", launch + 86'400, std::nullopt, reused},
         {"StartUnreadable", std::nullopt, "sysctl", std::nullopt, std::nullopt, kept},
-        {"LaunchDateSaved", std::nullopt, std::nullopt, launch + 86'400, std::nullopt, kept},
+        {"LaunchDateOfAnotherProcess", std::nullopt, std::nullopt, launch + 86'400, std::nullopt, reused},
+        {"UnknownKindOfTime", std::nullopt, "proc", launch + 86'400, std::nullopt, kept},
         {"SameBootTicksAfterAClockStep", boot, std::nullopt, launch + 7.5, boot, kept},
         {"OtherBootTicks", boot, "sysctl", launch, BootStart{"boot-2", 4'200}, reused},
     };
