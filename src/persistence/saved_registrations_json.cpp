@@ -24,7 +24,9 @@ constexpr std::int64_t int64Max = std::numeric_limits<std::int64_t>::max();
 constexpr std::int64_t lastSlot = SlotID::storage.back().rawValue;
 
 bool isWritable(const SavedWindow& window) {
-    return std::isfinite(window.launchTime) && (!window.goneAt || std::isfinite(*window.goneAt));
+    // Ticks are read back as signed 64-bit integers.
+    return std::isfinite(window.launchTime) && (!window.goneAt || std::isfinite(*window.goneAt)) &&
+           (!window.bootStart || window.bootStart->ticks <= std::uint64_t(int64Max));
 }
 
 OrderedJson encodeWindow(const SavedWindow& window) {

@@ -180,6 +180,8 @@ TEST(SavedRegistrationsEncodeTest, RefusesValuesWithoutStoredForm) {
     } cases[] = {
         {"LaunchTimeNaN", [](SavedRegistrations& r) { r.slots[0].windows[0].launchTime = nan; }},
         {"GoneAtInfinite", [](SavedRegistrations& r) { r.slots[0].windows[1].goneAt = infinity; }},
+        {"TicksBeyondInt64",
+         [](SavedRegistrations& r) { r.slots[0].windows[1].bootStart->ticks = std::uint64_t(1) << 63; }},
         {"SlotBeyondLayouts", [](SavedRegistrations& r) { r.slots[1].slot = SlotID{4}; }},
         {"DisplayNotUtf8", [](SavedRegistrations& r) { r.slots[1].display = "disp\xff"; }},
         {"BundleIDNotUtf8", [](SavedRegistrations& r) { r.slots[0].windows[0].bundleID = "\xc3"; }},
