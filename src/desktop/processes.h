@@ -8,6 +8,16 @@
 
 namespace pivora {
 
+// When a process started as its kernel counts it: clock ticks since the start of the boot it
+// runs in, and that boot's id. No step of the wall clock moves it, so it tells a process
+// instance apart across runs of this program without any time kept on disk.
+struct BootStart {
+    std::string bootID;
+    std::uint64_t ticks = 0;
+
+    friend bool operator==(const BootStart&, const BootStart&) = default;
+};
+
 struct RunningApplication {
     std::int32_t pid = 0;
     std::string localizedName;  // may be empty
@@ -43,11 +53,15 @@ public:
     Processes& operator=(const Processes&) = delete;
     virtual ~Processes() = default;
 
-    // kill(pid, 0): 0 when the process exists and may be signalled, else the errno.
+    // kill(pid, 0): 0 when the process exists and may be signalled, else the errno; ESRCH
+    // too for a process that has exited and waits for its parent to reap it.
     virtual int signalZero(std::int32_t pid) = 0;
 
     // The kernel's start time of the process in seconds since 1970, or nullopt.
     virtual std::optional<double> startTime(std::int32_t pid) = 0;
+
+    // The same start in its boot's clock ticks, or nullopt when it cannot be read.
+    virtual std::optional<BootStart> bootStart(std::int32_t pid) = 0;
 
     // The process as a running application with windows, or nullopt when it has none.
     virtual std::optional<RunningApplication> application(std::int32_t pid) = 0;

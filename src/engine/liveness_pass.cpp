@@ -52,6 +52,7 @@ void LivenessPass::windowClosed(const Element& element) {
 void LivenessPass::appTerminated(std::int32_t pid) {
     watch_.forgetProcess(pid);
     prune("app terminated (pid " + std::to_string(pid) + ")");
+    if (processEnded) processEnded(pid);
 }
 
 void LivenessPass::prune(const std::string& trigger, const std::optional<Element>& destroyed) {

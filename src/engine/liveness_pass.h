@@ -47,6 +47,9 @@ public:
     std::function<std::vector<bool>(const std::vector<Element>& elements)> elementsAlive;
     // Delay of the second pass after a window reported its destruction, in seconds.
     double closedRecheckDelay = 1.0;
+    // Gets each process whose exit was reported, after its pass: also one that no
+    // registration has, as a process watched for a saved window.
+    std::function<void(std::int32_t pid)> processEnded;
 
     // The pass: drops entries whose process is gone or whose process id now names another
     // process, holds, renews or drops those whose element went stale (asking `revalidate`),
@@ -61,7 +64,7 @@ public:
     // `closedRecheckDelay` later when the pass held one of the window's registrations.
     void windowClosed(const Element& element);
 
-    // The process has exited: stops watching its windows, then prunes.
+    // The process has exited: stops watching its windows, prunes, then tells processEnded.
     void appTerminated(std::int32_t pid);
 
 private:

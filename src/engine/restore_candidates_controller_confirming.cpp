@@ -24,7 +24,8 @@ std::optional<SavedWindow> identityOf(const CandidateOption& option) {
                        .launchTime = option.start.time,
                        .windowID = *option.windowID,
                        .startTimeSource = option.start.source,
-                       .windowClass = option.windowClass};
+                       .windowClass = option.windowClass,
+                       .bootStart = option.start.boot};
 }
 
 std::string statusText(std::size_t registered, std::size_t kept, std::size_t refused) {

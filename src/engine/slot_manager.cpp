@@ -36,6 +36,7 @@ SlotManager::SlotManager(Services services)
       startTimeOf(liveness_.startTimeOf),
       elementsAlive(liveness_.elementsAlive),
       closedRecheckDelay(liveness_.closedRecheckDelay),
+      processEnded(liveness_.processEnded),
       workspace_(services.desktop.workspace()) {}
 
 void SlotManager::reorder(const SlotKey& slotKey, const std::set<std::size_t>& offsets, std::size_t destination) {

@@ -104,6 +104,9 @@ public:
     std::function<std::vector<bool>(const std::vector<Element>& elements)>& elementsAlive;
     // Delay of the second pass after a window reported its destruction, in seconds.
     double& closedRecheckDelay;
+    // Gets each process whose exit the workspace reported, after the liveness pass it ran:
+    // also a process no registration has, which another part asked the workspace to watch.
+    std::function<void(std::int32_t pid)>& processEnded;
 
     // The change counter; stale delayed work recognises itself by it.
     std::int64_t generation() const { return model_.generation(); }
@@ -132,7 +135,7 @@ public:
 
     // The liveness pass, and a publish when it changed anything.
     void prune(const std::string& trigger, const std::optional<Element>& destroyed = std::nullopt);
-    // The process has exited: stops watching its windows, then prunes.
+    // The process has exited: stops watching its windows, prunes, then tells processEnded.
     void appTerminated(std::int32_t pid);
 
     // ---- Registration and placement (SlotRegistrar) ----

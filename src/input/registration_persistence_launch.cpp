@@ -1,5 +1,6 @@
 // The launch restore, the revalidation of stale registrations and the launch's diagnostics:
 // the identifiers of the saved processes and one scan of the open windows.
+#include <algorithm>
 #include <set>
 #include <string>
 
@@ -30,6 +31,15 @@ void RegistrationPersistence::launchRestore() {
         return self ? self->store_.originalPlace(proof, slot.display, slot.slot.rawValue, others) : std::nullopt;
     };
 
+    // A saved window kept for its running process becomes a candidate once that process
+    // ends: a save then finds it gone.
+    manager_->processEnded = [weak = weak_from_this()](std::int32_t pid) {
+        const auto self = weak.lock();
+        if (!self) return;
+        const std::vector<std::int32_t> pending = self->store_.pendingProcesses();
+        if (std::find(pending.begin(), pending.end(), pid) != pending.end()) self->saveRegistrations();
+    };
+
     launchRestoreWaiting_ = true;
     restoreOnceAManagerRuns();
     if (launchRestoreWaiting_)
@@ -48,6 +58,9 @@ void RegistrationPersistence::restoreOnceAManagerRuns() {
     logIdentifierDiagnostics();
     saveRegistrations();
     if (services_.restoring) candidates_.offer(drafts, services_.desktop.clock().secondsSince1970());
+    // The windows kept for later only ever leave the pending ones, so their processes are all
+    // known now; the end of one is what may make its windows candidates (processEnded).
+    for (const std::int32_t pid : store_.pendingProcesses()) services_.desktop.workspace().watchTermination(pid);
     logLaunchDiagnostics();
 }
 

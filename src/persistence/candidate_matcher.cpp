@@ -11,9 +11,10 @@ namespace pivora {
 
 namespace {
 
-std::optional<ProcessStart> startOf(const RestoreEnvironment::App& app) {
-    if (app.launchTime) return ProcessStart{*app.launchTime, std::nullopt};
-    if (app.sysctlStart) return ProcessStart{*app.sysctlStart, "sysctl"};
+std::optional<ProcessStart> startOf(const RestoreEnvironment::App& app, std::int32_t pid,
+                                    const RestoreEnvironment& env) {
+    if (app.launchTime) return ProcessStart{*app.launchTime, std::nullopt, env.bootStart(pid)};
+    if (app.sysctlStart) return ProcessStart{*app.sysctlStart, "sysctl", env.bootStart(pid)};
     return std::nullopt;
 }
 
@@ -40,7 +41,7 @@ std::vector<CandidateOption> CandidateMatcher::options(const CandidateApplicatio
     for (const std::int32_t pid : pids) {
         const std::optional<RestoreEnvironment::App> app = env.app(pid);
         if (!app || !application.admits(app->bundleID)) continue;
-        const std::optional<ProcessStart> start = startOf(*app);
+        const std::optional<ProcessStart> start = startOf(*app, pid, env);
         if (!start) continue;
         for (const AXWindowFact& window : env.axWindows(pid)) {
             if (!window.isStandard || !window.frame) continue;
@@ -86,7 +87,7 @@ std::optional<std::string> CandidateMatcher::revalidate(const CandidateOption& o
     if (!app) return "app quit";
     if (app->bundleID != option.bundleID) return "process changed";
     // Exact: a process started again within the tolerance of a proof is another process.
-    if (startOf(*app) != option.start) return "process changed";
+    if (startOf(*app, option.pid, env) != option.start) return "process changed";
 
     const std::vector<AXWindowFact> windows = env.axWindows(option.pid);
     const auto window = std::find_if(windows.begin(), windows.end(),

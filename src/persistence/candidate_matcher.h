@@ -21,6 +21,7 @@ namespace pivora {
 struct ProcessStart {
     double time = 0;                    // seconds since 1970
     std::optional<std::string> source;  // "sysctl" for the kernel's start; none for the launch date
+    std::optional<BootStart> boot{};    // the same start in its boot's clock ticks, where known
 
     friend bool operator==(const ProcessStart&, const ProcessStart&) = default;
 };

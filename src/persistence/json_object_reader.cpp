@@ -65,13 +65,25 @@ std::string JsonObjectReader::string(const char* key) {
 std::int64_t JsonObjectReader::integer(const char* key, std::int64_t min, std::int64_t max) {
     const Json* value = member(key, true);
     if (!value) return 0;
+    return integerOf(*value, min, max);
+}
+
+std::optional<std::int64_t> JsonObjectReader::optionalInteger(const char* key, std::int64_t min, std::int64_t max) {
+    const Json* value = member(key, false);
+    if (!value) return std::nullopt;
+    const std::int64_t read = integerOf(*value, min, max);
+    if (!ok_) return std::nullopt;
+    return read;
+}
+
+std::int64_t JsonObjectReader::integerOf(const Json& value, std::int64_t min, std::int64_t max) {
     // A value beyond 64 bits parses as a floating-point number and is refused with the
     // fractions; one above the signed 64-bit range is an unsigned integer, refused here.
-    if (!check(value->is_number_integer() &&
-               (!value->is_number_unsigned() ||
-                value->get<std::uint64_t>() <= std::uint64_t(std::numeric_limits<std::int64_t>::max()))))
+    if (!check(value.is_number_integer() &&
+               (!value.is_number_unsigned() ||
+                value.get<std::uint64_t>() <= std::uint64_t(std::numeric_limits<std::int64_t>::max()))))
         return 0;
-    const auto raw = value->get<std::int64_t>();
+    const auto raw = value.get<std::int64_t>();
     return check(raw >= min && raw <= max) ? raw : 0;
 }
 

@@ -34,12 +34,15 @@ public:
     // Optional members: missing or null is none; another type fails.
     std::optional<std::string> optionalString(const char* key);
     std::optional<double> optionalNumber(const char* key);
+    std::optional<std::int64_t> optionalInteger(const char* key, std::int64_t min, std::int64_t max);
 
     bool ok() const { return ok_; }
 
 private:
     // The member when present and not null; marks the reader failed when it is required.
     const nlohmann::json* member(const char* key, bool required);
+    // The integer `value` within [min, max]; 0 and the reader failed otherwise.
+    std::int64_t integerOf(const nlohmann::json& value, std::int64_t min, std::int64_t max);
     // Marks the reader failed unless `valid`; gives `valid`.
     bool check(bool valid);
 

@@ -9,26 +9,38 @@
 
 namespace pivora {
 
-namespace {
+std::optional<bool> RegistrationMatcher::sameBootStart(const SavedWindow& saved, const RestoreEnvironment& env) {
+    if (!saved.bootStart) return std::nullopt;
+    const std::optional<BootStart> live = env.bootStart(saved.pid);
+    if (!live) return std::nullopt;
+    return *live == *saved.bootStart;
+}
 
-const std::string launchTimeDiffers = "pid reused (launch time differs)";
-
-}  // namespace
+std::optional<bool> RegistrationMatcher::sameStart(const SavedWindow& saved, const RestoreEnvironment& env) {
+    if (const std::optional<bool> same = sameBootStart(saved, env)) return same;
+    // The desktop dates a launch by the kernel's start: a saved launch date is such a start.
+    if (saved.startTimeSource && saved.startTimeSource != "sysctl") return std::nullopt;
+    const std::optional<double> live = env.startTime(saved.pid);
+    if (!live) return std::nullopt;
+    return isSameStart(*live, saved.launchTime);
+}
 
 std::optional<std::string> RegistrationMatcher::sameProcess(const SavedWindow& saved, const RestoreEnvironment& env) {
     const std::optional<RestoreEnvironment::App> app = env.app(saved.pid);
     if (!app) return "app not running";
     if (!app->bundleID || !bundleAllows(saved.bundleID, *app->bundleID)) return "pid reused (bundle ID differs)";
+    if (const std::optional<bool> same = sameBootStart(saved, env))
+        return *same ? std::nullopt : std::optional<std::string>(launchTimeDiffers);
     // A record keeps the kind of time it saved; a launch date never matches a kernel start.
     std::optional<double> live;
     if (app->launchTime) {
-        if (saved.startTimeSource) return launchTimeDiffers;
+        if (saved.startTimeSource) return std::string(launchTimeDiffers);
         live = app->launchTime;
     } else {
-        if (!app->sysctlStart || saved.startTimeSource != "sysctl") return launchTimeDiffers;
+        if (!app->sysctlStart || saved.startTimeSource != "sysctl") return std::string(launchTimeDiffers);
         live = app->sysctlStart;
     }
-    if (!isSameStart(*live, saved.launchTime)) return launchTimeDiffers;
+    if (!isSameStart(*live, saved.launchTime)) return std::string(launchTimeDiffers);
     return std::nullopt;
 }
 

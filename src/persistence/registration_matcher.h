@@ -34,6 +34,8 @@ public:
     static constexpr std::string_view byUniqueFrame = "unique frame";
     static constexpr std::string_view byExclusion = "only window left at this frame";
     static constexpr std::string_view byHitTest = "front of stack (hit-test)";
+    // Why a saved record's pid no longer names its process.
+    static constexpr std::string_view launchTimeDiffers = "pid reused (launch time differs)";
 
     // A window the slot engine holds, with its proof if it has one.
     struct Registered {
@@ -88,6 +90,14 @@ public:
     // Nothing when the saved process id still belongs to the same process instance (same
     // bundle identifier and start), else the reason.
     static std::optional<std::string> sameProcess(const SavedWindow& saved, const RestoreEnvironment& env);
+
+    // Whether the process the saved pid names now started when the saved one did: in its
+    // boot's clock ticks where the record and the desktop both know them (no clock step
+    // moves them), else by the kernel's start against the saved time (the desktop dates a
+    // launch by that start). Nothing when neither can tell.
+    static std::optional<bool> sameStart(const SavedWindow& saved, const RestoreEnvironment& env);
+    // The boot clock's answer alone; nothing when the record or the desktop lacks it.
+    static std::optional<bool> sameBootStart(const SavedWindow& saved, const RestoreEnvironment& env);
 
     // The same process still owns the saved window number.
     static bool stillValid(const SavedWindow& saved, const RestoreEnvironment& env);

@@ -51,6 +51,7 @@ SavedWindow recordOf(const LaunchIdentity& launch, const Item& item, std::uint32
     SavedWindow record{launch.bundleID,        item.pid,     launch.launchTime,      number,
                        launch.startTimeSource, std::nullopt, std::move(identifiedBy)};
     record.windowClass = windowClassOf(item, env);
+    record.bootStart = env.bootStart(item.pid);
     return record;
 }
 
@@ -176,6 +177,9 @@ std::optional<SavedWindow> RegistrationMatcher::provenIdentity(const WindowProof
         // office suites do): the record keeps the one it has now.
         if (std::optional<std::string> windowClass = windowClassOf(item, env))
             record.windowClass = std::move(windowClass);
+        // An older record learns the start that outlasts clock steps; the intact proof says
+        // the process is the one it names.
+        if (!record.bootStart) record.bootStart = env.bootStart(item.pid);
         return record;
     }
     const std::optional<LaunchIdentity> launch = launchIdentity(item.pid, env);

@@ -19,12 +19,14 @@ NotSaved alreadySaved(std::uint32_t number) {
 
 // A pending window is kept while its process lives and still owns its window number. A
 // living process that is not listed as an application shows none of its windows, so they
-// are kept until it ends, as the launch restore kept them.
+// are kept until it ends, as the launch restore kept them, unless its pid names another
+// process now.
 bool stillPresent(const SavedWindow& window, const RestoreEnvironment& env) {
     if (env.processPresence ? env.processPresence(window.pid) == ProcessPresence::gone()
                             : RegistrationMatcher::sameProcess(window, env).has_value())
         return false;
-    return env.stillHasWindow(window.pid, window.windowID) || (env.processPresence && !env.app(window.pid));
+    if (env.stillHasWindow(window.pid, window.windowID)) return true;
+    return env.processPresence && !env.app(window.pid) && RegistrationMatcher::sameStart(window, env) != false;
 }
 
 SavedSlot* findSlot(std::vector<SavedSlot>& slots, const std::string& display, SlotID slot) {

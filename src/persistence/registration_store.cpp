@@ -2,6 +2,7 @@
 #include "persistence/registration_store.h"
 
 #include <algorithm>
+#include <set>
 #include <unordered_set>
 #include <utility>
 
@@ -160,6 +161,13 @@ std::vector<RegistrationStore::UnrestoredCount> RegistrationStore::unrestoredCou
         if (!slot.windows.empty())
             counts.push_back({slot.display, slot.slot.rawValue, static_cast<int>(slot.windows.size())});
     return counts;
+}
+
+std::vector<std::int32_t> RegistrationStore::pendingProcesses() const {
+    std::set<std::int32_t> pids;
+    for (const SavedSlot& slot : pending_)
+        for (const SavedWindow& window : slot.windows) pids.insert(window.pid);
+    return {pids.begin(), pids.end()};
 }
 
 std::optional<SavedWindow> RegistrationStore::identity(const Uuid& id) const {

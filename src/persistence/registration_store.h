@@ -71,6 +71,9 @@ public:
 
     // Per pending slot that holds windows, in pending order.
     std::vector<UnrestoredCount> unrestoredCounts() const;
+    // The distinct process ids of the pending windows, ascending: the end of one of them
+    // may turn its windows into restore candidates.
+    std::vector<std::int32_t> pendingProcesses() const;
 
     // The registration's saved identity as last established.
     std::optional<SavedWindow> identity(const Uuid& id) const;

@@ -55,6 +55,7 @@ RestoreEnvironment RestoreEnvironment::live(Accessibility& accessibility, Window
     };
     env.processPresence = [&processes](std::int32_t pid) { return ProcessPresence::probe(processes, pid); };
     env.startTime = [&processes](std::int32_t pid) { return processStartTime(processes, pid); };
+    env.bootStart = [&processes](std::int32_t pid) { return processes.bootStart(pid); };
     env.cgWindowsNow = [&windowList] { return readWindowList(windowList).value_or(std::vector<CGWindowFact>{}); };
     env.windowNumber = [&accessibility](const Element& window) { return accessibility.windowNumber(window); };
     env.withdrawnWindow = [&accessibility](std::int32_t pid, std::uint32_t number) {

@@ -53,6 +53,11 @@ struct RestoreEnvironment {
     std::function<std::optional<double>(std::int32_t pid)> startTime = [](std::int32_t) {
         return std::optional<double>{};
     };
+    // The same start in its boot's clock ticks, which tells a process instance apart across
+    // runs whatever the wall clock did.
+    std::function<std::optional<BootStart>(std::int32_t pid)> bootStart = [](std::int32_t) {
+        return std::optional<BootStart>{};
+    };
     // Reads a fresh window-server list at each call (empty when unavailable); empty when
     // the builder has none.
     std::function<std::vector<CGWindowFact>()> cgWindowsNow;

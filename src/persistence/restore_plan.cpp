@@ -15,12 +15,14 @@ namespace {
 using Verdict = RegistrationMatcher::Verdict;
 
 const std::string sameFrameStack = "same-frame stack";
+const std::string launchTimeDiffers(RegistrationMatcher::launchTimeDiffers);
 
 // Only facts the environment knows speak against the record; unknown ones never do.
 bool appFactsAgree(const SavedWindow& window, const RestoreEnvironment& env) {
     const std::optional<RestoreEnvironment::App> app = env.app(window.pid);
-    if (!app) return true;
+    if (!app) return RegistrationMatcher::sameStart(window, env) != false;
     if (app->bundleID && !bundleAllows(window.bundleID, *app->bundleID)) return false;
+    if (const std::optional<bool> same = RegistrationMatcher::sameBootStart(window, env)) return *same;
     if (app->launchTime) return window.startTimeSource || isSameStart(*app->launchTime, window.launchTime);
     if (app->sysctlStart && window.startTimeSource == "sysctl")
         return isSameStart(*app->sysctlStart, window.launchTime);
@@ -101,17 +103,25 @@ private:
             }
             case Verdict::Kind::gone: {
                 if (verdict.reason == "app not running" && env_.processPresence &&
-                    env_.processPresence(record.pid) == ProcessPresence::exists())
+                    env_.processPresence(record.pid) == ProcessPresence::exists()) {
+                    // Only the saved process itself may keep it: a pid handed to another
+                    // process (after a reboot, say) would hold it as long as that one runs.
+                    if (RegistrationMatcher::sameStart(record, env_) == false)
+                        return dropGone(slot, record, wasCurrent, line, launchTimeDiffers);
                     return keepForLater(slot, record, wasCurrent, line, "process exists but AppKit does not list it");
-                drop(line + "dropped — " + verdict.reason);
-                // A window that is no standard window was never one to offer again.
-                if (verdict.reason != "not a standard window") {
-                    slot.gone.windows.push_back(record);
-                    slot.items.push_back({record, true, wasCurrent});
                 }
-                return;
+                return dropGone(slot, record, wasCurrent, line, verdict.reason);
             }
         }
+    }
+
+    void dropGone(Slot& slot, const SavedWindow& record, bool wasCurrent, const std::string& line,
+                  const std::string& reason) {
+        drop(line + "dropped — " + reason);
+        // A window that is no standard window was never one to offer again.
+        if (reason == "not a standard window") return;
+        slot.gone.windows.push_back(record);
+        slot.items.push_back({record, true, wasCurrent});
     }
 
     void keepForLater(Slot& slot, const SavedWindow& record, bool wasCurrent, const std::string& line,

@@ -6,9 +6,14 @@
 
 namespace pivora {
 
+bool SavedWindow::sameProcessStart(const SavedWindow& other) const {
+    if (pid != other.pid) return false;
+    if (bootStart && other.bootStart) return *bootStart == *other.bootStart;
+    return launchTime == other.launchTime && startTimeSource == other.startTimeSource;
+}
+
 bool SavedWindow::sameWindow(const SavedWindow& other) const {
-    return bundleID == other.bundleID && pid == other.pid && launchTime == other.launchTime &&
-           windowID == other.windowID && startTimeSource == other.startTimeSource;
+    return bundleID == other.bundleID && windowID == other.windowID && sameProcessStart(other);
 }
 
 SavedRegistrations SavedRegistrations::removing(const std::vector<SavedWindow>& windows) const {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "desktop/processes.h"
 #include "display/slot_id.h"
 
 namespace pivora {
@@ -26,7 +27,12 @@ struct SavedWindow {
     // The class of the window (one program runs windows of several kinds); none in older
     // records and for a window that names none.
     std::optional<std::string> windowClass{};
+    // The process start in its boot's clock ticks, which no clock step moves; none in older
+    // records. Where both sides know it, it decides the process instance, not launchTime.
+    std::optional<BootStart> bootStart{};
 
+    // The same process instance under the same pid.
+    bool sameProcessStart(const SavedWindow& other) const;
     // The same window of the same process instance; the notes and the class are not compared.
     bool sameWindow(const SavedWindow& other) const;
 

@@ -20,10 +20,13 @@ using Json = nlohmann::json;
 constexpr std::int64_t int32Min = std::numeric_limits<std::int32_t>::min();
 constexpr std::int64_t int32Max = std::numeric_limits<std::int32_t>::max();
 constexpr std::int64_t uint32Max = std::numeric_limits<std::uint32_t>::max();
+constexpr std::int64_t int64Max = std::numeric_limits<std::int64_t>::max();
 constexpr std::int64_t lastSlot = SlotID::storage.back().rawValue;
 
 bool isWritable(const SavedWindow& window) {
-    return std::isfinite(window.launchTime) && (!window.goneAt || std::isfinite(*window.goneAt));
+    // Ticks are read back as signed 64-bit integers.
+    return std::isfinite(window.launchTime) && (!window.goneAt || std::isfinite(*window.goneAt)) &&
+           (!window.bootStart || window.bootStart->ticks <= std::uint64_t(int64Max));
 }
 
 OrderedJson encodeWindow(const SavedWindow& window) {
@@ -37,6 +40,10 @@ OrderedJson encodeWindow(const SavedWindow& window) {
     if (window.identifiedBy) object["identifiedBy"] = *window.identifiedBy;
     if (window.keptBecause) object["keptBecause"] = *window.keptBecause;
     if (window.windowClass) object["windowClass"] = *window.windowClass;
+    if (window.bootStart) {
+        object["bootID"] = window.bootStart->bootID;
+        object["startTicks"] = window.bootStart->ticks;
+    }
     return object;
 }
 
@@ -64,7 +71,11 @@ std::optional<SavedWindow> decodeWindow(const Json& value) {
         .keptBecause = reader.optionalString("keptBecause"),
         .windowClass = reader.optionalString("windowClass"),
     };
-    if (!reader.ok()) return std::nullopt;
+    std::optional<std::string> bootID = reader.optionalString("bootID");
+    const std::optional<std::int64_t> ticks = reader.optionalInteger("startTicks", 0, int64Max);
+    // The two name one start together; either alone is a damaged record.
+    if (!reader.ok() || bootID.has_value() != ticks.has_value()) return std::nullopt;
+    if (bootID) window.bootStart = BootStart{std::move(*bootID), static_cast<std::uint64_t>(*ticks)};
     return window;
 }
 

@@ -275,6 +275,31 @@ TEST_F(OstrelE2ETest, AWindowGivenAClosedWindowsNumberIsRegisteredWithItsOwnPid)
     EXPECT_TRUE(alive(ostrel));
 }
 
+// A process that has exited is gone though its parent has not reaped it yet: signal 0 still
+// finds such a zombie, yet its windows are dropped as its exit is seen, never held.
+TEST_F(OstrelE2ETest, TheWindowsOfAnExitedProcessAreDroppedBeforeItsParentReapsIt) {
+    const Child ostrel = launch();
+    TestClientProcess held;  // this test is its parent and reaps it only at its end
+    const Element window = openActive(held, "Held 100 100 400 300 title Held");
+    press("ctrl+alt+1");
+    ASSERT_TRUE(eventuallyLogged("REGISTER Left [1] via hotkey: "));
+    // Saved, as a window of a process that lives on must be to be held rather than dropped.
+    ASSERT_TRUE(eventuallySaved([&](const SavedRegistrations& saved) {
+        return saved.slots.size() == 1 && windowNumbers(saved.slots[0]) == std::vector<std::uint32_t>{window.window};
+    }));
+
+    ASSERT_EQ(held.send("quit"), "ok");
+    const auto pruned = [&] {
+        return std::ranges::any_of(messages(), [](const std::string& m) {
+            return m.starts_with("PRUNE Left: window gone — ") && m.find("(process gone (ESRCH); trigger=") != m.npos;
+        });
+    };
+    EXPECT_TRUE(eventually(pruned)) << readFile(logFile());
+    EXPECT_EQ(::kill(held.pid(), 0), 0) << "reaped before the end of the test";
+    EXPECT_TRUE(startingWith(messages(), "HOLD ").empty()) << readFile(logFile());
+    EXPECT_TRUE(alive(ostrel));
+}
+
 TEST_F(OstrelE2ETest, ItsIconIsEmbeddedInTheTray) {
     const Child ostrel = launch();
     EXPECT_TRUE(eventuallyLogged("STATUS ITEM: shown in the system tray"));

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -20,7 +21,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "desktop/x11/proc_stat.h"
 #include "ostrel_fixture.h"
+#include "persistence/registration_store.h"
 #include "persistence/restore_candidate_store.h"
 #include "persistence/saved_registrations.h"
 #include "persistence/saved_registrations_json.h"
@@ -87,6 +90,17 @@ protected:
         return registered;
     }
 
+    // Alpha registered into Left and Beta into Right by a run of the program, which has
+    // saved them and stopped.
+    LeftAndRight registeredAlphaAndBeta(Child& ostrel) {
+        ostrel = launch();
+        LeftAndRight registered =
+            registerLeftAndRight("Alpha 100 100 400 300 title Alpha", "Beta 500 300 400 300 title Beta");
+        stop(ostrel);
+        if (HasFatalFailure()) registered.saved.reset();
+        return registered;
+    }
+
     // Shows the left window `shown` with the left slot's next-window shortcut, and waits for
     // the switch's verification.
     void switchLeftTo(std::size_t shown) {
@@ -144,10 +158,57 @@ protected:
         return found;
     }
 
+    // Changes the stored record of `window` (its JSON object) while the program is stopped.
+    void editSavedRecord(const Element& window, const std::function<void(nlohmann::json&)>& change) {
+        nlohmann::json defaults = nlohmann::json::parse(readFile(defaultsFile()));
+        nlohmann::json document = nlohmann::json::parse(defaults[RegistrationStore::key].get<std::string>());
+        for (nlohmann::json& slot : document["slots"])
+            for (nlohmann::json& record : slot["windows"])
+                if (record["windowID"] == window.window) change(record);
+        defaults[RegistrationStore::key] = document.dump();
+        std::ofstream(defaultsFile()) << defaults.dump();
+    }
+
+    // A process without windows, as a daemon that was handed a saved pid is: `sleep`.
+    Child startSleeper() {
+        Child sleeper;
+        EXPECT_EQ(spawnProgram("/bin/sleep", {}, stateFolder_ / "sleep.out", sleeper, {"600"}), 0);
+        sleepers_.push_back(sleeper);
+        return sleeper;
+    }
+
+    void TearDown() override {
+        for (Child& sleeper : sleepers_) {
+            if (sleeper.pidfd < 0) continue;
+            ::kill(sleeper.pid, SIGKILL);
+            waitForExit(sleeper, effectDeadline);
+        }
+        OstrelE2ETest::TearDown();
+    }
+
     std::vector<Element> left_;                // Alpha, Beta, Gamma
     Element right_;                            // Delta
     std::optional<SavedRegistrations> saved_;  // as the scene was saved
+    std::vector<Child> sleepers_;
 };
+
+// When this boot began by the kernel's own clock and its id: what the process starts are
+// counted from.
+struct ProcessStartFacts {
+    std::string bootID;
+    std::uint64_t ticks = 0;
+};
+std::optional<ProcessStartFacts> startFactsOf(pid_t pid) {
+    std::ifstream bootIdFile("/proc/sys/kernel/random/boot_id");
+    ProcessStartFacts facts;
+    std::string stat;
+    if (!(bootIdFile >> facts.bootID)) return std::nullopt;
+    std::getline(std::ifstream("/proc/" + std::to_string(pid) + "/stat"), stat);
+    const std::optional<std::uint64_t> ticks = parseStartTicks(stat);
+    if (!ticks) return std::nullopt;
+    facts.ticks = *ticks;
+    return facts;
+}
 
 TEST_F(OstrelRestoreE2ETest, AfterARestartTheSameWindowsAreRegisteredAgainWhereTheyStand) {
     Child ostrel = launch();
@@ -239,11 +300,9 @@ TEST_F(OstrelRestoreE2ETest, TheWindowsOfOneProcessOutliveTheWindowListedFirst) 
 // restore candidates; the user opens the restore window from the tray menu, picks the new
 // windows, and they are registered into their former slots without moving.
 TEST_F(OstrelRestoreE2ETest, CandidatesOfARestartedClientAreFilledFromTheRestoreWindow) {
-    Child ostrel = launch();
-    const auto [alpha, beta, saved] =
-        registerLeftAndRight("Alpha 100 100 400 300 title Alpha", "Beta 500 300 400 300 title Beta");
+    Child ostrel;
+    const auto [alpha, beta, saved] = registeredAlphaAndBeta(ostrel);
     ASSERT_TRUE(saved);
-    ASSERT_NO_FATAL_FAILURE(stop(ostrel));
 
     // The client starts again: the same windows under a new process.
     command("close Alpha");
@@ -316,6 +375,85 @@ TEST_F(OstrelRestoreE2ETest, CandidatesOfARestartedClientAreFilledFromTheRestore
         << readFile(defaultsFile());
     EXPECT_EQ(framesNow(), frames) << "a window was moved";
     expectNoTitleLogged();
+    EXPECT_TRUE(alive(ostrel));
+}
+
+// After a reboot pids start over: a saved pid now held by a process without windows (a daemon,
+// here `sleep`) that is not the saved process must not keep the window waiting for as long as
+// that process runs; it is a restore candidate at once.
+TEST_F(OstrelRestoreE2ETest, ASavedPidHeldByAnotherProcessLeavesACandidateAtOnce) {
+    Child ostrel;
+    const auto [alpha, beta, saved] = registeredAlphaAndBeta(ostrel);
+    ASSERT_TRUE(saved);
+    const Child sleeper = startSleeper();
+    editSavedRecord(beta, [&](nlohmann::json& record) { record["pid"] = sleeper.pid; });
+
+    const std::vector<std::string> restarted = relaunch(ostrel);
+    const std::string dropped = "RESTORE: slot 2 [1] pid=" + std::to_string(sleeper.pid) + " CG#" +
+                                std::to_string(beta.window) + " dropped — pid reused (launch time differs)";
+    EXPECT_EQ(startingWith(restarted, "RESTORE: "),
+              (std::vector<std::string>{restoreLine(1, 1, alpha, "restored"), dropped,
+                                        "RESTORE: 1 restored, 0 kept for later, 1 dropped"}));
+    EXPECT_TRUE(eventuallyLogged("RESTORE CANDIDATES: 1 kept for "));
+    EXPECT_TRUE(alive(ostrel));
+}
+
+// A window kept for a process that runs without listing it (the saved process itself) waits
+// for that process, and no longer: its end alone makes the window a candidate, with no other
+// change on the desktop to bring a save.
+TEST_F(OstrelRestoreE2ETest, AKeptWindowBecomesACandidateWhenItsProcessEnds) {
+    Child ostrel;
+    const auto [alpha, beta, saved] = registeredAlphaAndBeta(ostrel);
+    ASSERT_TRUE(saved);
+    Child sleeper = startSleeper();
+    const std::optional<ProcessStartFacts> start = startFactsOf(sleeper.pid);
+    ASSERT_TRUE(start);
+    editSavedRecord(beta, [&](nlohmann::json& record) {
+        record["pid"] = sleeper.pid;
+        record["bootID"] = start->bootID;
+        record["startTicks"] = start->ticks;
+    });
+
+    const std::vector<std::string> restarted = relaunch(ostrel);
+    const std::string kept = "RESTORE: slot 2 [1] pid=" + std::to_string(sleeper.pid) + " CG#" +
+                             std::to_string(beta.window) +
+                             " kept for later — process exists but AppKit does not list it";
+    ASSERT_EQ(startingWith(restarted, "RESTORE: "),
+              (std::vector<std::string>{restoreLine(1, 1, alpha, "restored"), kept,
+                                        "RESTORE: 1 restored, 1 kept for later, 0 dropped"}));
+    // Kept while the process runs, past the save that follows the launch's snapshot a second
+    // later; nothing else changes from here.
+    const auto offered = [&] { return !startingWith(messages(), "RESTORE CANDIDATES: ").empty(); };
+    ASSERT_FALSE(pivora::eventually(offered, std::chrono::milliseconds(2500))) << readFile(logFile());
+
+    ASSERT_EQ(::kill(sleeper.pid, SIGTERM), 0);
+    ASSERT_TRUE(waitForExit(sleeper, effectDeadline));
+    EXPECT_TRUE(eventuallyLogged("RESTORE CANDIDATES: 1 kept for "));
+    EXPECT_TRUE(eventually([&] {
+        const nlohmann::json defaults = nlohmann::json::parse(readFile(defaultsFile()), nullptr, false);
+        return defaults.is_object() && defaults.contains(RestoreCandidateStore::key);
+    })) << readFile(defaultsFile());
+    EXPECT_TRUE(alive(ostrel));
+}
+
+// The process starts saved are compared in a form that no clock step moves: when the boot's
+// start had to be computed again after a step (its cached value lost), every window still
+// comes back.
+TEST_F(OstrelRestoreE2ETest, AClockStepWithTheBootTimeComputedAgainLosesNoWindow) {
+    Child ostrel;
+    const auto [alpha, beta, saved] = registeredAlphaAndBeta(ostrel);
+    ASSERT_TRUE(saved);
+    // What a fresh computation gives after the clock went 7.5 s ahead.
+    const Path bootTime = stateHome() / "ostrel" / "boot-time";
+    std::string bootId;
+    double seconds = 0;
+    ASSERT_TRUE(std::ifstream(bootTime) >> bootId >> seconds) << bootTime;
+    std::ofstream(bootTime) << bootId << " " << std::fixed << seconds + 7.5 << "\n";
+
+    const std::vector<std::string> restarted = relaunch(ostrel);
+    EXPECT_EQ(startingWith(restarted, "RESTORE: "),
+              (std::vector<std::string>{restoreLine(1, 1, alpha, "restored"), restoreLine(2, 1, beta, "restored"),
+                                        "RESTORE: 2 restored, 0 kept for later, 0 dropped"}));
     EXPECT_TRUE(alive(ostrel));
 }
 

@@ -1,5 +1,6 @@
 // Processes on X11: front-window-only activation, status codes, application facts and
 // start times that stay put across backend instances.
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include "desktop/x11/proc_stat.h"
 #include "desktop/x11/x11_atoms.h"
 #include "platform/front_window.h"
+#include "support/spawned_program.h"
 #include "support/temp_folder.h"
 #include "support/test_client.h"
 #include "x11_desktop_fixture.h"
@@ -274,6 +276,21 @@ TEST_F(ProcessesTest, TheCachedBootTimeIsUsedRatherThanTheKernelsOwn) {
     ASSERT_TRUE(ticks);
     EXPECT_DOUBLE_EQ(*desktop->processes().startTime(client_.pid()),
                      1000000.25 + double(*ticks) / double(::sysconf(_SC_CLK_TCK)));
+    // The start in boot ticks owes nothing to the file.
+    EXPECT_EQ(desktop->processes().bootStart(client_.pid()), (BootStart{bootId, *ticks}));
+}
+
+TEST_F(ProcessesTest, AnExitedChildItsParentHasNotReapedIsGone) {
+    SpawnedProgram child;
+    ASSERT_EQ(spawnProgram("/bin/true", {}, stateFolder_ / "true.out", child), 0);
+    ASSERT_GE(child.pidfd, 0);
+    // Readable once it has exited; this test, its parent, reaps it only at the end.
+    pollfd exited{child.pidfd, POLLIN, 0};
+    ASSERT_EQ(::poll(&exited, 1, 10'000), 1);
+    ASSERT_EQ(::kill(child.pid, 0), 0) << "a zombie still takes signal 0";
+    EXPECT_EQ(desktop_->processes().signalZero(child.pid), ESRCH);
+    EXPECT_EQ(desktop_->processes().signalZero(client_.pid()), 0);
+    EXPECT_TRUE(waitForExit(child, std::chrono::seconds(1)));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <functional>
 #include <future>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "liveness_scene.h"
@@ -203,6 +204,25 @@ TEST_F(QuitTest, ExitWithoutWindowNotificationsStillReachesTheWorker) {
     const Lines lines = takeLines();
     ASSERT_FALSE(lines.empty());
     EXPECT_NE(lines.front().find("trigger=app terminated (pid 100)"), std::string::npos) << lines.front();
+}
+
+TEST_F(QuitTest, EveryReportedExitIsPassedOnAfterItsPass) {
+    // A process no registration has, watched for another part (a saved window's, say).
+    constexpr std::int32_t daemonPid = 300;
+    addApp(daemonPid, "Daemon");
+    std::vector<std::pair<std::int32_t, std::size_t>> ended;  // pid, registrations left then
+    onWorker([&] {
+        manager->processEnded = [&](std::int32_t pid) { ended.emplace_back(pid, manager->registeredWindows().size()); };
+    });
+    desktop.workspace().watchTermination(daemonPid);
+
+    desktop.exitProcess(daemonPid);
+    onWorker([] {});
+    desktop.exitProcess(mailPid);
+    onWorker([] {});
+
+    // Mail's, after the pass that took its two windows.
+    EXPECT_EQ(ended, (std::vector<std::pair<std::int32_t, std::size_t>>{{daemonPid, 3}, {mailPid, 1}}));
 }
 
 // ---- A process id is reused ----

@@ -582,6 +582,48 @@ const HiddenAtLaunchCase hiddenAtLaunchCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, HiddenAtLaunchTest, ::testing::ValuesIn(hiddenAtLaunchCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A window kept for a process that shows no window waits for that very process: the saved
+// one keeps it until it ends, and its end alone, no other change, makes it a candidate; a pid
+// that names another process now makes it one at once.
+struct KeptForItsProcessCase {
+    const char* name;
+    double start;  // of the process without windows that has the saved pid at the launch
+    bool kept;
+    friend void PrintTo(const KeptForItsProcessCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class KeptForItsProcessTest : public RegistrationPersistenceTest,
+                              public ::testing::WithParamInterface<KeptForItsProcessCase> {};
+
+TEST_P(KeptForItsProcessTest, AKeptWindowWaitsOnlyForItsOwnProcess) {
+    const KeptForItsProcessCase& c = GetParam();
+    const std::uint32_t window = registeredInARunOfItsOwn();
+    desktop.exitProcess(editorPID);
+    ASSERT_TRUE(desktop.addProcess(
+        {.pid = editorPID, .startTime = c.start, .name = "Editor", .bundleIdentifier = editor, .application = false}));
+
+    auto second = launch();
+    const std::string decided = "RESTORE: slot 1 [1] pid=100 CG#" + std::to_string(window) +
+                                (c.kept ? " kept for later — process exists but AppKit does not list it"
+                                        : " dropped — pid reused (launch time differs)");
+    EXPECT_EQ(countStarting(second->messages(), decided), 1u) << testing::PrintToString(second->messages());
+    if (c.kept) {
+        EXPECT_EQ(savedNumbers(), (std::vector<std::vector<std::uint32_t>>{{window}}));
+        EXPECT_FALSE(defaults().contains("restoreCandidates"));
+        desktop.exitProcess(editorPID);
+        settle(*second);
+    }
+    EXPECT_EQ(savedNumbers(), (std::vector<std::vector<std::uint32_t>>{}));
+    EXPECT_EQ(countStarting(second->messages(), "RESTORE CANDIDATES: 1 kept for 「前回の登録を復元…」"), 1u);
+}
+
+const KeptForItsProcessCase keptForItsProcessCases[] = {
+    {"TheSavedProcess", 1'700'000'000.0, true},
+    {"AnotherProcessUnderThePid", 1'700'300'000.0, false},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, KeptForItsProcessTest, ::testing::ValuesIn(keptForItsProcessCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(RegistrationPersistenceTest, AWindowTheUserUnregistersLeavesTheSavedData) {
     auto session = launch();
     const std::uint32_t kept = openWindow({0, 0, 500, 400});

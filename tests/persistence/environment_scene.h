@@ -43,6 +43,8 @@ struct EnvironmentScene {
     std::map<std::uint32_t, std::string> classes;  // the class each element handle names; none: it names none
     ProcessPresence unnamedProcesses = ProcessPresence::exists();  // what the probe says of any other process
     bool probes = true;                                            // whether the environment has a presence probe
+    std::map<std::int32_t, std::optional<double>> starts;          // kernel starts other than `start`; none: unreadable
+    std::map<std::int32_t, BootStart> bootStarts;                  // the starts in boot ticks the desktop reads
     std::function<StackFrontCheck(std::int32_t, const Rect&)> stackFrontCheck;
     std::function<bool(const Element&, const Element&)> same;
 
@@ -122,7 +124,14 @@ struct EnvironmentScene {
             const auto found = known.find(asked);
             return found == known.end() ? std::nullopt : std::optional<App>(found->second);
         };
-        env.startTime = [](std::int32_t) { return std::optional<double>(start); };
+        env.startTime = [known = starts](std::int32_t asked) {
+            const auto found = known.find(asked);
+            return found == known.end() ? std::optional<double>(start) : found->second;
+        };
+        env.bootStart = [known = bootStarts](std::int32_t asked) {
+            const auto found = known.find(asked);
+            return found == known.end() ? std::nullopt : std::optional<BootStart>(found->second);
+        };
         if (probes)
             env.processPresence = [gone = gone, running = apps, unlisted = unlisted,
                                    others = unnamedProcesses](std::int32_t asked) {

@@ -459,6 +459,7 @@ TEST(MergeTest, PendingWindowsOfAnUnlistedProcessStayUntilItEnds) {
     Scene scene = editor().place(1, 11);
     scene.gone = {ended};
     scene.unlisted = {unlisted};
+    scene.starts[unlisted] = launch;  // the start its records were saved with
     const SavedWindow hidden = saved(12, {}, unlisted);
     const SavedWindow ofEnded = saved(13, {}, ended);
     RegistrationMatcher::KnownRecords known;
@@ -469,6 +470,35 @@ TEST(MergeTest, PendingWindowsOfAnUnlistedProcessStayUntilItEnds) {
     EXPECT_EQ(result.saved, (SavedRegistrations{1, {savedSlot({hidden, saved(11)}, 1)}}));
     const SkeletonDraft lost{"D1", 0, {{hidden, false, false}, {saved(11), false, true}, {ofEnded, true, false}}};
     EXPECT_EQ(result.lost, std::vector<SkeletonDraft>{lost});
+}
+
+// A pid handed to another process (after a reboot, say) keeps nothing: only the saved
+// process instance, by its start, holds its windows while it shows none.
+TEST(MergeTest, PendingWindowsOfAnUnlistedProcessStayOnlyForTheSavedProcess) {
+    constexpr std::int32_t unlisted = pid + 2;
+    const BootStart boot{"boot-1", 4'200};
+    const struct {
+        const char* name;
+        std::optional<BootStart> live;
+        bool stays;
+    } cases[] = {
+        {"SameProcess", boot, true},
+        {"AnotherProcess", BootStart{"boot-1", 9'000}, false},
+        {"TicksUnreadable", std::nullopt, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene scene = editor();
+        scene.unlisted = {unlisted};
+        scene.starts[unlisted] = launch;  // where the ticks cannot be read, the saved time agrees
+        if (c.live) scene.bootStarts[unlisted] = *c.live;
+        SavedWindow hidden = saved(12, {}, unlisted);
+        hidden.bootStart = boot;
+        RegistrationMatcher::KnownRecords known;
+        const auto result = RegistrationMatcher::merge({}, known, {savedSlot({hidden}, 0)}, scene.env(), {});
+        EXPECT_EQ(result.pending.size(), c.stays ? 1u : 0u);
+        EXPECT_EQ(result.lost.size(), c.stays ? 0u : 1u);
+    }
 }
 
 TEST(MergeTest, WithoutPresenceProbeTheProcessMustBeTheSavedOne) {

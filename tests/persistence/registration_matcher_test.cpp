@@ -82,6 +82,44 @@ TEST(SameProcessTest, BundleAndStartOfTheSavedKind) {
     }
 }
 
+TEST(SameProcessTest, TheBootClockDecidesWhereTheRecordAndTheDesktopBothKnowIt) {
+    // The wall clock stepped 7.5 s between the two runs, and the start of the boot was
+    // computed again: the launch times differ though the process is the same.
+    const BootStart boot{"boot-1", 4'200};
+    const App stepped{mail, launch + 7.5, {}};
+    const auto withBoot = [](std::optional<BootStart> start) {
+        SavedWindow record = saved();
+        record.bootStart = std::move(start);
+        return record;
+    };
+    const struct {
+        const char* name;
+        SavedWindow saved;
+        App app;
+        std::optional<BootStart> live;
+        std::optional<std::string> reason;
+    } cases[] = {
+        {"SameTicksAfterAClockStep", withBoot(boot), stepped, boot, std::nullopt},
+        {"OtherTicks", withBoot(boot), App{mail, launch, {}}, BootStart{"boot-1", 4'201},
+         "pid reused (launch time differs)"},
+        {"AnotherBoot", withBoot(boot), App{mail, launch, {}}, BootStart{"boot-2", 4'200},
+         "pid reused (launch time differs)"},
+        // An older record, or a desktop that cannot read the ticks: the launch time decides.
+        {"OlderRecordSameLaunch", withBoot(std::nullopt), App{mail, launch, {}}, boot, std::nullopt},
+        {"OlderRecordAfterAClockStep", withBoot(std::nullopt), stepped, boot, "pid reused (launch time differs)"},
+        {"TicksUnreadable", withBoot(boot), stepped, std::nullopt, "pid reused (launch time differs)"},
+        // The program still has to agree.
+        {"SameTicksOtherProgram", withBoot(boot), App{"/usr/bin/files", launch, {}}, boot,
+         "pid reused (bundle ID differs)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RestoreEnvironment env = withApp(c.app);
+        env.bootStart = [live = c.live](std::int32_t asked) { return asked == pid ? live : std::nullopt; };
+        EXPECT_EQ(RegistrationMatcher::sameProcess(c.saved, env), c.reason);
+    }
+}
+
 TEST(StillValidTest, SameProcessStillOwnsTheNumber) {
     const struct {
         const char* name;

@@ -353,6 +353,12 @@ TEST(KeepOrOfferTest, AWindowIsAliveWhileNothingKnownSpeaksAgainstIt) {
         {"KernelStartAgrees", env([&](RestoreEnvironment& e) { e.app = app(bundleOf(mail), {}, launch); }),
          kernelRecord, true},
         {"NoTimeKnown", env([&](RestoreEnvironment& e) { e.app = app(bundleOf(mail), {}, {}); }), kernelRecord, true},
+        // A process without an application face must still be the one saved.
+        {"NoApplicationFactsOtherStart", env([](RestoreEnvironment& e) {
+             e.app = [](std::int32_t) { return std::optional<RestoreEnvironment::App>(); };
+             e.startTime = [](std::int32_t) { return std::optional(launch + 1); };
+         }),
+         kernelRecord, false},
         // Without a presence reader the same process must still run.
         {"NoPresenceReaderSameProcess", env([](RestoreEnvironment& e) { e.processPresence = nullptr; }),
          record(mail, 11), true},
@@ -556,6 +562,48 @@ TEST(PlanTest, WhatEachVerdictDoesToTheSlot) {
                                                 {files, false, false},
                                                 {record(mail, 14), false, false}}}};
     EXPECT_EQ(plan.skeleton, skeleton);
+}
+
+TEST(PlanTest, AProcessWithoutWindowsKeepsTheSavedWindowOnlyWhenItIsTheSavedProcess) {
+    // Files (pid 700) runs without an application face; after a reboot its pid may name any
+    // process. Its record was saved with the start `launch` (a kernel start, or a launch
+    // date, which the desktop takes from that start), and boot ticks where given.
+    const BootStart boot{"boot-1", 4'200};
+    const std::string kept = "kept for later — process exists but AppKit does not list it";
+    const std::string reused = "dropped — pid reused (launch time differs)";
+    const struct {
+        const char* name;
+        std::optional<BootStart> saved;
+        std::optional<std::string> source;
+        std::optional<double> start;  // the kernel's start of the process with pid 700 now
+        std::optional<BootStart> live;
+        std::string outcome;
+    } cases[] = {
+        {"SameStart", std::nullopt, "sysctl", launch, std::nullopt, kept},
+        {"AnotherProcess", std::nullopt, "sysctl", launch + 86'400, std::nullopt, reused},
+        {"StartUnreadable", std::nullopt, "sysctl", std::nullopt, std::nullopt, kept},
+        {"LaunchDateOfAnotherProcess", std::nullopt, std::nullopt, launch + 86'400, std::nullopt, reused},
+        {"UnknownKindOfTime", std::nullopt, "proc", launch + 86'400, std::nullopt, kept},
+        {"SameBootTicksAfterAClockStep", boot, std::nullopt, launch + 7.5, boot, kept},
+        {"OtherBootTicks", boot, "sysctl", launch, BootStart{"boot-2", 4'200}, reused},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene scene = launched();
+        scene.unlisted.insert(700);
+        scene.starts[700] = c.start;
+        if (c.live) scene.bootStarts[700] = *c.live;
+        SavedWindow files{"/usr/bin/files", 700, launch, 31, c.source};
+        files.bootStart = c.saved;
+        const RestorePlan plan = RegistrationMatcher::plan({1, {slot(shown, 0, 0, {files})}}, scene.env());
+        ASSERT_FALSE(plan.lines.empty());
+        EXPECT_EQ(plan.lines[0], "RESTORE: slot 1 [1] pid=700 CG#31 " + c.outcome);
+        const bool lost = c.outcome == reused;
+        EXPECT_EQ(plan.later, lost ? std::vector<SavedSlot>{} : std::vector<SavedSlot>{slot(shown, 0, 0, {files})});
+        EXPECT_EQ(plan.gone, lost ? std::vector<SavedSlot>{slot(shown, 0, 0, {files})} : std::vector<SavedSlot>{});
+        // A lost window is what a restore candidate is made of.
+        EXPECT_EQ(plan.skeleton.size(), lost ? 1u : 0u);
+    }
 }
 
 TEST(PlanTest, WindowNumberReusedByAnotherProcessIsNeverRestored) {

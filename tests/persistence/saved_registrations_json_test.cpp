@@ -79,6 +79,12 @@ TEST(SavedRegistrationsDecodeTest, UnreadableDocumentsAreRefusedWhole) {
         {"GoneAtText", withWindows(window(R"(,"goneAt":"yesterday")"))},
         {"IdentifiedByBool", withWindows(window(R"(,"identifiedBy":true)"))},
         {"KeptBecauseArray", withWindows(window(R"(,"keptBecause":[])"))},
+        // The boot ticks name a start only together with their boot.
+        {"BootIDWithoutTicks", withWindows(window(R"(,"bootID":"b")"))},
+        {"TicksWithoutBootID", withWindows(window(R"(,"startTicks":5)"))},
+        {"TicksNegative", withWindows(window(R"(,"bootID":"b","startTicks":-1)"))},
+        {"TicksFraction", withWindows(window(R"(,"bootID":"b","startTicks":5.5)"))},
+        {"BootIDNumber", withWindows(window(R"(,"bootID":7,"startTicks":5)"))},
         // A key named twice: which value a reader takes would be a guess.
         {"RepeatedTopLevelKey", R"({"version":1,"slots":[],"slots":[]})"},
         {"RepeatedSlotKey", withSlot(R"({"display":"main","slot":0,"slot":1,"current":0,"windows":[]})")},
@@ -96,7 +102,8 @@ TEST(SavedRegistrationsDecodeTest, ReadsEveryField) {
         withSlot(R"({"display":"display-1-2-3","slot":3,"current":1,"windows":[)" + window() + "," +
                  R"({"bundleID":"Files","pid":-2147483648,"launchTime":1700000000,"windowID":4294967295,)"
                  R"("startTimeSource":"sysctl","goneAt":1700003600.25,"identifiedBy":"exclusion",)"
-                 R"("keptBecause":"same-frame stack","windowClass":"Filesview"}]})"));
+                 R"("keptBecause":"same-frame stack","windowClass":"Filesview",)"
+                 R"("bootID":"0b6c1f0e-6e0a-4d55-9f3c-2f1a1b6f1a10","startTicks":9223372036854775807}]})"));
     ASSERT_TRUE(decoded);
     const SavedRegistrations expected{
         1,
@@ -105,7 +112,8 @@ TEST(SavedRegistrationsDecodeTest, ReadsEveryField) {
           1,
           {{"org.example.Mail", 300, 1700000000.5, 4711, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
            {"Files", std::numeric_limits<std::int32_t>::min(), 1700000000.0, std::numeric_limits<std::uint32_t>::max(),
-            "sysctl", 1700003600.25, "exclusion", "same-frame stack", "Filesview"}}}}};
+            "sysctl", 1700003600.25, "exclusion", "same-frame stack", "Filesview",
+            BootStart{"0b6c1f0e-6e0a-4d55-9f3c-2f1a1b6f1a10", std::numeric_limits<std::int64_t>::max()}}}}}};
     EXPECT_EQ(*decoded, expected);
 }
 
@@ -142,7 +150,7 @@ SavedRegistrations sample() {
               1,
               {{"org.example.Terminal", 4242, 1700000000.1234567, 62914563},
                {"org.example.Terminal", 4242, 1700000000.1234567, 62914571, "sysctl", 1700003600.75, "exclusion",
-                "same-frame stack", "Terminalwindow"}}},
+                "same-frame stack", "Terminalwindow", BootStart{"boot", 123456789}}}},
              {"ディスプレイ", SlotID{0}, -1, {{"Files", -1, 0.1 + 0.2, 0}}}}};
 }
 
@@ -172,6 +180,8 @@ TEST(SavedRegistrationsEncodeTest, RefusesValuesWithoutStoredForm) {
     } cases[] = {
         {"LaunchTimeNaN", [](SavedRegistrations& r) { r.slots[0].windows[0].launchTime = nan; }},
         {"GoneAtInfinite", [](SavedRegistrations& r) { r.slots[0].windows[1].goneAt = infinity; }},
+        {"TicksBeyondInt64",
+         [](SavedRegistrations& r) { r.slots[0].windows[1].bootStart->ticks = std::uint64_t(1) << 63; }},
         {"SlotBeyondLayouts", [](SavedRegistrations& r) { r.slots[1].slot = SlotID{4}; }},
         {"DisplayNotUtf8", [](SavedRegistrations& r) { r.slots[1].display = "disp\xff"; }},
         {"BundleIDNotUtf8", [](SavedRegistrations& r) { r.slots[0].windows[0].bundleID = "\xc3"; }},

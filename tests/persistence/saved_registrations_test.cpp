@@ -21,6 +21,11 @@ TEST(SavedWindowTest, SameWindowIgnoresOnlyTheNotes) {
         {"GoneAt", [](SavedWindow& w) { w.goneAt = 1700000100.0; }, true},
         {"IdentifiedBy", [](SavedWindow& w) { w.identifiedBy = "exclusion"; }, true},
         {"KeptBecause", [](SavedWindow& w) { w.keptBecause = "same-frame stack"; }, true},
+        {"BootTicksOnOneSide",
+         [](SavedWindow& w) {
+             w.bootStart = BootStart{"boot-1", 4'200};
+         },
+         true},
         {"BundleID", [](SavedWindow& w) { w.bundleID = "org.example.Files"; }, false},
         {"Pid", [](SavedWindow& w) { w.pid = 301; }, false},
         // Times are compared exactly: a pid reused within a millisecond still differs here.
@@ -34,6 +39,34 @@ TEST(SavedWindowTest, SameWindowIgnoresOnlyTheNotes) {
         c.change(changed);
         EXPECT_EQ(changed.sameWindow(base), c.sameWindow);
         EXPECT_NE(changed, base) << "every field counts for equality";
+    }
+}
+
+TEST(SavedWindowTest, BootTicksKnownOnBothSidesDecideTheProcessStart) {
+    const auto withBoot = [](double launchTime, std::optional<BootStart> boot) {
+        SavedWindow window = saved(11);
+        window.launchTime = launchTime;
+        window.bootStart = std::move(boot);
+        return window;
+    };
+    const BootStart boot{"boot-1", 4'200};
+    const struct {
+        const char* name;
+        SavedWindow other;
+        bool sameWindow;
+    } cases[] = {
+        // The same process saved in two runs between which the wall clock was stepped.
+        {"SameTicksOtherLaunchTime", withBoot(1700000007.75, boot), true},
+        {"OtherTicksSameLaunchTime", withBoot(1700000000.25, BootStart{"boot-1", 4'201}), false},
+        {"OtherBoot", withBoot(1700000000.25, BootStart{"boot-2", 4'200}), false},
+        // A record saved before the ticks were: the launch time decides.
+        {"OneSideWithoutTicks", withBoot(1700000000.25, std::nullopt), true},
+        {"OneSideWithoutTicksOtherLaunchTime", withBoot(1700000007.75, std::nullopt), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(withBoot(1700000000.25, boot).sameWindow(c.other), c.sameWindow);
+        EXPECT_EQ(c.other.sameWindow(withBoot(1700000000.25, boot)), c.sameWindow);
     }
 }
 

@@ -50,6 +50,12 @@ std::optional<double> StartTimeCache::startTime(std::int32_t pid) {
     return start;
 }
 
+bool StartTimeCache::knownRunning(std::int32_t pid) {
+    std::lock_guard lock(mutex_);
+    const auto found = known_.find(pid);
+    return found != known_.end() && !exited(found->second.pidfd);
+}
+
 void StartTimeCache::dropExited() {
     // Only on an insert, which is rare: a process is read once for its life.
     std::erase_if(known_, [](const auto& entry) {

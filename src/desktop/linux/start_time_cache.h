@@ -27,6 +27,10 @@ public:
     // What `read` gives now, from memory while the process it was read from lives.
     std::optional<double> startTime(std::int32_t pid);
 
+    // True when a pidfd is kept for the pid and its process has not exited: the pid names a
+    // running process. False says nothing (no pidfd kept, or the pid may have been reused).
+    bool knownRunning(std::int32_t pid);
+
 private:
     struct Known {
         int pidfd = -1;

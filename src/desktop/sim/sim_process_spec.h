@@ -13,6 +13,8 @@ struct SimProcessSpec {
     std::int32_t pid = 0;
     // The kernel's start time in seconds since 1970; nullopt when it cannot be read.
     std::optional<double> startTime = 1'700'000'000.0;
+    // The same start in boot clock ticks; nullopt: it cannot be read.
+    std::optional<BootStart> bootStart{};
     std::string name{};
     std::string bundleIdentifier{};
     std::optional<double> launchDate{};

@@ -19,6 +19,12 @@ std::optional<double> SimProcesses::startTime(std::int32_t pid) {
     return process ? process->spec.startTime : std::nullopt;
 }
 
+std::optional<BootStart> SimProcesses::bootStart(std::int32_t pid) {
+    std::lock_guard lock(state_.mutex);
+    const SimProcess* process = state_.process(pid);
+    return process ? process->spec.bootStart : std::nullopt;
+}
+
 std::optional<RunningApplication> SimProcesses::application(std::int32_t pid) {
     std::lock_guard lock(state_.mutex);
     const SimProcess* process = state_.process(pid);

@@ -12,6 +12,7 @@ public:
 
     int signalZero(std::int32_t pid) override;
     std::optional<double> startTime(std::int32_t pid) override;
+    std::optional<BootStart> bootStart(std::int32_t pid) override;
     std::optional<RunningApplication> application(std::int32_t pid) override;
     std::optional<ApplicationIcon> icon(std::int32_t pid, std::uint32_t side) override;
     std::optional<std::int32_t> frontmostApplication() override;

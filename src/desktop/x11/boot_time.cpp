@@ -84,8 +84,14 @@ std::optional<double> BootTime::seconds() {
     return seconds_;
 }
 
+std::optional<std::string> BootTime::id() {
+    std::call_once(once_, [this] { seconds_ = load(); });
+    return id_;
+}
+
 std::optional<double> BootTime::load() {
-    const std::optional<std::string> bootId = readBootId();
+    id_ = readBootId();
+    const std::optional<std::string>& bootId = id_;
     if (!bootId) return std::nullopt;
     if (folder_.empty()) return computeBootTime();
     const std::filesystem::path file = folder_ / "boot-time";

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <mutex>
 #include <optional>
+#include <string>
 
 namespace pivora {
 
@@ -20,12 +21,15 @@ public:
 
     // Computed (or read) on first use; nothing when the boot id cannot be read.
     std::optional<double> seconds();
+    // This boot's id, read on first use; nothing when it cannot be read.
+    std::optional<std::string> id();
 
 private:
     std::optional<double> load();
 
     const std::filesystem::path folder_;
     std::once_flag once_;
+    std::optional<std::string> id_;
     std::optional<double> seconds_;
 };
 

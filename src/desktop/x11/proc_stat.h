@@ -11,4 +11,8 @@ namespace pivora {
 // in field 2 may hold blanks and parentheses, so fields are counted after its last ')'.
 std::optional<std::uint64_t> parseStartTicks(std::string_view statLine);
 
+// Whether the state (field 3) says the process has exited: a zombie its parent has not
+// reaped yet, or one being reaped.
+bool statSaysExited(std::string_view statLine);
+
 }  // namespace pivora

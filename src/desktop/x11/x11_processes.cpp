@@ -52,10 +52,24 @@ std::string commandName(std::int32_t pid) {
 
 int X11Processes::signalZero(std::int32_t pid) {
     if (pid <= 0) return ESRCH;  // kill(0 or -n) would address process groups
-    return ::kill(pid, 0) == 0 ? 0 : errno;
+    if (::kill(pid, 0) != 0) return errno;
+    // kill succeeds on a zombie too, which has exited for good; a pidfd that has not turned
+    // readable tells without /proc that the process still runs.
+    if (startTimes_.knownRunning(pid)) return 0;
+    const auto stat = readFile(procPath(pid, "stat"));
+    return stat && statSaysExited(*stat) ? ESRCH : 0;
 }
 
 std::optional<double> X11Processes::startTime(std::int32_t pid) { return startTimes_.startTime(pid); }
+
+std::optional<BootStart> X11Processes::bootStart(std::int32_t pid) {
+    if (pid <= 0) return std::nullopt;
+    const auto stat = readFile(procPath(pid, "stat"));
+    const auto ticks = stat ? parseStartTicks(*stat) : std::nullopt;
+    std::optional<std::string> boot = bootTime_.id();
+    if (!ticks || !boot) return std::nullopt;
+    return BootStart{std::move(*boot), *ticks};
+}
 
 std::optional<double> X11Processes::readStartTime(std::int32_t pid) {
     if (pid <= 0) return std::nullopt;

@@ -122,6 +122,23 @@ TEST(ProcStat, StartTicksAreField22CountedAfterTheLastParenthesis) {
     }
 }
 
+TEST(ProcStat, AZombieOrAProcessBeingReapedHasExited) {
+    const std::string tail = " 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 987654 19 20\n";
+    const struct {
+        const char* name;
+        std::string line;
+        bool exited;
+    } cases[] = {
+        {"sleeping", "42 (sleep)  S" + tail, false}, {"running", "42 (a) Z (b) R" + tail, false},
+        {"zombie", "42 (sleep) Z" + tail, true},     {"being reaped", "42 (sleep) X" + tail, true},
+        {"no state", "42 (sleep)", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(statSaysExited(c.line), c.exited);
+    }
+}
+
 TEST(TextEncoding, Latin1BecomesUtf8AndBadUtf8IsRepaired) {
     EXPECT_EQ(latin1ToUtf8("Caf\xE9 \xFF"), "Caf\xC3\xA9 \xC3\xBF");
     struct Case {
