@@ -225,6 +225,10 @@ void AppDelegate::startCore() {
     settings_.onChanged = [weak = weak_from_this()] {
         if (const auto self = weak.lock()) self->ui_.noteSettingsChanged();
     };
+    // A hand edit of the defaults file is noticed by whichever thread writes next.
+    services_.defaults.setChangedElsewhereHandler(
+        [readAgain = weakly(weak_from_this(), &AppDelegate::settingsEditedElsewhere),
+         postToMain = services_.postToMain] { postToMain(readAgain); });
 
     registerHotKeys();
 

@@ -116,6 +116,8 @@ private:
     void checkAccess() { accessibilityGuide_.refresh(); }
 
     void registerHotKeys() { dispatch_.registerHotKeys(); }
+    // The defaults file was edited by hand: the settings take what it says now.
+    void settingsEditedElsewhere() { settings_.readAgain(); }
     void flashKeyboardTarget() { displayConfiguration_.flashKeyboardTarget(); }
     void displaySettingsChanged() {
         displayConfiguration_.displaySettingsChanged();

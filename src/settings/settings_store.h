@@ -39,6 +39,11 @@ public:
 
     Defaults& defaults() const { return defaults_; }
 
+    // Takes the settings the defaults hold now (after a hand edit of the file), writing
+    // nothing, and calls the hook of each kind of setting that changed, then onChanged.
+    // The launch facts (the legacy layout, display settings at launch) stay as they were.
+    void readAgain();
+
     // Hooks, installed by the application shell at start-up; each runs after the change it
     // reports is stored and logged. Unset hooks are skipped.
     std::function<void()> onMouseModeChanged;      // either wheel mode was assigned
@@ -134,6 +139,7 @@ public:
     std::optional<MonitorInfo> effectiveMonitor(const std::vector<MonitorInfo>& monitors) const;
 
 private:
+    void readSettings();
     void setDragKey(DragRegisterKey key);
     void setDragUnregisterKey(std::optional<DragRegisterKey> key);
     void setKeyboardTargetID(std::optional<std::string> id);
@@ -150,7 +156,7 @@ private:
 
     MouseSwitchMode mouseMode_ = MouseSwitchMode::leftButton;
     MonitorSwitchMode monitorMode_ = MonitorSwitchMode::rightButton;
-    DragRegisterKey dragKey_{DragRegisterKey::command | DragRegisterKey::shift};
+    DragRegisterKey dragKey_;
     std::optional<DragRegisterKey> dragUnregisterKey_;
     HotKeyTable hotkeys_;
     LayoutPreset legacyLayoutPreset_;
