@@ -209,6 +209,7 @@ void AppDelegate::startCore() {
     loginItem_.refresh();
     loginItem_.logLaunchStatus();
 
+    settings_.keyText = [&hotKeys = services_.hotKeys](std::uint32_t keyCode) { return hotKeys.keyText(keyCode); };
     settings_.connectedMonitorIDs = [weak = weak_from_this()] {
         std::vector<std::string> ids;
         if (const auto self = weak.lock()) {

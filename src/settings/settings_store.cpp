@@ -197,7 +197,7 @@ void SettingsStore::resetHotkeys() {
 
 std::string SettingsStore::display(HotKeyAction action) const {
     const auto found = hotkeys_.find(action);
-    return found == hotkeys_.end() ? "未設定" : found->second.shownText();
+    return found == hotkeys_.end() ? "未設定" : found->second.shownText(keyText);
 }
 
 void SettingsStore::saveHotkeys() { defaults_.setString(SettingsKey::hotkeys, encodeHotKeyTable(hotkeys_)); }

@@ -54,6 +54,8 @@ public:
     // After every stored change, following the hook above that reports it: the settings
     // window's sections draw again from it.
     std::function<void()> onChanged;
+    // The text a key types on the keyboard layout in use, for the shown shortcut texts.
+    KeyText keyText = usLayoutKeyText;
     // The identifiers of the displays the shell lists, in its order.
     std::function<std::vector<std::string>()> connectedMonitorIDs = [] { return std::vector<std::string>{}; };
 
@@ -81,8 +83,8 @@ public:
     void setHotkey(HotKeyAction action, std::optional<HotKeySpec> spec);
     // Unbinds every action but the two register actions; stores, calls onHotkeysChanged.
     void resetHotkeys();
-    // The shortcut as the settings grid and the menus show it ("Ctrl+Alt+K"); "未設定"
-    // without one.
+    // The shortcut as the settings grid and the menus show it ("Ctrl+Alt+K"), its key named
+    // through keyText; "未設定" without one.
     std::string display(HotKeyAction action) const;
 
     // --- Display palette.

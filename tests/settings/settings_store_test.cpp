@@ -305,6 +305,17 @@ TEST_F(SettingsStoreTest, BindingAShortcutTakesItFromTheActionThatHadIt) {
     EXPECT_EQ(store().display(A::rightNext), "未設定");
 }
 
+// The shown text asks the layout in use at every call, whatever the stored text says.
+TEST_F(SettingsStoreTest, TheShownShortcutNamesItsKeyFromTheLayoutInUse) {
+    store().setHotkey(A::leftNext, HotKeySpec{0x10, HotKeyModifier::control, "⌃Y"});
+    EXPECT_EQ(store().display(A::leftNext), "Ctrl+Y");
+    store().keyText = [](std::uint32_t keyCode) -> std::optional<std::string> {
+        return keyCode == 0x10 ? std::optional<std::string>("z") : std::nullopt;
+    };
+    EXPECT_EQ(store().display(A::leftNext), "Ctrl+Z");
+    EXPECT_EQ(decodeHotKeyTable(file()["hotkeys"].get<std::string>())->at(A::leftNext).display, "⌃Y");
+}
+
 TEST_F(SettingsStoreTest, ASameKeyWithOtherModifiersIsAnotherShortcut) {
     store().setHotkey(A::rightNext, HotKeySpec{123, HotKeyModifier::control, "⌃←"});
     store().setHotkey(A::leftNext, commandLeft);
