@@ -236,6 +236,12 @@ void AppDelegate::startCore() {
     drags_.install(settingsBridge_, persistence_);
 
     screenWatch_.emplace(weakly(weak_from_this(), &AppDelegate::screenParametersChanged));
+    // Qt says nothing when the last monitor goes and the root screen takes over: the
+    // server's own notifications tell that too.
+    services_.desktop.displays().setChangedHandler(
+        [changed = weakly(weak_from_this(), &AppDelegate::screenParametersChanged), postToMain = services_.postToMain] {
+            postToMain(changed);
+        });
     // The displays are not listed yet, so this adopts them, lists them and logs them.
     displayConfiguration_.refreshMonitors();
 

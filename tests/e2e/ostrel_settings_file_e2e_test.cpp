@@ -26,7 +26,8 @@ TEST_F(SettingsFileE2ETest, AHandEditWhileRunningSurvivesTheNextSave) {
 
     const Element window = openAndRegister("Edited 100 100 400 300 title Edited", Side::left, 1);
     const auto saved = eventuallySaved([&](const SavedRegistrations& registrations) {
-        return !registrations.slots.empty() && windowNumbers(registrations.slots[0]) == std::vector<std::uint32_t>{window.window};
+        return !registrations.slots.empty() &&
+               windowNumbers(registrations.slots[0]) == std::vector<std::uint32_t>{window.window};
     });
     ASSERT_TRUE(saved) << readFile(defaultsFile());
     EXPECT_EQ(nlohmann::json::parse(readFile(defaultsFile()))["mouseMode"], "off");
