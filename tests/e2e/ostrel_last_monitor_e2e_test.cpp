@@ -34,7 +34,9 @@ protected:
 // vanished monitor kept its slots until some unrelated change.
 TEST_F(OstrelLastMonitorTest, TheRootScreenTakesOverWhenTheLastMonitorIsDeletedAndBack) {
     // One monitor of the user's own, over an output that is off.
-    ASSERT_EQ(std::system("xrandr --setmonitor solo 1920/508x1080/286+0+0 none && xrandr --fb 1920x1080 --output screen --off"), 0);
+    ASSERT_EQ(std::system(
+                  "xrandr --setmonitor solo 1920/508x1080/286+0+0 none && xrandr --fb 1920x1080 --output screen --off"),
+              0);
     Child ostrel = launch();
     ASSERT_TRUE(eventuallyLogged(monitorsSource));
 

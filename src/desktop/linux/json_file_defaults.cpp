@@ -192,8 +192,9 @@ void JsonFileDefaults::load() {
 
 bool JsonFileDefaults::readAgainIfChanged() {
     struct stat info {};
-    // A file removed by hand is written anew from what is in use.
-    if (::stat(file_.c_str(), &info) != 0) return false;
+    // A file removed by hand is written anew from what is in use; something else in its
+    // place (a folder) is no edit, and the write tells what is wrong.
+    if (::stat(file_.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
     if (seen_ == stampOf(info)) return false;
     ReadResult read = readFile(file_);
     seen_ = read.stamp;
