@@ -210,6 +210,9 @@ void AppDelegate::startCore() {
     loginItem_.logLaunchStatus();
 
     settings_.keyText = [&hotKeys = services_.hotKeys](std::uint32_t keyCode) { return hotKeys.keyText(keyCode); };
+    shownShortcuts_ = shownShortcuts();
+    services_.hotKeys.setKeymapChangedHandler([changed = weakly(weak_from_this(), &AppDelegate::keymapChanged),
+                                               postToMain = services_.postToMain] { postToMain(changed); });
     settings_.connectedMonitorIDs = [weak = weak_from_this()] {
         std::vector<std::string> ids;
         if (const auto self = weak.lock()) {
@@ -324,6 +327,21 @@ void AppDelegate::snapshotPublished(const SlotSnapshot& snapshot) {
     settingsBridge_->refreshOpenWindows();
     persistence_->scheduleSave();
     persistence_->captureIdentities();
+}
+
+// Mapping notifications come also when another device starts typing; only another name for
+// a shortcut's key draws the settings again.
+void AppDelegate::keymapChanged() {
+    std::vector<std::string> shown = shownShortcuts();
+    if (shown == shownShortcuts_) return;
+    shownShortcuts_ = std::move(shown);
+    ui_.noteSettingsChanged();
+}
+
+std::vector<std::string> AppDelegate::shownShortcuts() const {
+    std::vector<std::string> shown;
+    for (const HotKeyAction action : HotKeyAction::allCases()) shown.push_back(settings_.display(action));
+    return shown;
 }
 
 void AppDelegate::updateTapConfig() {

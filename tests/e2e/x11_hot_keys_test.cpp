@@ -10,6 +10,7 @@
 #include <xkbcommon/xkbcommon-x11.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <deque>
@@ -422,12 +423,16 @@ TEST_F(HotKeysTest, TheShownShortcutFollowsTheLayoutToTheKeyThatFiresIt) {
     loadShortcuts(R"({"3":{"keyCode":16,"modifiers":4352,"display":"⌃⌘Y"}})");
     store_->keyText = [this](std::uint32_t keyCode) { return desktop_->hotKeys().keyText(keyCode); };
     EXPECT_EQ(store_->display(A::leftNext), "Ctrl+Super+Y");
+    std::atomic<bool> mappingChanged = false;
+    desktop_->hotKeys().setKeymapChangedHandler([&] { mappingChanged = true; });
 
     otherLayout_ = true;
     ASSERT_EQ(std::system("setxkbmap de"), 0);
     const auto end = deadline();
-    while (store_->display(A::leftNext) != "Ctrl+Super+Z" && Clock::now() < end) {
+    while (!mappingChanged && Clock::now() < end) {
     }
+    desktop_->hotKeys().setKeymapChangedHandler(nullptr);
+    ASSERT_TRUE(mappingChanged) << "no word of the new layout";
     EXPECT_EQ(store_->display(A::leftNext), "Ctrl+Super+Z");
     keyboard_.type(xKey(KEY_Y), {K::controlKey, K::superKey});
     EXPECT_EQ(next(), "SWITCH_LEFT");
