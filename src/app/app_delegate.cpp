@@ -211,6 +211,10 @@ void AppDelegate::startCore() {
     loginItem_.refresh();
     loginItem_.logLaunchStatus();
 
+    settings_.keyText = [&hotKeys = services_.hotKeys](std::uint32_t keyCode) { return hotKeys.keyText(keyCode); };
+    shownShortcuts_ = shownShortcuts();
+    services_.hotKeys.setKeymapChangedHandler([changed = weakly(weak_from_this(), &AppDelegate::keymapChanged),
+                                               postToMain = services_.postToMain] { postToMain(changed); });
     settings_.connectedMonitorIDs = [weak = weak_from_this()] {
         std::vector<std::string> ids;
         if (const auto self = weak.lock()) {
@@ -227,12 +231,22 @@ void AppDelegate::startCore() {
     settings_.onChanged = [weak = weak_from_this()] {
         if (const auto self = weak.lock()) self->ui_.noteSettingsChanged();
     };
+    // A hand edit of the defaults file is noticed by whichever thread writes next.
+    services_.defaults.setChangedElsewhereHandler(
+        [readAgain = weakly(weak_from_this(), &AppDelegate::settingsEditedElsewhere),
+         postToMain = services_.postToMain] { postToMain(readAgain); });
 
     registerHotKeys();
 
     drags_.install(settingsBridge_, persistence_);
 
     screenWatch_.emplace(weakly(weak_from_this(), &AppDelegate::screenParametersChanged));
+    // Qt says nothing when the last monitor goes and the root screen takes over: the
+    // server's own notifications tell that too.
+    services_.desktop.displays().setChangedHandler(
+        [changed = weakly(weak_from_this(), &AppDelegate::screenParametersChanged), postToMain = services_.postToMain] {
+            postToMain(changed);
+        });
     // The displays are not listed yet, so this adopts them, lists them and logs them.
     displayConfiguration_.refreshMonitors();
 
@@ -315,6 +329,21 @@ void AppDelegate::snapshotPublished(const SlotSnapshot& snapshot) {
     settingsBridge_->refreshOpenWindows();
     persistence_->scheduleSave();
     persistence_->captureIdentities();
+}
+
+// Mapping notifications come also when another device starts typing; only another name for
+// a shortcut's key draws the settings again.
+void AppDelegate::keymapChanged() {
+    std::vector<std::string> shown = shownShortcuts();
+    if (shown == shownShortcuts_) return;
+    shownShortcuts_ = std::move(shown);
+    ui_.noteSettingsChanged();
+}
+
+std::vector<std::string> AppDelegate::shownShortcuts() const {
+    std::vector<std::string> shown;
+    for (const HotKeyAction action : HotKeyAction::allCases()) shown.push_back(settings_.display(action));
+    return shown;
 }
 
 void AppDelegate::updateTapConfig() {

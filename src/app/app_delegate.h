@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/accessibility_guide_window.h"
 #include "app/display_palette.h"
@@ -118,6 +119,12 @@ private:
     void registerHotKeys() { dispatch_.registerHotKeys(); }
     // The settings window's shortcut rows tell which shortcuts the desktop refused.
     void showHotKeyRefusals();
+    // The keyboard mapping changed: the shortcuts may show other key names.
+    void keymapChanged();
+    // Every action's shortcut as the interface shows it.
+    std::vector<std::string> shownShortcuts() const;
+    // The defaults file was edited by hand: the settings take what it says now.
+    void settingsEditedElsewhere() { settings_.readAgain(); }
     void flashKeyboardTarget() { displayConfiguration_.flashKeyboardTarget(); }
     void displaySettingsChanged() {
         displayConfiguration_.displaySettingsChanged();
@@ -131,6 +138,7 @@ private:
     // The status item and its icon, made at start-up.
     std::shared_ptr<TrayIconWiring> trayIcon_;
     SlotSnapshot snapshot_;
+    std::vector<std::string> shownShortcuts_;  // as drawn at the last keyboard mapping
     // Whether saved registrations are restored at the next launch (Services::restoring).
     const bool restoreCandidates_;
     // The registration store, its save counter and the restore-candidate store.

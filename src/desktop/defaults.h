@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -53,6 +54,11 @@ public:
     // and stores the whole dictionary as the setters do. A key that holds nothing changes
     // nothing (true unless storing is off).
     virtual bool rename(std::string_view key, std::string_view newKey) = 0;
+
+    // Installs what runs after the stored values were replaced by a change made outside the
+    // program (a hand edit of the file), on the thread whose call noticed it. Stores that
+    // nothing else can change ignore it.
+    virtual void setChangedElsewhereHandler(std::function<void()> /*handler*/) {}
 };
 
 }  // namespace pivora

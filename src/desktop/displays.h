@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,6 +36,12 @@ public:
 
     // In the server's order; empty when none can be read.
     virtual std::vector<DisplayFacts> connectedDisplays() = 0;
+
+    // The handler runs, on a backend thread, after the server reports that the displays may
+    // have changed (a monitor added, removed, moved or resized, an output switched on or off);
+    // post from it to your own thread and read connectedDisplays() there. Replaces the
+    // previous handler; nullptr removes it. A list that changes only when told ignores it.
+    virtual void setChangedHandler(std::function<void()> /*handler*/) {}
 };
 
 }  // namespace pivora

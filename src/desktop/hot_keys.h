@@ -70,6 +70,12 @@ public:
     // The text the key types on the current keyboard layout without modifiers, for display
     // texts; none when it types no printable text or is not a key the backend knows.
     virtual std::optional<std::string> keyText(std::uint32_t keyCode) = 0;
+
+    // The handler runs on the backend's thread after the keyboard mapping changed (another
+    // layout, keys remapped), when keyText() may answer otherwise; post from it to your own
+    // thread. Replaces the previous one; nullptr removes it. A backend whose mapping never
+    // changes ignores it.
+    virtual void setKeymapChangedHandler(std::function<void()> /*handler*/) {}
 };
 
 }  // namespace pivora

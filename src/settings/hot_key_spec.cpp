@@ -42,29 +42,31 @@ constexpr std::array<KeyName, 25> keyNames{{
     {100, "F8", "F8"},   {101, "F9", "F9"},     {109, "F10", "F10"},     {103, "F11", "F11"},  {111, "F12", "F12"},
 }};
 
+// Keys the stored text describes by what they type (or by number) but the interface names,
+// as the desktop does: the same text on every layout, and keypad keys told from the others.
+constexpr std::array<std::pair<std::uint32_t, std::string_view>, 19> shownOnlyNames{{
+    {0x35, "Escape"},   {0x72, "Insert"},       {0x52, "Keypad 0"}, {0x53, "Keypad 1"}, {0x54, "Keypad 2"},
+    {0x55, "Keypad 3"}, {0x56, "Keypad 4"},     {0x57, "Keypad 5"}, {0x58, "Keypad 6"}, {0x59, "Keypad 7"},
+    {0x5B, "Keypad 8"}, {0x5C, "Keypad 9"},     {0x41, "Keypad ."}, {0x43, "Keypad *"}, {0x45, "Keypad +"},
+    {0x4B, "Keypad /"}, {0x4C, "Keypad Enter"}, {0x4E, "Keypad -"}, {0x51, "Keypad ="},
+}};
+
 const KeyName* namedKey(std::uint32_t keyCode) {
     const auto found = std::ranges::find(keyNames, keyCode, &KeyName::keyCode);
     return found == keyNames.end() ? nullptr : &*found;
+}
+
+std::optional<std::string_view> shownName(std::uint32_t keyCode) {
+    if (const KeyName* key = namedKey(keyCode)) return key->name;
+    const auto found = std::ranges::find(shownOnlyNames, keyCode, &std::pair<std::uint32_t, std::string_view>::first);
+    if (found == shownOnlyNames.end()) return std::nullopt;
+    return found->second;
 }
 
 std::string hexKeyText(std::uint32_t keyCode) {
     char hex[16];
     std::snprintf(hex, sizeof hex, "key 0x%X", static_cast<unsigned>(keyCode));
     return hex;
-}
-
-// The stored text without the modifier symbols it starts with.
-std::string_view pastModifierSymbols(std::string_view text) {
-    for (bool stripped = true; stripped;) {
-        stripped = false;
-        for (const ModifierRow& row : modifierRows) {
-            if (text.starts_with(row.symbol)) {
-                text.remove_prefix(row.symbol.size());
-                stripped = true;
-            }
-        }
-    }
-    return text;
 }
 
 constexpr std::array<std::pair<std::uint32_t, std::string_view>, 47> usLayout{{
@@ -166,14 +168,16 @@ std::string HotKeySpec::describe(std::uint32_t keyCode, EventFlags flags, const 
     return text + hexKeyText(keyCode);
 }
 
-std::string HotKeySpec::shownText() const {
+std::string HotKeySpec::shownText(const KeyText& keyText) const {
     std::string text;
     for (const ModifierRow& row : modifierRows) {
         if ((modifiers & row.hotKeyBit) != 0) text += std::string(row.name) + "+";
     }
-    if (const KeyName* key = namedKey(keyCode)) return text + std::string(key->name);
-    const std::string_view typed = pastModifierSymbols(display);
-    return text + (typed.empty() ? hexKeyText(keyCode) : std::string(typed));
+    if (const std::optional<std::string_view> name = shownName(keyCode)) return text + std::string(*name);
+    if (const std::optional<std::string> typed = keyText ? keyText(keyCode) : std::nullopt; typed && !typed->empty()) {
+        return text + upperCased(*typed);
+    }
+    return text + hexKeyText(keyCode);
 }
 
 std::optional<std::string> usLayoutKeyText(std::uint32_t keyCode) {

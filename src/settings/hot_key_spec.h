@@ -35,9 +35,10 @@ struct HotKeySpec {
 
     // The shortcut as the interface shows it, "Ctrl+Alt+K": the desktop's names of the
     // modifiers in `modifiers` (Ctrl, Alt, Shift, Super, in that order), then the key's name
-    // for a key with a fixed one, else the stored text past its modifier symbols (the text
-    // the key typed when it was recorded), else "key 0x" and the key code.
-    std::string shownText() const;
+    // for a key with a fixed one (arrows, editing, navigation, function and keypad keys),
+    // else what the key types now from `keyText` in upper case, else "key 0x" and the key
+    // code. The stored text plays no part: it may be written by hand or under another layout.
+    std::string shownText(const KeyText& keyText) const;
 };
 
 // The US layout's texts of the letter, digit and punctuation keys, for a desktop that cannot

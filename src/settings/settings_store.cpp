@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <tuple>
+#include <utility>
 
 #include "log/log.h"
 #include "settings/point_text.h"
@@ -18,6 +20,8 @@ constexpr std::array<std::string_view, 2> displaySettingsOfEarlierLaunches{
     SettingsKey::displayModelVersion,
     SettingsKey::enabledMonitors,
 };
+
+constexpr DragRegisterKey defaultDragKey{DragRegisterKey::command | DragRegisterKey::shift};
 
 std::set<std::string> readSet(const Defaults& defaults, std::string_view key) {
     const auto list = defaults.getStringList(key);
@@ -38,6 +42,14 @@ std::map<std::string, LayoutPreset> readLayouts(const Defaults& defaults) {
 
 SettingsStore::SettingsStore(Defaults& defaults, Log& log, const DisplayRegistry& displays)
     : defaults_(defaults), log_(log), displays_(displays) {
+    const std::string legacy = defaults_.getString(SettingsKey::layoutPreset).value_or("");
+    legacyLayoutPreset_ = LayoutPreset::fromRawValue(legacy).value_or(LayoutPreset::leftRight);
+    hadDisplaySettingsAtLaunch_ = std::ranges::any_of(displaySettingsOfEarlierLaunches,
+                                                      [&](std::string_view key) { return defaults_.contains(key); });
+    readSettings();
+}
+
+void SettingsStore::readSettings() {
     const std::string mouse = defaults_.getString(SettingsKey::mouseMode).value_or("");
     mouseMode_ = MouseSwitchMode::fromRawValue(mouse).value_or(MouseSwitchMode::leftButton);
     const std::string monitor = defaults_.getString(SettingsKey::monitorSwitchMode).value_or("");
@@ -46,16 +58,13 @@ SettingsStore::SettingsStore(Defaults& defaults, Log& log, const DisplayRegistry
     if (monitorMode_.conflicts(mouseMode_)) monitorMode_ = MonitorSwitchMode::off;
 
     const std::string drag = defaults_.getString(SettingsKey::dragKey).value_or("");
-    dragKey_ = DragRegisterKey::fromRawValue(drag).value_or(dragKey_);
+    dragKey_ = DragRegisterKey::fromRawValue(drag).value_or(defaultDragKey);
+    dragUnregisterKey_.reset();
     if (const auto unregister = defaults_.getString(SettingsKey::dragUnregisterKey)) {
         dragUnregisterKey_ = DragRegisterKey::fromRawValue(*unregister);
     }
 
-    const std::string legacy = defaults_.getString(SettingsKey::layoutPreset).value_or("");
-    legacyLayoutPreset_ = LayoutPreset::fromRawValue(legacy).value_or(LayoutPreset::leftRight);
     settingsMonitorID_ = defaults_.getString(SettingsKey::settingsMonitorID);
-    hadDisplaySettingsAtLaunch_ = std::ranges::any_of(displaySettingsOfEarlierLaunches,
-                                                      [&](std::string_view key) { return defaults_.contains(key); });
     enabledMonitors_ = readSet(defaults_, SettingsKey::enabledMonitors);
     knownMonitors_ = readSet(defaults_, SettingsKey::knownMonitors);
     keyboardTargetID_ = defaults_.getString(SettingsKey::keyboardTargetDisplay);
@@ -65,9 +74,27 @@ SettingsStore::SettingsStore(Defaults& defaults, Log& log, const DisplayRegistry
     readHotkeys();
 }
 
+void SettingsStore::readAgain() {
+    const auto modes = std::pair(mouseMode_, monitorMode_);
+    const HotKeyTable hotkeys = hotkeys_;
+    const PaletteMode palette = paletteMode_;
+    const auto displaySettings = [this] {
+        return std::tuple(monitorLayouts_, enabledMonitors_, knownMonitors_, keyboardTargetID_, settingsMonitorID_);
+    };
+    const auto displaysBefore = displaySettings();
+    readSettings();
+    // Each hook once, for what the new text changed; the drag keys are read where they are used.
+    if (modes != std::pair(mouseMode_, monitorMode_) && onMouseModeChanged) onMouseModeChanged();
+    if (hotkeys != hotkeys_ && onHotkeysChanged) onHotkeysChanged();
+    if (palette != paletteMode_ && onPaletteChanged) onPaletteChanged();
+    if (displaysBefore != displaySettings() && onDisplaysChanged) onDisplaysChanged();
+    if (onChanged) onChanged();
+}
+
 // The register shortcuts can only be written by hand; a mistake there must not go unnoticed.
 // The stored text is kept as it is until a shortcut changes.
 void SettingsStore::readHotkeys() {
+    hotkeys_.clear();
     if (!defaults_.contains(SettingsKey::hotkeys)) return;
     std::string why = "not a text";
     if (const auto text = defaults_.getString(SettingsKey::hotkeys)) {
@@ -170,7 +197,7 @@ void SettingsStore::resetHotkeys() {
 
 std::string SettingsStore::display(HotKeyAction action) const {
     const auto found = hotkeys_.find(action);
-    return found == hotkeys_.end() ? "未設定" : found->second.shownText();
+    return found == hotkeys_.end() ? "未設定" : found->second.shownText(keyText);
 }
 
 void SettingsStore::saveHotkeys() { defaults_.setString(SettingsKey::hotkeys, encodeHotKeyTable(hotkeys_)); }

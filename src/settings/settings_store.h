@@ -39,6 +39,11 @@ public:
 
     Defaults& defaults() const { return defaults_; }
 
+    // Takes the settings the defaults hold now (after a hand edit of the file), writing
+    // nothing, and calls the hook of each kind of setting that changed, then onChanged.
+    // The launch facts (the legacy layout, display settings at launch) stay as they were.
+    void readAgain();
+
     // Hooks, installed by the application shell at start-up; each runs after the change it
     // reports is stored and logged. Unset hooks are skipped.
     std::function<void()> onMouseModeChanged;      // either wheel mode was assigned
@@ -49,6 +54,8 @@ public:
     // After every stored change, following the hook above that reports it: the settings
     // window's sections draw again from it.
     std::function<void()> onChanged;
+    // The text a key types on the keyboard layout in use, for the shown shortcut texts.
+    KeyText keyText = usLayoutKeyText;
     // The identifiers of the displays the shell lists, in its order.
     std::function<std::vector<std::string>()> connectedMonitorIDs = [] { return std::vector<std::string>{}; };
 
@@ -76,8 +83,8 @@ public:
     void setHotkey(HotKeyAction action, std::optional<HotKeySpec> spec);
     // Unbinds every action but the two register actions; stores, calls onHotkeysChanged.
     void resetHotkeys();
-    // The shortcut as the settings grid and the menus show it ("Ctrl+Alt+K"); "未設定"
-    // without one.
+    // The shortcut as the settings grid and the menus show it ("Ctrl+Alt+K"), its key named
+    // through keyText; "未設定" without one.
     std::string display(HotKeyAction action) const;
 
     // --- Display palette.
@@ -134,6 +141,7 @@ public:
     std::optional<MonitorInfo> effectiveMonitor(const std::vector<MonitorInfo>& monitors) const;
 
 private:
+    void readSettings();
     void setDragKey(DragRegisterKey key);
     void setDragUnregisterKey(std::optional<DragRegisterKey> key);
     void setKeyboardTargetID(std::optional<std::string> id);
@@ -150,7 +158,7 @@ private:
 
     MouseSwitchMode mouseMode_ = MouseSwitchMode::leftButton;
     MonitorSwitchMode monitorMode_ = MonitorSwitchMode::rightButton;
-    DragRegisterKey dragKey_{DragRegisterKey::command | DragRegisterKey::shift};
+    DragRegisterKey dragKey_;
     std::optional<DragRegisterKey> dragUnregisterKey_;
     HotKeyTable hotkeys_;
     LayoutPreset legacyLayoutPreset_;

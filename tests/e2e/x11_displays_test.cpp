@@ -1,5 +1,6 @@
 // Displays on X11: RandR monitors, the work area the tray host leaves, and EDID facts
 // read from the output.
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 
@@ -15,7 +16,9 @@ class DisplaysTest : public X11DesktopTest {
 protected:
     void TearDown() override {
         // Back to the one monitor Xvfb starts with, for the next test.
-        std::system("xrandr --delmonitor left >/dev/null 2>&1; xrandr --delmonitor right >/dev/null 2>&1");
+        std::system(
+            "xrandr --delmonitor left >/dev/null 2>&1; xrandr --delmonitor right >/dev/null 2>&1; "
+            "xrandr --delmonitor solo >/dev/null 2>&1; xrandr --output screen --auto >/dev/null 2>&1");
         command("edid -");
         X11DesktopTest::TearDown();
     }
@@ -111,6 +114,34 @@ TEST_F(DisplaysTest, EachMonitorGetsItsShareOfTheWorkArea) {
     EXPECT_EQ(displays[1].outputName, "");
     EXPECT_EQ(displays[1].frame, (Rect{960, 0, 960, 1080}));
     EXPECT_NE(displays[0].number, displays[1].number);
+}
+
+// The server's notifications say when to read again, also when the last monitor goes and
+// the root screen takes over, where no screen of a toolkit changes.
+TEST_F(DisplaysTest, EveryMonitorChangeIsReportedAsItHappens) {
+    std::atomic<int> changes = 0;
+    desktop_->displays().setChangedHandler([&] { ++changes; });
+    const auto reportedAfter = [&](const char* command) {
+        const int before = changes;
+        EXPECT_EQ(std::system(command), 0) << command;
+        return eventually([&] { return changes > before; });
+    };
+    EXPECT_TRUE(reportedAfter("xrandr --setmonitor solo 1920/508x1080/286+0+0 none"));
+    EXPECT_TRUE(reportedAfter("xrandr --fb 1920x1080 --output screen --off"));
+    std::vector<DisplayFacts> displays = desktop_->displays().connectedDisplays();
+    ASSERT_EQ(displays.size(), 1u);
+    EXPECT_EQ(displays[0].monitorName, "solo");
+
+    EXPECT_TRUE(reportedAfter("xrandr --delmonitor solo"));
+    displays = desktop_->displays().connectedDisplays();
+    ASSERT_EQ(displays.size(), 1u);
+    EXPECT_EQ(displays[0].source, "the root screen with the work area (RandR reports no monitor)");
+
+    EXPECT_TRUE(reportedAfter("xrandr --output screen --auto"));
+    displays = desktop_->displays().connectedDisplays();
+    ASSERT_EQ(displays.size(), 1u);
+    EXPECT_EQ(displays[0].source, "RandR 1.5 monitors");
+    desktop_->displays().setChangedHandler(nullptr);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <xkbcommon/xkbcommon-x11.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <deque>
@@ -97,6 +98,7 @@ protected:
         if (fastRepeat_) {
             EXPECT_EQ(std::system("xset r rate 660 25"), 0);
         }
+        if (otherLayout_) EXPECT_EQ(std::system("setxkbmap us"), 0);
         center_.reset();
     }
 
@@ -168,6 +170,7 @@ protected:
     std::deque<HotKeyAction> performed_;
     std::uint16_t numLockMask_ = XCB_MOD_MASK_2;  // where the default keymap has Num Lock
     bool fastRepeat_ = false;
+    bool otherLayout_ = false;  // the server's US layout comes back at the end
 };
 
 // ⌃⌘1 for the left slot's next window, ⌥F5 for the right slot's.
@@ -412,6 +415,27 @@ TEST_F(HotKeysTest, KeyTextsComeFromTheLayoutAndFollowAMappingChange) {
     EXPECT_TRUE(textOfA("q"));
     ASSERT_TRUE(keyboard_.setSymbols(xKey(KEY_A), 'a', 'A'));
     EXPECT_TRUE(textOfA("a"));
+}
+
+// A shortcut is shown with the name its key has on the layout in use, the one that fires
+// it: the stored text, recorded under the US layout, names the key beside T as Y.
+TEST_F(HotKeysTest, TheShownShortcutFollowsTheLayoutToTheKeyThatFiresIt) {
+    loadShortcuts(R"({"3":{"keyCode":16,"modifiers":4352,"display":"⌃⌘Y"}})");
+    store_->keyText = [this](std::uint32_t keyCode) { return desktop_->hotKeys().keyText(keyCode); };
+    EXPECT_EQ(store_->display(A::leftNext), "Ctrl+Super+Y");
+    std::atomic<bool> mappingChanged = false;
+    desktop_->hotKeys().setKeymapChangedHandler([&] { mappingChanged = true; });
+
+    otherLayout_ = true;
+    ASSERT_EQ(std::system("setxkbmap de"), 0);
+    const auto end = deadline();
+    while (!mappingChanged && Clock::now() < end) {
+    }
+    desktop_->hotKeys().setKeymapChangedHandler(nullptr);
+    ASSERT_TRUE(mappingChanged) << "no word of the new layout";
+    EXPECT_EQ(store_->display(A::leftNext), "Ctrl+Super+Z");
+    keyboard_.type(xKey(KEY_Y), {K::controlKey, K::superKey});
+    EXPECT_EQ(next(), "SWITCH_LEFT");
 }
 
 // The table's XKB names find the same keys as its evdev codes on this evdev server, so the

@@ -68,31 +68,48 @@ TEST(HotKeySpecTest, DescribeShowsModifierSymbolsThenTheKey) {
     }
 }
 
-// The interface names the keys as the desktop does; the stored text keeps its symbols.
-TEST(HotKeySpecTest, TheShownTextNamesTheModifiersAndTheKey) {
+// The interface names the key from its code on the layout in use: the stored text may be
+// written by hand, mistyped, or recorded under another layout.
+TEST(HotKeySpecTest, TheShownTextNamesTheModifiersAndTheKeyOfTheLayoutInUse) {
     namespace M = HotKeyModifier;
+    // The German layout trades the Y and Z positions and types ü beside P.
+    const KeyText german = [](std::uint32_t keyCode) -> std::optional<std::string> {
+        if (keyCode == 0x10) return "z";
+        if (keyCode == 0x06) return "y";
+        if (keyCode == 0x21) return "ü";
+        return usLayoutKeyText(keyCode);
+    };
     struct Case {
         const char* name;
         HotKeySpec spec;
+        KeyText keyText;
         std::string shown;
     };
     const std::vector<Case> cases{
-        {"recorded letter", {0x28, M::control | M::option, "⌃⌥K"}, "Ctrl+Alt+K"},
+        {"recorded letter", {0x28, M::control | M::option, "⌃⌥K"}, usLayoutKeyText, "Ctrl+Alt+K"},
         {"all four in fixed order",
          {0x0C, M::command | M::shift | M::option | M::control, "⌃⌥⇧⌘Q"},
+         usLayoutKeyText,
          "Ctrl+Alt+Shift+Super+Q"},
-        {"arrow", {123, M::command, "⌘←"}, "Super+Left"},
-        {"page down", {121, M::shift, "⇧⇟"}, "Shift+Page Down"},
-        {"return", {36, M::control, "⌃↩"}, "Ctrl+Return"},
-        {"function key", {111, 0, "F12"}, "F12"},
-        {"modifiers from the mask, not the text", {0x12, M::control, "⌘1"}, "Ctrl+1"},
-        {"hand-written text without symbols", {0x12, M::control | M::option, "1"}, "Ctrl+Alt+1"},
-        {"no key text", {0x32, M::option, ""}, "Alt+key 0x32"},
-        {"non-ASCII key text", {0x21, M::control, "⌃Ü"}, "Ctrl+Ü"},
+        {"arrow", {123, M::command, "⌘←"}, usLayoutKeyText, "Super+Left"},
+        {"page down", {121, M::shift, "⇧⇟"}, usLayoutKeyText, "Shift+Page Down"},
+        {"return", {36, M::control, "⌃↩"}, usLayoutKeyText, "Ctrl+Return"},
+        {"function key", {111, 0, "F12"}, usLayoutKeyText, "F12"},
+        {"escape", {0x35, M::control, "⌃key 0x35"}, usLayoutKeyText, "Ctrl+Escape"},
+        {"keypad digit", {0x53, M::control, "⌃key 0x53"}, usLayoutKeyText, "Ctrl+Keypad 1"},
+        {"keypad enter", {0x4C, M::option, "⌥key 0x4C"}, usLayoutKeyText, "Alt+Keypad Enter"},
+        {"modifiers from the mask, not the text", {0x12, M::control, "⌘1"}, usLayoutKeyText, "Ctrl+1"},
+        {"hand-written shown text", {0x12, M::control | M::option, "Ctrl+Alt+1"}, usLayoutKeyText, "Ctrl+Alt+1"},
+        {"empty stored text", {0x13, M::control | M::option, ""}, usLayoutKeyText, "Ctrl+Alt+2"},
+        {"mistyped stored text", {0x14, M::control | M::option, "⌃⌥X"}, usLayoutKeyText, "Ctrl+Alt+3"},
+        {"recorded under the US layout, shown under German", {0x10, M::control, "⌃Y"}, german, "Ctrl+Z"},
+        {"non-ASCII key text", {0x21, M::control, "⌃["}, german, "Ctrl+Ü"},
+        {"key that types nothing", {0x0A, M::option, "⌥§"}, usLayoutKeyText, "Alt+key 0xA"},
+        {"no layout at all", {0x00, M::option, "⌥A"}, KeyText{}, "Alt+key 0x0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(c.spec.shownText(), c.shown);
+        EXPECT_EQ(c.spec.shownText(c.keyText), c.shown);
     }
 }
 

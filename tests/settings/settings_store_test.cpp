@@ -305,6 +305,17 @@ TEST_F(SettingsStoreTest, BindingAShortcutTakesItFromTheActionThatHadIt) {
     EXPECT_EQ(store().display(A::rightNext), "未設定");
 }
 
+// The shown text asks the layout in use at every call, whatever the stored text says.
+TEST_F(SettingsStoreTest, TheShownShortcutNamesItsKeyFromTheLayoutInUse) {
+    store().setHotkey(A::leftNext, HotKeySpec{0x10, HotKeyModifier::control, "⌃Y"});
+    EXPECT_EQ(store().display(A::leftNext), "Ctrl+Y");
+    store().keyText = [](std::uint32_t keyCode) -> std::optional<std::string> {
+        return keyCode == 0x10 ? std::optional<std::string>("z") : std::nullopt;
+    };
+    EXPECT_EQ(store().display(A::leftNext), "Ctrl+Z");
+    EXPECT_EQ(decodeHotKeyTable(file()["hotkeys"].get<std::string>())->at(A::leftNext).display, "⌃Y");
+}
+
 TEST_F(SettingsStoreTest, ASameKeyWithOtherModifiersIsAnotherShortcut) {
     store().setHotkey(A::rightNext, HotKeySpec{123, HotKeyModifier::control, "⌃←"});
     store().setHotkey(A::leftNext, commandLeft);
@@ -362,6 +373,40 @@ TEST_F(SettingsStoreTest, ThePaletteOriginIsReadAtEveryUse) {
     EXPECT_EQ(store().paletteOrigin(), (Point{-20, 300.5}));
     defaults().setString("monitorPaletteOrigin", "somewhere");
     EXPECT_EQ(store().paletteOrigin(), std::nullopt);
+}
+
+// A hand edit of the file while the program runs: the store takes it when the defaults
+// say so, and reports each kind of setting that changed once.
+TEST_F(SettingsStoreTest, AHandEditIsTakenWhenTheDefaultsAreReadAgain) {
+    const MonitorInfo alpha = monitor("display-alpha", "Alpha", true);
+    connected = {alpha.id};
+    SettingsStore& s = store();
+    s.setHotkey(A::leftNext, commandLeft);
+    s.setLayout(LayoutPreset::grid2x2, alpha);
+    nlohmann::json edited = file();
+    edited["mouseMode"] = "off";
+    edited["dragKey"] = "control";
+    edited.erase("hotkeys");
+    config.writeDefaults(edited.dump());
+    // Any change through the defaults finds the edit first.
+    int editsSeen = 0;
+    defaults().setChangedElsewhereHandler([&] { ++editsSeen; });
+    defaults().setString("registrations", "[]");
+    ASSERT_EQ(editsSeen, 1);
+    forgetSoFar();
+
+    s.readAgain();
+    EXPECT_EQ(s.mouseMode(), MouseSwitchMode::off);
+    EXPECT_EQ(s.dragKey(), K(8));
+    EXPECT_TRUE(s.hotkeys().empty());
+    EXPECT_EQ(s.layout(alpha), LayoutPreset::grid2x2);
+    EXPECT_EQ(hooks, (Lines{"mouseMode", "hotkeys"}));
+    EXPECT_TRUE(lines().empty());
+    EXPECT_EQ(file()["mouseMode"], "off");
+
+    forgetSoFar();
+    s.readAgain();
+    EXPECT_TRUE(hooks.empty());
 }
 
 }  // namespace

@@ -24,17 +24,30 @@ namespace {
 
 std::string errorText(int error) { return std::strerror(error); }
 
-// The whole file; none with the error text when it cannot be read, none without one when
-// it does not exist.
+JsonFileDefaults::FileStamp stampOf(const struct stat& info) {
+    return {info.st_dev, info.st_ino, info.st_size, info.st_mtim.tv_sec, info.st_mtim.tv_nsec};
+}
+
+// The stamp of the open file; none when it cannot be told.
+std::optional<JsonFileDefaults::FileStamp> stampOf(int fd) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return std::nullopt;
+    return stampOf(info);
+}
+
+// The whole file and its stamp; none with the error text when it cannot be read, none
+// without one when it does not exist.
 struct ReadResult {
     std::optional<std::string> text;
     std::string error;
+    std::optional<JsonFileDefaults::FileStamp> stamp;
 };
 
 ReadResult readFile(const std::filesystem::path& file) {
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     // ENOTDIR: a part of the path is a file, so there is no defaults file either.
-    if (fd < 0) return {std::nullopt, errno == ENOENT || errno == ENOTDIR ? std::string() : errorText(errno)};
+    if (fd < 0) return {std::nullopt, errno == ENOENT || errno == ENOTDIR ? std::string() : errorText(errno), {}};
+    const std::optional<JsonFileDefaults::FileStamp> stamp = stampOf(fd);
     std::string text;
     char buffer[65536];
     for (;;) {
@@ -43,13 +56,25 @@ ReadResult readFile(const std::filesystem::path& file) {
         if (count < 0) {
             const int error = errno;
             ::close(fd);
-            return {std::nullopt, errorText(error)};
+            return {std::nullopt, errorText(error), stamp};
         }
         if (count == 0) break;
         text.append(buffer, static_cast<std::size_t>(count));
     }
     ::close(fd);
-    return {std::move(text), {}};
+    return {std::move(text), {}, stamp};
+}
+
+// The parsed object, or none with why not.
+std::optional<nlohmann::json> parseObject(const std::string& text, std::string& reason) {
+    try {
+        nlohmann::json parsed = nlohmann::json::parse(text);
+        if (parsed.is_object()) return parsed;
+        reason = "top level is not an object";
+    } catch (const nlohmann::json::parse_error& e) {
+        reason = "not JSON at byte " + std::to_string(e.byte);
+    }
+    return std::nullopt;
 }
 
 bool writeAll(int fd, std::string_view text) {
@@ -63,8 +88,10 @@ bool writeAll(int fd, std::string_view text) {
 }
 
 // Replaces `file` by a file holding `text` so that readers, and the disk after a crash, see
-// the old or the new content whole. Returns the error text, empty on success.
-std::string replaceAtomically(const std::filesystem::path& file, std::string_view text) {
+// the old or the new content whole. Returns the error text, empty on success; `stamp` is
+// the new file's.
+std::string replaceAtomically(const std::filesystem::path& file, std::string_view text,
+                              std::optional<JsonFileDefaults::FileStamp>& stamp) {
     const std::filesystem::path folder = file.parent_path();
     if (!prepareFolder(folder)) return "cannot create folder " + folder.string();
     std::string temporary = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
@@ -77,6 +104,8 @@ std::string replaceAtomically(const std::filesystem::path& file, std::string_vie
         error = "write: " + errorText(errno);
     } else if (::fsync(fd) != 0) {
         error = "fsync: " + errorText(errno);
+    } else {
+        stamp = stampOf(fd);
     }
     if (::close(fd) != 0 && error.empty()) error = "close: " + errorText(errno);
     if (error.empty() && ::rename(temporary.c_str(), file.c_str()) != 0) error = "rename: " + errorText(errno);
@@ -115,6 +144,17 @@ std::string utcStamp() {
     return text;
 }
 
+// Writes `text` to a new file `to`, never over an existing one; errno is set on failure.
+bool copyNoReplace(std::string_view text, const std::filesystem::path& to) {
+    const int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    const bool written = writeAll(fd, text);
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return written;
+}
+
 // Renames without replacing an existing file; errno is set on failure.
 bool renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to) {
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
@@ -138,24 +178,50 @@ JsonFileDefaults::JsonFileDefaults(std::filesystem::path file, Log& log) : file_
 
 void JsonFileDefaults::load() {
     ReadResult read = readFile(file_);
+    seen_ = read.stamp;
     if (!read.text && read.error.empty()) return;  // no file yet: nothing saved so far
     std::string reason = read.error;
     if (read.text) {
-        try {
-            Json parsed = Json::parse(*read.text);
-            if (parsed.is_object()) {
-                values_ = std::move(parsed);
-                return;
-            }
-            reason = "top level is not an object";
-        } catch (const Json::parse_error& e) {
-            reason = "not JSON at byte " + std::to_string(e.byte);
+        if (std::optional<Json> parsed = parseObject(*read.text, reason)) {
+            values_ = std::move(*parsed);
+            return;
         }
     }
+    setAside(read.text, reason, "starting from defaults");
+}
+
+bool JsonFileDefaults::readAgainIfChanged() {
+    struct stat info {};
+    // A file removed by hand is written anew from what is in use; something else in its
+    // place (a folder) is no edit, and the write tells what is wrong.
+    if (::stat(file_.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    if (seen_ == stampOf(info)) return false;
+    ReadResult read = readFile(file_);
+    seen_ = read.stamp;
+    if (!read.text && read.error.empty()) return false;
+    std::string reason = read.error;
+    if (read.text) {
+        if (std::optional<Json> parsed = parseObject(*read.text, reason)) {
+            values_ = std::move(*parsed);
+            writable_ = true;
+            log_.write("DEFAULTS: " + file_.string() + " changed on disk; read again");
+            return true;
+        }
+    }
+    // What the program holds is all there is of the settings now; the damaged text is kept.
+    setAside(read.text, reason, "keeping the values in use");
+    return false;
+}
+
+void JsonFileDefaults::setAside(const std::optional<std::string>& damaged, const std::string& reason,
+                                std::string_view outcome) {
+    // A link (a dotfiles folder) stays in place, so a copy of its text is set aside instead.
+    const bool link = std::filesystem::is_symlink(file_);
     int error = 0;
-    if (const std::optional<std::filesystem::path> aside = moveAside(error)) {
-        log_.write("DEFAULTS: " + file_.string() + " unreadable (" + reason + "); moved aside to " + aside->string() +
-                   ", starting from defaults");
+    if (const std::optional<std::filesystem::path> aside = moveAside(link ? damaged : std::nullopt, link, error)) {
+        writable_ = true;
+        log_.write("DEFAULTS: " + file_.string() + " unreadable (" + reason + "); " + (link ? "copied" : "moved") +
+                   " aside to " + aside->string() + ", " + std::string(outcome));
         return;
     }
     writable_ = false;
@@ -163,12 +229,18 @@ void JsonFileDefaults::load() {
                errorText(error) + "); left in place, changes will not be saved");
 }
 
-std::optional<std::filesystem::path> JsonFileDefaults::moveAside(int& error) {
+std::optional<std::filesystem::path> JsonFileDefaults::moveAside(const std::optional<std::string>& copy, bool link,
+                                                                 int& error) {
+    // A link whose text could not be read has nothing to copy; replacing it would lose it.
+    if (link && !copy) {
+        error = EACCES;
+        return std::nullopt;
+    }
     const std::string stem = file_.string() + ".corrupt-" + utcStamp();
     // Two unreadable files within one second get numbered names.
     for (int attempt = 1; attempt <= 100; ++attempt) {
         const std::filesystem::path aside = attempt == 1 ? stem : stem + "-" + std::to_string(attempt);
-        if (renameNoReplace(file_, aside)) return aside;
+        if (link ? copyNoReplace(*copy, aside) : renameNoReplace(file_, aside)) return aside;
         error = errno;
         if (error != EEXIST) return std::nullopt;
     }
@@ -241,32 +313,52 @@ bool JsonFileDefaults::setStringMap(std::string_view key, const std::map<std::st
 }
 
 bool JsonFileDefaults::remove(std::string_view key) {
-    std::lock_guard lock(mutex_);
-    if (values_.erase(std::string(key)) == 0) return writable_;
-    return store();
+    return change([&](Json& values) { return values.erase(std::string(key)) != 0; });
 }
 
 bool JsonFileDefaults::rename(std::string_view key, std::string_view newKey) {
-    std::lock_guard lock(mutex_);
-    const auto found = values_.find(std::string(key));
-    if (found == values_.end()) return writable_;
-    Json value = std::move(*found);
-    values_.erase(found);
-    values_[std::string(newKey)] = std::move(value);
-    return store();
+    return change([&](Json& values) {
+        const auto found = values.find(std::string(key));
+        if (found == values.end()) return false;
+        Json value = std::move(*found);
+        values.erase(found);
+        values[std::string(newKey)] = std::move(value);
+        return true;
+    });
 }
 
 bool JsonFileDefaults::set(std::string_view key, Json value) {
+    return change([&](Json& values) {
+        values[std::string(key)] = std::move(value);
+        return true;
+    });
+}
+
+void JsonFileDefaults::setChangedElsewhereHandler(std::function<void()> handler) {
     std::lock_guard lock(mutex_);
-    values_[std::string(key)] = std::move(value);
-    return store();
+    changedElsewhere_ = std::move(handler);
+}
+
+bool JsonFileDefaults::change(const std::function<bool(Json&)>& edit) {
+    bool stored = false;
+    std::function<void()> notify;
+    {
+        std::lock_guard lock(mutex_);
+        // A hand edit since the last read or write is taken first, so that it is not undone.
+        if (readAgainIfChanged()) notify = changedElsewhere_;
+        stored = edit(values_) ? store() : writable_;
+    }
+    if (notify) notify();
+    return stored;
 }
 
 bool JsonFileDefaults::store() {
     if (!writable_) return false;
     // Ill-formed UTF-8 would make the whole dump fail; it is written as U+FFFD instead.
     const std::string text = values_.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
-    const std::string error = replaceAtomically(linkTarget(file_), text);
+    std::optional<FileStamp> stamp;
+    const std::string error = replaceAtomically(linkTarget(file_), text, stamp);
+    if (error.empty()) seen_ = stamp;
     // A full or read-only disk fails every change alike: said once, and once when it is over.
     if (error.empty()) {
         if (failing_) log_.write("DEFAULTS: saved " + file_.string() + " again");

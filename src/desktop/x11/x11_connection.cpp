@@ -48,7 +48,10 @@ std::unique_ptr<X11Connection> X11Connection::open(const std::string& displayNam
 
     // Frames come and go as children of root: SubstructureNotify shows their configure and
     // destroy events; PropertyChange shows _NET_ACTIVE_WINDOW and _NET_CLIENT_LIST.
-    const std::uint32_t rootMask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
+    // StructureNotify shows root's own ConfigureNotify, the server's only word of a RandR
+    // monitor set or deleted by a client.
+    const std::uint32_t rootMask =
+        XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
     const xcb_void_cookie_t selected = xcb_change_window_attributes_checked(events, root, XCB_CW_EVENT_MASK, &rootMask);
     // Our own window: never mapped; receives the PropertyNotify of server-time requests
     // and the wake-up at shutdown.

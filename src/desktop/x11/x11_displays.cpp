@@ -60,6 +60,33 @@ X11Displays::X11Displays(X11Connection& connection) : connection_(connection) {
     Reply<xcb_randr_query_version_reply_t> version(
         xcb_randr_query_version_reply(c, xcb_randr_query_version(c, 1, 5), nullptr));
     monitorsSupported_ = version && (version->major_version > 1 || version->minor_version >= 5);
+    // The events arrive on the event thread's connection, which must announce its own version.
+    xcb_connection_t* events = connection_.eventsRaw();
+    const xcb_query_extension_reply_t* eventsExtension = xcb_get_extension_data(events, &xcb_randr_id);
+    Reply<xcb_randr_query_version_reply_t> eventsVersion(
+        xcb_randr_query_version_reply(events, xcb_randr_query_version(events, 1, 5), nullptr));
+    if (!eventsExtension || !eventsExtension->present || !eventsVersion) return;
+    // Outputs and CRTCs switched on or off, resized or moved come as RandR's notifies; a
+    // monitor set or deleted by a client (RandR 1.5) only as a ConfigureNotify of root.
+    const Reply<xcb_generic_error_t> error(xcb_request_check(
+        events, xcb_randr_select_input_checked(events, connection_.root(),
+                                               XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE |
+                                                   XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE |
+                                                   XCB_RANDR_NOTIFY_MASK_RESOURCE_CHANGE)));
+    if (error) return;
+    randrEventBase_ = eventsExtension->first_event;
+    connection_.addEventHandler([this](const xcb_generic_event_t& event) { handle(event); });
+}
+
+void X11Displays::handle(const xcb_generic_event_t& event) {
+    const std::uint8_t type = event.response_type & 0x7F;
+    const bool rootConfigured =
+        type == XCB_CONFIGURE_NOTIFY &&
+        reinterpret_cast<const xcb_configure_notify_event_t&>(event).window == connection_.root();
+    if (rootConfigured || type == randrEventBase_ + XCB_RANDR_SCREEN_CHANGE_NOTIFY ||
+        type == randrEventBase_ + XCB_RANDR_NOTIFY) {
+        changed_();
+    }
 }
 
 Rect X11Displays::workArea() {

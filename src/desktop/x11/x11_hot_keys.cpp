@@ -241,6 +241,7 @@ void X11HotKeys::mappingChanged() {
         // same keys for another id, or count as registered.
         for (const auto& [id, why] : lost) registrations_.erase(id);
     }
+    keymapChanged_();
     if (lost.empty()) return;
     std::lock_guard lock(handlerMutex_);
     if (!lostHandler_) return;

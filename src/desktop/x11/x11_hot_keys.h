@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 
+#include "desktop/handler_slot.h"
 #include "desktop/hot_keys.h"
 #include "desktop/x11/x11_connection.h"
 #include "desktop/x11/x11_key_grab.h"
@@ -36,6 +37,7 @@ public:
     bool unregisterHotKey(std::uint32_t id) override;
     void unregisterAll() override;
     std::optional<std::string> keyText(std::uint32_t keyCode) override;
+    void setKeymapChangedHandler(std::function<void()> handler) override { keymapChanged_.set(std::move(handler)); }
 
 private:
     struct ContextUnref {
@@ -76,6 +78,7 @@ private:
     std::mutex handlerMutex_;  // held while a handler runs
     PressedHandler handler_;
     LostHandler lostHandler_;
+    HandlerSlot<> keymapChanged_;
 };
 
 }  // namespace pivora

@@ -288,5 +288,77 @@ TEST_F(JsonFileDefaultsTest, AnUnreadableFileThatCannotBeMovedIsNeverOverwritten
         << lines[0];
 }
 
+TEST_F(JsonFileDefaultsTest, AHandEditWhileRunningIsReadAgainBeforeTheNextChange) {
+    config.writeDefaults(R"({"mouseMode": "leftButton", "dragKey": "command"})");
+    JsonFileDefaults d = open();
+    int notified = 0;
+    d.setChangedElsewhereHandler([&] { ++notified; });
+    EXPECT_TRUE(d.setString("registrations", "[]"));
+    EXPECT_EQ(notified, 0);
+    // An editor that writes a new file, and one that writes in place.
+    for (const bool replace : {true, false}) {
+        SCOPED_TRACE(replace ? "new file" : "in place");
+        const std::string edited =
+            R"({"mouseMode": "off", "registrations": "[]", "edited": )" + std::string(replace ? "1" : "2") + "}";
+        if (replace) std::filesystem::remove(config.defaultsFile());
+        config.writeDefaults(edited);
+        EXPECT_TRUE(d.setString("registrations", "[1]"));
+        EXPECT_EQ(stored()["mouseMode"], "off");
+        EXPECT_EQ(stored()["registrations"], "[1]");
+        EXPECT_FALSE(stored().contains("dragKey"));
+        EXPECT_EQ(d.getString("mouseMode"), "off");
+        const std::vector<std::string> lines = config.messages();
+        ASSERT_EQ(lines.size(), replace ? 1u : 2u);
+        EXPECT_EQ(lines.back(), "DEFAULTS: " + config.defaultsFile().string() + " changed on disk; read again");
+    }
+    EXPECT_EQ(notified, 2);
+    // Its own writes are no edit.
+    EXPECT_TRUE(d.remove("edited"));
+    EXPECT_EQ(notified, 2);
+}
+
+TEST_F(JsonFileDefaultsTest, AFileDamagedWhileRunningIsSetAsideAndTheValuesInUseAreKept) {
+    JsonFileDefaults d = open();
+    EXPECT_TRUE(d.setString("mouseMode", "option"));
+    config.writeDefaults(R"({"mouseMode": "off",)");
+    EXPECT_TRUE(d.setString("dragKey", "command"));
+
+    const std::filesystem::path folder = config.defaultsFile().parent_path();
+    const std::vector<std::string> aside = asideNames(folder);
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(readFile(folder / aside[0]), R"({"mouseMode": "off",)");
+    EXPECT_EQ(stored()["mouseMode"], "option");
+    EXPECT_EQ(stored()["dragKey"], "command");
+    const std::vector<std::string> lines = config.messages();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(lines[0].ends_with("; moved aside to " + (folder / aside[0]).string() + ", keeping the values in use"))
+        << lines[0];
+}
+
+TEST_F(JsonFileDefaultsTest, ADamagedLinkedFileStaysALinkAndACopyOfItsTextIsSetAside) {
+    const std::filesystem::path dotfiles = config.folder() / "dotfiles";
+    std::filesystem::create_directories(dotfiles);
+    std::ofstream(dotfiles / "ostrel.json") << R"({"mouseMode": "option",})";
+    const std::filesystem::path folder = config.defaultsFile().parent_path();
+    std::filesystem::create_directories(folder);
+    std::filesystem::create_symlink("../../dotfiles/ostrel.json", config.defaultsFile());
+
+    JsonFileDefaults d = open();
+    EXPECT_FALSE(d.contains("mouseMode"));
+    const std::vector<std::string> aside = asideNames(folder);
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_FALSE(std::filesystem::is_symlink(folder / aside[0]));
+    EXPECT_EQ(readFile(folder / aside[0]), R"({"mouseMode": "option",})");
+    const std::vector<std::string> lines = config.messages();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(lines[0].ends_with("; copied aside to " + (folder / aside[0]).string() + ", starting from defaults"))
+        << lines[0];
+
+    EXPECT_TRUE(d.setString("mouseMode", "off"));
+    EXPECT_TRUE(std::filesystem::is_symlink(config.defaultsFile()));
+    EXPECT_EQ(nlohmann::json::parse(readFile(dotfiles / "ostrel.json"))["mouseMode"], "off");
+    EXPECT_EQ(fileNames(dotfiles), std::vector<std::string>{"ostrel.json"});
+}
+
 }  // namespace
 }  // namespace pivora

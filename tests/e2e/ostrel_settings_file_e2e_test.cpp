@@ -1,0 +1,66 @@
+// The defaults file with the real program: edited by hand while it runs, and linked from a
+// dotfiles folder with a typo in it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "ostrel_fixture.h"
+#include "support/temp_folder.h"
+
+namespace pivora {
+namespace {
+
+using SettingsFileE2ETest = OstrelE2ETest;
+
+// A hand edit used to be undone by the next save, which wrote the file from memory.
+TEST_F(SettingsFileE2ETest, AHandEditWhileRunningSurvivesTheNextSave) {
+    Child ostrel = launch();
+    ASSERT_TRUE(alive(ostrel));
+    nlohmann::json edited = nlohmann::json::parse(readFile(defaultsFile()));
+    edited["mouseMode"] = "off";
+    std::ofstream(defaultsFile()) << edited.dump(2);
+
+    const Element window = openAndRegister("Edited 100 100 400 300 title Edited", Side::left, 1);
+    const auto saved = eventuallySaved([&](const SavedRegistrations& registrations) {
+        return !registrations.slots.empty() &&
+               windowNumbers(registrations.slots[0]) == std::vector<std::uint32_t>{window.window};
+    });
+    ASSERT_TRUE(saved) << readFile(defaultsFile());
+    EXPECT_EQ(nlohmann::json::parse(readFile(defaultsFile()))["mouseMode"], "off");
+    EXPECT_TRUE(eventuallyLogged("DEFAULTS: " + defaultsFile().string() + " changed on disk; read again"));
+    EXPECT_TRUE(alive(ostrel));
+}
+
+// A typo in a linked file used to rename the link aside and put a plain file in its place.
+TEST_F(SettingsFileE2ETest, ALinkedFileWithATypoStaysALinkAndItsTextIsKept) {
+    const Path dotfiles = configHome() / "dotfiles";
+    std::filesystem::create_directories(dotfiles);
+    const std::string damaged = readFile(defaultsFile()) + ",";
+    std::ofstream(dotfiles / "ostrel.json") << damaged;
+    std::filesystem::remove(defaultsFile());
+    std::filesystem::create_symlink("../dotfiles/ostrel.json", defaultsFile());
+
+    Child ostrel = launch();
+    EXPECT_TRUE(eventuallyLogged("DEFAULTS: " + defaultsFile().string() + " unreadable ("));
+    std::size_t copies = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(defaultsFile().parent_path())) {
+        if (!entry.path().filename().string().starts_with("defaults.json.corrupt-")) continue;
+        ++copies;
+        EXPECT_FALSE(entry.is_symlink());
+        EXPECT_EQ(readFile(entry.path()), damaged);
+    }
+    EXPECT_EQ(copies, 1u);
+    // The program's first saves go through the link.
+    EXPECT_TRUE(eventually([&] {
+        return nlohmann::json::parse(readFile(dotfiles / "ostrel.json"), nullptr, false).is_object();
+    })) << readFile(dotfiles / "ostrel.json");
+    EXPECT_TRUE(std::filesystem::is_symlink(defaultsFile()));
+    EXPECT_TRUE(alive(ostrel));
+}
+
+}  // namespace
+}  // namespace pivora
