@@ -32,6 +32,9 @@ namespace {
 constexpr int rowX = 130;
 constexpr int firstRowY = 421;
 constexpr int rowStep = 36;
+// The middle of the list of unregistered windows below the cards.
+constexpr int openListX = 330;
+constexpr int openListY = 821;
 // With two displays the picker has no status line, which lifts what lies below it: the
 // first row's middle, the second display's chip, and a point in the left card's empty list.
 constexpr int twoDisplaysFirstRowY = 399;
@@ -254,6 +257,32 @@ TEST_F(OstrelSettingsE2ETest, AWindowFlickedOntoItIsDroppedIntoTheSlotUnderThePo
     ASSERT_TRUE(eventuallyLogged("REGISTER Right [1] via settings drop area: "));
     EXPECT_TRUE(eventuallyLogged("MODEL Left=[] | Right=[▶PivoraTestClient]"));
     EXPECT_EQ(startingWith(messages(), "DRAG REGISTER: not started").size(), 0u);
+    EXPECT_TRUE(alive(ostrel));
+}
+
+// A row flicked from its card onto the list of unregistered windows and released at once:
+// the release may reach the program before the list sees the drag come in. The row is
+// unregistered all the same.
+TEST_F(OstrelSettingsE2ETest, ARowFlickedOntoTheListOfUnregisteredWindowsIsUnregistered) {
+    Child ostrel = launch();
+    openActive("W1 140 100 500 400 title Draft 1");
+    press("ctrl+alt+1");
+    ASSERT_TRUE(eventuallyLogged("REGISTER Left [1] via hotkey: "));
+    std::optional<Element> settings;
+    std::optional<Rect> frame;
+    openSettings(ostrel, settings, frame);
+    if (HasFatalFailure()) return;
+
+    PointerDriver driver;
+    ASSERT_TRUE(driver.connected());
+    driver.moveTo(static_cast<int>(frame->x) + frameLeft + rowX, static_cast<int>(frame->y) + frameTop + firstRowY);
+    const int dx = openListX - rowX;
+    const int dy = openListY - firstRowY;
+    // The first step starts the drag; the release follows the last one at once.
+    driver.flick({{0, 12}, {dx / 2, dy / 2}, {dx - dx / 2, dy - dy / 2 - 12}}, {}, false);
+    EXPECT_TRUE(eventuallyLogged("SETTINGS ROW DRAG: Left → open window list (unregister only)"))
+        << readFile(logFile());
+    EXPECT_TRUE(eventuallyLogged("UNREGISTER Left: "));
     EXPECT_TRUE(alive(ostrel));
 }
 

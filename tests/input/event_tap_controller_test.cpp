@@ -36,7 +36,7 @@ protected:
                                         .clock = clock,
                                         .log = logs.log(),
                                         .postToMain = [this](auto block) { mainQueue.post(std::move(block)); },
-                                        .markMoment = [this] { return InputMoment{++marked}; },
+                                        .markMoment = [this](std::uint32_t) { return InputMoment{++marked}; },
                                         .switchSlot =
                                             [this](const SlotKey& key, bool forward) {
                                                 switches.push_back(SlotSwitch{key, forward});

@@ -1,6 +1,8 @@
 // Each managed client as the window list reports it, and the unmanaged windows among them.
 #include "desktop/x11/x11_window_list.h"
 
+#include <xcb/xinput.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -21,6 +23,9 @@ constexpr double opaque = 0xffffffff;
 constexpr std::size_t keptMoments = 8;
 // As long as a sync may take: a server that takes longer is stuck.
 constexpr Duration momentBound = std::chrono::seconds(2);
+// A manager a few milliseconds behind answers well within this; one that takes longer is
+// busy elsewhere, and the caller reads what there is.
+constexpr Duration managerBound = std::chrono::milliseconds(200);
 
 // The first kind we know in _NET_WM_WINDOW_TYPE (most preferred first, EWMH 5.6).
 std::int64_t unmanagedLayer(const X11Atoms& atoms, const std::optional<std::vector<std::uint32_t>>& types) {
@@ -69,28 +74,90 @@ struct UnmanagedRequest {
 
 }  // namespace
 
+X11WindowList::X11WindowList(X11Connection& connection, X11Clients& clients, const X11ManagerWatch& manager)
+    : connection_(connection), clients_(clients), manager_(manager) {
+    // Raw button events reach root whoever has the pointer, from XInput 2.1 on.
+    xcb_connection_t* const events = connection_.eventsRaw();
+    const xcb_query_extension_reply_t* xinput = xcb_get_extension_data(events, &xcb_input_id);
+    if (xinput && xinput->present) {
+        const Reply<xcb_input_xi_query_version_reply_t> version(
+            xcb_input_xi_query_version_reply(events, xcb_input_xi_query_version(events, 2, 2), nullptr));
+        struct Mask {
+            xcb_input_event_mask_t head;
+            std::uint32_t bits;
+        };
+        const Mask mask{{XCB_INPUT_DEVICE_ALL_MASTER, 1},
+                        XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE};
+        if (version && (version->major_version > 2 || (version->major_version == 2 && version->minor_version >= 1))) {
+            const Reply<xcb_generic_error_t> error(xcb_request_check(
+                events, xcb_input_xi_select_events_checked(events, connection_.root(), 1, &mask.head)));
+            if (!error) xinputOpcode_ = xinput->major_opcode;
+        }
+    }
+    connection_.addEventHandler([this](const xcb_generic_event_t& event) { onEvent(event); });
+}
+
+void X11WindowList::onEvent(const xcb_generic_event_t& event) {
+    if (xinputOpcode_ == 0 || (event.response_type & 0x7F) != XCB_GE_GENERIC) return;
+    const auto& generic = reinterpret_cast<const xcb_ge_generic_event_t&>(event);
+    if (generic.extension != xinputOpcode_ ||
+        (generic.event_type != XCB_INPUT_RAW_BUTTON_PRESS && generic.event_type != XCB_INPUT_RAW_BUTTON_RELEASE)) {
+        return;
+    }
+    const auto& raw = reinterpret_cast<const xcb_input_raw_button_press_event_t&>(event);
+    // Wheel steps come by the hundred and no drag asks for them (as a device sends them:
+    // no button map moves them elsewhere).
+    if (raw.detail >= 4 && raw.detail <= 7) return;
+    Moment moment = capture(0, raw.time);
+    std::lock_guard lock(momentsMutex_);
+    buttonMoments_.push_back(std::move(moment));
+    if (buttonMoments_.size() > keptMoments) buttonMoments_.pop_front();
+    momentKept_.notify_all();
+}
+
+X11WindowList::Moment X11WindowList::capture(std::uint64_t id, std::uint32_t inputTime) {
+    // From the mirror's memory: the event thread cannot wait for a sync.
+    return {id, inputTime, manager_.settled() ? managedNow() : std::nullopt, clients_.mappedRootChildren()};
+}
+
+std::optional<X11WindowList::Moment> X11WindowList::buttonMoment(std::uint32_t inputTime) {
+    if (xinputOpcode_ == 0 || inputTime == 0) return std::nullopt;
+    std::unique_lock lock(momentsMutex_);
+    const auto found = [&] {
+        return std::find_if(buttonMoments_.begin(), buttonMoments_.end(),
+                            [&](const Moment& m) { return m.inputTime == inputTime; });
+    };
+    // Kept in server time order: one later than this time means it came and went.
+    const auto decided = [&] {
+        return found() != buttonMoments_.end() ||
+               (!buttonMoments_.empty() && std::int32_t(buttonMoments_.back().inputTime - inputTime) > 0);
+    };
+    momentKept_.wait_until(lock, std::chrono::steady_clock::now() + momentBound, decided);
+    if (const auto at = found(); at != buttonMoments_.end()) return *at;
+    return std::nullopt;
+}
+
 std::optional<std::vector<WindowInfo>> X11WindowList::copyWindowInfo(WindowListOption option) {
     // What the mirror holds then is stale or half taken back: the windows may all still be there.
     if (connection_.broken() || !clients_.ewmhManagerRunning() || !manager_.settled()) return std::nullopt;
     const Decision read = clients_.freshRead();
     const std::optional<std::vector<ClientFacts>> managed = managedNow();
     if (!managed) return std::nullopt;
-    return listOf(*managed, option);
+    return listOf(*managed, option, nullptr);
 }
 
-std::optional<InputMoment> X11WindowList::markMoment() {
+std::optional<InputMoment> X11WindowList::markMoment(std::uint32_t inputTime) {
     std::uint64_t id = 0;
     {
         std::lock_guard lock(momentsMutex_);
         id = ++lastMarked_;
     }
     connection_.atThisMoment([this, id] { keep(id); });
-    return InputMoment{id};
+    return InputMoment{id, inputTime};
 }
 
 void X11WindowList::keep(std::uint64_t id) {
-    // From the mirror's memory: the event thread cannot wait for a sync.
-    Moment moment{id, manager_.settled() ? managedNow() : std::nullopt};
+    Moment moment = capture(id, 0);
     std::lock_guard lock(momentsMutex_);
     moments_.push_back(std::move(moment));
     if (moments_.size() > keptMoments) moments_.pop_front();
@@ -98,8 +165,8 @@ void X11WindowList::keep(std::uint64_t id) {
 }
 
 std::optional<std::vector<WindowInfo>> X11WindowList::copyWindowInfo(WindowListOption option, InputMoment moment) {
-    std::optional<Moment> kept;
-    {
+    std::optional<Moment> kept = buttonMoment(moment.inputTime);
+    if (!kept) {
         std::unique_lock lock(momentsMutex_);
         const auto found = [&] {
             return std::find_if(moments_.begin(), moments_.end(), [&](const Moment& m) { return m.id == moment.id; });
@@ -113,11 +180,15 @@ std::optional<std::vector<WindowInfo>> X11WindowList::copyWindowInfo(WindowListO
         momentKept_.wait_until(lock, std::chrono::steady_clock::now() + momentBound, decided);
         if (const auto at = found(); at != moments_.end()) kept = *at;
     }
+    if (kept) return kept->managed ? listOf(*kept->managed, option, &kept->mapped) : std::nullopt;
     // Without it (a stuck server, or a moment long gone) the mirror as it is now is the
     // nearest: a sync would wait as long again.
-    if (!kept) kept = Moment{moment.id, manager_.settled() ? managedNow() : std::nullopt};
-    if (!kept->managed) return std::nullopt;
-    return listOf(*kept->managed, option);
+    const std::optional<std::vector<ClientFacts>> managed = manager_.settled() ? managedNow() : std::nullopt;
+    return managed ? listOf(*managed, option, nullptr) : std::nullopt;
+}
+
+bool X11WindowList::awaitManager() {
+    return !connection_.broken() && connection_.awaitManager(std::chrono::steady_clock::now() + managerBound);
 }
 
 std::optional<Rect> X11WindowList::knownFrame(std::int64_t number) {
@@ -132,7 +203,8 @@ std::optional<std::vector<ClientFacts>> X11WindowList::managedNow() {
 }
 
 std::optional<std::vector<WindowInfo>> X11WindowList::listOf(const std::vector<ClientFacts>& managed,
-                                                             WindowListOption option) {
+                                                             WindowListOption option,
+                                                             const std::unordered_set<xcb_window_t>* mapped) {
     std::vector<WindowInfo> list;
     for (const ClientFacts& client : managed) {
         WindowInfo info;
@@ -145,11 +217,12 @@ std::optional<std::vector<WindowInfo>> X11WindowList::listOf(const std::vector<C
         if (option != WindowListOption::all && (!info.onScreen || client.type == ClientType::desktop)) continue;
         list.push_back(info);
     }
-    if (option == WindowListOption::allLayers) return withUnmanaged(std::move(list));
+    if (option == WindowListOption::allLayers) return withUnmanaged(std::move(list), mapped);
     return list;
 }
 
-std::optional<std::vector<WindowInfo>> X11WindowList::withUnmanaged(std::vector<WindowInfo> managed) {
+std::optional<std::vector<WindowInfo>> X11WindowList::withUnmanaged(std::vector<WindowInfo> managed,
+                                                                    const std::unordered_set<xcb_window_t>* mapped) {
     xcb_connection_t* const c = connection_.raw();
     const xcb_query_tree_cookie_t treeRequest = xcb_query_tree(c, connection_.root());
     // While the tree travels: the mirror knows the frames of all but the newest clients.
@@ -172,8 +245,9 @@ std::optional<std::vector<WindowInfo>> X11WindowList::withUnmanaged(std::vector<
     for (int i = count - 1; i >= 0; --i) {
         Reply<xcb_get_window_attributes_reply_t> reply(xcb_get_window_attributes_reply(c, attributes[i], nullptr));
         std::optional<UnmanagedRequest>& request = requests.emplace_back();
-        if (reply && reply->override_redirect && reply->map_state == XCB_MAP_STATE_VIEWABLE &&
-            reply->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT) {
+        // A menu shown at the moment may have closed since; the tree still holds it, in its place.
+        const bool shown = mapped ? mapped->contains(children[i]) : reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+        if (reply && reply->override_redirect && shown && reply->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT) {
             request.emplace(connection_, children[i]);
         }
     }
