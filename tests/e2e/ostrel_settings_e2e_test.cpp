@@ -5,6 +5,8 @@
 // its slots as drop areas, and registers where it is dropped; a shortcut recorded in it
 // switches its slot once the window is closed, and a recording ends when the window is left
 // behind for another one or minimised.
+#include <signal.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -278,8 +280,11 @@ TEST_F(OstrelSettingsE2ETest, ARowFlickedOntoTheListOfUnregisteredWindowsIsUnreg
     driver.moveTo(static_cast<int>(frame->x) + frameLeft + rowX, static_cast<int>(frame->y) + frameTop + firstRowY);
     const int dx = openListX - rowX;
     const int dy = openListY - firstRowY;
-    // The first step starts the drag; the release follows the last one at once.
+    // The first step starts the drag; the release follows the last one at once, while the
+    // program is busy: it comes to everything at once.
+    ASSERT_EQ(::kill(ostrel.pid, SIGSTOP), 0);
     driver.flick({{0, 12}, {dx / 2, dy / 2}, {dx - dx / 2, dy - dy / 2 - 12}}, {}, false);
+    ASSERT_EQ(::kill(ostrel.pid, SIGCONT), 0);
     EXPECT_TRUE(eventuallyLogged("SETTINGS ROW DRAG: Left → open window list (unregister only)"))
         << readFile(logFile());
     EXPECT_TRUE(eventuallyLogged("UNREGISTER Left: "));

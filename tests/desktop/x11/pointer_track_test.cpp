@@ -27,7 +27,7 @@ TEST(PointerTrackTest, MovesEndWhereTheServerPutsThePointer) {
     };
     for (const Row& row : {
              Row{"steps add up", {step(10, 5), step(-3.5, 2)}, {106.5, 107}},
-             Row{"steps stop at the left and top edges", {step(-400, -30), step(20, 0)}, {20, 0}},
+             Row{"steps stop at the left and top edges", {step(-400, -300), step(20, 0)}, {20, 0}},
              Row{"steps stop at the right and bottom edges", {step(5000, 5000), step(-10, 0)}, {1909, 1079}},
              Row{"a position is taken as it is", {step(10, 10), position(700, 300)}, {700, 300}},
              Row{"a position off the screen lands on its edge", {position(2500, -5)}, {1919, 0}},
