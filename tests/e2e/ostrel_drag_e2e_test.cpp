@@ -1,8 +1,10 @@
 // Drag to register with the real program on the virtual desktop: XTEST holds the register
 // key and drags a test-client window by its title bar (relative motion in small steps, as a
 // hand does) onto a slot; a plain drag registers nothing; a drag with the unregister key
-// unregisters; the outlines let clicks through. Openbox moves a window dragged by its title
-// bar with and without these modifiers (the pinned rc.xml binds each combination).
+// unregisters; the outlines let clicks through; quick drags, drags to positions and to the
+// screen's edges, and drops the window manager applies late count as slow ones; a click on
+// our own menu drags nothing. Openbox moves a window dragged by its title bar with and
+// without these modifiers (the pinned rc.xml binds each combination).
 #include <signal.h>
 
 #include <chrono>
@@ -97,6 +99,19 @@ protected:
 
     std::size_t count(const std::string& prefix) { return startingWith(messages(), prefix).size(); }
 
+    // The program's open menu: a mapped window of its own that no window manager manages.
+    std::optional<Rect> openMenu(const Child& ostrel) const {
+        const auto windows = desktop_->windowList().copyWindowInfo(WindowListOption::allLayers);
+        if (!windows) return std::nullopt;
+        for (const WindowInfo& window : *windows) {
+            if (window.ownerPid == ostrel.pid &&
+                (window.layer == WindowLayer::menu || window.layer == WindowLayer::unmanaged)) {
+                return window.bounds;
+            }
+        }
+        return std::nullopt;
+    }
+
     PointerDriver pointer;
     Rect workArea;
 };
@@ -185,6 +200,31 @@ TEST_F(OstrelDragE2ETest, AFlickIsJudgedWhereItsPressAndReleaseHappened) {
         EXPECT_NE(ends[0].find("verdict=WINDOW_MOVE target=Left via drag+commandShift"), std::string::npos) << ends[0];
     }
     EXPECT_EQ(count("UNREGISTER "), 0u) << "the registered window stays";
+    EXPECT_TRUE(alive(ostrel));
+}
+
+// A click on the program's own tray menu over another window, with the register key held:
+// the menu closes at the release, maybe before the press is judged, and still ends the
+// press's walk down the windows. The window beneath is not dragged.
+TEST_F(OstrelDragE2ETest, AClickOnOurOwnMenuIsNoDragOfTheWindowBeneath) {
+    const Child ostrel = launch();
+    ASSERT_TRUE(eventuallyLogged("STATUS ITEM: shown in the system tray"));
+    ASSERT_TRUE(eventually([&] { return visibleWindowsOf(ostrel.pid).size() == 1; })) << "no tray icon of ours";
+    const std::string icon = visibleWindowsOf(ostrel.pid).front();
+    openActive("beneath 1000 30 900 700 title Beneath");
+    ASSERT_EQ(std::system(("xdotool mousemove --window " + icon + " 4 4 click 1").c_str()), 0);
+    std::optional<Rect> menu;
+    ASSERT_TRUE(eventually([&] { return (menu = openMenu(ostrel)).has_value(); })) << "the menu did not open";
+    // Its first row, 設定…, opens the settings window.
+    pointer.moveTo(int(menu->center().x), int(menu->y + 12));
+    pointer.pressKey(superKey);
+    pointer.pressKey(PointerDriver::shiftKey);
+    pointer.click(1);
+    pointer.releaseKey(PointerDriver::shiftKey);
+    pointer.releaseKey(superKey);
+    EXPECT_TRUE(eventuallyLogged("DRAG REGISTER: not started — preflight rejected (Pivora's own window)"))
+        << readFile(logFile());
+    EXPECT_EQ(count("DRAG BEGIN #"), 0u);
     EXPECT_TRUE(alive(ostrel));
 }
 

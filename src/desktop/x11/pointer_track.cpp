@@ -15,6 +15,11 @@ bool landsOn(Point at, Point answer) { return std::floor(at.x) == answer.x && st
 
 }  // namespace
 
+double scaledOntoScreen(double value, double min, double max, double screenSize) {
+    if (!(min < max)) return value;
+    return (value - min) * screenSize / (max - min + 1);
+}
+
 Point PointerTrack::clipped(Point at) const {
     if (screen_.width > 0) at.x = std::clamp(at.x, 0.0, screen_.width - 1);
     if (screen_.height > 0) at.y = std::clamp(at.y, 0.0, screen_.height - 1);

@@ -22,6 +22,11 @@ struct PointerMove {
     Point value;
 };
 
+// A device's position on an axis of `screenSize` pixels, as the server scales it: the range
+// from `min` to `max` spans the screen, its last unit ending at the edge. A device without a
+// range (min not below max) reports pixels.
+double scaledOntoScreen(double value, double min, double max, double screenSize);
+
 class PointerTrack {
 public:
     // The screen the pointer is kept in: x from 0 to width - 1, y likewise.

@@ -28,12 +28,10 @@ std::optional<PointerMove> X11PointerMoves::moveOf(const xcb_input_raw_motion_ev
         if ((mask[0] & (1u << valuator)) == 0) continue;
         if (index >= count) break;
         const Axis& axis = valuator == 0 ? known->x : known->y;
-        double value = valueOf(values[index++]);
-        // Onto the screen as the server scales it: the range's last unit ends at the edge.
-        if (axis.absolute && axis.min < axis.max) {
-            value = (value - axis.min) * (valuator == 0 ? screen.width : screen.height) / (axis.max - axis.min + 1);
-        }
-        (valuator == 0 ? move.value.x : move.value.y) = value;
+        const double value = valueOf(values[index++]);
+        (valuator == 0 ? move.value.x : move.value.y) =
+            axis.absolute ? scaledOntoScreen(value, axis.min, axis.max, valuator == 0 ? screen.width : screen.height)
+                          : value;
     }
     if (std::isnan(move.value.x) && std::isnan(move.value.y)) return std::nullopt;
     return move;

@@ -116,8 +116,11 @@ void X11WindowList::onEvent(const xcb_generic_event_t& event) {
 }
 
 X11WindowList::Moment X11WindowList::capture(std::uint64_t id, std::uint32_t inputTime) {
-    // From the mirror's memory: the event thread cannot wait for a sync.
-    return {id, inputTime, manager_.settled() ? managedNow() : std::nullopt, clients_.mappedRootChildren()};
+    // From the mirror's memory (the event thread cannot wait for a sync), which windows are
+    // managed and which mapped; the unmanaged windows' facts from the server at once, before
+    // a menu the click closes is gone.
+    const std::unordered_set<xcb_window_t> mapped = clients_.mappedRootChildren();
+    return {id, inputTime, manager_.settled() ? managedNow() : std::nullopt, readRootStacking(&mapped)};
 }
 
 std::optional<X11WindowList::Moment> X11WindowList::buttonMoment(std::uint32_t inputTime) {
@@ -143,7 +146,7 @@ std::optional<std::vector<WindowInfo>> X11WindowList::copyWindowInfo(WindowListO
     const Decision read = clients_.freshRead();
     const std::optional<std::vector<ClientFacts>> managed = managedNow();
     if (!managed) return std::nullopt;
-    return listOf(*managed, option, nullptr);
+    return listOf(*managed, option, std::nullopt);
 }
 
 std::optional<InputMoment> X11WindowList::markMoment(std::uint32_t inputTime) {
@@ -180,11 +183,11 @@ std::optional<std::vector<WindowInfo>> X11WindowList::copyWindowInfo(WindowListO
         momentKept_.wait_until(lock, std::chrono::steady_clock::now() + momentBound, decided);
         if (const auto at = found(); at != moments_.end()) kept = *at;
     }
-    if (kept) return kept->managed ? listOf(*kept->managed, option, &kept->mapped) : std::nullopt;
+    if (kept) return kept->managed ? listOf(*kept->managed, option, kept->stacking) : std::nullopt;
     // Without it (a stuck server, or a moment long gone) the mirror as it is now is the
     // nearest: a sync would wait as long again.
     const std::optional<std::vector<ClientFacts>> managed = manager_.settled() ? managedNow() : std::nullopt;
-    return managed ? listOf(*managed, option, nullptr) : std::nullopt;
+    return managed ? listOf(*managed, option, std::nullopt) : std::nullopt;
 }
 
 bool X11WindowList::awaitManager() {
@@ -204,7 +207,7 @@ std::optional<std::vector<ClientFacts>> X11WindowList::managedNow() {
 
 std::optional<std::vector<WindowInfo>> X11WindowList::listOf(const std::vector<ClientFacts>& managed,
                                                              WindowListOption option,
-                                                             const std::unordered_set<xcb_window_t>* mapped) {
+                                                             const std::optional<RootStacking>& stacking) {
     std::vector<WindowInfo> list;
     for (const ClientFacts& client : managed) {
         WindowInfo info;
@@ -217,47 +220,59 @@ std::optional<std::vector<WindowInfo>> X11WindowList::listOf(const std::vector<C
         if (option != WindowListOption::all && (!info.onScreen || client.type == ClientType::desktop)) continue;
         list.push_back(info);
     }
-    if (option == WindowListOption::allLayers) return withUnmanaged(std::move(list), mapped);
-    return list;
+    if (option != WindowListOption::allLayers) return list;
+    if (stacking) return withUnmanaged(std::move(list), *stacking);
+    const std::optional<RootStacking> now = readRootStacking();
+    if (!now) return std::nullopt;
+    return withUnmanaged(std::move(list), *now);
 }
 
-std::optional<std::vector<WindowInfo>> X11WindowList::withUnmanaged(std::vector<WindowInfo> managed,
-                                                                    const std::unordered_set<xcb_window_t>* mapped) {
+std::optional<X11WindowList::RootStacking> X11WindowList::readRootStacking(
+    const std::unordered_set<xcb_window_t>* mapped) {
     xcb_connection_t* const c = connection_.raw();
-    const xcb_query_tree_cookie_t treeRequest = xcb_query_tree(c, connection_.root());
-    // While the tree travels: the mirror knows the frames of all but the newest clients.
+    Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, connection_.root()), nullptr));
+    if (!tree) return std::nullopt;
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    const int count = xcb_query_tree_children_length(tree.get());
+    std::vector<xcb_get_window_attributes_cookie_t> attributes;
+    attributes.reserve(count);
+    for (int i = 0; i < count; ++i) attributes.push_back(xcb_get_window_attributes(c, children[i]));
+    // Top first; a child stays without a request when it is no shown unmanaged window.
+    std::deque<std::optional<UnmanagedRequest>> requests;
+    for (int i = count - 1; i >= 0; --i) {
+        Reply<xcb_get_window_attributes_reply_t> reply(xcb_get_window_attributes_reply(c, attributes[i], nullptr));
+        std::optional<UnmanagedRequest>& request = requests.emplace_back();
+        const bool shown = mapped ? mapped->contains(children[i]) : reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+        if (reply && reply->override_redirect && shown && reply->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT) {
+            request.emplace(connection_, children[i]);
+        }
+    }
+    RootStacking stacking;
+    stacking.reserve(std::size_t(count));
+    for (int i = count - 1, at = 0; i >= 0; --i, ++at) {
+        std::optional<UnmanagedRequest>& request = requests[at];
+        if (!request) {
+            stacking.push_back({children[i], std::nullopt});
+        } else if (std::optional<WindowInfo> info = request->get(connection_)) {
+            stacking.push_back({children[i], std::move(info)});
+        }
+    }
+    return stacking;
+}
+
+std::vector<WindowInfo> X11WindowList::withUnmanaged(std::vector<WindowInfo> managed, const RootStacking& stacking) {
     std::unordered_map<xcb_window_t, std::size_t> managedAt;  // frame → index in `managed`
     for (std::size_t i = 0; i < managed.size(); ++i) {
         if (const auto frame = clients_.lookUpFrame(xcb_window_t(*managed[i].number)).get()) {
             managedAt.emplace(*frame, i);
         }
     }
-    Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, treeRequest, nullptr));
-    if (!tree) return std::nullopt;
-
-    const xcb_window_t* children = xcb_query_tree_children(tree.get());
-    const int count = xcb_query_tree_children_length(tree.get());
-    std::vector<xcb_get_window_attributes_cookie_t> attributes;
-    attributes.reserve(count);
-    for (int i = 0; i < count; ++i) attributes.push_back(xcb_get_window_attributes(c, children[i]));
-    // Top first, as the list goes; a child stays without a request when it is not shown.
-    std::deque<std::optional<UnmanagedRequest>> requests;
-    for (int i = count - 1; i >= 0; --i) {
-        Reply<xcb_get_window_attributes_reply_t> reply(xcb_get_window_attributes_reply(c, attributes[i], nullptr));
-        std::optional<UnmanagedRequest>& request = requests.emplace_back();
-        // A menu shown at the moment may have closed since; the tree still holds it, in its place.
-        const bool shown = mapped ? mapped->contains(children[i]) : reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
-        if (reply && reply->override_redirect && shown && reply->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT) {
-            request.emplace(connection_, children[i]);
-        }
-    }
-
     std::vector<std::vector<WindowInfo>> inFrontOf(managed.size() + 1);  // the last: below every frame
     std::vector<WindowInfo> waiting;
-    for (int i = count - 1, at = 0; i >= 0; --i, ++at) {
-        if (auto& request = requests[at]) {
-            if (auto info = request->get(connection_)) waiting.push_back(std::move(*info));
-        } else if (const auto found = managedAt.find(children[i]); found != managedAt.end()) {
+    for (const RootChild& child : stacking) {
+        if (child.unmanaged) {
+            waiting.push_back(*child.unmanaged);
+        } else if (const auto found = managedAt.find(child.window); found != managedAt.end()) {
             auto& front = inFrontOf[found->second];
             front.insert(front.end(), waiting.begin(), waiting.end());
             waiting.clear();

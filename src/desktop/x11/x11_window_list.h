@@ -5,9 +5,11 @@
 //
 // A moment is kept on the event thread once the note markMoment() sends comes back: the
 // managed windows as the mirror has them when every earlier event is applied, that is, as
-// they were when the note reached the server, and which of root's children were mapped. The
-// event thread also keeps one at each raw button press and release (XInput 2), in the
-// events' order: a press that the caller marks late still finds the desktop of its instant.
+// they were when the note reached the server, with root's children as the server then has
+// them (the unmanaged windows among them read at once: a menu may be gone by the time the
+// moment is read). The event thread also keeps one at each raw button press and release
+// (XInput 2), in the events' order: a press that the caller marks late still finds the
+// desktop of its instant.
 #pragma once
 
 #include <condition_variable>
@@ -15,6 +17,7 @@
 #include <deque>
 #include <mutex>
 #include <unordered_set>
+#include <vector>
 
 #include "desktop/window_list.h"
 #include "desktop/x11/x11_clients.h"
@@ -37,23 +40,32 @@ public:
     std::optional<std::string> windowManagerName() override;
 
 private:
+    // One of root's children, top first: an unmanaged window's facts, or another child (a
+    // frame) by its number alone.
+    struct RootChild {
+        xcb_window_t window = XCB_WINDOW_NONE;
+        std::optional<WindowInfo> unmanaged;
+    };
+    using RootStacking = std::vector<RootChild>;
     struct Moment {
         std::uint64_t id = 0;                             // a note's; 0 for a button's own
         std::uint32_t inputTime = 0;                      // a button's own: the event's server time
         std::optional<std::vector<ClientFacts>> managed;  // nothing: no settled manager then
-        std::unordered_set<xcb_window_t> mapped;          // root's children mapped then
+        std::optional<RootStacking> stacking;             // nothing: root's children unreadable then
     };
 
     // The managed windows front first, as the mirror has them now.
     std::optional<std::vector<ClientFacts>> managedNow();
-    // `mapped`: root's children mapped at a moment; none for now.
+    // `stacking`: root's children at a moment; none: as they are now.
     std::optional<std::vector<WindowInfo>> listOf(const std::vector<ClientFacts>& managed, WindowListOption option,
-                                                  const std::unordered_set<xcb_window_t>* mapped);
-    // `managed` (front first) with root's mapped override-redirect windows put in front of
-    // the managed window whose frame lies next below each; nothing when root's children
-    // cannot be read.
-    std::optional<std::vector<WindowInfo>> withUnmanaged(std::vector<WindowInfo> managed,
-                                                         const std::unordered_set<xcb_window_t>* mapped);
+                                                  const std::optional<RootStacking>& stacking);
+    // Root's children now, with the facts of its override-redirect windows that are mapped,
+    // or that were when `mapped` (root's children mapped at a moment) was taken; nothing when
+    // they cannot be read. Any thread.
+    std::optional<RootStacking> readRootStacking(const std::unordered_set<xcb_window_t>* mapped = nullptr);
+    // `managed` (front first) with the unmanaged windows of `stacking` put in front of the
+    // managed window whose frame lies next below each.
+    std::vector<WindowInfo> withUnmanaged(std::vector<WindowInfo> managed, const RootStacking& stacking);
     // On the event thread: the desktop as the mirror has it now.
     Moment capture(std::uint64_t id, std::uint32_t inputTime);
     void keep(std::uint64_t id);

@@ -74,6 +74,24 @@ TEST(PointerTrackTest, EitherMovesAreReadSoThatTheyEndAtTheAnswer) {
     }
 }
 
+// A tablet's or a touch screen's range spans the screen; a device without one reports pixels.
+TEST(PointerTrackTest, APositionIsScaledFromTheDevicesRangeOntoTheScreen) {
+    struct Row {
+        std::string name;
+        double value, min, max, scaled;
+    };
+    for (const Row& row : {
+             Row{"the range's start", 0, 0, 32767, 0},
+             Row{"its middle", 16384, 0, 32767, 960},
+             Row{"its last unit", 32767, 0, 32767, 1919.94140625},
+             Row{"a range that starts above 0", 1100, 100, 2099, 960},
+             Row{"no range: pixels", 700, 0, -1, 700},
+         }) {
+        SCOPED_TRACE(row.name);
+        EXPECT_DOUBLE_EQ(scaledOntoScreen(row.value, row.min, row.max, 1920), row.scaled);
+    }
+}
+
 TEST(PointerTrackTest, NothingIsKnownUntilAnchoredOrMovedToAPosition) {
     PointerTrack track;
     track.setScreen({1920, 1080});
