@@ -203,9 +203,9 @@ TEST_F(OstrelDragE2ETest, AFlickIsJudgedWhereItsPressAndReleaseHappened) {
     EXPECT_TRUE(alive(ostrel));
 }
 
-// A click on the program's own tray menu over another window, with the register key held:
-// the menu closes at the release, maybe before the press is judged, and still ends the
-// press's walk down the windows. The window beneath is not dragged.
+// A click on the program's own tray menu over another window, with the register key held,
+// while the program is busy: the menu closes at the release, before the press is judged, and
+// still ends the press's walk down the windows. The window beneath is not dragged.
 TEST_F(OstrelDragE2ETest, AClickOnOurOwnMenuIsNoDragOfTheWindowBeneath) {
     const Child ostrel = launch();
     ASSERT_TRUE(eventuallyLogged("STATUS ITEM: shown in the system tray"));
@@ -219,7 +219,12 @@ TEST_F(OstrelDragE2ETest, AClickOnOurOwnMenuIsNoDragOfTheWindowBeneath) {
     pointer.moveTo(int(menu->center().x), int(menu->y + 12));
     pointer.pressKey(superKey);
     pointer.pressKey(PointerDriver::shiftKey);
-    pointer.click(1);
+    {
+        // The program busy: it comes to the click late.
+        const Paused busy(ostrel.pid);
+        pointer.click(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
     pointer.releaseKey(PointerDriver::shiftKey);
     pointer.releaseKey(superKey);
     EXPECT_TRUE(eventuallyLogged("DRAG REGISTER: not started — preflight rejected (Pivora's own window)"))
