@@ -184,7 +184,9 @@ TEST_F(OstrelDragE2ETest, AFlickIsJudgedWhereItsPressAndReleaseHappened) {
         const Element notes = openActive(std::string(c.window) + " 1100 400 300 200 title Notes");
         const Rect frame = *frameOf(notes);
         pointer.moveTo(int(frame.x + frame.width / 2), int(frame.y + 10));
-        if (c.busy) ASSERT_EQ(::kill(ostrel.pid, SIGSTOP), 0);
+        if (c.busy) {
+            ASSERT_EQ(::kill(ostrel.pid, SIGSTOP), 0);
+        }
         pointer.flick(c.steps, {superKey, PointerDriver::shiftKey}, c.firstStepWithPress);
         if (c.busy) {
             // Long enough for the window manager to have moved the window on.

@@ -269,7 +269,9 @@ TEST_F(X11EventTapTest, AButtonIsReportedWhereItHappenedThoughThePointerMovedOn)
 TEST_F(X11EventTapTest, PressMotionAndReleaseAreWhereTheyHappenedAtTheEdgesAndWithPositions) {
     std::atomic<bool> movedOn = false;
     beforeAsking = [&](TapEventKind kind) {
-        if (kind == K::leftDown) EXPECT_TRUE(eventually([&] { return movedOn.load(); }));
+        if (kind == K::leftDown) {
+            EXPECT_TRUE(eventually([&] { return movedOn.load(); }));
+        }
     };
     startTap(0);
     const struct {

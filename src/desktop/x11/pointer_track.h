@@ -31,6 +31,7 @@ class PointerTrack {
 public:
     // The screen the pointer is kept in: x from 0 to width - 1, y likewise.
     void setScreen(Size screen) { screen_ = screen; }
+    Size screen() const { return screen_; }
     // Where the server says the pointer is, with no move of it pending.
     void anchor(Point at) { position_ = at; }
     // Nothing until anchored.

@@ -228,8 +228,7 @@ X11TapSession::X11TapSession(std::unique_ptr<Resources> resources, EventTap::Han
     readKeymap();
     regrab();
     flags_ = eventFlagsOf(resources_->seededState, bits_);
-    screen_ = resources_->screen;
-    track_.setScreen(screen_);
+    track_.setScreen(resources_->screen);
     track_.anchor(resources_->pointer);
 }
 
@@ -301,7 +300,7 @@ std::vector<PointerMove> X11TapSession::movesBefore(unsigned int sequence) {
         const auto& generic = reinterpret_cast<const xcb_ge_generic_event_t&>(*event);
         if (generic.extension != resources_->xinputOpcode || generic.event_type != XCB_INPUT_RAW_MOTION) continue;
         const auto& motion = reinterpret_cast<const xcb_input_raw_motion_event_t&>(*event);
-        if (const std::optional<PointerMove> move = moves_.moveOf(motion, screen_)) moves.push_back(*move);
+        if (const std::optional<PointerMove> move = moves_.moveOf(motion, track_.screen())) moves.push_back(*move);
     }
     return moves;
 }
@@ -316,7 +315,7 @@ Point X11TapSession::pointerAtEvent(unsigned int sequence, Point answer) {
 }
 
 void X11TapSession::rawMotion(const xcb_input_raw_motion_event_t& motion) {
-    const std::optional<PointerMove> move = moves_.moveOf(motion, screen_);
+    const std::optional<PointerMove> move = moves_.moveOf(motion, track_.screen());
     if (!move) return;
     if (track_.undecided(*move) || !track_.position()) {
         // Where the pointer went tells how this move and those behind it were meant.
@@ -375,10 +374,7 @@ void X11TapSession::handle(const xcb_generic_event_t& event) {
         }
     } else if (type == XCB_CONFIGURE_NOTIFY) {
         const auto& configure = reinterpret_cast<const xcb_configure_notify_event_t&>(event);
-        if (configure.window == root_) {
-            screen_ = {double(configure.width), double(configure.height)};
-            track_.setScreen(screen_);
-        }
+        if (configure.window == root_) track_.setScreen({double(configure.width), double(configure.height)});
     } else if (type == XCB_BUTTON_PRESS) {
         grabbedPress(reinterpret_cast<const xcb_button_press_event_t&>(event));
     } else if (type == XCB_MAPPING_NOTIFY) {

@@ -70,6 +70,7 @@ private:
     // The moves of the raw motion the server sent before its answer to request `sequence`,
     // which wait in `queued_` behind the event being handled.
     std::vector<PointerMove> movesBefore(unsigned int sequence);
+    // Follows the pointer through one raw motion.
     void rawMotion(const xcb_input_raw_motion_event_t& motion);
     // `button` as clients see it (the button maps applied).
     void rawButton(bool press, std::uint8_t button, xcb_timestamp_t time);
@@ -107,7 +108,6 @@ private:
     std::optional<xcb_timestamp_t> answeredFromCore_;
     X11ButtonMaps buttonMaps_;
     X11PointerMoves moves_;
-    Size screen_;
     PointerTrack track_;  // as of the event being handled
     std::deque<Reply<xcb_generic_event_t>> queued_;
     std::uint32_t heldButtons_ = 0;  // bit n: button n (not a wheel button) is down

@@ -108,19 +108,19 @@ void X11WindowList::onEvent(const xcb_generic_event_t& event) {
     // Wheel steps come by the hundred and no drag asks for them (as a device sends them:
     // no button map moves them elsewhere).
     if (raw.detail >= 4 && raw.detail <= 7) return;
-    Moment moment = capture(0, raw.time);
+    Moment moment = capture(raw.time);
     std::lock_guard lock(momentsMutex_);
     buttonMoments_.push_back(std::move(moment));
     if (buttonMoments_.size() > keptMoments) buttonMoments_.pop_front();
     momentKept_.notify_all();
 }
 
-X11WindowList::Moment X11WindowList::capture(std::uint64_t id, std::uint32_t inputTime) {
+X11WindowList::Moment X11WindowList::capture(std::uint32_t inputTime) {
     // From the mirror's memory (the event thread cannot wait for a sync), which windows are
     // managed and which mapped; the unmanaged windows' facts from the server at once, before
     // a menu the click closes is gone.
     const std::unordered_set<xcb_window_t> mapped = clients_.mappedRootChildren();
-    return {id, inputTime, manager_.settled() ? managedNow() : std::nullopt, readRootStacking(&mapped)};
+    return {0, inputTime, manager_.settled() ? managedNow() : std::nullopt, readRootStacking(&mapped)};
 }
 
 std::optional<X11WindowList::Moment> X11WindowList::buttonMoment(std::uint32_t inputTime) {
@@ -160,7 +160,9 @@ std::optional<InputMoment> X11WindowList::markMoment(std::uint32_t inputTime) {
 }
 
 void X11WindowList::keep(std::uint64_t id) {
-    Moment moment = capture(id, 0);
+    // From the mirror's memory: the event thread cannot wait for a sync. Root's children
+    // are read when the moment is, as the button's own moment was not to be had.
+    Moment moment{id, 0, manager_.settled() ? managedNow() : std::nullopt, std::nullopt};
     std::lock_guard lock(momentsMutex_);
     moments_.push_back(std::move(moment));
     if (moments_.size() > keptMoments) moments_.pop_front();

@@ -5,11 +5,11 @@
 //
 // A moment is kept on the event thread once the note markMoment() sends comes back: the
 // managed windows as the mirror has them when every earlier event is applied, that is, as
-// they were when the note reached the server, with root's children as the server then has
-// them (the unmanaged windows among them read at once: a menu may be gone by the time the
-// moment is read). The event thread also keeps one at each raw button press and release
-// (XInput 2), in the events' order: a press that the caller marks late still finds the
-// desktop of its instant.
+// they were when the note reached the server. The event thread also keeps one at each raw
+// button press and release (XInput 2), in the events' order, with root's children mapped
+// then and the unmanaged windows' facts read at once (a menu the click closes may be gone by
+// the time the moment is read): a press that the caller marks late still finds the desktop
+// of its instant.
 #pragma once
 
 #include <condition_variable>
@@ -51,7 +51,7 @@ private:
         std::uint64_t id = 0;                             // a note's; 0 for a button's own
         std::uint32_t inputTime = 0;                      // a button's own: the event's server time
         std::optional<std::vector<ClientFacts>> managed;  // nothing: no settled manager then
-        std::optional<RootStacking> stacking;             // nothing: root's children unreadable then
+        std::optional<RootStacking> stacking;             // nothing: root's children read when asked
     };
 
     // The managed windows front first, as the mirror has them now.
@@ -66,8 +66,8 @@ private:
     // `managed` (front first) with the unmanaged windows of `stacking` put in front of the
     // managed window whose frame lies next below each.
     std::vector<WindowInfo> withUnmanaged(std::vector<WindowInfo> managed, const RootStacking& stacking);
-    // On the event thread: the desktop as the mirror has it now.
-    Moment capture(std::uint64_t id, std::uint32_t inputTime);
+    // On the event thread, at the button event of `inputTime`: the desktop of that instant.
+    Moment capture(std::uint32_t inputTime);
     void keep(std::uint64_t id);
     void onEvent(const xcb_generic_event_t& event);
     // The moment the event thread kept at the button event of `inputTime`, waiting for it
