@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 
 namespace pivora {
 namespace {
@@ -18,6 +19,14 @@ bool landsOn(Point at, Point answer) { return std::floor(at.x) == answer.x && st
 double scaledOntoScreen(double value, double min, double max, double screenSize) {
     if (!(min < max)) return value;
     return (value - min) * screenSize / (max - min + 1);
+}
+
+bool PointerTrack::likelyPosition(const PointerMove& move) const {
+    // Remote desktops send positions, and those lie on the screen; a step may run past it.
+    constexpr double unbounded = std::numeric_limits<double>::infinity();
+    const auto onAxis = [](double value, double size) { return std::isnan(value) || (value >= 0 && value < size); };
+    return onAxis(move.value.x, screen_.width > 0 ? screen_.width : unbounded) &&
+           onAxis(move.value.y, screen_.height > 0 ? screen_.height : unbounded);
 }
 
 Point PointerTrack::clipped(Point at) const {
@@ -44,22 +53,28 @@ void PointerTrack::decide(const std::vector<PointerMove>& moves, Point answer) {
         if (move.kind != PointerMove::Kind::either) {
             return search(index + 1, after(from, move, move.kind == PointerMove::Kind::position));
         }
-        // A position first: remote desktops send those.
-        for (const bool asPosition : {true, false}) {
+        // The likelier reading first, where both end at the answer.
+        const bool position = likelyPosition(move);
+        for (const bool asPosition : {position, !position}) {
             readings.push_back(asPosition);
             if (search(index + 1, after(from, move, asPosition))) return true;
             readings.pop_back();
         }
         return false;
     };
-    if (!position_ || undecided > mostUndecided || !search(0, *position_)) readings.assign(undecided, true);
+    if (!position_ || undecided > mostUndecided || !search(0, *position_)) {
+        readings.clear();
+        for (const PointerMove& move : moves) {
+            if (move.kind == PointerMove::Kind::either) readings.push_back(likelyPosition(move));
+        }
+    }
     decided_.assign(readings.begin(), readings.end());
 }
 
 void PointerTrack::apply(const PointerMove& move) {
     bool asPosition = move.kind == PointerMove::Kind::position;
     if (move.kind == PointerMove::Kind::either) {
-        asPosition = decided_.empty() || decided_.front();
+        asPosition = decided_.empty() ? likelyPosition(move) : decided_.front();
         if (!decided_.empty()) decided_.pop_front();
     }
     if (position_) position_ = after(*position_, move, asPosition);

@@ -41,11 +41,13 @@ public:
     bool undecided(const PointerMove& move) const { return move.kind == PointerMove::Kind::either && decided_.empty(); }
     // `moves`: the next move to apply and those known to follow it, which together took the
     // pointer to `answer` (in whole pixels). Decides each either-move among them so that
-    // they end there; without such a reading, as positions (a warp came in between).
+    // they end there, as a position where that is as good as a step and its value lies on
+    // the screen; without such a reading (a warp came in between), by that rule alone.
     void decide(const std::vector<PointerMove>& moves, Point answer);
     void apply(const PointerMove& move);
 
 private:
+    bool likelyPosition(const PointerMove& move) const;
     Point clipped(Point at) const;
     Point after(Point from, const PointerMove& move, bool asPosition) const;
 

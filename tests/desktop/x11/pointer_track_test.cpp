@@ -56,7 +56,13 @@ TEST(PointerTrackTest, EitherMovesAreReadSoThatTheyEndAtTheAnswer) {
              Row{"a step", {either(40, 10)}, {140, 110}, {{140, 110}}},
              Row{"a position then a step", {either(350, 300), either(10, 5)}, {360, 305}, {{350, 300}, {360, 305}}},
              Row{"a step into the edge then a step", {either(-400, 0), step(30, 0)}, {30, 100}, {{0, 100}, {30, 100}}},
-             Row{"an answer no reading reaches: positions", {either(10, 10)}, {900, 900}, {{10, 10}}},
+             // Either reading of the first would do: one off the screen is no position.
+             Row{"a step past the edge then a position",
+                 {either(-400, 0), either(50, 60)},
+                 {50, 60},
+                 {{0, 100}, {50, 60}}},
+             Row{"an answer no reading reaches: positions on the screen", {either(10, 10)}, {900, 900}, {{10, 10}}},
+             Row{"an answer no reading reaches: steps past it", {either(-30, 0)}, {900, 900}, {{70, 100}}},
          }) {
         SCOPED_TRACE(row.name);
         PointerTrack track;
