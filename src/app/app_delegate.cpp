@@ -81,7 +81,8 @@ AppDelegate::AppDelegate(Services services)
            .clock = services_.desktop.clock(),
            .log = services_.log,
            .postToMain = services_.postToMain,
-           .markMoment = [&desktop = services_.desktop] { return desktop.windowList().markMoment(); },
+           .markMoment = [&desktop = services_.desktop](
+                             std::uint32_t inputTime) { return desktop.windowList().markMoment(inputTime); },
            // The tap runs only while the delegate, and the dispatch in it, live.
            .switchSlot = [this](const SlotKey& key, bool forward) { dispatch_.wheelSwitch(key, forward); }})),
       accessibilityGuide_(services_.defaults, [this] { return services_.desktop.accessibility().isTrusted(); }),

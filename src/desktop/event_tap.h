@@ -2,6 +2,7 @@
 // wheel, pointer motion and modifier changes, delivered on the tap's own thread.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -18,6 +19,9 @@ struct TapEvent {
     EventFlags flags = 0;
     // Wheel steps only: +1 one line up (backward), -1 one line down (forward), 0 sideways.
     int lines = 0;
+    // Button presses and releases: the desktop's time of the event (the X server's, in
+    // milliseconds); 0 when it gives none.
+    std::uint32_t time = 0;
 };
 
 struct MouseButtons {

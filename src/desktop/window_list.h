@@ -38,6 +38,7 @@ inline constexpr std::int64_t dnd = 500;  // the icon a drag and drop carries
 // that what was on screen then can be read later.
 struct InputMoment {
     std::uint64_t id = 0;
+    std::uint32_t inputTime = 0;  // the input's time on the desktop's clock; 0 when unknown
     friend bool operator==(const InputMoment&, const InputMoment&) = default;
 };
 
@@ -63,8 +64,10 @@ public:
 
     // Keeps the list as it is at this instant, for a later copy of what was on screen when
     // an input came. Any thread, at once: it sends the server a note and waits for nothing.
-    // Nothing from a desktop that keeps no moments.
-    virtual std::optional<InputMoment> markMoment() { return std::nullopt; }
+    // `inputTime`: the desktop's own time of that input (0: none), by which a desktop that
+    // keeps the list of each button press and release as it comes finds the input's own
+    // moment, however late this call. Nothing from a desktop that keeps no moments.
+    virtual std::optional<InputMoment> markMoment(std::uint32_t /*inputTime*/) { return std::nullopt; }
     // The list as it was at `moment`. A desktop may read the windows no window manager
     // manages as they are now. Waits, bounded, while the moment is still on its way; a
     // moment long gone gives the list of now.
@@ -84,6 +87,12 @@ public:
         }
         return std::nullopt;
     }
+
+    // Waits, bounded, until the window manager has handled everything it was sent before
+    // this call (a drag's last motion, say): its effects are then what a read sees. False
+    // when the manager cannot be asked or did not answer in time; a desktop whose manager
+    // acts at once has nothing to wait for.
+    virtual bool awaitManager() { return true; }
 
     // The running window manager's own name (EWMH _NET_WM_NAME of its check window), as it
     // states it; nothing when none runs or it gives no name.

@@ -64,7 +64,8 @@ bool EventTapController::handle(const TapEvent& event, TapPointer& pointer) {
             gesture_ = afterButton(gesture_, event.kind);
             // Before the pointer is read: the main thread may come to the event late, when
             // the window manager has long moved the window under it.
-            const std::optional<InputMoment> moment = services_.markMoment ? services_.markMoment() : std::nullopt;
+            const std::optional<InputMoment> moment =
+                services_.markMoment ? services_.markMoment(event.time) : std::nullopt;
             forward(event.kind == TapEventKind::leftDown ? MouseKind::down : MouseKind::up, pointer, event.flags,
                     moment);
             return false;

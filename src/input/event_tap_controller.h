@@ -32,7 +32,8 @@ public:
         PostToMain postToMain;
         // On the tap thread, at each left press and release: keeps the desktop of that
         // instant, which the drag reads when the event reaches the main thread.
-        std::function<std::optional<InputMoment>()> markMoment = {};
+        // Given the event's own time (TapEvent::time).
+        std::function<std::optional<InputMoment>(std::uint32_t inputTime)> markMoment = {};
         // On the tap thread, for each wheel step that switches a slot: the switch goes from
         // there straight to the thread that makes it.
         std::function<void(const SlotKey& key, bool forward)> switchSlot;

@@ -22,6 +22,8 @@ std::optional<Rect> currentFrame(WindowList& windowList, std::int64_t number) {
 }
 
 std::optional<Rect> releasedFrame(WindowList& windowList, std::int64_t number, std::optional<InputMoment> moment) {
+    // A manager that does not answer leaves the frame as it is now.
+    windowList.awaitManager();
     const std::optional<Rect> now = currentFrame(windowList, number);
     if (!moment || !now) return now;
     const std::optional<Rect> atRelease = frameIn(windowList.copyWindowInfo(WindowListOption::all, *moment), number);

@@ -117,9 +117,13 @@ void OpenWindowsSection::setTargeted(bool targeted) {
     update();
 }
 
-// Only a registered row is taken, and only from this program.
+// Only a registered row is taken, and only from this program. The payload says which it is:
+// the row-drag source may already be cleared (the event tap saw the release first).
 void OpenWindowsSection::dragEnterEvent(QDragEnterEvent* event) {
-    if (!services_.ui.rowDragSource() || !SlotDropFrame::fromThisProgram(*event->mimeData())) return event->ignore();
+    const QMimeData& data = *event->mimeData();
+    const std::optional<RowDrop::Payload> payload =
+        SlotDropFrame::fromThisProgram(data) ? RowDrop::parse(data.text().toStdString()) : std::nullopt;
+    if (!payload || !std::holds_alternative<Uuid>(*payload)) return event->ignore();
     setTargeted(true);
     event->acceptProposedAction();
 }

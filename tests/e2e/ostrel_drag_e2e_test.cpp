@@ -1,13 +1,24 @@
 // Drag to register with the real program on the virtual desktop: XTEST holds the register
 // key and drags a test-client window by its title bar (relative motion in small steps, as a
 // hand does) onto a slot; a plain drag registers nothing; a drag with the unregister key
-// unregisters; the outlines let clicks through. Openbox moves a window dragged by its title
-// bar with and without these modifiers (the pinned rc.xml binds each combination).
+// unregisters; the outlines let clicks through; quick drags, drags to positions and to the
+// screen's edges, and drops the window manager applies late count as slow ones; a click on
+// our own menu drags nothing. Openbox moves a window dragged by its title bar with and
+// without these modifiers (the pinned rc.xml binds each combination).
+#include <signal.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
+#include <optional>
+#include <thread>
+
+#include <xcb/res.h>
 
 #include <nlohmann/json.hpp>
 
+#include "desktop/x11/x11_reply.h"
 #include "ostrel_fixture.h"
 #include "pointer_driver.h"
 
@@ -15,6 +26,46 @@ namespace pivora {
 namespace {
 
 constexpr xcb_keycode_t superKey = 133;  // Super_L: Command
+
+// The window manager's process, as the X-Resource extension names the client that owns its
+// check window (EWMH _NET_SUPPORTING_WM_CHECK).
+std::optional<pid_t> windowManagerPid() {
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    const std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> owned(connection, &xcb_disconnect);
+    if (xcb_connection_has_error(connection)) return std::nullopt;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    const char name[] = "_NET_SUPPORTING_WM_CHECK";
+    const Reply<xcb_intern_atom_reply_t> atom(
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, sizeof name - 1, name), nullptr));
+    if (!atom) return std::nullopt;
+    const Reply<xcb_get_property_reply_t> check(xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 1), nullptr));
+    if (!check || xcb_get_property_value_length(check.get()) != 4) return std::nullopt;
+    const xcb_res_client_id_spec_t spec{*static_cast<const xcb_window_t*>(xcb_get_property_value(check.get())),
+                                        XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+    const Reply<xcb_res_query_client_ids_reply_t> ids(
+        xcb_res_query_client_ids_reply(connection, xcb_res_query_client_ids(connection, 1, &spec), nullptr));
+    if (!ids) return std::nullopt;
+    for (auto id = xcb_res_query_client_ids_ids_iterator(ids.get()); id.rem > 0; xcb_res_client_id_value_next(&id)) {
+        if ((id.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) &&
+            xcb_res_client_id_value_value_length(id.data) == 1) {
+            return pid_t(*xcb_res_client_id_value_value(id.data));
+        }
+    }
+    return std::nullopt;
+}
+
+// Stops a process until it goes out of scope.
+class Paused {
+public:
+    explicit Paused(pid_t pid) : pid_(pid) { ::kill(pid_, SIGSTOP); }
+    Paused(const Paused&) = delete;
+    Paused& operator=(const Paused&) = delete;
+    ~Paused() { ::kill(pid_, SIGCONT); }
+
+private:
+    pid_t pid_;
+};
 
 class OstrelDragE2ETest : public OstrelE2ETest {
 protected:
@@ -47,6 +98,19 @@ protected:
     }
 
     std::size_t count(const std::string& prefix) { return startingWith(messages(), prefix).size(); }
+
+    // The program's open menu: a mapped window of its own that no window manager manages.
+    std::optional<Rect> openMenu(const Child& ostrel) const {
+        const auto windows = desktop_->windowList().copyWindowInfo(WindowListOption::allLayers);
+        if (!windows) return std::nullopt;
+        for (const WindowInfo& window : *windows) {
+            if (window.ownerPid == ostrel.pid &&
+                (window.layer == WindowLayer::menu || window.layer == WindowLayer::unmanaged)) {
+                return window.bounds;
+            }
+        }
+        return std::nullopt;
+    }
 
     PointerDriver pointer;
     Rect workArea;
@@ -86,7 +150,9 @@ TEST_F(OstrelDragE2ETest, DraggingWithTheRegisterKeyRegistersOntoTheSlotUnderThe
 // A flick of the hand: the first step may reach the server with the press, before the
 // program has asked where the pointer is, and the release may come before the window
 // manager has applied the last step. Either way the window pressed on is registered into
-// the slot under the release, not the registered window that the first step reaches.
+// the slot under the release, not the registered window that the first step reaches; so it
+// is when the pointer moves to positions (a tablet, a remote desktop), when the server stops
+// it at the screen's edge, and when the program comes to the press late.
 TEST_F(OstrelDragE2ETest, AFlickIsJudgedWhereItsPressAndReleaseHappened) {
     const Child ostrel = launch();
     const Element draft = openActive("draft 700 300 400 300 title Draft");
@@ -99,10 +165,18 @@ TEST_F(OstrelDragE2ETest, AFlickIsJudgedWhereItsPressAndReleaseHappened) {
         std::vector<PointerDriver::Step> steps;
         bool firstStepWithPress;
         const char* window;
+        bool busy = false;  // the program is stopped from before the press until after the release
     } cases[] = {
         // The first step alone takes the pointer over the registered window on the left.
         {"FirstStepWithThePress", {{-400, 0}, {-120, 20}, {-120, 20}, {-120, 20}}, true, "notes"},
         {"ReleasedRightBehindTheLastStep", {{-20, 0}, {-120, 20}, {-120, 20}, {-500, 20}}, false, "memo"},
+        // From the title bar's middle at (1250, 410).
+        {"ToPositionsFirstWithThePress",
+         {{1000, 430, true}, {700, 450, true}, {400, 470, true}, {250, 480, true}},
+         true,
+         "tablet"},
+        {"IntoTheTopEdgeWithThePress", {{-150, -800}, {-300, 20}, {-300, 20}, {-300, 20}}, true, "edge"},
+        {"PastTheLeftEdgeWhileBusy", {{-20, 0}, {-120, 20}, {-120, 20}, {-2000, 20}}, false, "late", true},
     };
     std::size_t registered = 1;
     for (const auto& c : cases) {
@@ -110,7 +184,15 @@ TEST_F(OstrelDragE2ETest, AFlickIsJudgedWhereItsPressAndReleaseHappened) {
         const Element notes = openActive(std::string(c.window) + " 1100 400 300 200 title Notes");
         const Rect frame = *frameOf(notes);
         pointer.moveTo(int(frame.x + frame.width / 2), int(frame.y + 10));
+        if (c.busy) {
+            ASSERT_EQ(::kill(ostrel.pid, SIGSTOP), 0);
+        }
         pointer.flick(c.steps, {superKey, PointerDriver::shiftKey}, c.firstStepWithPress);
+        if (c.busy) {
+            // Long enough for the window manager to have moved the window on.
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            ASSERT_EQ(::kill(ostrel.pid, SIGCONT), 0);
+        }
         ++registered;
         ASSERT_TRUE(eventuallyLogged("REGISTER Left [" + std::to_string(registered) + "] via drag+commandShift: "));
         EXPECT_TRUE(eventually([&] { return frameOf(notes) == slot(0); })) << "lies on the left slot";
@@ -120,6 +202,55 @@ TEST_F(OstrelDragE2ETest, AFlickIsJudgedWhereItsPressAndReleaseHappened) {
         EXPECT_NE(ends[0].find("verdict=WINDOW_MOVE target=Left via drag+commandShift"), std::string::npos) << ends[0];
     }
     EXPECT_EQ(count("UNREGISTER "), 0u) << "the registered window stays";
+    EXPECT_TRUE(alive(ostrel));
+}
+
+// A click on the program's own tray menu over another window, with the register key held,
+// while the program is busy: the menu closes at the release, before the press is judged, and
+// still ends the press's walk down the windows. The window beneath is not dragged.
+TEST_F(OstrelDragE2ETest, AClickOnOurOwnMenuIsNoDragOfTheWindowBeneath) {
+    const Child ostrel = launch();
+    ASSERT_TRUE(eventuallyLogged("STATUS ITEM: shown in the system tray"));
+    ASSERT_TRUE(eventually([&] { return visibleWindowsOf(ostrel.pid).size() == 1; })) << "no tray icon of ours";
+    const std::string icon = visibleWindowsOf(ostrel.pid).front();
+    openActive("beneath 1000 30 900 700 title Beneath");
+    ASSERT_EQ(std::system(("xdotool mousemove --window " + icon + " 4 4 click 1").c_str()), 0);
+    std::optional<Rect> menu;
+    ASSERT_TRUE(eventually([&] { return (menu = openMenu(ostrel)).has_value(); })) << "the menu did not open";
+    // Its first row, 設定…, opens the settings window.
+    pointer.moveTo(int(menu->center().x), int(menu->y + 12));
+    pointer.pressKey(superKey);
+    pointer.pressKey(PointerDriver::shiftKey);
+    {
+        // The program busy: it comes to the click late.
+        const Paused busy(ostrel.pid);
+        pointer.click(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+    pointer.releaseKey(PointerDriver::shiftKey);
+    pointer.releaseKey(superKey);
+    EXPECT_TRUE(eventuallyLogged("DRAG REGISTER: not started — preflight rejected (Pivora's own window)"))
+        << readFile(logFile());
+    EXPECT_EQ(count("DRAG BEGIN #"), 0u);
+    EXPECT_TRUE(alive(ostrel));
+}
+
+// The window manager a few milliseconds behind at the release applies the last step after the
+// button is up: the drop is judged once it has caught up.
+TEST_F(OstrelDragE2ETest, ADropIsJudgedOnceTheWindowManagerHasCaughtUp) {
+    const Child ostrel = launch();
+    const std::optional<pid_t> manager = windowManagerPid();
+    ASSERT_TRUE(manager);
+    const Element notes = openActive("notes 1100 400 300 200 title Notes");
+    const Rect frame = *frameOf(notes);
+    pointer.moveTo(int(frame.x + frame.width / 2), int(frame.y + 10));
+    std::optional<Paused> paused;
+    pointer.flick({{-20, 0}, {-120, 20}, {-120, 20}, {-500, 20}}, {superKey, PointerDriver::shiftKey}, false,
+                  std::chrono::milliseconds(10), [&] { paused.emplace(*manager); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    paused.reset();
+    ASSERT_TRUE(eventuallyLogged("REGISTER Left [1] via drag+commandShift: ")) << readFile(logFile());
+    EXPECT_TRUE(eventually([&] { return frameOf(notes) == slot(0); })) << "lies on the left slot";
     EXPECT_TRUE(alive(ostrel));
 }
 

@@ -5,6 +5,8 @@
 // its slots as drop areas, and registers where it is dropped; a shortcut recorded in it
 // switches its slot once the window is closed, and a recording ends when the window is left
 // behind for another one or minimised.
+#include <signal.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -282,6 +284,38 @@ TEST_F(OstrelSettingsE2ETest, AWindowFlickedOntoItIsDroppedIntoTheSlotUnderThePo
     ASSERT_TRUE(eventuallyLogged("REGISTER Right [1] via settings drop area: "));
     EXPECT_TRUE(eventuallyLogged("MODEL Left=[] | Right=[▶PivoraTestClient]"));
     EXPECT_EQ(startingWith(messages(), "DRAG REGISTER: not started").size(), 0u);
+    EXPECT_TRUE(alive(ostrel));
+}
+
+// A row flicked from its card onto the list of unregistered windows and released at once:
+// the release may reach the program before the list sees the drag come in. The row is
+// unregistered all the same.
+TEST_F(OstrelSettingsE2ETest, ARowFlickedOntoTheListOfUnregisteredWindowsIsUnregistered) {
+    Child ostrel = launch();
+    openActive("W1 140 100 500 400 title Draft 1");
+    press("ctrl+alt+1");
+    ASSERT_TRUE(eventuallyLogged("REGISTER Left [1] via hotkey: "));
+    std::optional<Element> settings;
+    std::optional<Rect> frame;
+    openSettings(ostrel, settings, frame);
+    if (HasFatalFailure()) return;
+
+    const std::optional<Rect> row = eventuallyShown("slotRow", 0, 1);
+    const std::optional<Rect> list = eventuallyShown("openWindowsSection", 0);
+    ASSERT_TRUE(row && list) << readFile(widgetsFile());
+    PointerDriver driver;
+    ASSERT_TRUE(driver.connected());
+    driver.moveTo(int(row->center().x), int(row->center().y));
+    const int dx = int(list->center().x - row->center().x);
+    const int dy = int(list->center().y - row->center().y);
+    // The first step starts the drag; the release follows the last one at once, while the
+    // program is busy: it comes to everything at once.
+    ASSERT_EQ(::kill(ostrel.pid, SIGSTOP), 0);
+    driver.flick({{0, 12}, {dx / 2, dy / 2}, {dx - dx / 2, dy - dy / 2 - 12}}, {}, false);
+    ASSERT_EQ(::kill(ostrel.pid, SIGCONT), 0);
+    EXPECT_TRUE(eventuallyLogged("SETTINGS ROW DRAG: Left → open window list (unregister only)"))
+        << readFile(logFile());
+    EXPECT_TRUE(eventuallyLogged("UNREGISTER Left: "));
     EXPECT_TRUE(alive(ostrel));
 }
 

@@ -68,13 +68,16 @@ void PointerDriver::dragBy(int dx, int dy, const std::vector<xcb_keycode_t>& key
     for (const xcb_keycode_t key : keys) releaseKey(key);
 }
 void PointerDriver::flick(const std::vector<Step>& steps, const std::vector<xcb_keycode_t>& keys, bool withPress,
-                          std::chrono::milliseconds gap) {
+                          std::chrono::milliseconds gap, const std::function<void()>& beforeLastStep) {
     for (const xcb_keycode_t key : keys) pressKey(key);
     if (withPress) send(XCB_BUTTON_PRESS, 1);
     else press(1);
     for (std::size_t i = 0; i < steps.size(); ++i) {
         if (i > 0) std::this_thread::sleep_for(gap);
-        send(XCB_MOTION_NOTIFY, 1, steps[i].dx, steps[i].dy);
+        const Step& step = steps[i];
+        if (i + 1 == steps.size() && beforeLastStep) beforeLastStep();
+        send(XCB_MOTION_NOTIFY, step.toPosition ? 0 : 1, step.dx, step.dy,
+             step.toPosition ? root_ : xcb_window_t(XCB_WINDOW_NONE));
         xcb_flush(connection_);
     }
     release(1);

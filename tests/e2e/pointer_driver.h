@@ -44,9 +44,12 @@ public:
     // between; otherwise the press has reached the server before it.
     struct Step {
         int dx = 0, dy = 0;
+        bool toPosition = false;  // a move to (dx, dy), as a tablet or a remote desktop sends it
     };
+    // `beforeLastStep` runs right before the last step goes out.
     void flick(const std::vector<Step>& steps, const std::vector<xcb_keycode_t>& keys, bool withPress,
-               std::chrono::milliseconds gap = std::chrono::milliseconds(10));
+               std::chrono::milliseconds gap = std::chrono::milliseconds(10),
+               const std::function<void()>& beforeLastStep = {});
     // An active pointer grab of this client, as an open menu holds one; false when refused.
     bool grabPointer();
     void ungrabPointer();

@@ -30,8 +30,8 @@ struct Seen {
     TapEventKind kind;
     EventFlags flags;
     int lines;
-    Point location;        // wheel steps and presses only
-    MouseButtons buttons;  // likewise
+    Point location;        // all but modifier changes
+    MouseButtons buttons;  // wheel steps and presses only
 };
 
 class X11EventTapTest : public X11DesktopTest {
@@ -61,10 +61,8 @@ protected:
             [this](const TapEvent& event, TapPointer& pointer) {
                 Seen seen{event.kind, event.flags, event.lines, {}, {}};
                 if (beforeAsking) beforeAsking(event.kind);
-                if (event.kind != K::motion && event.kind != K::flagsChanged) {
-                    seen.location = pointer.location();
-                    seen.buttons = pointer.buttons();
-                }
+                if (event.kind != K::flagsChanged) seen.location = pointer.location();
+                if (event.kind != K::motion && event.kind != K::flagsChanged) seen.buttons = pointer.buttons();
                 std::lock_guard lock(mutex_);
                 seen_.push_back(seen);
                 return event.kind == K::wheel;
@@ -230,8 +228,8 @@ TEST_F(X11EventTapTest, DragsAndModifierChangesArriveInOrder) {
 }
 
 // The pointer moves on before the tap asks where it is: a button is still reported where it
-// went down or up. A move to a position (XTEST's absolute motion, as a remote desktop sends
-// it) says only where the pointer went: the press is where the server then says it is.
+// went down or up, whether the pointer moved by steps or to a position (XTEST's absolute
+// motion, as a remote desktop sends it).
 TEST_F(X11EventTapTest, AButtonIsReportedWhereItHappenedThoughThePointerMovedOn) {
     std::atomic<int> buttons = 0;
     std::atomic<int> movedOn = 0;
@@ -261,8 +259,75 @@ TEST_F(X11EventTapTest, AButtonIsReportedWhereItHappenedThoughThePointerMovedOn)
     const auto at = [](const Seen& seen) { return std::pair(seen.location.x, seen.location.y); };
     EXPECT_EQ(at(seenOf(K::leftDown)[0]), std::pair(300.0, 270.0));
     EXPECT_EQ(at(seenOf(K::leftUp)[0]), std::pair(220.0, 280.0));
-    EXPECT_EQ(at(seenOf(K::leftDown)[1]), std::pair(400.0, 350.0));
+    EXPECT_EQ(at(seenOf(K::leftDown)[1]), std::pair(245.0, 250.0));
     EXPECT_EQ(at(seenOf(K::leftUp)[1]), std::pair(400.0, 350.0));
+}
+
+// The tap comes to the press once the pointer has moved on in steps that the server stopped
+// at the screen's edges, or to positions: the press, each motion and the release are still
+// reported where they happened.
+TEST_F(X11EventTapTest, PressMotionAndReleaseAreWhereTheyHappenedAtTheEdgesAndWithPositions) {
+    std::atomic<bool> movedOn = false;
+    beforeAsking = [&](TapEventKind kind) {
+        if (kind == K::leftDown) {
+            EXPECT_TRUE(eventually([&] { return movedOn.load(); }));
+        }
+    };
+    startTap(0);
+    const struct {
+        const char* name;
+        std::function<void()> before, after;
+        Point press, released;
+    } cases[] = {
+        {"steps past the left edge",
+         [&] { driver.moveTo(100, 270); },
+         [&] {
+             driver.moveBy(-400, 0);
+             driver.moveBy(0, 20);
+         },
+         {100, 270},
+         {0, 290}},
+        {"steps past the bottom right corner",
+         [&] { driver.moveTo(1800, 1000); },
+         [&] {
+             driver.moveBy(400, 400);
+             driver.moveBy(-10, 0);
+         },
+         {1800, 1000},
+         {1909, 1079}},
+        {"a position, then a step",
+         [&] { driver.moveTo(200, 200); },
+         [&] {
+             driver.moveTo(350, 300);
+             driver.moveBy(10, 5);
+         },
+         {200, 200},
+         {360, 305}},
+        {"steps into the edge, then positions",
+         [&] { driver.moveBy(-5000, 0); },
+         [&] {
+             driver.moveTo(50, 60);
+             driver.moveTo(70, 80);
+         },
+         {0, 305},
+         {70, 80}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        movedOn = false;
+        c.before();
+        forgetSeen();
+        driver.press(1);
+        c.after();
+        movedOn = true;
+        driver.release(1);
+        ASSERT_TRUE(eventually([&] { return !seenOf(K::leftUp).empty(); }));
+        const std::vector<Seen> motions = seenOf(K::motion);
+        ASSERT_FALSE(motions.empty());
+        EXPECT_EQ(seenOf(K::leftDown).at(0).location, c.press);
+        EXPECT_EQ(motions.back().location, c.released);
+        EXPECT_EQ(seenOf(K::leftUp).at(0).location, c.released);
+    }
 }
 
 TEST_F(X11EventTapTest, StartsOnceAndDeliversNothingOnceStopped) {

@@ -3,11 +3,16 @@
 #include <unistd.h>
 
 #include <xcb/xcb.h>
+#include <xcb/xinput.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
+#include <optional>
+#include <thread>
 
 #include "desktop/x11/x11_reply.h"
+#include "pointer_driver.h"
 #include "round_trip_counter.h"
 #include "support/test_client.h"
 #include "x11_desktop_fixture.h"
@@ -189,7 +194,7 @@ TEST_F(WindowListTest, AMomentKeepsTheWindowsWhereTheyWereWhenItWasMarked) {
     const Element moved = open("moved 100 120 400 300");
     WindowList& list = desktop_->windowList();
     ASSERT_TRUE(eventually([&] { return list.knownFrame(moved.window) == outerFrame(100, 120, 400, 300); }));
-    const std::optional<InputMoment> pressed = list.markMoment();
+    const std::optional<InputMoment> pressed = list.markMoment(0);
     ASSERT_TRUE(pressed);
     command("move moved 600 500");
     ASSERT_TRUE(eventually([&] { return list.knownFrame(moved.window) == outerFrame(600, 500, 400, 300); }));
@@ -206,6 +211,78 @@ TEST_F(WindowListTest, AMomentKeepsTheWindowsWhereTheyWereWhenItWasMarked) {
     // A moment this list never marked: the list of now.
     EXPECT_EQ(frameIn(list.copyWindowInfo(WindowListOption::all, InputMoment{pressed->id + 100})),
               outerFrame(600, 500, 400, 300));
+}
+
+// The server time of each button press on the desktop, as XInput 2 reports it raw to any
+// client, as the event tap sees it.
+class RawPresses {
+public:
+    RawPresses() : connection_(xcb_connect(nullptr, nullptr), &xcb_disconnect) {
+        xcb_connection_t* c = connection_.get();
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        const Reply<xcb_input_xi_query_version_reply_t> version(
+            xcb_input_xi_query_version_reply(c, xcb_input_xi_query_version(c, 2, 2), nullptr));
+        struct Mask {
+            xcb_input_event_mask_t head;
+            std::uint32_t bits;
+        };
+        const Mask mask{{XCB_INPUT_DEVICE_ALL_MASTER, 1}, XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS};
+        const Reply<xcb_generic_error_t> error(
+            xcb_request_check(c, xcb_input_xi_select_events_checked(c, root, 1, &mask.head)));
+        selected_ = version && !error;
+    }
+
+    // The next press's time; nothing when none came in time.
+    std::optional<xcb_timestamp_t> next() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (selected_ && std::chrono::steady_clock::now() < deadline) {
+            const Reply<xcb_generic_event_t> event(xcb_poll_for_event(connection_.get()));
+            if (!event) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                continue;
+            }
+            if ((event->response_type & 0x7F) != XCB_GE_GENERIC) continue;
+            const auto& generic = reinterpret_cast<const xcb_ge_generic_event_t&>(*event);
+            if (generic.event_type != XCB_INPUT_RAW_BUTTON_PRESS) continue;
+            return reinterpret_cast<const xcb_input_raw_button_press_event_t&>(*event).time;
+        }
+        return std::nullopt;
+    }
+
+private:
+    std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> connection_;
+    bool selected_ = false;
+};
+
+// A press marked late, when the window manager has moved a window and a menu shown at the
+// press has closed: the moment of the press's own time still holds both as they were.
+TEST_F(WindowListTest, APressMarkedLateFindsTheDesktopOfItsOwnInstant) {
+    const Element moved = open("moved 100 120 400 300");
+    const std::optional<xcb_window_t> menu = TestClientProcess::windowOf(client_.send("menu popup 150 160"));
+    ASSERT_TRUE(menu);
+    WindowList& list = desktop_->windowList();
+    ASSERT_TRUE(eventually([&] { return list.knownFrame(moved.window) == outerFrame(100, 120, 400, 300); }));
+    RawPresses presses;
+    PointerDriver driver;
+    ASSERT_TRUE(driver.connected());
+    driver.moveTo(1500, 900);
+    driver.click(1);
+    const std::optional<xcb_timestamp_t> pressed = presses.next();
+    ASSERT_TRUE(pressed);
+    command("move moved 600 500");
+    command("withdraw popup");
+    ASSERT_TRUE(eventually([&] { return list.knownFrame(moved.window) == outerFrame(600, 500, 400, 300); }));
+
+    const std::optional<InputMoment> late = list.markMoment(*pressed);
+    ASSERT_TRUE(late);
+    const std::optional<std::vector<WindowInfo>> windows = list.copyWindowInfo(WindowListOption::allLayers, *late);
+    ASSERT_TRUE(windows);
+    const auto numbered = [&](xcb_window_t window) {
+        return std::ranges::find(*windows, std::optional(std::int64_t(window)), &WindowInfo::number);
+    };
+    ASSERT_NE(numbered(moved.window), windows->end());
+    EXPECT_EQ(numbered(moved.window)->bounds, outerFrame(100, 120, 400, 300));
+    EXPECT_NE(numbered(*menu), windows->end()) << "the menu shown at the press";
 }
 
 // A drag's probes ask on the interface thread every few hundredths of a second.

@@ -61,10 +61,10 @@ protected:
 
     // As the tap delivers them: with the desktop's moment at the button's press or release.
     void press(Point pointer, EventFlags flags) {
-        registrar->handle(MouseKind::down, pointer, flags, desktop.windowList().markMoment());
+        registrar->handle(MouseKind::down, pointer, flags, desktop.windowList().markMoment(0));
     }
     void release(Point pointer, EventFlags flags) {
-        registrar->handle(MouseKind::up, pointer, flags, desktop.windowList().markMoment());
+        registrar->handle(MouseKind::up, pointer, flags, desktop.windowList().markMoment(0));
     }
 
     // Presses on the title bar, drags by `by` in steps of 16 ms, releases there and lets
@@ -93,7 +93,7 @@ protected:
         }
         if (model == Manager::atRelease) desktop.move(window, {from.x + by.x, from.y + by.y, from.width, from.height});
         if (beforeRelease) beforeRelease();
-        const std::optional<InputMoment> released = desktop.windowList().markMoment();
+        const std::optional<InputMoment> released = desktop.windowList().markMoment(0);
         if (model == Manager::busy) desktop.move(window, {from.x + by.x, from.y + by.y, from.width, from.height});
         if (afterRelease) afterRelease();
         registrar->handle(MouseKind::up, pointer, flags, released);
@@ -239,7 +239,7 @@ TEST_F(DragRegistrarTest, APressIsJudgedByWhatWasUnderThePointerWhenItCame) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::uint32_t window = openMail();
-        const std::optional<InputMoment> pressed = desktop.windowList().markMoment();
+        const std::optional<InputMoment> pressed = desktop.windowList().markMoment(0);
         std::vector<Point> steps;
         for (int i = 1; i <= 10; ++i) steps.push_back({grip.x - 30.0 * i, grip.y + 20.0 * i});
         const auto moveWith = [&](Point pointer) {

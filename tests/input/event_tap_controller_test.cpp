@@ -36,7 +36,10 @@ protected:
                                         .clock = clock,
                                         .log = logs.log(),
                                         .postToMain = [this](auto block) { mainQueue.post(std::move(block)); },
-                                        .markMoment = [this] { return InputMoment{++marked}; },
+                                        .markMoment =
+                                            [this](std::uint32_t inputTime) {
+                                                return InputMoment{++marked, inputTime};
+                                            },
                                         .switchSlot =
                                             [this](const SlotKey& key, bool forward) {
                                                 switches.push_back(SlotSwitch{key, forward});
@@ -58,8 +61,8 @@ protected:
                                 .slotCounts = {{left, 3}}});
     }
 
-    bool deliver(TapEventKind kind, EventFlags flags = 0, int lines = 0) {
-        return tap.deliver({.kind = kind, .flags = flags, .lines = lines});
+    bool deliver(TapEventKind kind, EventFlags flags = 0, int lines = 0, std::uint32_t time = 0) {
+        return tap.deliver({.kind = kind, .flags = flags, .lines = lines, .time = time});
     }
     bool wheel(EventFlags flags, int lines = -1) { return deliver(TapEventKind::wheel, flags, lines); }
 
@@ -143,16 +146,18 @@ TEST_F(EventTapControllerTest, LeftDragsAreForwardedAtMostEvery16ms) {
 }
 
 // The main thread may come to a press when the window manager has moved the window away:
-// the desktop is kept as it was when the tap saw the button, not when the block runs.
+// the desktop is kept as it was when the tap saw the button, not when the block runs, and
+// by the button's own time, for a tap that came to it late.
 TEST_F(EventTapControllerTest, APressAndItsReleaseCarryTheDesktopOfTheirInstant) {
     ASSERT_TRUE(controller_->start());
-    deliver(TapEventKind::leftDown);
+    deliver(TapEventKind::leftDown, 0, 0, 5000);
     clock.advance(std::chrono::milliseconds(20));
     deliver(TapEventKind::motion);
-    deliver(TapEventKind::leftUp);
+    deliver(TapEventKind::leftUp, 0, 0, 5020);
     EXPECT_EQ(marked, 2u) << "kept on the tap's thread, before the main thread runs";
     mainQueue.drain();
-    EXPECT_EQ(moments, (std::vector<std::optional<InputMoment>>{InputMoment{1}, std::nullopt, InputMoment{2}}));
+    EXPECT_EQ(moments,
+              (std::vector<std::optional<InputMoment>>{InputMoment{1, 5000}, std::nullopt, InputMoment{2, 5020}}));
 }
 
 TEST_F(EventTapControllerTest, ModifierChangesAreForwardedOnlyWhileTheLeftButtonIsDown) {

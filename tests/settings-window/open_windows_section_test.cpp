@@ -88,19 +88,21 @@ TEST_F(OpenWindowsSectionTest, AnEntryIsDimmedWhileItIsDragged) {
 TEST_F(OpenWindowsSectionTest, ARegisteredRowDroppedOnTheListIsUnregistered) {
     struct Case {
         const char* name;
+        bool sourceClearedBeforeTheEnter;  // a quick drop: the release came first
         bool sourceClearedBeforeTheDrop;
         bool windowGone;  // the snapshot no longer holds it; the action decides
         std::string from;
     };
-    const std::vector<Case> cases{{"from a card", false, false, "Left"},
-                                  {"source cleared by the release", true, false, "Left"},
-                                  {"window gone during the drag", false, true, "Left"},
-                                  {"window gone, source cleared", true, true, "?"}};
+    const std::vector<Case> cases{{"from a card", false, false, false, "Left"},
+                                  {"source cleared by the release", false, true, false, "Left"},
+                                  {"source cleared before the drag reached the list", true, true, false, "Left"},
+                                  {"window gone during the drag", false, false, true, "Left"},
+                                  {"window gone, source cleared", false, true, true, "?"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         calls.clear();
         const Uuid id = c.windowGone ? Uuid::generate() : fill(0, {"Editor"}).back();
-        ui.setRowDragSource(key(0));
+        ui.setRowDragSource(c.sourceClearedBeforeTheEnter ? std::nullopt : std::optional(key(0)));
         const std::unique_ptr<QMimeData> data(row(id));
         QDragEnterEvent enter({100, 100}, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(&section, &enter);
@@ -114,7 +116,7 @@ TEST_F(OpenWindowsSectionTest, ARegisteredRowDroppedOnTheListIsUnregistered) {
     }
 }
 
-TEST_F(OpenWindowsSectionTest, OpenWindowsForeignTextAndIdleDragsAreRefused) {
+TEST_F(OpenWindowsSectionTest, OpenWindowsAndForeignTextAreRefused) {
     const Uuid id = fill(0, {"Editor"}).back();
     ui.setOpenWindows({window(11, "Editor", "draft")});
     ui.setOpenDragID(11);
@@ -125,7 +127,7 @@ TEST_F(OpenWindowsSectionTest, OpenWindowsForeignTextAndIdleDragsAreRefused) {
         return !enter.isAccepted();
     };
     EXPECT_TRUE(refused(SlotDropFrame::payload("open:11")));
-    EXPECT_TRUE(refused(row(id)));  // no row is being dragged
+    EXPECT_TRUE(refused(SlotDropFrame::payload("no payload of ours")));
     ui.setRowDragSource(key(0));
     auto* elsewhere = new QMimeData;
     elsewhere->setText(QString::fromStdString(id.text()));

@@ -16,12 +16,12 @@ std::optional<std::vector<WindowInfo>> SimWindowList::copyWindowInfo(WindowListO
     return listLocked(option);
 }
 
-std::optional<InputMoment> SimWindowList::markMoment() {
+std::optional<InputMoment> SimWindowList::markMoment(std::uint32_t inputTime) {
     std::lock_guard lock(state_.mutex);
     const std::uint64_t id = moments_.size() + 1;
     auto& lists = moments_[id];
     for (const WindowListOption option : options) lists[std::size_t(option)] = listLocked(option);
-    return InputMoment{id};
+    return InputMoment{id, inputTime};
 }
 
 std::optional<std::vector<WindowInfo>> SimWindowList::copyWindowInfo(WindowListOption option, InputMoment moment) {

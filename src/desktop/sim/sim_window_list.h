@@ -15,7 +15,7 @@ public:
 
     std::optional<std::vector<WindowInfo>> copyWindowInfo(WindowListOption option) override;
     // A moment keeps the lists as they are when it is marked, for as long as the desktop lives.
-    std::optional<InputMoment> markMoment() override;
+    std::optional<InputMoment> markMoment(std::uint32_t inputTime) override;
     std::optional<std::vector<WindowInfo>> copyWindowInfo(WindowListOption option, InputMoment moment) override;
     std::optional<Rect> knownFrame(std::int64_t number) override;
     std::optional<std::string> windowManagerName() override;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "desktop/decision.h"
@@ -138,6 +139,7 @@ public:
     bool managerSupports(xcb_atom_t atom) const;
     // An EWMH window manager runs (X11Mirror::ewmhManagerRunning).
     bool ewmhManagerRunning() const { return mirror_.ewmhManagerRunning(); }
+    std::unordered_set<xcb_window_t> mappedRootChildren() const { return mirror_.mappedRootChildren(); }
     std::optional<WmState> wmState(xcb_window_t window);
     // Neither managed nor iconic, asked of the server: the mirror may not yet have seen a new
     // window manager take the window back.

@@ -3,6 +3,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -142,6 +143,7 @@ std::function<void()> X11Connection::account(const xcb_generic_event_t& event) {
         case XCB_PROPERTY_NOTIFY: {
             const auto& notify = reinterpret_cast<const xcb_property_notify_event_t&>(event);
             if (notify.window == root_) ++rootPropertyCounts_[notify.atom];
+            if (notify.window == ownWindow_ && notify.atom == atoms_.netFrameExtents) ++managerAnswers_;
             if (notify.window == ownWindow_ && notify.atom == atoms_.pivoraTimestamp) {
                 ++timestampsSeen_;
                 lastTimestamp_ = notify.time;
@@ -183,6 +185,22 @@ std::uint64_t X11Connection::rootPropertyCount(xcb_atom_t atom) {
     std::lock_guard lock(mutex_);
     const auto found = rootPropertyCounts_.find(atom);
     return found == rootPropertyCounts_.end() ? 0 : found->second;
+}
+
+bool X11Connection::awaitManager(SteadyTime deadline) {
+    const std::optional<std::vector<std::uint32_t>> supported =
+        PropertyRequest(requests_, root_, atoms_.netSupported, XCB_ATOM_ATOM).values32();
+    if (!supported || std::ranges::find(*supported, atoms_.netRequestFrameExtents) == supported->end()) return false;
+    std::uint64_t before = 0;
+    {
+        std::lock_guard lock(mutex_);
+        before = managerAnswers_;
+    }
+    if (!sendToRoot(ownWindow_, atoms_.netRequestFrameExtents, {0, 0, 0, 0, 0})) return false;
+    return waitFor(deadline, [&] {
+        std::lock_guard lock(mutex_);
+        return managerAnswers_ != before;
+    });
 }
 
 std::uint64_t X11Connection::askTimestamp() {

@@ -70,6 +70,12 @@ public:
 
     // How many PropertyNotify events for `atom` on root have arrived so far.
     std::uint64_t rootPropertyCount(xcb_atom_t atom);
+    // A round trip through the window manager: EWMH _NET_REQUEST_FRAME_EXTENTS for our own
+    // window, which is never mapped, and the manager's _NET_FRAME_EXTENTS on it (managers
+    // answer it for windows they do not manage). Once it returns true the handlers have seen
+    // every effect of what the manager had been sent before. False when the manager does not
+    // offer it or did not answer by the deadline.
+    bool awaitManager(SteadyTime deadline);
 
     // A current server time: ICCCM 2.1, a zero-length append to a property of our own
     // window and the time of its PropertyNotify. XCB_CURRENT_TIME when none came in time.
@@ -133,6 +139,7 @@ private:
     bool eventsEnded_ = false;
     std::unordered_map<xcb_window_t, std::uint64_t> configureCounts_;
     std::unordered_map<xcb_atom_t, std::uint64_t> rootPropertyCounts_;
+    std::uint64_t managerAnswers_ = 0;  // _NET_FRAME_EXTENTS notifies on our own window
     std::uint64_t timestampsAsked_ = 0;
     std::atomic<std::uint64_t> timestampsSeen_ = 0;                         // written under mutex_, read also without
     std::unordered_map<std::uint64_t, std::function<void()>> atTimestamp_;  // by ticket

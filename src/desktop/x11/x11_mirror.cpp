@@ -201,6 +201,15 @@ std::optional<xcb_window_t> X11Mirror::lastActiveWindow() const {
     return lastActive_;
 }
 
+std::unordered_set<xcb_window_t> X11Mirror::mappedRootChildren() const {
+    std::lock_guard lock(mutex_);
+    std::unordered_set<xcb_window_t> mapped;
+    for (const auto& [window, child] : rootChildren_) {
+        if (child.mapped) mapped.insert(window);
+    }
+    return mapped;
+}
+
 bool X11Mirror::ewmhManagerRunning() const {
     std::lock_guard lock(mutex_);
     return managerRunning_;

@@ -20,6 +20,7 @@
 #include <optional>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "desktop/clock.h"
@@ -130,6 +131,8 @@ public:
     // EWMH 3.8: root's _NET_SUPPORTING_WM_CHECK names a window whose own property names
     // itself, and that window has not been destroyed.
     bool ewmhManagerRunning() const;
+    // Root's children that are mapped, frames and unmanaged windows alike.
+    std::unordered_set<xcb_window_t> mappedRootChildren() const;
     // Whether the _NET_WM_CM_S<screen> selection has an owner (known from XFixes events;
     // without XFixes, as seen at construction).
     bool compositorRunning() const;

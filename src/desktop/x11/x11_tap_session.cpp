@@ -76,6 +76,19 @@ private:
     xcb_window_t topLevel_ = XCB_WINDOW_NONE;
 };
 
+// The pointer where the tap followed it to; the buttons asked at the first question.
+class TrackedPointer final : public TapPointer {
+public:
+    TrackedPointer(xcb_connection_t* connection, xcb_window_t root, std::optional<Point> at)
+        : asked_(connection, root), at_(at) {}
+    Point location() override { return at_ ? *at_ : asked_.location(); }
+    MouseButtons buttons() override { return asked_.buttons(); }
+
+private:
+    QueriedPointer asked_;
+    std::optional<Point> at_;
+};
+
 // The pointer as a core event reports it: no question needed.
 class ReportedPointer final : public TapPointer {
 public:
@@ -109,6 +122,8 @@ struct X11TapSession::Resources {
     std::uint8_t xinputOpcode = 0;
     std::uint8_t xinputFirstEvent = 0;
     std::uint16_t seededState = 0;
+    Size screen;
+    Point pointer;  // where it was before the first event
 };
 
 std::unique_ptr<X11TapSession> X11TapSession::open(const std::string& displayName, EventTap::Handler handler,
@@ -161,12 +176,19 @@ std::unique_ptr<X11TapSession> X11TapSession::open(const std::string& displayNam
         xcb_input_event_mask_t head;
         std::uint32_t bits;
     };
-    const Mask masks[] = {{{XCB_INPUT_DEVICE_ALL_MASTER, 1},
-                           XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE |
-                               XCB_INPUT_XI_EVENT_MASK_RAW_MOTION},
-                          {{XCB_INPUT_DEVICE_ALL, 1}, XCB_INPUT_XI_EVENT_MASK_HIERARCHY}};
+    const Mask masks[] = {
+        {{XCB_INPUT_DEVICE_ALL_MASTER, 1},
+         XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE |
+             XCB_INPUT_XI_EVENT_MASK_RAW_MOTION},
+        {{XCB_INPUT_DEVICE_ALL, 1}, XCB_INPUT_XI_EVENT_MASK_HIERARCHY | XCB_INPUT_XI_EVENT_MASK_DEVICE_CHANGED}};
     const xcb_void_cookie_t selected =
         xcb_input_xi_select_events_checked(connection, resources->root, 2, &masks[0].head);
+    // The screen's size, which keeps the pointer in, follows RandR through root's ConfigureNotify.
+    const std::uint32_t rootEvents = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    const xcb_void_cookie_t rootSelected =
+        xcb_change_window_attributes_checked(connection, resources->root, XCB_CW_EVENT_MASK, &rootEvents);
+    const xcb_get_geometry_cookie_t rootGeometry = xcb_get_geometry(connection, resources->root);
+    const xcb_query_pointer_cookie_t pointerQuestion = xcb_query_pointer(connection, resources->root);
     const auto spec = xcb_xkb_device_spec_t(resources->device);
     const xcb_void_cookie_t xkbSelected =
         xcb_xkb_select_events_checked(connection, spec, xkbEvents, 0, xkbEvents, 0, 0, nullptr);
@@ -174,11 +196,16 @@ std::unique_ptr<X11TapSession> X11TapSession::open(const std::string& displayNam
     const Reply<xcb_generic_error_t> selectError(xcb_request_check(connection, selected));
     const Reply<xcb_generic_error_t> xkbError(xcb_request_check(connection, xkbSelected));
     const Reply<xcb_xkb_get_state_reply_t> seeded(xcb_xkb_get_state_reply(connection, state, nullptr));
-    if (selectError || xkbError || !seeded) {
+    const Reply<xcb_generic_error_t> rootError(xcb_request_check(connection, rootSelected));
+    const Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(connection, rootGeometry, nullptr));
+    const Reply<xcb_query_pointer_reply_t> pointer(xcb_query_pointer_reply(connection, pointerQuestion, nullptr));
+    if (selectError || xkbError || !seeded || rootError || !geometry || !pointer) {
         why = "cannot watch the X display's pointer and modifiers";
         return nullptr;
     }
     resources->seededState = seeded->mods;
+    resources->screen = {double(geometry->width), double(geometry->height)};
+    resources->pointer = {double(pointer->root_x), double(pointer->root_y)};
     auto session =
         std::unique_ptr<X11TapSession>(new X11TapSession(std::move(resources), std::move(handler), swallowed));
     if (session->wake_ < 0 || !session->keymap_) {
@@ -196,11 +223,13 @@ X11TapSession::X11TapSession(std::unique_ptr<Resources> resources, EventTap::Han
       handler_(std::move(handler)),
       swallowed_(swallowed),
       buttonMaps_(connection_, root_, resources_->xinputFirstEvent),
-      steps_(connection_),
+      moves_(connection_),
       wake_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
     readKeymap();
     regrab();
     flags_ = eventFlagsOf(resources_->seededState, bits_);
+    track_.setScreen(resources_->screen);
+    track_.anchor(resources_->pointer);
 }
 
 X11TapSession::~X11TapSession() {
@@ -256,14 +285,13 @@ Reply<xcb_generic_event_t> X11TapSession::nextEvent() {
     return event;
 }
 
-Point X11TapSession::pointerAtEvent(unsigned int sequence, Point answer) {
+std::vector<PointerMove> X11TapSession::movesBefore(unsigned int sequence) {
     // Whatever came in with the reply waits here, in order, for its turn after the event
     // being handled: every event still queued came after that one.
     while (Reply<xcb_generic_event_t> event{xcb_poll_for_queued_event(connection_)}) {
         queued_.push_back(std::move(event));
     }
-    Point moved;
-    std::optional<Point> lastStep;
+    std::vector<PointerMove> moves;
     for (const Reply<xcb_generic_event_t>& event : queued_) {
         // An event carries the sequence number of the last request the server had handled
         // when it sent the event: below the question's, it came before the answer.
@@ -271,15 +299,41 @@ Point X11TapSession::pointerAtEvent(unsigned int sequence, Point answer) {
         if ((event->response_type & 0x7F) != XCB_GE_GENERIC) continue;
         const auto& generic = reinterpret_cast<const xcb_ge_generic_event_t&>(*event);
         if (generic.extension != resources_->xinputOpcode || generic.event_type != XCB_INPUT_RAW_MOTION) continue;
-        lastStep = steps_.stepOf(reinterpret_cast<const xcb_input_raw_motion_event_t&>(*event));
-        // A device that sets the position says where the pointer went, not where it was.
-        if (!lastStep) return answer;
-        moved = {moved.x + lastStep->x, moved.y + lastStep->y};
+        const auto& motion = reinterpret_cast<const xcb_input_raw_motion_event_t&>(*event);
+        if (const std::optional<PointerMove> move = moves_.moveOf(motion, track_.screen())) moves.push_back(*move);
     }
-    // XTEST moves the pointer by steps and to positions through one device, which calls
-    // itself relative: a last "step" that reads as the answer was a move to that position.
-    if (lastStep == answer) return answer;
-    return {answer.x - moved.x, answer.y - moved.y};
+    return moves;
+}
+
+Point X11TapSession::pointerAtEvent(unsigned int sequence, Point answer) {
+    // Nothing moved since: the server's word, which also catches a warp.
+    if (movesBefore(sequence).empty() || !track_.position()) {
+        track_.anchor(answer);
+        return answer;
+    }
+    return *track_.position();
+}
+
+void X11TapSession::rawMotion(const xcb_input_raw_motion_event_t& motion) {
+    const std::optional<PointerMove> move = moves_.moveOf(motion, track_.screen());
+    if (!move) return;
+    if (track_.undecided(*move) || !track_.position()) {
+        // Where the pointer went tells how this move and those behind it were meant.
+        const xcb_query_pointer_cookie_t question = xcb_query_pointer(connection_, root_);
+        const Reply<xcb_query_pointer_reply_t> pointer(xcb_query_pointer_reply(connection_, question, nullptr));
+        if (pointer) {
+            const Point answer{double(pointer->root_x), double(pointer->root_y)};
+            std::vector<PointerMove> moves = movesBefore(question.sequence);
+            if (!track_.position()) {
+                // Not followed yet: only an answer with nothing behind it says where this move ended.
+                if (moves.empty()) track_.anchor(answer);
+                return;
+            }
+            moves.insert(moves.begin(), *move);
+            track_.decide(moves, answer);
+        }
+    }
+    track_.apply(*move);
 }
 
 bool X11TapSession::runPosted(bool& ran) {
@@ -301,7 +355,8 @@ void X11TapSession::handle(const xcb_generic_event_t& event) {
         const auto& generic = reinterpret_cast<const xcb_ge_generic_event_t&>(event);
         if (generic.extension != resources_->xinputOpcode) return;
         if (generic.event_type == XCB_INPUT_RAW_MOTION) {
-            QueriedPointer pointer(connection_, root_);
+            rawMotion(reinterpret_cast<const xcb_input_raw_motion_event_t&>(event));
+            TrackedPointer pointer(connection_, root_, track_.position());
             handler_({.kind = TapEventKind::motion, .flags = flags_}, pointer);
         } else if (generic.event_type == XCB_INPUT_RAW_BUTTON_PRESS ||
                    generic.event_type == XCB_INPUT_RAW_BUTTON_RELEASE) {
@@ -311,8 +366,15 @@ void X11TapSession::handle(const xcb_generic_event_t& event) {
             if (button != 0) rawButton(generic.event_type == XCB_INPUT_RAW_BUTTON_PRESS, button, raw.time);
         } else if (generic.event_type == XCB_INPUT_HIERARCHY) {
             buttonMaps_.hierarchyChanged(event);
-            steps_.forget();
+            moves_.forget();
+        } else if (generic.event_type == XCB_INPUT_DEVICE_CHANGED) {
+            const auto& changed = reinterpret_cast<const xcb_input_device_changed_event_t&>(event);
+            // A slave switch only says which device moves the pointer next.
+            if (changed.reason == XCB_INPUT_CHANGE_REASON_DEVICE_CHANGE) moves_.forget(changed.sourceid);
         }
+    } else if (type == XCB_CONFIGURE_NOTIFY) {
+        const auto& configure = reinterpret_cast<const xcb_configure_notify_event_t&>(event);
+        if (configure.window == root_) track_.setScreen({double(configure.width), double(configure.height)});
     } else if (type == XCB_BUTTON_PRESS) {
         grabbedPress(reinterpret_cast<const xcb_button_press_event_t&>(event));
     } else if (type == XCB_MAPPING_NOTIFY) {
@@ -340,9 +402,11 @@ void X11TapSession::rawButton(bool press, std::uint8_t button, xcb_timestamp_t t
     QueriedPointer pointer(connection_, root_,
                            [this](unsigned int sequence, Point answer) { return pointerAtEvent(sequence, answer); });
     if (button == 1) {
-        handler_({.kind = press ? TapEventKind::leftDown : TapEventKind::leftUp, .flags = flags_}, pointer);
+        handler_({.kind = press ? TapEventKind::leftDown : TapEventKind::leftUp, .flags = flags_, .time = time},
+                 pointer);
     } else if (button == 3) {
-        handler_({.kind = press ? TapEventKind::rightDown : TapEventKind::rightUp, .flags = flags_}, pointer);
+        handler_({.kind = press ? TapEventKind::rightDown : TapEventKind::rightUp, .flags = flags_, .time = time},
+                 pointer);
         // Whose context menu a wheel gesture may have to close, as the press found it. Only
         // the pointer is asked here: what lies under it is looked at when a menu must close.
         if (press) {

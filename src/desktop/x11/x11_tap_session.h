@@ -23,10 +23,11 @@
 #include <vector>
 
 #include "desktop/event_tap.h"
+#include "desktop/x11/pointer_track.h"
 #include "desktop/x11/x11_button_maps.h"
 #include "desktop/x11/x11_context_menu.h"
 #include "desktop/x11/x11_keymap.h"
-#include "desktop/x11/x11_pointer_steps.h"
+#include "desktop/x11/x11_pointer_moves.h"
 #include "desktop/x11/x11_reply.h"
 #include "desktop/x11/x11_tap_modifiers.h"
 
@@ -64,9 +65,13 @@ private:
     Reply<xcb_generic_event_t> nextEvent();
     void handle(const xcb_generic_event_t& event);
     // Where the pointer was at the event being handled, given the server's `answer` to
-    // request `sequence`: less the raw motion sent between the two. The answer itself when
-    // that motion does not tell (a device that sets the position moved the pointer).
+    // request `sequence`: the answer when no motion came in between, else as followed.
     Point pointerAtEvent(unsigned int sequence, Point answer);
+    // The moves of the raw motion the server sent before its answer to request `sequence`,
+    // which wait in `queued_` behind the event being handled.
+    std::vector<PointerMove> movesBefore(unsigned int sequence);
+    // Follows the pointer through one raw motion.
+    void rawMotion(const xcb_input_raw_motion_event_t& motion);
     // `button` as clients see it (the button maps applied).
     void rawButton(bool press, std::uint8_t button, xcb_timestamp_t time);
     void grabbedPress(const xcb_button_press_event_t& press);
@@ -102,7 +107,8 @@ private:
     // A core press that came before its raw press: the raw one is not acted on again.
     std::optional<xcb_timestamp_t> answeredFromCore_;
     X11ButtonMaps buttonMaps_;
-    X11PointerSteps steps_;
+    X11PointerMoves moves_;
+    PointerTrack track_;  // as of the event being handled
     std::deque<Reply<xcb_generic_event_t>> queued_;
     std::uint32_t heldButtons_ = 0;  // bit n: button n (not a wheel button) is down
     std::mutex menuTargetMutex_;     // guards menuTarget_, written here, read by any thread

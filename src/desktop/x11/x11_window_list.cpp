@@ -1,6 +1,8 @@
 // Each managed client as the window list reports it, and the unmanaged windows among them.
 #include "desktop/x11/x11_window_list.h"
 
+#include <xcb/xinput.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -21,6 +23,9 @@ constexpr double opaque = 0xffffffff;
 constexpr std::size_t keptMoments = 8;
 // As long as a sync may take: a server that takes longer is stuck.
 constexpr Duration momentBound = std::chrono::seconds(2);
+// A manager a few milliseconds behind answers well within this; one that takes longer is
+// busy elsewhere, and the caller reads what there is.
+constexpr Duration managerBound = std::chrono::milliseconds(200);
 
 // The first kind we know in _NET_WM_WINDOW_TYPE (most preferred first, EWMH 5.6).
 std::int64_t unmanagedLayer(const X11Atoms& atoms, const std::optional<std::vector<std::uint32_t>>& types) {
@@ -69,28 +74,95 @@ struct UnmanagedRequest {
 
 }  // namespace
 
+X11WindowList::X11WindowList(X11Connection& connection, X11Clients& clients, const X11ManagerWatch& manager)
+    : connection_(connection), clients_(clients), manager_(manager) {
+    // Raw button events reach root whoever has the pointer, from XInput 2.1 on.
+    xcb_connection_t* const events = connection_.eventsRaw();
+    const xcb_query_extension_reply_t* xinput = xcb_get_extension_data(events, &xcb_input_id);
+    if (xinput && xinput->present) {
+        const Reply<xcb_input_xi_query_version_reply_t> version(
+            xcb_input_xi_query_version_reply(events, xcb_input_xi_query_version(events, 2, 2), nullptr));
+        struct Mask {
+            xcb_input_event_mask_t head;
+            std::uint32_t bits;
+        };
+        const Mask mask{{XCB_INPUT_DEVICE_ALL_MASTER, 1},
+                        XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE};
+        if (version && (version->major_version > 2 || (version->major_version == 2 && version->minor_version >= 1))) {
+            const Reply<xcb_generic_error_t> error(xcb_request_check(
+                events, xcb_input_xi_select_events_checked(events, connection_.root(), 1, &mask.head)));
+            if (!error) xinputOpcode_ = xinput->major_opcode;
+        }
+    }
+    connection_.addEventHandler([this](const xcb_generic_event_t& event) { onEvent(event); });
+}
+
+void X11WindowList::onEvent(const xcb_generic_event_t& event) {
+    if (xinputOpcode_ == 0 || (event.response_type & 0x7F) != XCB_GE_GENERIC) return;
+    const auto& generic = reinterpret_cast<const xcb_ge_generic_event_t&>(event);
+    if (generic.extension != xinputOpcode_ ||
+        (generic.event_type != XCB_INPUT_RAW_BUTTON_PRESS && generic.event_type != XCB_INPUT_RAW_BUTTON_RELEASE)) {
+        return;
+    }
+    const auto& raw = reinterpret_cast<const xcb_input_raw_button_press_event_t&>(event);
+    // Wheel steps come by the hundred and no drag asks for them (as a device sends them:
+    // no button map moves them elsewhere).
+    if (raw.detail >= 4 && raw.detail <= 7) return;
+    Moment moment = capture(raw.time);
+    std::lock_guard lock(momentsMutex_);
+    buttonMoments_.push_back(std::move(moment));
+    if (buttonMoments_.size() > keptMoments) buttonMoments_.pop_front();
+    momentKept_.notify_all();
+}
+
+X11WindowList::Moment X11WindowList::capture(std::uint32_t inputTime) {
+    // From the mirror's memory (the event thread cannot wait for a sync), which windows are
+    // managed and which mapped; the unmanaged windows' facts from the server at once, before
+    // a menu the click closes is gone.
+    const std::unordered_set<xcb_window_t> mapped = clients_.mappedRootChildren();
+    return {0, inputTime, manager_.settled() ? managedNow() : std::nullopt, readRootStacking(&mapped)};
+}
+
+std::optional<X11WindowList::Moment> X11WindowList::buttonMoment(std::uint32_t inputTime) {
+    if (xinputOpcode_ == 0 || inputTime == 0) return std::nullopt;
+    std::unique_lock lock(momentsMutex_);
+    const auto found = [&] {
+        return std::find_if(buttonMoments_.begin(), buttonMoments_.end(),
+                            [&](const Moment& m) { return m.inputTime == inputTime; });
+    };
+    // Kept in server time order: one later than this time means it came and went.
+    const auto decided = [&] {
+        return found() != buttonMoments_.end() ||
+               (!buttonMoments_.empty() && std::int32_t(buttonMoments_.back().inputTime - inputTime) > 0);
+    };
+    momentKept_.wait_until(lock, std::chrono::steady_clock::now() + momentBound, decided);
+    if (const auto at = found(); at != buttonMoments_.end()) return *at;
+    return std::nullopt;
+}
+
 std::optional<std::vector<WindowInfo>> X11WindowList::copyWindowInfo(WindowListOption option) {
     // What the mirror holds then is stale or half taken back: the windows may all still be there.
     if (connection_.broken() || !clients_.ewmhManagerRunning() || !manager_.settled()) return std::nullopt;
     const Decision read = clients_.freshRead();
     const std::optional<std::vector<ClientFacts>> managed = managedNow();
     if (!managed) return std::nullopt;
-    return listOf(*managed, option);
+    return listOf(*managed, option, std::nullopt);
 }
 
-std::optional<InputMoment> X11WindowList::markMoment() {
+std::optional<InputMoment> X11WindowList::markMoment(std::uint32_t inputTime) {
     std::uint64_t id = 0;
     {
         std::lock_guard lock(momentsMutex_);
         id = ++lastMarked_;
     }
     connection_.atThisMoment([this, id] { keep(id); });
-    return InputMoment{id};
+    return InputMoment{id, inputTime};
 }
 
 void X11WindowList::keep(std::uint64_t id) {
-    // From the mirror's memory: the event thread cannot wait for a sync.
-    Moment moment{id, manager_.settled() ? managedNow() : std::nullopt};
+    // From the mirror's memory: the event thread cannot wait for a sync. Root's children
+    // are read when the moment is, as the button's own moment was not to be had.
+    Moment moment{id, 0, manager_.settled() ? managedNow() : std::nullopt, std::nullopt};
     std::lock_guard lock(momentsMutex_);
     moments_.push_back(std::move(moment));
     if (moments_.size() > keptMoments) moments_.pop_front();
@@ -98,8 +170,8 @@ void X11WindowList::keep(std::uint64_t id) {
 }
 
 std::optional<std::vector<WindowInfo>> X11WindowList::copyWindowInfo(WindowListOption option, InputMoment moment) {
-    std::optional<Moment> kept;
-    {
+    std::optional<Moment> kept = buttonMoment(moment.inputTime);
+    if (!kept) {
         std::unique_lock lock(momentsMutex_);
         const auto found = [&] {
             return std::find_if(moments_.begin(), moments_.end(), [&](const Moment& m) { return m.id == moment.id; });
@@ -113,11 +185,15 @@ std::optional<std::vector<WindowInfo>> X11WindowList::copyWindowInfo(WindowListO
         momentKept_.wait_until(lock, std::chrono::steady_clock::now() + momentBound, decided);
         if (const auto at = found(); at != moments_.end()) kept = *at;
     }
+    if (kept) return kept->managed ? listOf(*kept->managed, option, kept->stacking) : std::nullopt;
     // Without it (a stuck server, or a moment long gone) the mirror as it is now is the
     // nearest: a sync would wait as long again.
-    if (!kept) kept = Moment{moment.id, manager_.settled() ? managedNow() : std::nullopt};
-    if (!kept->managed) return std::nullopt;
-    return listOf(*kept->managed, option);
+    const std::optional<std::vector<ClientFacts>> managed = manager_.settled() ? managedNow() : std::nullopt;
+    return managed ? listOf(*managed, option, std::nullopt) : std::nullopt;
+}
+
+bool X11WindowList::awaitManager() {
+    return !connection_.broken() && connection_.awaitManager(std::chrono::steady_clock::now() + managerBound);
 }
 
 std::optional<Rect> X11WindowList::knownFrame(std::int64_t number) {
@@ -132,7 +208,8 @@ std::optional<std::vector<ClientFacts>> X11WindowList::managedNow() {
 }
 
 std::optional<std::vector<WindowInfo>> X11WindowList::listOf(const std::vector<ClientFacts>& managed,
-                                                             WindowListOption option) {
+                                                             WindowListOption option,
+                                                             const std::optional<RootStacking>& stacking) {
     std::vector<WindowInfo> list;
     for (const ClientFacts& client : managed) {
         WindowInfo info;
@@ -145,45 +222,59 @@ std::optional<std::vector<WindowInfo>> X11WindowList::listOf(const std::vector<C
         if (option != WindowListOption::all && (!info.onScreen || client.type == ClientType::desktop)) continue;
         list.push_back(info);
     }
-    if (option == WindowListOption::allLayers) return withUnmanaged(std::move(list));
-    return list;
+    if (option != WindowListOption::allLayers) return list;
+    if (stacking) return withUnmanaged(std::move(list), *stacking);
+    const std::optional<RootStacking> now = readRootStacking();
+    if (!now) return std::nullopt;
+    return withUnmanaged(std::move(list), *now);
 }
 
-std::optional<std::vector<WindowInfo>> X11WindowList::withUnmanaged(std::vector<WindowInfo> managed) {
+std::optional<X11WindowList::RootStacking> X11WindowList::readRootStacking(
+    const std::unordered_set<xcb_window_t>* mapped) {
     xcb_connection_t* const c = connection_.raw();
-    const xcb_query_tree_cookie_t treeRequest = xcb_query_tree(c, connection_.root());
-    // While the tree travels: the mirror knows the frames of all but the newest clients.
+    Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, connection_.root()), nullptr));
+    if (!tree) return std::nullopt;
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    const int count = xcb_query_tree_children_length(tree.get());
+    std::vector<xcb_get_window_attributes_cookie_t> attributes;
+    attributes.reserve(count);
+    for (int i = 0; i < count; ++i) attributes.push_back(xcb_get_window_attributes(c, children[i]));
+    // Top first; a child stays without a request when it is no shown unmanaged window.
+    std::deque<std::optional<UnmanagedRequest>> requests;
+    for (int i = count - 1; i >= 0; --i) {
+        Reply<xcb_get_window_attributes_reply_t> reply(xcb_get_window_attributes_reply(c, attributes[i], nullptr));
+        std::optional<UnmanagedRequest>& request = requests.emplace_back();
+        const bool shown = mapped ? mapped->contains(children[i]) : reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+        if (reply && reply->override_redirect && shown && reply->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT) {
+            request.emplace(connection_, children[i]);
+        }
+    }
+    RootStacking stacking;
+    stacking.reserve(std::size_t(count));
+    for (int i = count - 1, at = 0; i >= 0; --i, ++at) {
+        std::optional<UnmanagedRequest>& request = requests[at];
+        if (!request) {
+            stacking.push_back({children[i], std::nullopt});
+        } else if (std::optional<WindowInfo> info = request->get(connection_)) {
+            stacking.push_back({children[i], std::move(info)});
+        }
+    }
+    return stacking;
+}
+
+std::vector<WindowInfo> X11WindowList::withUnmanaged(std::vector<WindowInfo> managed, const RootStacking& stacking) {
     std::unordered_map<xcb_window_t, std::size_t> managedAt;  // frame → index in `managed`
     for (std::size_t i = 0; i < managed.size(); ++i) {
         if (const auto frame = clients_.lookUpFrame(xcb_window_t(*managed[i].number)).get()) {
             managedAt.emplace(*frame, i);
         }
     }
-    Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, treeRequest, nullptr));
-    if (!tree) return std::nullopt;
-
-    const xcb_window_t* children = xcb_query_tree_children(tree.get());
-    const int count = xcb_query_tree_children_length(tree.get());
-    std::vector<xcb_get_window_attributes_cookie_t> attributes;
-    attributes.reserve(count);
-    for (int i = 0; i < count; ++i) attributes.push_back(xcb_get_window_attributes(c, children[i]));
-    // Top first, as the list goes; a child stays without a request when it is not shown.
-    std::deque<std::optional<UnmanagedRequest>> requests;
-    for (int i = count - 1; i >= 0; --i) {
-        Reply<xcb_get_window_attributes_reply_t> reply(xcb_get_window_attributes_reply(c, attributes[i], nullptr));
-        std::optional<UnmanagedRequest>& request = requests.emplace_back();
-        if (reply && reply->override_redirect && reply->map_state == XCB_MAP_STATE_VIEWABLE &&
-            reply->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT) {
-            request.emplace(connection_, children[i]);
-        }
-    }
-
     std::vector<std::vector<WindowInfo>> inFrontOf(managed.size() + 1);  // the last: below every frame
     std::vector<WindowInfo> waiting;
-    for (int i = count - 1, at = 0; i >= 0; --i, ++at) {
-        if (auto& request = requests[at]) {
-            if (auto info = request->get(connection_)) waiting.push_back(std::move(*info));
-        } else if (const auto found = managedAt.find(children[i]); found != managedAt.end()) {
+    for (const RootChild& child : stacking) {
+        if (child.unmanaged) {
+            waiting.push_back(*child.unmanaged);
+        } else if (const auto found = managedAt.find(child.window); found != managedAt.end()) {
             auto& front = inFrontOf[found->second];
             front.insert(front.end(), waiting.begin(), waiting.end());
             waiting.clear();
