@@ -98,7 +98,9 @@ protected:
         if (fastRepeat_) {
             EXPECT_EQ(std::system("xset r rate 660 25"), 0);
         }
-        if (otherLayout_) EXPECT_EQ(std::system("setxkbmap us"), 0);
+        if (otherLayout_) {
+            EXPECT_EQ(std::system("setxkbmap us"), 0);
+        }
         center_.reset();
     }
 

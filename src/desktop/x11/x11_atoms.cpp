@@ -31,7 +31,6 @@ constexpr AtomName atomNames[] = {
     {"_NET_WM_WINDOW_OPACITY", &X11Atoms::netWmWindowOpacity},
     {"_NET_FRAME_EXTENTS", &X11Atoms::netFrameExtents},
     {"_NET_REQUEST_FRAME_EXTENTS", &X11Atoms::netRequestFrameExtents},
-    {"_NET_SUPPORTED", &X11Atoms::netSupported},
     {"_NET_MOVERESIZE_WINDOW", &X11Atoms::netMoveresizeWindow},
     {"_NET_RESTACK_WINDOW", &X11Atoms::netRestackWindow},
     {"_NET_WM_STATE", &X11Atoms::netWmState},

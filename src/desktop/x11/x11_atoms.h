@@ -24,7 +24,6 @@ struct X11Atoms {
     xcb_atom_t netWmWindowOpacity;
     xcb_atom_t netFrameExtents;
     xcb_atom_t netRequestFrameExtents;
-    xcb_atom_t netSupported;
     xcb_atom_t netMoveresizeWindow;
     xcb_atom_t netRestackWindow;
     xcb_atom_t netWmState;
