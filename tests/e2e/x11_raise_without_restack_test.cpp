@@ -1,9 +1,11 @@
-// Raising under a window manager that lists no _NET_RESTACK_WINDOW (xfwm4), on X servers of
-// the tests' own: the window comes to the front of its layer as soon as the manager has
-// restacked, and the focus stays where it was; also after such a manager took over from one
-// that lists it.
+// Stacking under a window manager that lists no _NET_RESTACK_WINDOW (xfwm4), on X servers of
+// the tests' own: a raised window comes to the front of its layer as soon as the manager has
+// restacked, and the focus stays where it was, also after such a manager took over from one
+// that lists it; our window is ordered below others; a lone client, for which xfwm4 writes no
+// _NET_CLIENT_LIST_STACKING, is listed all the same.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 #include "openbox_process.h"
@@ -27,7 +29,7 @@ protected:
     }
 };
 
-class RaiseWithoutRestackTest : private Xfwm4Desktop, public StackingTest {
+class Xfwm4StackingTest : private Xfwm4Desktop, public StackingTest {
 protected:
     void SetUp() override {
         if (!Xfwm4Process::installed()) GTEST_SKIP() << "xfwm4 or dbus-launch is not installed";
@@ -56,7 +58,7 @@ protected:
     bool takeOver() { return xfwm4_.start(server.display(), managerFolder.path(), true); }
 };
 
-TEST_F(RaiseWithoutRestackTest, BringsTheWindowToTheFrontOfItsLayerAndLeavesTheFocus) {
+TEST_F(Xfwm4StackingTest, BringsTheWindowToTheFrontOfItsLayerAndLeavesTheFocus) {
     const Element back = open("back 100 120 400 300");
     const Element middle = open("middle 150 140 400 300");
     const Element front = open("front 200 150 400 300");
@@ -76,6 +78,41 @@ TEST_F(RaiseWithoutRestackTest, BringsTheWindowToTheFrontOfItsLayerAndLeavesTheF
     ASSERT_EQ(accessibility.performAction(middle, "AXRaise"), AXError::success);
     EXPECT_EQ(stacked(), (std::vector<std::int64_t>{front.window, middle.window, back.window}));
     EXPECT_EQ(activeWindow(), front);
+}
+
+// xfwm4 writes the stacking list only once it stacks a second client.
+TEST_F(Xfwm4StackingTest, ALoneClientIsListedAndRaised) {
+    const Element lone = open("lone 100 120 400 300");
+    ASSERT_TRUE(eventually([&] { return stacked() == std::vector<std::int64_t>{lone.window}; }));
+    EXPECT_EQ(desktop_->accessibility().performAction(lone, "AXRaise"), AXError::success);
+}
+
+// As the settings window goes behind a dragged window: kept above until then.
+TEST_F(Xfwm4StackingTest, OurWindowOrderedBelowAnotherGoesJustBehindIt) {
+    const Element back = open("back 100 120 400 300");
+    const Element foreign = open("foreign 150 140 400 300");
+    const Element ours = open("ours 200 150 400 300");
+    ASSERT_TRUE(eventually([&] {
+        return stacked() == std::vector<std::int64_t>{ours.window, foreign.window, back.window};
+    }));
+    OwnWindows& ownWindows = desktop_->ownWindows();
+    ASSERT_TRUE(ownWindows.setKeepAbove(std::uint32_t(ours.window), true));
+    ASSERT_TRUE(eventually([&] {
+        const auto shown = desktop_->windowList().copyWindowInfo(WindowListOption::onScreenOnly);
+        return shown && !shown->empty() && shown->front().number == ours.window &&
+               shown->front().layer == WindowLayer::above;
+    }));
+
+    ASSERT_TRUE(ownWindows.setKeepAbove(std::uint32_t(ours.window), false));
+    ASSERT_TRUE(ownWindows.orderBelow(std::uint32_t(ours.window), std::uint32_t(foreign.window)));
+    EXPECT_TRUE(eventually([&] {
+        return stacked() == std::vector<std::int64_t>{foreign.window, ours.window, back.window};
+    }));
+
+    ASSERT_TRUE(ownWindows.orderBelow(std::uint32_t(ours.window), std::nullopt));
+    EXPECT_TRUE(eventually([&] {
+        return stacked() == std::vector<std::int64_t>{foreign.window, back.window, ours.window};
+    }));
 }
 
 // The road follows the manager's _NET_SUPPORTED: a restack sent to xfwm4 would wait out its

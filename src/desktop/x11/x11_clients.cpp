@@ -98,9 +98,12 @@ std::int64_t windowLayer(const ClientFacts& client) {
 }
 
 std::optional<std::vector<xcb_window_t>> X11Clients::stackingFrontFirst() {
+    // xfwm4 writes no stacking list until it stacks a second client: until then the client
+    // list, newest first, stands in for it.
     auto windows = mirror_.rootProperty(connection_.atoms().netClientListStacking);
+    if (!windows) windows = clientList();
     if (!windows) return std::nullopt;
-    std::reverse(windows->begin(), windows->end());  // EWMH: bottom-to-top
+    std::reverse(windows->begin(), windows->end());  // EWMH: bottom-to-top, oldest first
     return windows;
 }
 

@@ -82,7 +82,8 @@ public:
     // The server time of the calling thread's decision's sync, when it made one.
     std::optional<xcb_timestamp_t> decisionTime() const { return mirror_.decisionTime(); }
 
-    // _NET_CLIENT_LIST_STACKING reversed: front first. Nothing when unreadable.
+    // _NET_CLIENT_LIST_STACKING reversed: front first; where the manager has not written it,
+    // _NET_CLIENT_LIST reversed. Nothing when neither is there.
     std::optional<std::vector<xcb_window_t>> stackingFrontFirst();
     // _NET_CLIENT_LIST: in the order the clients were first mapped.
     std::optional<std::vector<xcb_window_t>> clientList();
@@ -140,6 +141,8 @@ public:
     // An EWMH window manager runs (X11Mirror::ewmhManagerRunning).
     bool ewmhManagerRunning() const { return mirror_.ewmhManagerRunning(); }
     std::unordered_set<xcb_window_t> mappedRootChildren() const { return mirror_.mappedRootChildren(); }
+    // A compositing manager runs (X11Mirror::compositorRunning).
+    bool compositorRunning() const { return mirror_.compositorRunning(); }
     std::optional<WmState> wmState(xcb_window_t window);
     // Neither managed nor iconic, asked of the server: the mirror may not yet have seen a new
     // window manager take the window back.

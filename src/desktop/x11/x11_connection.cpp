@@ -267,7 +267,8 @@ bool X11Connection::requestRestack(xcb_window_t window, xcb_window_t sibling, st
     request.parent = root_;
     request.window = window;
     request.sibling = sibling;
-    request.value_mask = XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE;
+    request.value_mask = XCB_CONFIG_WINDOW_STACK_MODE;
+    if (sibling != XCB_WINDOW_NONE) request.value_mask |= XCB_CONFIG_WINDOW_SIBLING;
     return sendEventToRoot(event.wire);
 }
 

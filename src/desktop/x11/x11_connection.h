@@ -102,8 +102,8 @@ public:
     bool sendToRoot(xcb_window_t window, xcb_atom_t type, const std::array<std::uint32_t, 5>& data);
 
     // ICCCM 4.1.5: a synthetic ConfigureRequest to root, the way to restack a client relative
-    // to another top-level client, which the frames keep from being its sibling. False when
-    // the request failed.
+    // to another top-level client, which the frames keep from being its sibling, or with
+    // XCB_WINDOW_NONE to the top or bottom of its layer. False when the request failed.
     bool requestRestack(xcb_window_t window, xcb_window_t sibling, std::uint8_t stackMode);
 
     // Selects StructureNotify and PropertyChange on a client window, so that its unmap,

@@ -41,7 +41,7 @@ public:
           processes_(clients_, actions_, timeouts_, clock_, bootTime_),
           accessibility_(*connection_, clients_, actions_, processes_, manager_, timeouts_, clock_),
           displays_(*connection_),
-          ownWindows_(*connection_, mirror_),
+          ownWindows_(*connection_, clients_),
           eventTap_(options.displayName),
           trayColors_(*connection_) {
         // After the accessibility's own hook, which tells the withdrawals the handover hid.

@@ -1,8 +1,8 @@
 // The compositing-manager check and our windows' stacking requests.
 #include "desktop/x11/x11_own_windows.h"
 
+#include "desktop/x11/x11_clients.h"
 #include "desktop/x11/x11_connection.h"
-#include "desktop/x11/x11_mirror.h"
 #include "desktop/x11/x11_reply.h"
 
 namespace pivora {
@@ -16,7 +16,7 @@ constexpr std::uint32_t stateAdd = 1;
 }  // namespace
 
 // The selection's owner is followed by events: the flash asks with no round trip.
-bool X11OwnWindows::compositorRunning() { return mirror_.compositorRunning(); }
+bool X11OwnWindows::compositorRunning() { return clients_.compositorRunning(); }
 
 bool X11OwnWindows::setKeepAbove(std::uint32_t window, bool above) {
     return connection_.sendToRoot(
@@ -25,8 +25,11 @@ bool X11OwnWindows::setKeepAbove(std::uint32_t window, bool above) {
 }
 
 bool X11OwnWindows::orderBelow(std::uint32_t window, std::optional<std::uint32_t> sibling) {
-    return connection_.sendToRoot(window, connection_.atoms().netRestackWindow,
-                                  {sourcePager, sibling.value_or(XCB_WINDOW_NONE), XCB_STACK_MODE_BELOW, 0, 0});
+    const xcb_atom_t restack = connection_.atoms().netRestackWindow;
+    const xcb_window_t below = sibling.value_or(XCB_WINDOW_NONE);
+    // xfwm4 lists no _NET_RESTACK_WINDOW and ignores it.
+    if (!clients_.managerSupports(restack)) return connection_.requestRestack(window, below, XCB_STACK_MODE_BELOW);
+    return connection_.sendToRoot(window, restack, {sourcePager, below, XCB_STACK_MODE_BELOW, 0, 0});
 }
 
 bool X11OwnWindows::showOnEveryDesktop(std::uint32_t window) {

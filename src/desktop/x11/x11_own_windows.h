@@ -7,11 +7,11 @@
 namespace pivora {
 
 class X11Connection;
-class X11Mirror;
+class X11Clients;
 
 class X11OwnWindows final : public OwnWindows {
 public:
-    X11OwnWindows(X11Connection& connection, X11Mirror& mirror) : connection_(connection), mirror_(mirror) {}
+    X11OwnWindows(X11Connection& connection, X11Clients& clients) : connection_(connection), clients_(clients) {}
 
     // Whether the _NET_WM_CM_S<screen> selection of our screen has an owner (EWMH,
     // "Compositing Managers"), as the mirror follows it after one sync.
@@ -20,7 +20,8 @@ public:
     // _NET_WM_STATE_ABOVE added or removed by a _NET_WM_STATE message to root.
     bool setKeepAbove(std::uint32_t window, bool above) override;
 
-    // A _NET_RESTACK_WINDOW message to root, detail Below.
+    // A _NET_RESTACK_WINDOW message to root, detail Below; where the manager does not list
+    // it, a synthetic ConfigureRequest (X11Connection::requestRestack).
     bool orderBelow(std::uint32_t window, std::optional<std::uint32_t> sibling) override;
 
     // Set on the unmapped window itself (EWMH lets a client do so before mapping):
@@ -29,7 +30,7 @@ public:
 
 private:
     X11Connection& connection_;
-    X11Mirror& mirror_;
+    X11Clients& clients_;
 };
 
 }  // namespace pivora
