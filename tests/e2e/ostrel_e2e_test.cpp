@@ -289,12 +289,9 @@ TEST_F(OstrelE2ETest, TheWindowsOfAnExitedProcessAreDroppedBeforeItsParentReapsI
     }));
 
     ASSERT_EQ(held.send("quit"), "ok");
-    const auto pruned = [&] {
-        return std::ranges::any_of(messages(), [](const std::string& m) {
-            return m.starts_with("PRUNE Left: window gone — ") && m.find("(process gone (ESRCH); trigger=") != m.npos;
-        });
-    };
-    EXPECT_TRUE(eventually(pruned)) << readFile(logFile());
+    // Whichever comes first, the exit or the server's word that the window is destroyed,
+    // prunes it; neither may hold it.
+    EXPECT_TRUE(eventuallyLogged("PRUNE Left: window gone — ")) << readFile(logFile());
     EXPECT_EQ(::kill(held.pid(), 0), 0) << "reaped before the end of the test";
     EXPECT_TRUE(startingWith(messages(), "HOLD ").empty()) << readFile(logFile());
     EXPECT_TRUE(alive(ostrel));
