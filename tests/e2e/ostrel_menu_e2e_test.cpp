@@ -146,6 +146,13 @@ TEST_F(OstrelMenuE2ETest, ThePalettesDefaultPlaceFollowsTheDisplaysAndAMovedPale
     ASSERT_NO_FATAL_FAILURE(splitScreen());
     EXPECT_TRUE(placedAt(960 - 16, {0, 40})) << "not on the main display";
     ASSERT_EQ(std::system("{ xrandr --delmonitor left; xrandr --delmonitor right; } >/dev/null 2>&1"), 0);
+    // The right monitor alone, between the two, has the same top-right corner: wait for the
+    // whole screen.
+    EXPECT_TRUE(eventually([&] {
+        const std::vector<std::string> monitors = startingWith(messages(), "MONITORS: [1] ");
+        return !monitors.empty() && monitors.back().find("uuid=display-screen") != std::string::npos &&
+               monitors.back().find("[2]") == std::string::npos;
+    }));
     EXPECT_TRUE(placedAt(1920 - 16, {0, 40})) << "kept the place it had for two displays";
 
     // Dragged by the user, it stays where it was left.

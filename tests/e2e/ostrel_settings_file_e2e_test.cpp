@@ -20,6 +20,9 @@ using SettingsFileE2ETest = OstrelE2ETest;
 TEST_F(SettingsFileE2ETest, AHandEditWhileRunningSurvivesTheNextSave) {
     Child ostrel = launch();
     ASSERT_TRUE(alive(ostrel));
+    // Once the start's own writes are done: an edit in the very moment of a write is lost
+    // to it, as with any program that writes its file.
+    ASSERT_TRUE(eventuallyLogged("EVENT TAP: STARTED"));
     nlohmann::json edited = nlohmann::json::parse(readFile(defaultsFile()));
     edited["mouseMode"] = "off";
     std::ofstream(defaultsFile()) << edited.dump(2);
