@@ -38,9 +38,10 @@ public:
     virtual std::vector<DisplayFacts> connectedDisplays() = 0;
 
     // The handler runs, on a backend thread, after the server reports that the displays may
-    // have changed (a monitor added, removed, moved or resized, an output switched on or off);
-    // post from it to your own thread and read connectedDisplays() there. Replaces the
-    // previous handler; nullptr removes it. A list that changes only when told ignores it.
+    // have changed (a monitor added, removed, moved or resized, an output switched on or off,
+    // a panel that changed the work area); a burst of such news is reported once. Post from
+    // it to your own thread and read connectedDisplays() there. Replaces the previous
+    // handler; nullptr removes it. A list that changes only when told ignores it.
     virtual void setChangedHandler(std::function<void()> /*handler*/) {}
 };
 

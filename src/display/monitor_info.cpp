@@ -80,7 +80,10 @@ std::optional<Rect> visibleFrameOf(const DisplayFacts& facts, const std::string&
 std::string MonitorInfo::label() const { return name + " " + wholeNumber(size.width) + "×" + wholeNumber(size.height); }
 
 std::vector<MonitorInfo> MonitorInfo::connected(Displays& displays, DisplayWarnings& warnings) {
-    std::vector<DisplayFacts> facts = displays.connectedDisplays();
+    return connected(displays.connectedDisplays(), warnings);
+}
+
+std::vector<MonitorInfo> MonitorInfo::connected(std::vector<DisplayFacts> facts, DisplayWarnings& warnings) {
     const auto primary = std::ranges::find_if(facts, &DisplayFacts::primary);
     if (primary != facts.end()) std::rotate(facts.begin(), primary, primary + 1);
 

@@ -35,6 +35,8 @@ struct MonitorInfo {
     // The connected displays, the main display first, the others in the server's order.
     // Where their facts come from and what is odd about them go to `warnings`.
     static std::vector<MonitorInfo> connected(Displays& displays, DisplayWarnings& warnings);
+    // The same from facts read already, for a caller that needs them too.
+    static std::vector<MonitorInfo> connected(std::vector<DisplayFacts> facts, DisplayWarnings& warnings);
 
     friend bool operator==(const MonitorInfo&, const MonitorInfo&) = default;
 };

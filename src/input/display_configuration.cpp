@@ -25,6 +25,17 @@ std::string joined(const std::vector<std::string>& texts, std::string_view separ
     return text;
 }
 
+// For each display in the desktop's order: its number, ":", its frame, "/" and its work area,
+// the texts joined by ",".
+std::string geometrySignature(const std::vector<DisplayFacts>& displays) {
+    std::vector<std::string> screens;
+    for (const DisplayFacts& facts : displays) {
+        screens.push_back(std::to_string(facts.number) + ":" + shortText(facts.frame) + "/" +
+                          shortText(facts.workArea));
+    }
+    return joined(screens, ",");
+}
+
 // The same displays in the same order, by everything but their areas: a change of area alone
 // is a change of geometry, not of the display list.
 bool sameDisplays(const std::vector<MonitorInfo>& a, const std::vector<MonitorInfo>& b) {
@@ -136,8 +147,10 @@ void DisplayConfiguration::displaySettingsChanged() {
 }
 
 void DisplayConfiguration::refreshMonitors() {
-    const std::vector<MonitorInfo> monitors = connected();
-    const std::string geometry = geometrySignature();
+    // One reading for both: the window manager may write the work area between two.
+    const std::vector<DisplayFacts> facts = services_.displays.connectedDisplays();
+    const std::vector<MonitorInfo> monitors = MonitorInfo::connected(facts, warnings_);
+    const std::string geometry = geometrySignature(facts);
     const bool changedGeometry = geometry != lastGeometrySignature_;
     lastGeometrySignature_ = geometry;
 
@@ -153,15 +166,6 @@ void DisplayConfiguration::refreshMonitors() {
     services_.listing.setMonitors(monitors);
     configureDisplays(monitors, true);
     logMonitors(monitors);
-}
-
-std::string DisplayConfiguration::geometrySignature() const {
-    std::vector<std::string> screens;
-    for (const DisplayFacts& facts : services_.displays.connectedDisplays()) {
-        screens.push_back(std::to_string(facts.number) + ":" + shortText(facts.frame) + "/" +
-                          shortText(facts.workArea));
-    }
-    return joined(screens, ",");
 }
 
 void DisplayConfiguration::stepKeyboardTarget(bool forward, const std::string& source) {

@@ -69,10 +69,6 @@ public:
     // Reads the connected displays and their geometry again, after the screens changed.
     void refreshMonitors();
 
-    // For each display in the desktop's order: its number, ":", its frame, "/" and its work
-    // area, the texts joined by ",".
-    std::string geometrySignature() const;
-
     // Makes the next (or previous) active display the keyboard target, wrapping at both ends.
     // `source` names the command in the log ("MONITOR_NEXT", "WHEEL").
     void stepKeyboardTarget(bool forward, const std::string& source);

@@ -103,6 +103,32 @@ TEST_F(OstrelMenuE2ETest, WithTwoDisplaysThePalettesFirstPlaceIsUnderThePanel) {
     EXPECT_EQ(palette->origin(), (Point{960 - palette->width - 16, 24 + 16}));
 }
 
+// A panel that comes and goes on two displays changes only the work area: the palette's first
+// place and the logged geometry follow it.
+TEST_F(OstrelMenuE2ETest, WithTwoDisplaysAPanelThatComesLaterMovesThePalettesFirstPlaceBelowIt) {
+    splitIntoTwoDisplays();
+    showPaletteAtLaunch();
+    const Child ostrel = launch();
+    const auto placedBelow = [&](double top) {
+        return eventually([&] {
+            const std::optional<Rect> palette = paletteFrame(ostrel);
+            return palette && palette->origin() == Point{960 - palette->width - 16, top + 16};
+        });
+    };
+    ASSERT_TRUE(placedBelow(24));
+
+    command("open Panel 0 0 960 50 dock");
+    EXPECT_TRUE(placedBelow(50)) << "the palette stayed over the panel";
+    EXPECT_TRUE(eventually([&] {
+        return std::ranges::any_of(startingWith(messages(), "DISPLAY GEOMETRY: changed"), [](const std::string& m) {
+            return m.find("(0,0 960x1080)/(0,50 960x1030)") != std::string::npos;
+        });
+    })) << readFile(logFile());
+    command("close Panel");
+    EXPECT_TRUE(placedBelow(24)) << "the palette kept the place under the panel gone";
+    EXPECT_TRUE(alive(ostrel));
+}
+
 // Qt scaled by two, as Xft.dpi 192 makes it: the strip's size in points was taken from a work
 // area in pixels, so its first place ran off the screen, or onto the next display.
 TEST_F(OstrelMenuE2ETest, ScaledByTwoThePalettesFirstPlaceIsInsideTheMainDisplaysVisibleFrame) {

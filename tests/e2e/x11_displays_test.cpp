@@ -144,5 +144,21 @@ TEST_F(DisplaysTest, EveryMonitorChangeIsReportedAsItHappens) {
     desktop_->displays().setChangedHandler(nullptr);
 }
 
+// A panel that comes or goes changes only the work area, which no monitor notification tells.
+TEST_F(DisplaysTest, APanelComingAndGoingIsReportedWithItsWorkArea) {
+    std::atomic<int> changes = 0;
+    desktop_->displays().setChangedHandler([&] { ++changes; });
+    const auto workAreaWhenReported = [&](const std::string& line) {
+        const int before = changes;
+        command(line);
+        EXPECT_TRUE(eventually([&] { return changes > before; })) << line;
+        const std::vector<DisplayFacts> displays = desktop_->displays().connectedDisplays();
+        return displays.size() == 1 ? displays[0].workArea : Rect{};
+    };
+    EXPECT_EQ(workAreaWhenReported("open Panel 0 0 960 50 dock"), (Rect{0, 50, 1920, 1030}));
+    EXPECT_EQ(workAreaWhenReported("close Panel"), (Rect{0, trayHeight, 1920, 1080 - trayHeight}));
+    desktop_->displays().setChangedHandler(nullptr);
+}
+
 }  // namespace
 }  // namespace pivora

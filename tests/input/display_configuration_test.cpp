@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "persistence/saved_registrations_json.h"
@@ -16,6 +18,22 @@
 namespace pivora {
 namespace {
 
+// The desktop's displays, and a change of them right after the next reading: the window
+// manager writing the work area while the configuration reads.
+class DisplaysChangingOnce final : public Displays {
+public:
+    explicit DisplaysChangingOnce(Displays& displays) : displays_(displays) {}
+    std::vector<DisplayFacts> connectedDisplays() override {
+        std::vector<DisplayFacts> facts = displays_.connectedDisplays();
+        if (afterNextReading) std::exchange(afterNextReading, nullptr)();
+        return facts;
+    }
+    std::function<void()> afterNextReading;
+
+private:
+    Displays& displays_;
+};
+
 class DisplayConfigurationTest : public DesktopFixture {
 protected:
     // The store on `document` and the configuration, wired to each other as the delegate
@@ -24,7 +42,7 @@ protected:
         if (!configuration_) {
             settings_.emplace(defaults(document), log, registry);
             configuration_.emplace(DisplayConfiguration::Services{
-                .displays = desktop.displays(),
+                .displays = displays,
                 .registry = registry,
                 .settings = *settings_,
                 .listing = {.monitors = [this] { return listed; },
@@ -59,6 +77,7 @@ protected:
         desktop.setDisplays({display("Alpha", 1, 0, 1920, 1080, true), display("Beta", 2, 1920, 1920, 1080, false)});
     }
 
+    DisplaysChangingOnce displays{desktop.displays()};
     std::vector<MonitorInfo> listed;
     std::optional<std::string> temporaryMain;
     int registrations = 0;
@@ -140,6 +159,20 @@ TEST_F(DisplayConfigurationTest, MovingADisplayRebuildsTheSlotFramesAndRealigns)
     EXPECT_EQ(count("MONITORS: [1]"), 1u);
     ASSERT_EQ(realigns.size(), 1u);
     EXPECT_EQ((realigns[0][SlotKey{"display-Beta", SlotID{0}}]), (Rect{1920, 200, 960, 1080}));
+}
+
+TEST_F(DisplayConfigurationTest, AWorkAreaWrittenWhileTheDisplaysAreReadIsTakenAtTheNextRefresh) {
+    twoDisplays();
+    DisplayFacts underPanel = display("Beta", 2, 1920, 1920, 1080, false);
+    underPanel.workArea = {1920, 24, 1920, 1056};
+    displays.afterNextReading = [&] { desktop.setDisplays({display("Alpha", 1, 0, 1920, 1080, true), underPanel}); };
+    configuration().refreshMonitors();
+    configuration().refreshMonitors();
+
+    EXPECT_EQ(monitor("display-Beta").visibleFrame, underPanel.workArea);
+    EXPECT_EQ(count("DISPLAY GEOMETRY: changed → rebuilding slot frames [1:(0,0 1920x1080)/(0,0 1920x1080),"
+                    "2:(1920,0 1920x1080)/(1920,24 1920x1056)]"),
+              1u);
 }
 
 TEST_F(DisplayConfigurationTest, WithNoEnabledDisplayConnectedTheMainDisplayStandsInForTheTimeBeing) {

@@ -169,7 +169,8 @@ struct TestClient::State {
         int x = 0, y = 0, width = 0, height = 0;
         if (!(in >> name >> x >> y >> width >> height) || width <= 0 || height <= 0) {
             return error(
-                "usage: open NAME x y w h [dialog|utility] [skip-taskbar] [transient-for NAME] [min WxH] [base WxH] "
+                "usage: open NAME x y w h [dialog|utility|dock] [skip-taskbar] [transient-for NAME] [min WxH] [base "
+                "WxH] "
                 "[inc WxH] [aspect W:H] [maximised] "
                 "[net-wm-pid N] [class CLASS] [title ...]");
         }
@@ -188,6 +189,8 @@ struct TestClient::State {
                 type = "_NET_WM_WINDOW_TYPE_DIALOG";
             } else if (option == "utility") {
                 type = "_NET_WM_WINDOW_TYPE_UTILITY";
+            } else if (option == "dock") {
+                type = "_NET_WM_WINDOW_TYPE_DOCK";
             } else if (option == "skip-taskbar") {
                 skipTaskbar = true;
             } else if (option == "transient-for") {
@@ -259,6 +262,14 @@ struct TestClient::State {
         setProperty(window, XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING, 8, std::uint32_t(std::strlen(host)), host);
         const xcb_atom_t typeAtom = atom(type);
         setProperty(window, atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1, &typeAtom);
+        if (typeAtom == atom("_NET_WM_WINDOW_TYPE_DOCK")) {
+            // EWMH 5.10: a panel at the top edge keeps the rows down to its bottom, across its width.
+            std::uint32_t strut[12] = {};
+            strut[2] = std::uint32_t(y + height);
+            strut[8] = std::uint32_t(x);
+            strut[9] = std::uint32_t(x + width - 1);
+            setProperty(window, atom("_NET_WM_STRUT_PARTIAL"), XCB_ATOM_CARDINAL, 32, 12, strut);
+        }
         // EWMH 5.7: a client sets its initial states before mapping.
         std::vector<xcb_atom_t> states;
         if (skipTaskbar) states.push_back(atom("_NET_WM_STATE_SKIP_TASKBAR"));

@@ -3,9 +3,11 @@
 // its own process, to own windows itself.
 //
 // Commands (sizes are client sizes, positions the frame's top-left; NAME is the caller's):
-//   open NAME x y w h [dialog|utility] [skip-taskbar] [transient-for NAME] [min WxH] [base WxH]
-//        [inc WxH] [aspect W:H] [maximised] [net-wm-pid N] [class CLASS] [title TEXT...]
-//        answers once the window is mapped and managed (WM_STATE Normal, listed);
+//   open NAME x y w h [dialog|utility|dock] [skip-taskbar] [transient-for NAME] [min WxH]
+//        [base WxH] [inc WxH] [aspect W:H] [maximised] [net-wm-pid N] [class CLASS]
+//        [title TEXT...]
+//        answers once the window is mapped and managed (WM_STATE Normal, listed); a dock
+//        reserves the screen's top rows down to its bottom edge (_NET_WM_STRUT_PARTIAL);
 //        min, base, inc and aspect (a fixed ratio) go into WM_NORMAL_HINTS, maximised into
 //        _NET_WM_STATE before the map;
 //        net-wm-pid sets another _NET_WM_PID than our own (0: none); class sets the class

@@ -54,6 +54,7 @@ void addOutputFacts(xcb_connection_t* connection, xcb_atom_t edidAtom, xcb_randr
 }  // namespace
 
 X11Displays::X11Displays(X11Connection& connection) : connection_(connection) {
+    connection_.addEventHandler([this](const xcb_generic_event_t& event) { handle(event); });
     xcb_connection_t* c = connection_.raw();
     const xcb_query_extension_reply_t* extension = xcb_get_extension_data(c, &xcb_randr_id);
     if (!extension || !extension->present) return;
@@ -75,7 +76,6 @@ X11Displays::X11Displays(X11Connection& connection) : connection_(connection) {
                                                    XCB_RANDR_NOTIFY_MASK_RESOURCE_CHANGE)));
     if (error) return;
     randrEventBase_ = eventsExtension->first_event;
-    connection_.addEventHandler([this](const xcb_generic_event_t& event) { handle(event); });
 }
 
 void X11Displays::handle(const xcb_generic_event_t& event) {
@@ -83,10 +83,22 @@ void X11Displays::handle(const xcb_generic_event_t& event) {
     const bool rootConfigured =
         type == XCB_CONFIGURE_NOTIFY &&
         reinterpret_cast<const xcb_configure_notify_event_t&>(event).window == connection_.root();
-    if (rootConfigured || type == randrEventBase_ + XCB_RANDR_SCREEN_CHANGE_NOTIFY ||
-        type == randrEventBase_ + XCB_RANDR_NOTIFY) {
+    // A panel that comes, goes or changes size changes only the work area, and the window
+    // manager may write it some time after a monitor change.
+    const bool workAreaChanged = type == XCB_PROPERTY_NOTIFY && [&] {
+        const auto& notify = reinterpret_cast<const xcb_property_notify_event_t&>(event);
+        return notify.window == connection_.root() && notify.atom == connection_.atoms().netWorkarea;
+    }();
+    const bool randrNotified = randrEventBase_ != 0 && (type == randrEventBase_ + XCB_RANDR_SCREEN_CHANGE_NOTIFY ||
+                                                        type == randrEventBase_ + XCB_RANDR_NOTIFY);
+    if (!rootConfigured && !workAreaChanged && !randrNotified) return;
+    // One change brings a burst of these: one report once the handlers have seen it all.
+    if (reportPending_) return;
+    reportPending_ = true;
+    connection_.atThisMoment([this] {
+        reportPending_ = false;
         changed_();
-    }
+    });
 }
 
 Rect X11Displays::workArea() {

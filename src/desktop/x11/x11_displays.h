@@ -1,6 +1,6 @@
 // The connected displays: RandR 1.5 monitors, their outputs' EDID, and the work area; the
-// root screen when the server reports no monitor. RandR's notifications tell when to read
-// them again.
+// root screen when the server reports no monitor. RandR's notifications and the work area's
+// PropertyNotify tell when to read them again.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +35,7 @@ private:
     bool monitorsSupported_ = false;
     std::uint8_t randrEventBase_ = 0;  // 0: no RandR, no notifications
     HandlerSlot<> changed_;
+    bool reportPending_ = false;  // event thread only
 };
 
 }  // namespace pivora
