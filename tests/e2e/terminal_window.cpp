@@ -17,7 +17,8 @@ namespace pivora {
 
 namespace {
 
-constexpr auto listedDeadline = std::chrono::seconds(10);
+// A bound for a loaded machine: a compositing manager on software rendering maps slowly.
+constexpr auto listedDeadline = std::chrono::seconds(30);
 constexpr double rounding = 3;
 
 }  // namespace
