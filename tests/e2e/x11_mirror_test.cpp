@@ -225,6 +225,29 @@ TEST_F(MirrorTest, OneSyncShowsWhatTheServerDidBeforeIt) {
     EXPECT_FALSE(mirror_->client(window));
 }
 
+// Right after a resize the server is busy with the window manager's redrawing: the client's
+// new size must reach the mirror without waiting for it to answer a request.
+TEST_F(MirrorTest, AResizeReachesTheMirrorWhileTheServerAnswersNoOneElse) {
+    const std::uint32_t window = open("a 100 120 400 300");
+    ASSERT_TRUE(mirror_->sync());
+    ASSERT_EQ(clientDifference(window), "");
+    const Rect before = *mirror_->client(window)->outerFrame;
+    // Out of the window manager's hands, so that a resize from here is not redirected to it.
+    const std::uint32_t overrideRedirect = 1;
+    xcb_change_window_attributes(direct_, window, XCB_CW_OVERRIDE_REDIRECT, &overrideRedirect);
+    xcb_grab_server(direct_);
+    const std::uint32_t size[] = {250, 180};
+    xcb_configure_window(direct_, window, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
+    roundTrip();
+    const Rect after{before.x, before.y, before.width - 150, before.height - 120};
+    const bool mirrored = eventually([&] { return mirror_->client(window)->outerFrame == after; },
+                                     std::chrono::seconds(2), std::chrono::milliseconds(5));
+    xcb_ungrab_server(direct_);
+    roundTrip();
+    EXPECT_TRUE(mirrored);
+    expectAgreementOnceStill();
+}
+
 // A sync asked for ahead, when a shortcut is pressed, serves the decision opened with its
 // ticket: it waits for no round trip of its own, and still sees what the server did before
 // the press.

@@ -272,7 +272,7 @@ void X11Mirror::onEvent(const xcb_generic_event_t& event) {
                 child->second.y = notify.y + notify.border_width;
             } else if (!isSynthetic(event) && notify.event == notify.window) {
                 // The window manager's synthetic ones give root coordinates (ICCCM 4.1.5).
-                placeClient(notify.window);
+                if (!reshapeClient(notify)) placeClient(notify.window);
             }
             break;
         }
@@ -416,12 +416,32 @@ void X11Mirror::placeClient(xcb_window_t window) {
     const auto client = clients_.find(window);
     if (client == clients_.end()) return;
     client->second.frame = placed.frame;
+    client->second.parent = placed.parent;
     client->second.offsetX = placed.offsetX;
     client->second.offsetY = placed.offsetY;
     client->second.width = placed.width;
     client->second.height = placed.height;
     client->second.mapped = placed.mapped;
     client->second.placed = true;
+}
+
+bool X11Mirror::reshapeClient(const xcb_configure_notify_event_t& notify) {
+    // A window manager redraws and composites right after a resize, and a server busy with
+    // that answers late: asking it here would hold back every event behind this one.
+    std::lock_guard lock(mutex_);
+    const auto found = clients_.find(notify.window);
+    if (found == clients_.end() || !found->second.placed) return false;
+    Client& client = found->second;
+    const bool inItsFrame = client.parent == client.frame;
+    // Below a window in between, that window may have moved too, which no event here tells.
+    if (!inItsFrame && client.frame != notify.window) return false;
+    if (inItsFrame) {
+        client.offsetX = notify.x + notify.border_width;
+        client.offsetY = notify.y + notify.border_width;
+    }
+    client.width = notify.width;
+    client.height = notify.height;
+    return true;
 }
 
 bool X11Mirror::place(xcb_window_t window, Client& client) {
@@ -437,6 +457,7 @@ bool X11Mirror::place(xcb_window_t window, Client& client) {
     for (int depth = 0; depth < 16; ++depth) {
         Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(events_, xcb_query_tree(events_, frame), nullptr));
         if (!tree) return false;
+        if (depth == 0) client.parent = tree->parent;
         if (tree->parent == root || tree->parent == XCB_WINDOW_NONE) break;
         frame = tree->parent;
     }

@@ -144,6 +144,7 @@ private:
     };
     struct Client {
         xcb_window_t frame = XCB_WINDOW_NONE;
+        xcb_window_t parent = XCB_WINDOW_NONE;  // the frame itself, root, or a window in between
         std::int32_t offsetX = 0, offsetY = 0;  // inside origin within the frame's
         std::uint32_t width = 0, height = 0;
         bool placed = false;  // frame and offset known
@@ -166,6 +167,8 @@ private:
     void readClientList();
     void adopt(xcb_window_t window);
     void placeClient(xcb_window_t window);
+    // From the event alone where it tells the whole change; false where the server must be asked.
+    bool reshapeClient(const xcb_configure_notify_event_t& notify);
     bool place(xcb_window_t window, Client& client);
     PropertyValues readClientProperty(xcb_window_t window, xcb_atom_t atom);
     void updateClientProperty(xcb_window_t window, xcb_atom_t atom);
