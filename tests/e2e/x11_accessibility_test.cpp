@@ -5,6 +5,7 @@
 #include <cmath>
 #include <mutex>
 
+#include "paused_process.h"
 #include "round_trip_counter.h"
 #include "x11_desktop_fixture.h"
 
@@ -220,6 +221,29 @@ TEST_F(AccessibilityTest, APlacementEndsAtTheWindowManagersAnswerAndIsNotAskedAg
         EXPECT_EQ(round_trips::beforeFirstSentEvent(), 0);
         command("close " + std::string(c.window).substr(0, std::string(c.window).find(' ')));
     }
+}
+
+// A window manager that lets a request pass in silence (stopped here; one just started or a
+// busy one does it too) has not answered it: the same request again is sent again, and not
+// reported done while the window stays where it was.
+TEST_F(AccessibilityTest, APlacementTheWindowManagerLetPassIsAskedAgain) {
+    const Element window = open("quiet 100 120 400 300");
+    const std::optional<Rect> before = ax_->frame(window);
+    ASSERT_TRUE(before);
+    const std::optional<pid_t> manager = windowManagerPid();
+    ASSERT_TRUE(manager);
+    Accessibility& accessibility = desktop_->accessibility();
+    const Size slot{701, 500};
+    {
+        const Paused stopped(*manager);
+        accessibility.setMessagingTimeout(Element::systemWide(), 0.3);
+        EXPECT_EQ(accessibility.setAttribute(window, "AXSize", slot), AXError::cannotComplete);
+        EXPECT_EQ(accessibility.setAttribute(window, "AXSize", slot), AXError::cannotComplete);
+        EXPECT_EQ(ax_->frame(window), before);
+        accessibility.setMessagingTimeout(Element::systemWide(), messagingTimeout);
+    }
+    // Once it runs again it answers the requests it was sent.
+    EXPECT_TRUE(eventually([&] { return ax_->frame(window) != before; }));
 }
 
 TEST_F(AccessibilityTest, RaiseBringsAWindowToTheFrontWithoutActivatingIt) {

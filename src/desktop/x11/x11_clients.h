@@ -124,8 +124,8 @@ public:
     // The window manager's last answer to a placement of the kind, kept by the mirror for the
     // clients it knows (X11Mirror::rememberAnswer); no request.
     void rememberAnswer(xcb_window_t window, const PlacementAnswer& answer) { mirror_.rememberAnswer(window, answer); }
-    std::optional<Rect> answerTo(xcb_window_t window, const std::optional<Point>& origin,
-                                 const std::optional<Size>& size) const {
+    std::optional<PlacementAnswer> answerTo(xcb_window_t window, const std::optional<Point>& origin,
+                                            const std::optional<Size>& size) const {
         return mirror_.answerTo(window, origin, size);
     }
     // The event connection hears the window's configures and property changes: the mirror

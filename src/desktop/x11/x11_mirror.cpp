@@ -549,13 +549,13 @@ void X11Mirror::rememberAnswer(xcb_window_t window, const PlacementAnswer& answe
     answers.push_back(answer);
 }
 
-std::optional<Rect> X11Mirror::answerTo(xcb_window_t window, const std::optional<Point>& origin,
-                                        const std::optional<Size>& size) const {
+std::optional<PlacementAnswer> X11Mirror::answerTo(xcb_window_t window, const std::optional<Point>& origin,
+                                                   const std::optional<Size>& size) const {
     std::lock_guard lock(mutex_);
     const auto client = clients_.find(window);
     if (client == clients_.end()) return std::nullopt;
     for (const PlacementAnswer& known : client->second.answers) {
-        if (known.origin == origin && known.size == size) return known.frame;
+        if (known.origin == origin && known.size == size) return known;
     }
     return std::nullopt;
 }

@@ -52,6 +52,9 @@ struct PlacementAnswer {
     std::optional<Point> origin;
     std::optional<Size> size;
     Rect frame;
+    // False when the window manager let the request pass in silence, the frame unchanged:
+    // a manager just started or a busy one may do that once, so it is asked again.
+    bool answered = true;
 };
 
 // What a walk over many clients reads of each, lent for the length of one visit.
@@ -116,9 +119,9 @@ public:
     // its size hints or frame extents change: a window manager that answers otherwise than
     // the hints tell is asked the same thing once, not at every placement.
     void rememberAnswer(xcb_window_t window, const PlacementAnswer& answer);
-    // The frame answered for exactly this request, when it is the last of its kind.
-    std::optional<Rect> answerTo(xcb_window_t window, const std::optional<Point>& origin,
-                                 const std::optional<Size>& size) const;
+    // What came of exactly this request, when it is the last of its kind.
+    std::optional<PlacementAnswer> answerTo(xcb_window_t window, const std::optional<Point>& origin,
+                                            const std::optional<Size>& size) const;
     // The owner of a window in _NET_CLIENT_LIST, when the mirror knows it.
     std::optional<std::int32_t> managedOwner(xcb_window_t window) const;
     // Whether `pid` owns a client the mirror knows: then it is connected to the server.

@@ -139,7 +139,8 @@ bool X11WindowActions::moveResize(xcb_window_t window, std::optional<Point> orig
     };
     // An answer that is the present frame changes nothing, and no configure would tell it:
     // the one the hints foretell, or the one this window manager gave last time.
-    if (shows(*before) || clients_.answerTo(window, origin, size) == before) return true;
+    const std::optional<PlacementAnswer> known = clients_.answerTo(window, origin, size);
+    if (shows(*before) || (known && known->answered && known->frame == *before)) return true;
 
     std::uint32_t flags = gravityNorthWest | sourcePager << sourceShift;
     std::array<std::uint32_t, 5> data{};
@@ -162,8 +163,9 @@ bool X11WindowActions::moveResize(xcb_window_t window, std::optional<Point> orig
         // A configure that left the frame elsewhere is the window manager's answer too.
         return shows(*now) || (connection_.configureCount(*frame) != configuresBefore && *now != *before);
     });
+    // Silence is taken for the answer once it repeats.
     if (const std::optional<Rect> now = clients_.outerFrame(window))
-        clients_.rememberAnswer(window, {origin, size, *now});
+        clients_.rememberAnswer(window, {origin, size, *now, answered || (known && known->frame == *now)});
     return answered;
 }
 
