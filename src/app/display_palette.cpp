@@ -53,6 +53,14 @@ QPoint qtPoint(Point root) {
     return QPointF(root.x, root.y).toPoint();
 }
 
+// A top-left corner in Qt's coordinates, in root ones.
+Point rootOrigin(QPoint position) {
+    const QScreen* screen = QGuiApplication::screenAt(position);
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (!screen) return {static_cast<double>(position.x()), static_cast<double>(position.y())};
+    return rootRect(*screen, QRect(position, QSize(1, 1))).origin();
+}
+
 }  // namespace
 
 DisplayPalette::DisplayPalette() {
@@ -66,14 +74,6 @@ DisplayPalette::DisplayPalette() {
     setMouseTracking(false);
     const Size size = PaletteLayout::stripSize(0);
     setFixedSize(static_cast<int>(size.width), static_cast<int>(size.height));
-}
-
-Point DisplayPalette::rootOrigin() const {
-    const QPoint position = pos();
-    const QScreen* screen = QGuiApplication::screenAt(position);
-    if (!screen) screen = QGuiApplication::primaryScreen();
-    if (!screen) return {static_cast<double>(position.x()), static_cast<double>(position.y())};
-    return rootRect(*screen, QRect(position, QSize(1, 1))).origin();
 }
 
 void DisplayPalette::apply(PaletteMode mode, std::optional<Point> savedOrigin) {
@@ -174,17 +174,25 @@ void DisplayPalette::mouseMoveEvent(QMouseEvent* event) {
     const QPointF moved = event->globalPosition() - *downPointer_;
     if (!dragging_ && !PaletteLayout::isDrag({0, 0}, {moved.x(), moved.y()})) return;
     dragging_ = true;
-    move(*downPosition_ + moved.toPoint());
+    move(draggedTo(*event));
+}
+
+QPoint DisplayPalette::draggedTo(const QMouseEvent& event) const {
+    return *downPosition_ + (event.globalPosition() - *downPointer_).toPoint();
 }
 
 void DisplayPalette::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton || !downPointer_) return;
     const bool dragged = dragging_;
+    // pos() trails the window manager's late replies to the earlier steps, and a display
+    // change may have re-placed the strip under the drag: the place is where the pointer left it.
+    const QPoint droppedAt = draggedTo(*event);
     downPointer_.reset();
     downPosition_.reset();
     dragging_ = false;
     if (dragged) {
-        userOrigin_ = rootOrigin();
+        move(droppedAt);
+        userOrigin_ = rootOrigin(droppedAt);
         if (onMoved) onMoved(*userOrigin_);
         return;
     }

@@ -55,8 +55,6 @@ public:
     PaletteMode mode() const { return mode_; }
     const std::vector<PaletteItem>& items() const { return items_; }
     const std::string& selected() const { return selected_; }
-    // Its top-left corner in root coordinates.
-    Point rootOrigin() const;
 
     // The context menu, built for one opening.
     std::unique_ptr<QMenu> makeContextMenu();
@@ -70,6 +68,8 @@ protected:
 
 private:
     void place();
+    // Where the press's strip goes with the pointer at `event`.
+    QPoint draggedTo(const QMouseEvent& event) const;
 
     std::vector<PaletteItem> items_;
     std::string selected_;

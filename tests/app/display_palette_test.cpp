@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QAction>
@@ -116,8 +118,9 @@ protected:
         palette.apply(PaletteMode::shown, Point{100, 100});
     }
 
-    // A press at `from` in the strip, moves by `path`, the release at the last point.
-    void drag(QPointF from, const std::vector<QPointF>& path) {
+    // A press at `from` in the strip, moves by `path`, the release at the last point;
+    // `beforeRelease` runs between the last move and the release.
+    void drag(QPointF from, const std::vector<QPointF>& path, const std::function<void()>& beforeRelease = {}) {
         const QPointF global = QPointF(palette.pos()) + from;
         send(QEvent::MouseButtonPress, from, global, Qt::LeftButton);
         QPointF at = global;
@@ -125,6 +128,7 @@ protected:
             at = global + step;
             send(QEvent::MouseMove, at - QPointF(palette.pos()), at, Qt::NoButton);
         }
+        if (beforeRelease) beforeRelease();
         send(QEvent::MouseButtonRelease, at - QPointF(palette.pos()), at, Qt::LeftButton);
     }
 
@@ -162,6 +166,23 @@ TEST_F(DisplayPaletteTest, ADragOfThreePointsMovesTheStripAndReportsItsPlaceOnce
     EXPECT_TRUE(selected.empty());
     EXPECT_EQ(palette.pos(), QPoint(140, 125));
     EXPECT_EQ(moved, (std::vector<Point>{{140, 125}}));
+}
+
+// The window system reports an earlier step's place late, or a display change re-places the
+// strip, after the last move: the strip still lands where the pointer left it.
+TEST_F(DisplayPaletteTest, ADraggedStripLandsWhereThePointerLeftItWhateverMovedItInBetween) {
+    const std::pair<const char*, std::function<void()>> cases[] = {
+        {"a late report of an earlier step", [this] { palette.move(105, 100); }},
+        {"a re-place for the displays", [this] { palette.followScreens(); }},
+    };
+    for (const auto& [name, interference] : cases) {
+        SCOPED_TRACE(name);
+        palette.apply(PaletteMode::shown, Point{100, 100});
+        moved.clear();
+        drag({150, 30}, {{5, 0}, {40, 25}}, interference);
+        EXPECT_EQ(palette.pos(), QPoint(140, 125));
+        EXPECT_EQ(moved, (std::vector<Point>{{140, 125}}));
+    }
 }
 
 TEST_F(DisplayPaletteTest, AClickBetweenTilesSelectsNothing) {
