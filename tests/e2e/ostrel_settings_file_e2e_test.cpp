@@ -2,6 +2,7 @@
 // dotfiles folder with a typo in it.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -9,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ostrel_fixture.h"
+#include "support/eventually.h"
 #include "support/temp_folder.h"
 
 namespace pivora {
@@ -23,9 +25,18 @@ TEST_F(SettingsFileE2ETest, AHandEditWhileRunningSurvivesTheNextSave) {
     // Once the start's own writes are done: an edit in the very moment of a write is lost
     // to it, as with any program that writes its file.
     ASSERT_TRUE(eventuallyLogged("EVENT TAP: STARTED"));
+    // and the file has rested a second, as a person's edit comes.
+    const auto rested = [&] {
+        const auto written = std::filesystem::last_write_time(defaultsFile());
+        return std::filesystem::file_time_type::clock::now() - written > std::chrono::seconds(1);
+    };
+    ASSERT_TRUE(pivora::eventually(rested, std::chrono::seconds(10)));
     nlohmann::json edited = nlohmann::json::parse(readFile(defaultsFile()));
     edited["mouseMode"] = "off";
-    std::ofstream(defaultsFile()) << edited.dump(2);
+    // Saved as editors save, whole: a file read half written is unreadable.
+    const Path saving = defaultsFile().string() + ".saving";
+    std::ofstream(saving) << edited.dump(2);
+    std::filesystem::rename(saving, defaultsFile());
 
     const Element window = openAndRegister("Edited 100 100 400 300 title Edited", Side::left, 1);
     const auto saved = eventuallySaved([&](const SavedRegistrations& registrations) {
