@@ -188,9 +188,6 @@ std::uint64_t X11Connection::rootPropertyCount(xcb_atom_t atom) {
 }
 
 bool X11Connection::awaitManager(SteadyTime deadline) {
-    const std::optional<std::vector<std::uint32_t>> supported =
-        PropertyRequest(requests_, root_, atoms_.netSupported, XCB_ATOM_ATOM).values32();
-    if (!supported || std::ranges::find(*supported, atoms_.netRequestFrameExtents) == supported->end()) return false;
     std::uint64_t before = 0;
     {
         std::lock_guard lock(mutex_);

@@ -73,8 +73,8 @@ public:
     // A round trip through the window manager: EWMH _NET_REQUEST_FRAME_EXTENTS for our own
     // window, which is never mapped, and the manager's _NET_FRAME_EXTENTS on it (managers
     // answer it for windows they do not manage). Once it returns true the handlers have seen
-    // every effect of what the manager had been sent before. False when the manager does not
-    // offer it or did not answer by the deadline.
+    // every effect of what the manager had been sent before. False when the manager did not
+    // answer by the deadline; the caller asks only a manager that lists the request.
     bool awaitManager(SteadyTime deadline);
 
     // A current server time: ICCCM 2.1, a zero-length append to a property of our own

@@ -193,7 +193,9 @@ std::optional<std::vector<WindowInfo>> X11WindowList::copyWindowInfo(WindowListO
 }
 
 bool X11WindowList::awaitManager() {
-    return !connection_.broken() && connection_.awaitManager(std::chrono::steady_clock::now() + managerBound);
+    // The mirror knows what the manager lists: no round trip to find out at every drop.
+    return !connection_.broken() && clients_.managerSupports(connection_.atoms().netRequestFrameExtents) &&
+           connection_.awaitManager(std::chrono::steady_clock::now() + managerBound);
 }
 
 std::optional<Rect> X11WindowList::knownFrame(std::int64_t number) {
