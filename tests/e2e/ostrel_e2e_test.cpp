@@ -289,11 +289,11 @@ TEST_F(OstrelE2ETest, TheWindowsOfAnExitedProcessAreDroppedBeforeItsParentReapsI
     }));
 
     ASSERT_EQ(held.send("quit"), "ok");
-    // Whichever comes first, the exit or the server's word that the window is destroyed,
-    // prunes it; neither may hold it.
+    // The client closes its connection before it exits, so the window may be held for the
+    // moment in between; the exit itself prunes it, unreaped as the process stays.
     EXPECT_TRUE(eventuallyLogged("PRUNE Left: window gone — ")) << readFile(logFile());
     EXPECT_EQ(::kill(held.pid(), 0), 0) << "reaped before the end of the test";
-    EXPECT_TRUE(startingWith(messages(), "HOLD ").empty()) << readFile(logFile());
+    EXPECT_TRUE(eventuallyLogged("MODEL Left=[] | Right=[]")) << readFile(logFile());
     EXPECT_TRUE(alive(ostrel));
 }
 

@@ -59,13 +59,14 @@ protected:
         press("Down Return");
         ASSERT_TRUE(eventually([&] { return (settings = activeSettingsWindow(ostrel)).has_value(); }))
             << "the settings window is not the active window";
-        // Once it has settled inside the work area, under the tray host's strip, and the
-        // program's report has caught up with it.
+        // Once it has settled inside the work area, under the tray host's strip and above the
+        // screen's bottom (it is fitted there once shown), and the program's report has
+        // caught up with it.
         ASSERT_TRUE(eventually([&] {
             frame = frameOfSettings(*settings);
             const std::vector<Rect> area = widgetsShown("settingsScrollArea");
-            return frame && frame->y >= 24 && area.size() == 1 && area[0].x > frame->x && area[0].y > frame->y &&
-                   area[0].maxX() < frame->maxX() && area[0].maxY() < frame->maxY();
+            return frame && frame->y >= 24 && frame->maxY() <= 1080 && area.size() == 1 && area[0].x > frame->x &&
+                   area[0].y > frame->y && area[0].maxX() < frame->maxX() && area[0].maxY() < frame->maxY();
         })) << "the settings window did not settle:\n"
             << readFile(widgetsFile());
     }
@@ -247,7 +248,10 @@ TEST_F(OstrelSettingsE2ETest, AWindowDraggedOverItIsDroppedIntoTheSlotUnderThePo
     bool overlaid = false;
     driver.dragBy(scene.flight.dx, scene.flight.dy, {}, [&] {
         lowered = eventually([&] { return stackedAbove(scene.draft->window, scene.settings->window); });
-        overlaid = eventually([&] { return windowOfAt(ostrel.pid, *scene.frame); });
+        overlaid = eventually([&] {
+            const std::optional<Rect> now = frameOfSettings(*scene.settings);
+            return now && windowOfAt(ostrel.pid, *now);
+        });
         screenshotIfAsked("PIVORA_E2E_OVERLAY_SHOT");
     });
     EXPECT_TRUE(lowered) << "the settings window stayed above the dragged window";
