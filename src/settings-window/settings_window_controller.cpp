@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QWindow>
 
 #include "desktop/defaults.h"
 #include "display/display_registry.h"
@@ -90,7 +91,7 @@ void SettingsWindowController::show() {
     services_.ui.setTrusted(services_.trusted());
     window_->show();
     keepInsideVisibleFrame();
-    fitWhenExposed_ = !wasOpen;
+    awaitingPlacement_ = !wasOpen;
     window_->raise();
     window_->activateWindow();
     // Above other windows while it is open: the managed window's own state, not Qt's flags,
@@ -106,17 +107,26 @@ void SettingsWindowController::build() {
     window_ = std::make_unique<SettingsWindow>(
         SettingsWindow::Hooks{.capturing = [this] { return recorder_.recording(); },
                               .keyPressed = [this](const QKeyEvent& event) { keyPressed(event); },
-                              .moved = [this] { frameSave_.start(); },
+                              .moved = [this] { moved(); },
                               .closing = [this] { windowClosing(); },
                               // Keys typed into another program are not for the recording.
                               .leftBehind = [this] { recorder_.cancel(); },
                               .exposed =
                                   [this] {
-                                      if (std::exchange(fitWhenExposed_, false)) keepInsideVisibleFrame();
+                                      if (awaitingPlacement_) keepInsideVisibleFrame();
                                   }});
     window_->setView(
         new SettingsView({services_.ui, services_.settings, services_.displays, services_.log, std::move(actions)}));
     placeInitially();
+}
+
+void SettingsWindowController::moved() {
+    frameSave_.start();
+    const QWindow* native = window_->windowHandle();
+    if (awaitingPlacement_ && native && native->isExposed()) {
+        awaitingPlacement_ = false;
+        keepInsideVisibleFrame();
+    }
 }
 
 void SettingsWindowController::placeInitially() {

@@ -106,6 +106,8 @@ private:
     void windowClosing();
     void grabKeyboard(bool grab);
     void placeInitially();
+    // The window moved or resized: saved a moment later, and fitted if the manager just placed it.
+    void moved();
     // Moves and shrinks the window, its frame included, into the visible frame of its display.
     void keepInsideVisibleFrame();
     void saveFrame();
@@ -118,9 +120,10 @@ private:
     std::unique_ptr<SettingsWindow> window_;
     DropOverlay dropOverlay_;
     bool dragMode_ = false;
-    // Shown, but not yet on screen: once the window manager has framed it, the frame's size is
-    // known and the window is fitted again with it.
-    bool fitWhenExposed_ = false;
+    // Shown, but not yet placed by the window manager: the frame's size is known once it is
+    // exposed, where the manager put the frame only at the move that follows (it may come
+    // after the exposure), so both fit it again.
+    bool awaitingPlacement_ = false;
 };
 
 }  // namespace pivora

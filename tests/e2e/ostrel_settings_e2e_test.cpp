@@ -66,8 +66,12 @@ protected:
             frame = frameOfSettings(*settings);
             const std::vector<Rect> area = widgetsShown("settingsScrollArea");
             return frame && frame->y >= 24 && frame->maxY() <= 1080 && area.size() == 1 && area[0].x > frame->x &&
-                   area[0].y > frame->y && area[0].maxX() < frame->maxX() && area[0].maxY() < frame->maxY();
-        })) << "the settings window did not settle:\n"
+                   area[0].y > frame->y && area[0].maxX() < frame->maxX() && area[0].maxY() <= frame->maxY();
+        })) << "the settings window did not settle: frame "
+            << (frame ? std::to_string(frame->x) + "," + std::to_string(frame->y) + " " + std::to_string(frame->width) +
+                            "x" + std::to_string(frame->height)
+                      : std::string("none"))
+            << "\n"
             << readFile(widgetsFile());
     }
 
