@@ -14,6 +14,7 @@
 #include <cstring>
 #include <ctime>
 #include <limits>
+#include <system_error>
 #include <vector>
 
 #include "app_info.h"
@@ -190,33 +191,35 @@ void JsonFileDefaults::load() {
     setAside(read.text, reason, "starting from defaults");
 }
 
-bool JsonFileDefaults::readAgainIfChanged() {
+JsonFileDefaults::Reread JsonFileDefaults::readAgainIfChanged() {
     struct stat info {};
     // A file removed by hand is written anew from what is in use; something else in its
     // place (a folder) is no edit, and the write tells what is wrong.
-    if (::stat(file_.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
-    if (seen_ == stampOf(info)) return false;
+    if (::stat(file_.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return Reread::unchanged;
+    if (seen_ == stampOf(info)) return Reread::unchanged;
     ReadResult read = readFile(file_);
-    seen_ = read.stamp;
-    if (!read.text && read.error.empty()) return false;
+    // A file that cannot even be opened is judged once, not again at every change.
+    seen_ = read.stamp ? read.stamp : stampOf(info);
+    if (!read.text && read.error.empty()) return Reread::unchanged;
     std::string reason = read.error;
     if (read.text) {
         if (std::optional<Json> parsed = parseObject(*read.text, reason)) {
             values_ = std::move(*parsed);
             writable_ = true;
             log_.write("DEFAULTS: " + file_.string() + " changed on disk; read again");
-            return true;
+            return Reread::taken;
         }
     }
     // What the program holds is all there is of the settings now; the damaged text is kept.
     setAside(read.text, reason, "keeping the values in use");
-    return false;
+    return Reread::setAside;
 }
 
 void JsonFileDefaults::setAside(const std::optional<std::string>& damaged, const std::string& reason,
                                 std::string_view outcome) {
     // A link (a dotfiles folder) stays in place, so a copy of its text is set aside instead.
-    const bool link = std::filesystem::is_symlink(file_);
+    std::error_code unknown;  // a path that cannot be looked at is treated as a plain file
+    const bool link = std::filesystem::is_symlink(file_, unknown);
     int error = 0;
     if (const std::optional<std::filesystem::path> aside = moveAside(link ? damaged : std::nullopt, link, error)) {
         writable_ = true;
@@ -345,8 +348,12 @@ bool JsonFileDefaults::change(const std::function<bool(Json&)>& edit) {
     {
         std::lock_guard lock(mutex_);
         // A hand edit since the last read or write is taken first, so that it is not undone.
-        if (readAgainIfChanged()) notify = changedElsewhere_;
-        stored = edit(values_) ? store() : writable_;
+        const Reread reread = readAgainIfChanged();
+        if (reread == Reread::taken) notify = changedElsewhere_;
+        // A file set aside leaves none: the values in use are written even when `edit`
+        // changes nothing.
+        const bool edited = edit(values_);
+        stored = edited || reread == Reread::setAside ? store() : writable_;
     }
     if (notify) notify();
     return stored;

@@ -75,9 +75,10 @@ private:
     using Json = nlohmann::json;
 
     void load();
-    // Takes the file when it changed since it was last read or written; true when it was
-    // read again. Caller holds `mutex_`.
-    bool readAgainIfChanged();
+    enum class Reread { unchanged, taken, setAside };
+    // Takes the file when it changed since it was last read or written, or sets it aside
+    // when it cannot be read. Caller holds `mutex_`.
+    Reread readAgainIfChanged();
     // Sets the unreadable file aside (or turns writing off) with its log line; `outcome`
     // ends the line. Caller holds `mutex_` or is the constructor.
     void setAside(const std::optional<std::string>& damaged, const std::string& reason, std::string_view outcome);

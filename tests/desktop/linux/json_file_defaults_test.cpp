@@ -2,6 +2,8 @@
 // file that cannot be read.
 #include "desktop/linux/json_file_defaults.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <ctime>
@@ -333,6 +335,47 @@ TEST_F(JsonFileDefaultsTest, AFileDamagedWhileRunningIsSetAsideAndTheValuesInUse
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_TRUE(lines[0].ends_with("; moved aside to " + (folder / aside[0]).string() + ", keeping the values in use"))
         << lines[0];
+}
+
+// Set aside by a change that changes nothing, the file is written anew all the same: the
+// next start would otherwise begin from nothing.
+TEST_F(JsonFileDefaultsTest, AFileDamagedWhileRunningIsWrittenAnewByAChangeThatChangesNothing) {
+    JsonFileDefaults d = open();
+    EXPECT_TRUE(d.setString("mouseMode", "option"));
+    config.writeDefaults(R"({"mouseMode": "off",)");
+    EXPECT_TRUE(d.remove("neverSet"));
+    EXPECT_EQ(asideNames(config.defaultsFile().parent_path()).size(), 1u);
+    EXPECT_EQ(stored()["mouseMode"], "option");
+}
+
+// A path that cannot even be looked at (a folder that links to itself): the program goes on
+// with its values and says so.
+TEST_F(JsonFileDefaultsTest, AFileThatCannotBeLookedAtLeavesTheValuesInUse) {
+    const std::filesystem::path loop = config.folder() / "loop";
+    std::filesystem::create_directory_symlink(loop, loop);
+    JsonFileDefaults d(loop / "defaults.json", config.log());
+    EXPECT_FALSE(d.setString("mouseMode", "option"));
+    EXPECT_EQ(d.getString("mouseMode"), "option");
+    const std::vector<std::string> lines = config.messages();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(lines[0].ends_with("left in place, changes will not be saved")) << lines[0];
+}
+
+// A linked file that turns unreadable while running can neither be read nor copied aside:
+// said once, not again at every change.
+TEST_F(JsonFileDefaultsTest, ALinkedFileThatTurnsUnreadableIsReportedOnce) {
+    if (::geteuid() == 0) GTEST_SKIP() << "every file is readable to root";
+    const std::filesystem::path target = config.folder() / "ostrel.json";
+    std::ofstream(target) << "{}";
+    std::filesystem::create_directories(config.defaultsFile().parent_path());
+    std::filesystem::create_symlink(target, config.defaultsFile());
+    JsonFileDefaults d = open();
+    std::ofstream(target) << R"({"edited": true})";
+    std::filesystem::permissions(target, std::filesystem::perms::none);
+    EXPECT_FALSE(d.setString("mouseMode", "option"));
+    EXPECT_FALSE(d.setString("dragKey", "command"));
+    std::filesystem::permissions(target, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_EQ(config.messages().size(), 1u);
 }
 
 TEST_F(JsonFileDefaultsTest, ADamagedLinkedFileStaysALinkAndACopyOfItsTextIsSetAside) {
