@@ -284,7 +284,6 @@ void AppDelegate::startCore() {
 }
 
 std::shared_ptr<SettingsWindowController> AppDelegate::makeSettingsWindow(SettingsActions actions) {
-    HotKeys& hotKeys = services_.hotKeys;
     auto controller = SettingsWindowController::create({
         .ui = ui_,
         .settings = settings_,
@@ -294,15 +293,14 @@ std::shared_ptr<SettingsWindowController> AppDelegate::makeSettingsWindow(Settin
         .actions = std::move(actions),
         .trusted = [this] { return services_.desktop.accessibility().isTrusted(); },
         .beep = services_.beep,
-        .keyText = [&hotKeys](std::uint32_t keyCode) { return hotKeys.keyText(keyCode); },
+        .keyText = settings_.keyText,
         .virtualKeyCode = services_.virtualKeyCode,
-        .stacking = {.keepAbove = [&ownWindows = services_.desktop.ownWindows()](
-                                      std::uint32_t window, bool above) { ownWindows.setKeepAbove(window, above); },
-                     .lowerBelow =
-                         [&ownWindows = services_.desktop.ownWindows()](std::uint32_t window,
-                                                                        std::optional<std::uint32_t> sibling) {
-                             ownWindows.orderBelow(window, sibling);
-                         }},
+        .stacking = {
+            .keepAbove = [&ownWindows = services_.desktop.ownWindows()](
+                             std::uint32_t window, bool above) { ownWindows.setKeepAbove(window, above); },
+            .lowerBelow = [&ownWindows = services_.desktop.ownWindows()](
+                              std::uint32_t window,
+                              std::optional<std::uint32_t> sibling) { ownWindows.orderBelow(window, sibling); }},
     });
     // The global shortcuts would take the very keys being recorded.
     controller->onRecordingChanged = [weak = weak_from_this()](bool recording) {
