@@ -3,10 +3,12 @@
 #include <atomic>
 #include <cerrno>
 #include <cmath>
+#include <fstream>
 #include <mutex>
 
 #include "paused_process.h"
 #include "round_trip_counter.h"
+#include "seen_frame.h"
 #include "x11_desktop_fixture.h"
 
 namespace pivora {
@@ -190,6 +192,19 @@ TEST_F(AccessibilityTest, APlacementEndsAtTheWindowManagersAnswerAndIsNotAskedAg
          "video 100 120 400 300 aspect 16:9",
          {200, 150, 701, 500},
          Rect{200, 150, 701, 418}},
+        {"a video at 16:9 in a wide slot, its width fitted to the height",
+         "wide 100 120 400 300 aspect 16:9",
+         {200, 150, 1500, 500},
+         Rect{200, 150, 846, 499}},
+        {"a maximum size below the slot's",
+         "small 100 120 400 300 max 600x400",
+         {200, 150, 701, 500},
+         Rect{200, 150, 602, 425}},
+        // Undecorated, so the visible frame is the content alone.
+        {"a window that draws its own frame and shadow",
+         "shadowed 100 120 400 300 shadow 20,22,15,25",
+         {200, 150, 701, 500},
+         Rect{200, 150, 701, 500}},
         {"maximised before it is placed",
          "big 100 120 400 300 maximised",
          {200, 150, 701, 500},
@@ -221,6 +236,57 @@ TEST_F(AccessibilityTest, APlacementEndsAtTheWindowManagersAnswerAndIsNotAskedAg
         EXPECT_EQ(round_trips::beforeFirstSentEvent(), 0);
         command("close " + std::string(c.window).substr(0, std::string(c.window).find(' ')));
     }
+}
+
+// A window manager that clamps a request to the frame the window has answers it with a
+// synthetic ConfigureNotify alone (ICCCM 4.1.5): that is the answer, not the deadline.
+TEST_F(AccessibilityTest, ARequestTheWindowManagerRefusesWithoutAMoveEndsAtItsAnswer) {
+    const std::optional<pid_t> manager = windowManagerPid();
+    ASSERT_TRUE(manager);
+    std::ifstream command("/proc/" + std::to_string(*manager) + "/comm");
+    std::string name;
+    std::getline(command, name);
+    if (name == "openbox") GTEST_SKIP() << "openbox lets a request that changes nothing pass in silence";
+    const Element window = open("kept 100 120 400 300");
+    Accessibility& accessibility = desktop_->accessibility();
+    // The manager keeps it on the screen: the first request moves it to the screen's edge.
+    ASSERT_EQ(accessibility.setAttribute(window, "AXPosition", Point{3000, 2000}), AXError::success);
+    const std::optional<Rect> atTheEdge = ax_->frame(window);
+    ASSERT_TRUE(atTheEdge);
+    // Further off, it stays where it is; nothing but the manager's answer ends the wait.
+    EXPECT_EQ(accessibility.setAttribute(window, "AXPosition", Point{3100, 2100}), AXError::success);
+    EXPECT_EQ(ax_->frame(window), atTheEdge);
+}
+
+// A window that draws its own frame keeps a shadow inside its X window (_GTK_FRAME_EXTENTS):
+// its frame is the part the user sees, in Accessibility and in the window list alike, and
+// it follows the margins as the client changes them (GTK does when it is maximised or tiled;
+// Mutter then keeps what is seen where it was, openbox the X window).
+TEST_F(AccessibilityTest, AWindowThatDrawsItsOwnFrameIsTheFrameTheUserSees) {
+    const Element window = open("shadowed 100 120 400 300 shadow 20,22,15,25");
+    const auto listed = [&] {
+        const std::vector<CGWin> windows = clientWindows();
+        return windows.size() == 1 ? std::optional(windows[0].bounds) : std::nullopt;
+    };
+    const std::optional<Rect> seen = seenFrame(window.window);
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(seen->size(), (Size{358, 260}));
+    EXPECT_EQ(ax_->frame(window), seen);
+    EXPECT_EQ(listed(), seen);
+
+    command("shadow shadowed 0 0 0 0");
+    EXPECT_TRUE(eventually([&] { return ax_->frame(window) == seenFrame(window.window) && seenFrame(window.window); }));
+    EXPECT_EQ(listed(), seenFrame(window.window));
+
+    // The manager keeps the whole X window on the screen, shadow and all where it knows of
+    // none (openbox): a slot it fits in.
+    command("shadow shadowed 10 10 10 10");
+    const Rect slot{0, 30, 960, 1000};
+    Accessibility& accessibility = desktop_->accessibility();
+    EXPECT_EQ(accessibility.setAttribute(window, "AXPosition", slot.origin()), AXError::success);
+    EXPECT_EQ(accessibility.setAttribute(window, "AXSize", slot.size()), AXError::success);
+    EXPECT_EQ(ax_->frame(window), slot);
+    EXPECT_EQ(seenFrame(window.window), slot);
 }
 
 // A window manager that lets a request pass in silence (stopped here; one just started or a

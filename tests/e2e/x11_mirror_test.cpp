@@ -100,6 +100,7 @@ protected:
              {std::tuple{atoms_.netWmWindowType, xcb_atom_t(XCB_ATOM_ATOM), 1u << 16, mirrored->types},
               std::tuple{atoms_.netWmState, xcb_atom_t(XCB_ATOM_ATOM), 1u << 16, mirrored->states},
               std::tuple{atoms_.netFrameExtents, xcb_atom_t(XCB_ATOM_CARDINAL), 4u, mirrored->extents},
+              std::tuple{atoms_.gtkFrameExtents, xcb_atom_t(XCB_ATOM_CARDINAL), 4u, mirrored->gtkExtents},
               std::tuple{xcb_atom_t(XCB_ATOM_WM_TRANSIENT_FOR), xcb_atom_t(XCB_ATOM_WINDOW), 1u,
                          mirrored->transientFor},
               std::tuple{atoms_.wmState, atoms_.wmState, 2u, mirrored->wmState},
@@ -129,11 +130,14 @@ protected:
         const Reply<xcb_get_window_attributes_reply_t> attributes(
             xcb_get_window_attributes_reply(direct_, attributesCookie, nullptr));
         if (!geometry || !position || !attributes) return "gone";
+        // The manager's frame around the client, less the shadow inside it.
         const auto extents = mirrored->extents.value_or(std::vector<std::uint32_t>{0, 0, 0, 0});
+        const auto shadow = mirrored->gtkExtents.value_or(std::vector<std::uint32_t>{0, 0, 0, 0});
+        const auto side = [&](std::size_t i) { return double(extents[i]) - double(shadow[i]); };
         const std::optional<Rect> frame =
-            Rect{double(position->dst_x) - extents[0], double(position->dst_y) - extents[2],
-                 double(geometry->width) + extents[0] + extents[1], double(geometry->height) + extents[2] + extents[3]};
-        if (mirrored->outerFrame != frame) return "outer frame";
+            Rect{double(position->dst_x) - side(0), double(position->dst_y) - side(2),
+                 double(geometry->width) + side(0) + side(1), double(geometry->height) + side(2) + side(3)};
+        if (mirrored->visibleFrame != frame) return "visible frame";
         if (mirrored->viewable != (attributes->map_state == XCB_MAP_STATE_VIEWABLE)) return "map state";
         if (mirrored->pid != OwnerRequest(direct_, atoms_, window).get()) return "owner";
         if (mirror_->managedOwner(window) != mirrored->pid) return "managed owner";
@@ -199,11 +203,14 @@ TEST_F(MirrorTest, AgreesWithTheServerAsWindowsMapMoveChangeStateAndClose) {
         command("title a" + n + " renamed " + n);
         command("minimise b" + n);
         open("c" + n + " 700 400 300 320");
+        open("d" + n + " 200 300 400 300 shadow 20,20,10,30");
+        command("shadow d" + n + " 0 0 0 0");
         command("close a" + n);
         command("withdraw c" + n);
         expectAgreementOnceStill();
         command("close b" + n);
         command("close c" + n);
+        command("close d" + n);
     }
     changing = false;
     reader.join();
@@ -231,7 +238,7 @@ TEST_F(MirrorTest, AResizeReachesTheMirrorWhileTheServerAnswersNoOneElse) {
     const std::uint32_t window = open("a 100 120 400 300");
     ASSERT_TRUE(mirror_->sync());
     ASSERT_EQ(clientDifference(window), "");
-    const Rect before = *mirror_->client(window)->outerFrame;
+    const Rect before = *mirror_->client(window)->visibleFrame;
     // Out of the window manager's hands, so that a resize from here is not redirected to it.
     const std::uint32_t overrideRedirect = 1;
     xcb_change_window_attributes(direct_, window, XCB_CW_OVERRIDE_REDIRECT, &overrideRedirect);
@@ -240,7 +247,7 @@ TEST_F(MirrorTest, AResizeReachesTheMirrorWhileTheServerAnswersNoOneElse) {
     xcb_configure_window(direct_, window, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
     roundTrip();
     const Rect after{before.x, before.y, before.width - 150, before.height - 120};
-    const bool mirrored = eventually([&] { return mirror_->client(window)->outerFrame == after; },
+    const bool mirrored = eventually([&] { return mirror_->client(window)->visibleFrame == after; },
                                      std::chrono::seconds(2), std::chrono::milliseconds(5));
     xcb_ungrab_server(direct_);
     roundTrip();

@@ -7,6 +7,7 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -66,6 +67,13 @@ struct TestClient::State {
     std::map<std::string, xcb_atom_t> atoms;
     std::map<std::string, xcb_window_t> windows;
     std::map<xcb_window_t, bool> mapped;
+    // A window that draws its own frame: its shadow margins and the opaque child inside them.
+    struct Shadowed {
+        xcb_window_t content = XCB_WINDOW_NONE;
+        std::uint32_t left = 0, right = 0, top = 0, bottom = 0;
+        std::uint32_t width = 0, height = 0;
+    };
+    std::map<xcb_window_t, Shadowed> shadowed;
     // Presses per window and button, and per window and keycode.
     std::map<std::pair<xcb_window_t, int>, int> buttonPresses;
     std::map<std::pair<xcb_window_t, int>, int> keyPresses;
@@ -104,6 +112,15 @@ struct TestClient::State {
             case XCB_UNMAP_NOTIFY:
                 mapped[reinterpret_cast<const xcb_unmap_notify_event_t&>(event).window] = false;
                 break;
+            case XCB_CONFIGURE_NOTIFY: {
+                const auto& notify = reinterpret_cast<const xcb_configure_notify_event_t&>(event);
+                if (const auto found = shadowed.find(notify.window); found != shadowed.end()) {
+                    found->second.width = notify.width;
+                    found->second.height = notify.height;
+                    fitContent(found->second);
+                }
+                break;
+            }
             case XCB_BUTTON_PRESS: {
                 const auto& press = reinterpret_cast<const xcb_button_press_event_t&>(event);
                 ++buttonPresses[{press.event, press.detail}];
@@ -164,6 +181,64 @@ struct TestClient::State {
         return found->second;
     }
 
+    // A 32-bit TrueColor visual, whose alpha a compositor honours; nothing without one.
+    std::optional<xcb_visualid_t> argbVisual() {
+        for (auto depths = xcb_screen_allowed_depths_iterator(screen); depths.rem; xcb_depth_next(&depths)) {
+            if (depths.data->depth != 32) continue;
+            for (auto visuals = xcb_depth_visuals_iterator(depths.data); visuals.rem; xcb_visualtype_next(&visuals)) {
+                if (visuals.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR) return visuals.data->visual_id;
+            }
+        }
+        return std::nullopt;
+    }
+
+    // Keeps the opaque content inside the shadow margins, as the client's own frame is drawn.
+    void fitContent(const Shadowed& shadow) {
+        const std::uint32_t values[] = {shadow.left, shadow.top,
+                                        std::max<std::uint32_t>(1, shadow.width - shadow.left - shadow.right),
+                                        std::max<std::uint32_t>(1, shadow.height - shadow.top - shadow.bottom)};
+        xcb_configure_window(
+            connection, shadow.content,
+            XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
+    }
+
+    // _GTK_FRAME_EXTENTS: the margins of the window that are its shadow, not the window.
+    void setShadow(xcb_window_t window, Shadowed& shadow) {
+        const std::uint32_t extents[] = {shadow.left, shadow.right, shadow.top, shadow.bottom};
+        setProperty(window, atom("_GTK_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 32, 4, extents);
+        fitContent(shadow);
+    }
+
+    // A window as a client that draws its own frame makes one: on an ARGB visual with
+    // transparent margins and an opaque content, asking the window manager for no decorations
+    // (_MOTIF_WM_HINTS). The visual's colormap and depth differ from root's.
+    xcb_window_t createShadowed(int x, int y, int width, int height, std::uint32_t eventMask, Shadowed shadow) {
+        const xcb_window_t window = xcb_generate_id(connection);
+        const std::optional<xcb_visualid_t> visual = argbVisual();
+        const std::uint8_t depth = visual ? 32 : screen->root_depth;
+        const xcb_visualid_t visualId = visual.value_or(screen->root_visual);
+        const xcb_colormap_t colormap = xcb_generate_id(connection);
+        xcb_create_colormap(connection, XCB_COLORMAP_ALLOC_NONE, colormap, screen->root, visualId);
+        const std::uint32_t transparent = 0;
+        const std::uint32_t values[] = {transparent, transparent, eventMask, colormap};
+        xcb_create_window(connection, depth, window, screen->root, std::int16_t(x), std::int16_t(y),
+                          std::uint16_t(width), std::uint16_t(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, visualId,
+                          XCB_CW_BACK_PIXEL | XCB_CW_BORDER_PIXEL | XCB_CW_EVENT_MASK | XCB_CW_COLORMAP, values);
+        shadow.content = xcb_generate_id(connection);
+        shadow.width = std::uint32_t(width);
+        shadow.height = std::uint32_t(height);
+        const std::uint32_t opaqueWhite = 0xffffffff;
+        xcb_create_window(connection, depth, shadow.content, window, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          visualId, XCB_CW_BACK_PIXEL | XCB_CW_BORDER_PIXEL,
+                          std::array{opaqueWhite, transparent}.data());
+        xcb_map_window(connection, shadow.content);
+        constexpr std::uint32_t motifDecorations = 2;
+        const std::uint32_t motif[] = {motifDecorations, 0, 0, 0, 0};
+        setProperty(window, atom("_MOTIF_WM_HINTS"), atom("_MOTIF_WM_HINTS"), 32, 5, motif);
+        setShadow(window, shadowed[window] = shadow);
+        return window;
+    }
+
     std::string open(std::istringstream& in) {
         std::string name;
         int x = 0, y = 0, width = 0, height = 0;
@@ -171,14 +246,15 @@ struct TestClient::State {
             return error(
                 "usage: open NAME x y w h [dialog|utility|dock] [skip-taskbar] [transient-for NAME] [min WxH] [base "
                 "WxH] "
-                "[inc WxH] [aspect W:H] [maximised] "
+                "[inc WxH] [aspect W:H] [max WxH] [shadow L,R,T,B] [maximised] "
                 "[net-wm-pid N] [class CLASS] [title ...]");
         }
         if (windows.count(name)) return error("window " + name + " exists");
         const char* type = "_NET_WM_WINDOW_TYPE_NORMAL";
         bool skipTaskbar = false;
         std::optional<xcb_window_t> transientFor;
-        std::optional<std::pair<std::uint32_t, std::uint32_t>> minimum, base, increment, aspect;
+        std::optional<std::pair<std::uint32_t, std::uint32_t>> minimum, maximum, base, increment, aspect;
+        std::optional<Shadowed> shadow;
         bool maximised = false;
         std::optional<std::uint32_t> netWmPid = std::uint32_t(::getpid());
         std::string title = name;
@@ -198,15 +274,28 @@ struct TestClient::State {
                 in >> parent;
                 transientFor = named(parent);
                 if (!transientFor) return error("no window " + parent);
-            } else if (option == "min" || option == "base" || option == "inc" || option == "aspect") {
+            } else if (option == "min" || option == "max" || option == "base" || option == "inc" ||
+                       option == "aspect") {
                 std::string size;
                 in >> size;
                 unsigned w = 0, h = 0;
                 if (std::sscanf(size.c_str(), option == "aspect" ? "%u:%u" : "%ux%u", &w, &h) != 2) {
                     return error("bad " + option + " " + size);
                 }
-                auto& pair = option == "min" ? minimum : option == "base" ? base : option == "inc" ? increment : aspect;
+                auto& pair = option == "min"    ? minimum
+                             : option == "max"  ? maximum
+                             : option == "base" ? base
+                             : option == "inc"  ? increment
+                                                : aspect;
                 pair = {{w, h}};
+            } else if (option == "shadow") {
+                std::string margins;
+                Shadowed margin;
+                if (!(in >> margins) || std::sscanf(margins.c_str(), "%u,%u,%u,%u", &margin.left, &margin.right,
+                                                    &margin.top, &margin.bottom) != 4) {
+                    return error("usage: shadow L,R,T,B");
+                }
+                shadow = margin;
             } else if (option == "maximised") {
                 maximised = true;
             } else if (option == "net-wm-pid") {
@@ -223,18 +312,23 @@ struct TestClient::State {
             }
         }
 
-        const xcb_window_t window = xcb_generate_id(connection);
-        const std::uint32_t values[] = {screen->white_pixel,
-                                        XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE |
-                                            XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_KEY_PRESS};
-        xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen->root, std::int16_t(x), std::int16_t(y),
-                          std::uint16_t(width), std::uint16_t(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                          screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
+        const std::uint32_t eventMask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE |
+                                        XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_KEY_PRESS;
+        xcb_window_t window = XCB_WINDOW_NONE;
+        if (shadow) {
+            window = createShadowed(x, y, width, height, eventMask, *shadow);
+        } else {
+            window = xcb_generate_id(connection);
+            const std::uint32_t values[] = {screen->white_pixel, eventMask};
+            xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen->root, std::int16_t(x), std::int16_t(y),
+                              std::uint16_t(width), std::uint16_t(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                              screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
+        }
 
         // WM_NORMAL_HINTS (ICCCM 4.1.2.3): user-given position and size, so the window
         // manager places the frame where asked; the constraints given.
-        constexpr std::uint32_t usPosition = 1, usSize = 2, pMinSize = 16, pResizeInc = 64, pAspect = 128,
-                                pBaseSize = 256;
+        constexpr std::uint32_t usPosition = 1, usSize = 2, pMinSize = 16, pMaxSize = 32, pResizeInc = 64,
+                                pAspect = 128, pBaseSize = 256;
         std::uint32_t hints[18] = {};
         hints[0] = usPosition | usSize;
         hints[1] = std::uint32_t(x);
@@ -248,6 +342,7 @@ struct TestClient::State {
             hints[item + 1] = pair->second;
         };
         put(minimum, pMinSize, 5);
+        put(maximum, pMaxSize, 7);
         put(increment, pResizeInc, 9);
         put(base, pBaseSize, 15);
         // A fixed ratio: the least and the greatest are the same.
@@ -416,6 +511,15 @@ struct TestClient::State {
             constexpr std::uint32_t pMinSize = 16;
             std::uint32_t hints[18] = {pMinSize, 0, 0, 0, 0, w, h};
             setProperty(*window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18, hints);
+        } else if (command == "shadow") {
+            // New margins, as a client sets them when it is maximised or tiled.
+            const auto found = shadowed.find(*window);
+            if (found == shadowed.end()) return error("window " + name + " has no shadow");
+            Shadowed& shadow = found->second;
+            if (!(in >> shadow.left >> shadow.right >> shadow.top >> shadow.bottom)) {
+                return error("usage: shadow NAME L R T B");
+            }
+            setShadow(*window, shadow);
         } else if (command == "maximise") {
             // EWMH _NET_WM_STATE add, both ways, from an application.
             constexpr std::uint32_t stateAdd = 1, sourceApplication = 1;
@@ -458,6 +562,7 @@ struct TestClient::State {
             xcb_destroy_window(connection, *window);
             windows.erase(name);
             mapped.erase(*window);
+            shadowed.erase(*window);
         } else {
             return error("unknown command " + command);
         }

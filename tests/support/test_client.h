@@ -4,12 +4,14 @@
 //
 // Commands (sizes are client sizes, positions the frame's top-left; NAME is the caller's):
 //   open NAME x y w h [dialog|utility|dock] [skip-taskbar] [transient-for NAME] [min WxH]
-//        [base WxH] [inc WxH] [aspect W:H] [maximised] [net-wm-pid N] [class CLASS]
-//        [title TEXT...]
+//        [max WxH] [base WxH] [inc WxH] [aspect W:H] [shadow L,R,T,B] [maximised]
+//        [net-wm-pid N] [class CLASS] [title TEXT...]
 //        answers once the window is mapped and managed (WM_STATE Normal, listed); a dock
 //        reserves the screen's top rows down to its bottom edge (_NET_WM_STRUT_PARTIAL);
-//        min, base, inc and aspect (a fixed ratio) go into WM_NORMAL_HINTS, maximised into
-//        _NET_WM_STATE before the map;
+//        min, max, base, inc and aspect (a fixed ratio) go into WM_NORMAL_HINTS, maximised
+//        into _NET_WM_STATE before the map; shadow makes a window that draws its own frame:
+//        undecorated, on an ARGB visual, with transparent margins named in _GTK_FRAME_EXTENTS
+//        around an opaque content;
 //        net-wm-pid sets another _NET_WM_PID than our own (0: none); class sets the class
 //        half of WM_CLASS (PivoraTestClient unless given)
 //   title NAME TEXT...          _NET_WM_NAME (UTF-8) and WM_NAME (Latin-1)
@@ -18,6 +20,7 @@
 //   icon NAME WxH...            _NET_WM_ICON with icons of those sizes; pixel i of a W-wide
 //                               icon is 0xff000000 | W << 16 | (i & 0xffff)
 //   min NAME WxH                WM_NORMAL_HINTS with only that minimum size
+//   shadow NAME L R T B         new _GTK_FRAME_EXTENTS of a window opened with a shadow
 //   withdraw NAME               ICCCM 4.1.4 withdrawal (unmap)
 //   show NAME                   maps a withdrawn window again; answers once it is managed
 //   close NAME                  destroys the window

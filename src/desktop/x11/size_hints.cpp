@@ -63,16 +63,19 @@ ClientSize SizeHints::answer(ClientSize requested) const {
         size.width = roundDown(size.width, origin.width, increment->width);
         size.height = roundDown(size.height, origin.height, increment->height);
     }
-    // The aspect range holds over the base alone (never the minimum); the width stays.
+    // The aspect range holds over the base alone (never the minimum). A window too wide gives
+    // up width, then the height follows the width as window managers fit it (openbox keeps
+    // the width and rounds the height down), so the answer is one they keep as it is.
     const ClientSize over = base.value_or(ClientSize{});
-    const std::int64_t width = size.width - over.width;
+    std::int64_t width = size.width - over.width;
     std::int64_t height = size.height - over.height;
+    if (maxAspect && height > 0 && width * maxAspect->height > height * maxAspect->width) {
+        width = std::max<std::int64_t>(1, height * maxAspect->width / maxAspect->height);
+    }
     if (minAspect && width > 0 && height * minAspect->width > width * minAspect->height) {
         height = std::max<std::int64_t>(1, width * minAspect->height / minAspect->width);
     }
-    if (maxAspect && width > 0 && height * maxAspect->width < width * maxAspect->height) {
-        height = std::max<std::int64_t>(1, width * maxAspect->height / maxAspect->width);
-    }
+    size.width = std::int32_t(width + over.width);
     size.height = std::int32_t(height + over.height);
     return size;
 }

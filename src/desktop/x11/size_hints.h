@@ -28,10 +28,11 @@ struct SizeHints {
 
     // From the property's 32-bit items; no hints from a missing or short value.
     static SizeHints parse(const std::optional<std::vector<std::uint32_t>>& values);
-    // The size most window managers give for `requested`: held within the minimum (the base
-    // standing in for a missing one) and the maximum, rounded down to whole increments over
-    // the base (the minimum standing in for a missing one), then its height fitted to the
-    // aspect range over the base. Some give the size asked instead.
+    // The largest size within `requested` that the hints allow, which window managers give
+    // as it is asked: held within the minimum (the base standing in for a missing one) and
+    // the maximum, rounded down to whole increments over the base (the minimum standing in
+    // for a missing one), then fitted to the aspect range over the base by giving up width
+    // or height. Only a minimum above `requested` makes it larger.
     ClientSize answer(ClientSize requested) const;
     // The increments it grows in, 1 where it gives none.
     ClientSize step() const;

@@ -127,15 +127,18 @@ AXError X11Accessibility::copyApplication(std::int32_t pid, const std::string& a
 AXError X11Accessibility::copyWindow(const Element& window, const std::string& attribute, AttributeValue& value) {
     // The liveness check travels with the attribute's own requests: one round trip for both.
     ClientCheck check = clients_.checkClient(window.window);
-    AttributeValue read;
-    const AXError error = readWindow(window, attribute, read);
-    const ClientCheck::Result client = check.get();
-    if (!client.isClientOf(window.pid)) {
-        if (!isWithdrawn(client, window)) return notClientError(client, window);
-        if (attribute == "AXMinimized") read = true;
+    WindowRead read = readWindow(window, attribute);
+    return answer(window, check.get(), attribute, read, value);
+}
+
+AXError X11Accessibility::answer(const Element& window, const ClientCheck::Result& check, const std::string& attribute,
+                                 WindowRead& read, AttributeValue& value) {
+    if (!check.isClientOf(window.pid)) {
+        if (!isWithdrawn(check, window)) return notClientError(check, window);
+        if (read.state) return stateAttribute(asWithdrawn(*read.state), attribute, value);
     }
-    if (error == AXError::success) value = std::move(read);
-    return error;
+    if (read.error == AXError::success) value = std::move(read.value);
+    return read.error;
 }
 
 std::vector<AttributeRead> X11Accessibility::copyAttributes(const Element& element,
@@ -151,7 +154,7 @@ std::vector<AttributeRead> X11Accessibility::copyAttributes(const Element& eleme
     WindowState state = clients_.windowState(element.window);
     const ClientCheck::Result client = check.get();
     const bool withdrawn = isWithdrawn(client, element);
-    if (withdrawn) state.minimized = true;
+    if (withdrawn) state = asWithdrawn(state);
     const bool owned = client.isClientOf(element.pid) || withdrawn;
     std::vector<AttributeRead> reads(attributes.size());
     for (std::size_t i = 0; i < attributes.size(); ++i) {
@@ -172,18 +175,8 @@ std::vector<AttributeRead> X11Accessibility::copyAttributeOfEach(const std::vect
     for (const Element& window : elements) checks.push_back(clients_.checkClient(window.window));
     std::vector<AttributeRead> reads(elements.size());
     for (std::size_t i = 0; i < elements.size(); ++i) {
-        AttributeValue read;
-        const AXError error = readWindow(elements[i], attribute, read);
-        const ClientCheck::Result client = checks[i].get();
-        if (!client.isClientOf(elements[i].pid)) {
-            if (!isWithdrawn(client, elements[i])) {
-                reads[i].error = notClientError(client, elements[i]);
-                continue;
-            }
-            if (attribute == "AXMinimized") read = true;
-        }
-        reads[i].error = error;
-        if (error == AXError::success) reads[i].value = std::move(read);
+        WindowRead read = readWindow(elements[i], attribute);
+        reads[i].error = answer(elements[i], checks[i].get(), attribute, read, reads[i].value);
     }
     return reads;
 }
@@ -216,10 +209,21 @@ AXError X11Accessibility::stateAttribute(const WindowState& state, const std::st
     return AXError::success;
 }
 
-AXError X11Accessibility::readWindow(const Element& window, const std::string& attribute, AttributeValue& value) {
+X11Accessibility::WindowRead X11Accessibility::readWindow(const Element& window, const std::string& attribute) {
+    WindowRead read;
+    if (attribute == "AXRole") {
+        read.error = stateAttribute({}, attribute, read.value);  // needs no request
+    } else if (isStateAttribute(attribute)) {
+        read.state = clients_.windowState(window.window);
+        read.error = stateAttribute(*read.state, attribute, read.value);
+    } else {
+        read.error = readOther(window, attribute, read.value);
+    }
+    return read;
+}
+
+AXError X11Accessibility::readOther(const Element& window, const std::string& attribute, AttributeValue& value) {
     const xcb_window_t xid = window.window;
-    if (attribute == "AXRole") return stateAttribute({}, attribute, value);  // needs no request
-    if (isStateAttribute(attribute)) return stateAttribute(clients_.windowState(xid), attribute, value);
     if (attribute == "AXTitle" || attribute == "AXIdentifier" || attribute == "AXWindowClass") {
         const auto text = attribute == "AXTitle"        ? clients_.title(xid)
                           : attribute == "AXIdentifier" ? clients_.windowRole(xid)

@@ -74,8 +74,20 @@ private:
     AXError copySystemWide(const std::string& attribute, AttributeValue& value);
     AXError copyApplication(std::int32_t pid, const std::string& attribute, AttributeValue& value);
     AXError copyWindow(const Element& window, const std::string& attribute, AttributeValue& value);
-    // copyWindow's answer for a window that is still the element's.
-    AXError readWindow(const Element& window, const std::string& attribute, AttributeValue& value);
+    // An attribute's read, sent before the window's check is answered; the state it came
+    // from, for the attributes a WindowState answers.
+    struct WindowRead {
+        AXError error = AXError::success;
+        AttributeValue value;
+        std::optional<WindowState> state;
+    };
+    WindowRead readWindow(const Element& window, const std::string& attribute);
+    // The attributes a WindowState does not answer.
+    AXError readOther(const Element& window, const std::string& attribute, AttributeValue& value);
+    // The read's answer once the window's check is in: the read for a client of the element's
+    // pid, the state as a withdrawn window's for one its application withdrew, else the error.
+    AXError answer(const Element& window, const ClientCheck::Result& check, const std::string& attribute,
+                   WindowRead& read, AttributeValue& value);
     // The attributes a WindowState answers, and their values from one.
     static bool isStateAttribute(const std::string& attribute);
     static AXError stateAttribute(const WindowState& state, const std::string& attribute, AttributeValue& value);

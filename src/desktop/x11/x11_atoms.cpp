@@ -30,6 +30,7 @@ constexpr AtomName atomNames[] = {
     {"_NET_WM_PID", &X11Atoms::netWmPid},
     {"_NET_WM_WINDOW_OPACITY", &X11Atoms::netWmWindowOpacity},
     {"_NET_FRAME_EXTENTS", &X11Atoms::netFrameExtents},
+    {"_GTK_FRAME_EXTENTS", &X11Atoms::gtkFrameExtents},
     {"_NET_REQUEST_FRAME_EXTENTS", &X11Atoms::netRequestFrameExtents},
     {"_NET_MOVERESIZE_WINDOW", &X11Atoms::netMoveresizeWindow},
     {"_NET_RESTACK_WINDOW", &X11Atoms::netRestackWindow},

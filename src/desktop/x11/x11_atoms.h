@@ -23,6 +23,7 @@ struct X11Atoms {
     xcb_atom_t netWmPid;
     xcb_atom_t netWmWindowOpacity;
     xcb_atom_t netFrameExtents;
+    xcb_atom_t gtkFrameExtents;
     xcb_atom_t netRequestFrameExtents;
     xcb_atom_t netMoveresizeWindow;
     xcb_atom_t netRestackWindow;

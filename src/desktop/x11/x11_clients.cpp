@@ -37,17 +37,14 @@ bool contains(const std::vector<std::uint32_t>& values, std::uint32_t value) {
     return std::find(values.begin(), values.end(), value) != values.end();
 }
 
-FrameExtents extentsOf(const std::optional<std::vector<std::uint32_t>>& values) {
-    if (!values || values->size() < 4) return {};
-    return {(*values)[0], (*values)[1], (*values)[2], (*values)[3]};
-}
-
-std::optional<Rect> outerFrameOf(const xcb_get_geometry_reply_t* geometry,
-                                 const xcb_translate_coordinates_reply_t* position, const FrameExtents& extents) {
+std::optional<ClientFrame> geometryOf(const xcb_get_geometry_reply_t* geometry,
+                                      const xcb_translate_coordinates_reply_t* position, const PropertyValues& extents,
+                                      const PropertyValues& gtkExtents) {
     if (!geometry || !position) return std::nullopt;
-    return Rect{double(position->dst_x) - extents.left, double(position->dst_y) - extents.top,
-                double(geometry->width) + extents.left + extents.right,
-                double(geometry->height) + extents.top + extents.bottom};
+    return ClientFrame{
+        .client = {double(position->dst_x), double(position->dst_y), double(geometry->width), double(geometry->height)},
+        .manager = FrameExtents::parse(extents),
+        .shadow = FrameExtents::parse(gtkExtents)};
 }
 
 WindowState stateOf(const X11Atoms& atoms, const std::optional<Rect>& frame, const PropertyValues& types,
@@ -140,12 +137,12 @@ std::vector<ClientFacts> X11Clients::facts(const std::vector<xcb_window_t>& wind
     std::vector<ClientFacts> result;
     result.reserve(windows.size());
     mirror_.visitClients(windows, [&](const MirroredClientView& client) {
-        if (!client.outerFrame) return;  // not placed yet
+        if (!client.visibleFrame) return;  // not placed yet
         const auto has = [&](xcb_atom_t state) { return client.states && contains(*client.states, state); };
         ClientFacts facts;
         facts.window = client.window;
         facts.pid = client.pid;
-        facts.frame = client.outerFrame;
+        facts.frame = client.visibleFrame;
         facts.type = client.types ? typeOf(atoms, *client.types) : ClientType::normal;
         facts.viewable = client.viewable;
         facts.hidden = has(atoms.netWmStateHidden);
@@ -159,7 +156,7 @@ std::vector<ClientFacts> X11Clients::facts(const std::vector<xcb_window_t>& wind
 
 WindowState X11Clients::windowState(xcb_window_t window) {
     if (const std::optional<MirroredClient> client = mirror_.untitledClient(window)) {
-        return stateOf(connection_.atoms(), client->outerFrame, client->types, client->transientFor, client->states,
+        return stateOf(connection_.atoms(), client->visibleFrame, client->types, client->transientFor, client->states,
                        client->wmState);
     }
     // Not a client the mirror knows (yet): read it.
@@ -167,15 +164,18 @@ WindowState X11Clients::windowState(xcb_window_t window) {
     const X11Atoms& atoms = connection_.atoms();
     const auto geometryCookie = xcb_get_geometry(c, window);
     const auto positionCookie = xcb_translate_coordinates(c, window, connection_.root(), 0, 0);
-    PropertyRequest extents(c, window, atoms.netFrameExtents, XCB_ATOM_CARDINAL, 4);
-    PropertyRequest types(c, window, atoms.netWmWindowType, XCB_ATOM_ATOM);
-    PropertyRequest transientFor(c, window, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 1);
-    PropertyRequest netStates(c, window, atoms.netWmState, XCB_ATOM_ATOM);
-    PropertyRequest wmStates(c, window, atoms.wmState, atoms.wmState, 2);
+    PropertyRequest extents = requestClientProperty(c, atoms, window, atoms.netFrameExtents);
+    PropertyRequest gtkExtents = requestClientProperty(c, atoms, window, atoms.gtkFrameExtents);
+    PropertyRequest types = requestClientProperty(c, atoms, window, atoms.netWmWindowType);
+    PropertyRequest transientFor = requestClientProperty(c, atoms, window, XCB_ATOM_WM_TRANSIENT_FOR);
+    PropertyRequest netStates = requestClientProperty(c, atoms, window, atoms.netWmState);
+    PropertyRequest wmStates = requestClientProperty(c, atoms, window, atoms.wmState);
     Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, geometryCookie, nullptr));
     Reply<xcb_translate_coordinates_reply_t> position(xcb_translate_coordinates_reply(c, positionCookie, nullptr));
-    const std::optional<Rect> frame = outerFrameOf(geometry.get(), position.get(), extentsOf(extents.values32()));
-    return stateOf(atoms, frame, types.values32(), transientFor.values32(), netStates.values32(), wmStates.values32());
+    const std::optional<ClientFrame> frame =
+        geometryOf(geometry.get(), position.get(), extents.values32(), gtkExtents.values32());
+    return stateOf(atoms, frame ? std::optional(frame->visible()) : std::nullopt, types.values32(),
+                   transientFor.values32(), netStates.values32(), wmStates.values32());
 }
 
 bool X11Clients::isStandard(xcb_window_t window) { return windowState(window).standard; }
@@ -198,18 +198,24 @@ bool X11Clients::isClientPid(std::int32_t pid, xcb_window_t known) {
     return among(ClientPidsRequest(connection_.raw(), 0).get());
 }
 
-FrameExtents X11Clients::frameExtents(xcb_window_t window) {
-    if (const auto client = mirror_.untitledClient(window)) return extentsOf(client->extents);
-    return extentsOf(
-        PropertyRequest(connection_.raw(), window, connection_.atoms().netFrameExtents, XCB_ATOM_CARDINAL, 4)
-            .values32());
+std::optional<ClientFrame> X11Clients::clientFrame(xcb_window_t window) {
+    if (const auto client = mirror_.untitledClient(window)) return client->geometry;
+    xcb_connection_t* c = connection_.raw();
+    const X11Atoms& atoms = connection_.atoms();
+    const auto geometryCookie = xcb_get_geometry(c, window);
+    const auto positionCookie = xcb_translate_coordinates(c, window, connection_.root(), 0, 0);
+    PropertyRequest extents = requestClientProperty(c, atoms, window, atoms.netFrameExtents);
+    PropertyRequest gtkExtents = requestClientProperty(c, atoms, window, atoms.gtkFrameExtents);
+    Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, geometryCookie, nullptr));
+    Reply<xcb_translate_coordinates_reply_t> position(xcb_translate_coordinates_reply(c, positionCookie, nullptr));
+    return geometryOf(geometry.get(), position.get(), extents.values32(), gtkExtents.values32());
 }
 
-std::optional<Rect> X11Clients::outerFrame(xcb_window_t window) { return windowState(window).frame; }
+std::optional<Rect> X11Clients::visibleFrame(xcb_window_t window) { return windowState(window).frame; }
 
 std::optional<Rect> X11Clients::knownFrame(xcb_window_t window) const {
     const std::optional<MirroredClient> client = mirror_.untitledClient(window);
-    return client ? client->outerFrame : std::nullopt;
+    return client ? client->visibleFrame : std::nullopt;
 }
 
 FrameLookup X11Clients::lookUpFrame(xcb_window_t window) {
@@ -222,8 +228,7 @@ FrameLookup X11Clients::lookUpFrame(xcb_window_t window) {
 SizeHints X11Clients::sizeHints(xcb_window_t window) {
     if (const auto client = mirror_.untitledClient(window)) return SizeHints::parse(client->normalHints);
     return SizeHints::parse(
-        PropertyRequest(connection_.raw(), window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, sizeHintsLongs)
-            .values32());
+        requestClientProperty(connection_.raw(), connection_.atoms(), window, XCB_ATOM_WM_NORMAL_HINTS).values32());
 }
 
 bool X11Clients::watch(xcb_window_t window) {
@@ -245,7 +250,7 @@ std::optional<WmState> X11Clients::wmState(xcb_window_t window) {
     const auto client = mirror_.untitledClient(window);
     const auto values =
         client ? client->wmState
-               : PropertyRequest(connection_.raw(), window, connection_.atoms().wmState, connection_.atoms().wmState, 2)
+               : requestClientProperty(connection_.raw(), connection_.atoms(), window, connection_.atoms().wmState)
                      .values32();
     if (!values || values->empty()) return std::nullopt;
     return WmState((*values)[0]);
@@ -253,8 +258,8 @@ std::optional<WmState> X11Clients::wmState(xcb_window_t window) {
 
 bool X11Clients::isWithdrawnNow(xcb_window_t window) {
     ClientCheck check = checkClientNow(window);
-    const X11Atoms& atoms = connection_.atoms();
-    const PropertyValues state = PropertyRequest(connection_.raw(), window, atoms.wmState, atoms.wmState, 2).values32();
+    const PropertyValues state =
+        requestClientProperty(connection_.raw(), connection_.atoms(), window, connection_.atoms().wmState).values32();
     const bool iconic = state && !state->empty() && WmState((*state)[0]) == WmState::iconic;
     return !check.get().managed && !iconic;
 }
@@ -262,8 +267,8 @@ bool X11Clients::isWithdrawnNow(xcb_window_t window) {
 std::optional<std::string> X11Clients::title(xcb_window_t window) {
     if (const auto client = mirror_.client(window)) return titleOf(client->netWmName, client->wmName);
     xcb_connection_t* c = connection_.raw();
-    PropertyRequest netWmName(c, window, connection_.atoms().netWmName, connection_.atoms().utf8String);
-    PropertyRequest wmName(c, window, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY);
+    PropertyRequest netWmName = requestClientProperty(c, connection_.atoms(), window, connection_.atoms().netWmName);
+    PropertyRequest wmName = requestClientProperty(c, connection_.atoms(), window, XCB_ATOM_WM_NAME);
     const auto netName = netWmName.get();
     return titleOf(netName, wmName.get());
 }
@@ -278,14 +283,14 @@ std::optional<std::string> X11Clients::titleOf(const std::optional<PropertyValue
 
 std::optional<std::string> X11Clients::windowRole(xcb_window_t window) {
     const auto value =
-        PropertyRequest(connection_.raw(), window, connection_.atoms().wmWindowRole, XCB_ATOM_STRING).get();
+        requestClientProperty(connection_.raw(), connection_.atoms(), window, connection_.atoms().wmWindowRole).get();
     if (!value || value->format != 8 || value->data.empty()) return std::nullopt;
     return latin1ToUtf8(value->data);
 }
 
 std::optional<std::string> X11Clients::windowClass(xcb_window_t window) {
     if (const auto client = mirror_.client(window)) return classOf(client->wmClass);
-    return classOf(PropertyRequest(connection_.raw(), window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING).get());
+    return classOf(requestClientProperty(connection_.raw(), connection_.atoms(), window, XCB_ATOM_WM_CLASS).get());
 }
 
 PropertyValues X11Clients::wmIcon(xcb_window_t window) {
@@ -307,7 +312,7 @@ std::optional<ClassedWindow> X11Clients::firstWindowOf(std::int32_t pid) {
     classes.reserve(clients->size());
     for (const xcb_window_t window : *clients) {
         owners.emplace_back(c, connection_.atoms(), window);
-        classes.emplace_back(c, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING);
+        classes.push_back(requestClientProperty(c, connection_.atoms(), window, XCB_ATOM_WM_CLASS));
     }
     for (std::size_t i = 0; i < clients->size(); ++i) {
         // The replies of the windows after it are discarded unread.

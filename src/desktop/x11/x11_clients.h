@@ -16,6 +16,7 @@
 #include "desktop/geometry.h"
 #include "desktop/x11/size_hints.h"
 #include "desktop/x11/x11_client_check.h"
+#include "desktop/x11/x11_client_facts.h"
 #include "desktop/x11/x11_connection.h"
 #include "desktop/x11/x11_frame_lookup.h"
 #include "desktop/x11/x11_mirror.h"
@@ -29,7 +30,7 @@ enum class ClientType { normal, dialog, dock, desktop, utility, other };
 struct ClientFacts {
     xcb_window_t window = XCB_WINDOW_NONE;
     std::optional<std::int32_t> pid;
-    std::optional<Rect> frame;             // outer frame in root coordinates
+    std::optional<Rect> frame;             // the visible frame in root coordinates
     ClientType type = ClientType::normal;  // no type at all counts as normal
     bool viewable = false;                 // map state Viewable
     bool hidden = false;                   // _NET_WM_STATE_HIDDEN
@@ -41,10 +42,6 @@ struct ClientFacts {
 // WM_STATE (ICCCM 4.1.3.1).
 enum class WmState : std::uint32_t { withdrawn = 0, normal = 1, iconic = 3 };
 
-struct FrameExtents {
-    std::uint32_t left = 0, right = 0, top = 0, bottom = 0;
-};
-
 // The WindowLayer of a client: docks, desktops, other special types and the ABOVE/BELOW
 // states leave layer 0; normal windows and dialogs stay in it.
 std::int64_t windowLayer(const ClientFacts& client);
@@ -53,17 +50,6 @@ std::int64_t windowLayer(const ClientFacts& client);
 struct ClassedWindow {
     xcb_window_t window = XCB_WINDOW_NONE;
     std::optional<std::string> className;
-};
-
-// What a window's frame and its registrable-window test need, read in one round trip.
-struct WindowState {
-    std::optional<Rect> frame;  // outer frame; none when the window is gone
-    // Type NORMAL (or none) and no WM_TRANSIENT_FOR: EWMH 5.6 makes a transient without a
-    // type a dialog.
-    bool standard = false;
-    bool fullscreen = false;
-    bool maximized = false;  // either way
-    bool minimized = false;  // _NET_WM_STATE_HIDDEN or WM_STATE Iconic
 };
 
 class X11Clients {
@@ -112,11 +98,13 @@ public:
     // owns `known`, a window the process once showed, when it has one, else of all clients.
     bool isClientPid(std::int32_t pid, xcb_window_t known);
 
-    std::optional<Rect> outerFrame(xcb_window_t window);
-    // The mirror's outer frame of a client it knows, as fresh as its last applied event:
+    // The frame the user sees (x11_client_facts.h), read in one round trip.
+    std::optional<Rect> visibleFrame(xcb_window_t window);
+    // The mirror's visible frame of a client it knows, as fresh as its last applied event:
     // no sync and no request.
     std::optional<Rect> knownFrame(xcb_window_t window) const;
-    FrameExtents frameExtents(xcb_window_t window);
+    // The client in root coordinates with the window manager's frame and its own shadow.
+    std::optional<ClientFrame> clientFrame(xcb_window_t window);
     // The window manager's frame around a client, in flight.
     FrameLookup lookUpFrame(xcb_window_t window);
     // Its WM_NORMAL_HINTS: the mirror's for a client it knows, else read.

@@ -127,12 +127,18 @@ std::function<void()> X11Connection::account(const xcb_generic_event_t& event) {
     std::function<void()> then;
     std::lock_guard lock(mutex_);
     switch (event.response_type & 0x7F) {
-        case XCB_CONFIGURE_NOTIFY:
-            ++configureCounts_[reinterpret_cast<const xcb_configure_notify_event_t&>(event).window];
+        case XCB_CONFIGURE_NOTIFY: {
+            const xcb_window_t window = reinterpret_cast<const xcb_configure_notify_event_t&>(event).window;
+            ++configureCounts_[window];
+            if ((event.response_type & 0x80) != 0) syntheticConfigures_[window] = event.full_sequence;
             break;
-        case XCB_DESTROY_NOTIFY:
-            configureCounts_.erase(reinterpret_cast<const xcb_destroy_notify_event_t&>(event).window);
+        }
+        case XCB_DESTROY_NOTIFY: {
+            const xcb_window_t window = reinterpret_cast<const xcb_destroy_notify_event_t&>(event).window;
+            configureCounts_.erase(window);
+            syntheticConfigures_.erase(window);
             break;
+        }
         case XCB_KEY_PRESS:
         case XCB_KEY_RELEASE:
             // A sent event's time is whatever its sender wrote.
@@ -173,6 +179,13 @@ bool X11Connection::waitFor(SteadyTime deadline, const std::function<bool()>& do
         const bool woke = changed_.wait_until(lock, deadline, [&] { return generation_ != seen || eventsEnded_; });
         if (!woke || generation_ == seen) return false;  // deadline, or no more events will come
     }
+}
+
+bool X11Connection::syntheticConfigureSince(xcb_window_t window, std::uint32_t sequence) {
+    std::lock_guard lock(mutex_);
+    const auto found = syntheticConfigures_.find(window);
+    // Sequence numbers wrap: what lies less than half the range ahead is later.
+    return found != syntheticConfigures_.end() && std::int32_t(found->second - sequence) >= 0;
 }
 
 std::uint64_t X11Connection::configureCount(xcb_window_t window) {
@@ -249,6 +262,23 @@ bool X11Connection::sendToRoot(xcb_window_t window, xcb_atom_t type, const std::
     message.type = type;
     for (std::size_t i = 0; i < data.size(); ++i) message.data.data32[i] = data[i];
     return sendEventToRoot(&message);
+}
+
+std::optional<std::uint32_t> X11Connection::sendToRootInOrder(xcb_window_t window, xcb_atom_t type,
+                                                              const std::array<std::uint32_t, 5>& data) {
+    xcb_client_message_event_t message;
+    std::memset(&message, 0, sizeof message);
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = type;
+    for (std::size_t i = 0; i < data.size(); ++i) message.data.data32[i] = data[i];
+    const xcb_void_cookie_t sent = xcb_send_event_checked(
+        events_, 0, root_, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+        reinterpret_cast<const char*>(&message));
+    Reply<xcb_generic_error_t> error(xcb_request_check(events_, sent));
+    if (error) return std::nullopt;
+    return sent.sequence;
 }
 
 bool X11Connection::requestRestack(xcb_window_t window, xcb_window_t sibling, std::uint8_t stackMode) {

@@ -67,6 +67,12 @@ public:
     // How many ConfigureNotify events for `window` (a frame, seen through SubstructureNotify
     // on root, or a watched client) have arrived so far.
     std::uint64_t configureCount(xcb_window_t window);
+    // Whether a synthetic ConfigureNotify of the watched client `window` has come that the
+    // server generated after it carried out the event connection's request `sequence`: its
+    // window manager's answer to that request or a later one, also to one it clamped or
+    // refused without moving the window (ICCCM 4.1.5). The news of an earlier move, which
+    // may come after the move itself, is not.
+    bool syntheticConfigureSince(xcb_window_t window, std::uint32_t sequence);
 
     // How many PropertyNotify events for `atom` on root have arrived so far.
     std::uint64_t rootPropertyCount(xcb_atom_t atom);
@@ -100,6 +106,11 @@ public:
     // An EWMH client message about `window`, sent to root with SubstructureNotify |
     // SubstructureRedirect. False when the request failed.
     bool sendToRoot(xcb_window_t window, xcb_atom_t type, const std::array<std::uint32_t, 5>& data);
+
+    // sendToRoot on the event connection, where the events that answer it come in: the
+    // request's sequence number there, for syntheticConfigureSince(). Nothing when it failed.
+    std::optional<std::uint32_t> sendToRootInOrder(xcb_window_t window, xcb_atom_t type,
+                                                   const std::array<std::uint32_t, 5>& data);
 
     // ICCCM 4.1.5: a synthetic ConfigureRequest to root, the way to restack a client relative
     // to another top-level client, which the frames keep from being its sibling, or with
@@ -138,6 +149,7 @@ private:
     std::uint64_t generation_ = 0;
     bool eventsEnded_ = false;
     std::unordered_map<xcb_window_t, std::uint64_t> configureCounts_;
+    std::unordered_map<xcb_window_t, std::uint32_t> syntheticConfigures_;  // the last one's full sequence
     std::unordered_map<xcb_atom_t, std::uint64_t> rootPropertyCounts_;
     std::uint64_t managerAnswers_ = 0;  // _NET_FRAME_EXTENTS notifies on our own window
     std::uint64_t timestampsAsked_ = 0;

@@ -121,8 +121,9 @@ std::optional<MirroredClient> X11Mirror::untitledClient(xcb_window_t window) con
 MirroredClientView X11Mirror::viewOf(xcb_window_t window, const Client& client) const {
     const auto frame = rootChildren_.find(client.frame);
     const auto pid = pids_.find(window);
+    const std::optional<ClientFrame> geometry = geometryOf(client);
     return {.window = window,
-            .outerFrame = outerFrameOf(client),
+            .visibleFrame = geometry ? std::optional(geometry->visible()) : std::nullopt,
             .viewable = client.mapped && client.placed &&
                         (client.frame == window || (frame != rootChildren_.end() && frame->second.mapped)),
             .pid = pid != pids_.end() ? std::optional(pid->second) : std::nullopt,
@@ -148,12 +149,14 @@ std::optional<MirroredClient> X11Mirror::copyClient(xcb_window_t window, bool wi
     MirroredClient result;
     result.window = window;
     result.frame = client.frame;
-    result.outerFrame = view.outerFrame;
+    result.geometry = geometryOf(client);
+    result.visibleFrame = view.visibleFrame;
     result.viewable = view.viewable;
     result.pid = view.pid;
     result.types = client.types;
     result.states = client.states;
     result.extents = client.extents;
+    result.gtkExtents = client.gtkExtents;
     result.transientFor = client.transientFor;
     result.wmState = client.wmState;
     result.opacity = client.opacity;
@@ -220,19 +223,14 @@ bool X11Mirror::compositorRunning() const {
     return compositor_;
 }
 
-std::optional<Rect> X11Mirror::outerFrameOf(const Client& client) const {
+std::optional<ClientFrame> X11Mirror::geometryOf(const Client& client) const {
     if (!client.placed) return std::nullopt;
     const auto frame = rootChildren_.find(client.frame);
     if (frame == rootChildren_.end()) return std::nullopt;
-    std::uint32_t left = 0, right = 0, top = 0, bottom = 0;
-    if (client.extents && client.extents->size() >= 4) {
-        left = (*client.extents)[0];
-        right = (*client.extents)[1];
-        top = (*client.extents)[2];
-        bottom = (*client.extents)[3];
-    }
-    return Rect{double(frame->second.x + client.offsetX) - left, double(frame->second.y + client.offsetY) - top,
-                double(client.width) + left + right, double(client.height) + top + bottom};
+    return ClientFrame{.client = {double(frame->second.x + client.offsetX), double(frame->second.y + client.offsetY),
+                                  double(client.width), double(client.height)},
+                       .manager = FrameExtents::parse(client.extents),
+                       .shadow = FrameExtents::parse(client.gtkExtents)};
 }
 
 void X11Mirror::onEvent(const xcb_generic_event_t& event) {
@@ -384,20 +382,36 @@ void X11Mirror::readClientList() {
 void X11Mirror::adopt(xcb_window_t window) {
     // Selected before the reads, so no change falls between what they see and the events.
     // Readers see the client only once it is whole; its events wait in the queue meanwhile.
+    // Every read goes out before the first reply is read: this runs on the thread that also
+    // delivers the shortcut presses.
     const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
     const xcb_void_cookie_t selected = xcb_change_window_attributes_checked(events_, window, XCB_CW_EVENT_MASK, &mask);
-    Client client;
     const X11Atoms& atoms = connection_.atoms();
-    for (const xcb_atom_t atom :
-         {atoms.netWmWindowType, atoms.netWmState, atoms.netFrameExtents, xcb_atom_t(XCB_ATOM_WM_TRANSIENT_FOR),
-          atoms.wmState, atoms.netWmWindowOpacity, xcb_atom_t(XCB_ATOM_WM_NORMAL_HINTS)}) {
-        *clientProperty(client, atom) = readClientProperty(window, atom);
+    const xcb_atom_t properties[] = {atoms.netWmWindowType,    atoms.netWmState,          atoms.netFrameExtents,
+                                     atoms.gtkFrameExtents,    XCB_ATOM_WM_TRANSIENT_FOR, atoms.wmState,
+                                     atoms.netWmWindowOpacity, XCB_ATOM_WM_NORMAL_HINTS};
+    const xcb_atom_t texts[] = {atoms.netWmName, XCB_ATOM_WM_NAME, XCB_ATOM_WM_CLASS};
+    std::vector<PropertyRequest> propertyReads, textReads;
+    for (const xcb_atom_t atom : properties)
+        propertyReads.push_back(requestClientProperty(events_, atoms, window, atom));
+    for (const xcb_atom_t atom : texts)
+        textReads.push_back(requestClientProperty(events_, connection_.atoms(), window, atom));
+    PlaceRequest placing(events_, window);
+    std::optional<OwnerRequest> owner = requestOwner(window);
+
+    Client client;
+    for (std::size_t i = 0; i < std::size(properties); ++i) {
+        *clientProperty(client, properties[i]) = propertyReads[i].values32();
     }
-    for (const xcb_atom_t atom : {atoms.netWmName, xcb_atom_t(XCB_ATOM_WM_NAME), xcb_atom_t(XCB_ATOM_WM_CLASS)}) {
-        *textProperty(client, atom) = readTextProperty(window, atom);
+    for (std::size_t i = 0; i < std::size(texts); ++i) *textProperty(client, texts[i]) = textReads[i].get();
+    place(window, client, placing);
+    std::optional<std::int32_t> pid;
+    if (owner) {
+        pid = owner->get();
+    } else {
+        std::lock_guard lock(mutex_);
+        if (const auto known = pids_.find(window); known != pids_.end()) pid = known->second;
     }
-    place(window, client);
-    const std::optional<std::int32_t> pid = ownerOf(window);
     // Each list is read at its own PropertyNotify, so the other one can still name a window
     // whose DestroyNotify has come and gone. Nothing is learnt of a window gone before the
     // selection: no DestroyNotify would ever drop it, and X-Resource names whoever holds its
@@ -445,17 +459,22 @@ bool X11Mirror::reshapeClient(const xcb_configure_notify_event_t& notify) {
 }
 
 bool X11Mirror::place(xcb_window_t window, Client& client) {
+    PlaceRequest request(events_, window);
+    return place(window, client, request);
+}
+
+bool X11Mirror::place(xcb_window_t window, Client& client, PlaceRequest& request) {
     const xcb_window_t root = connection_.root();
-    const auto geometryCookie = xcb_get_geometry(events_, window);
-    const auto attributesCookie = xcb_get_window_attributes(events_, window);
-    Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(events_, geometryCookie, nullptr));
+    Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(events_, request.geometry, nullptr));
     Reply<xcb_get_window_attributes_reply_t> attributes(
-        xcb_get_window_attributes_reply(events_, attributesCookie, nullptr));
-    if (!geometry || !attributes) return false;  // gone: its DestroyNotify follows
+        xcb_get_window_attributes_reply(events_, request.attributes, nullptr));
+    Reply<xcb_query_tree_reply_t> ownTree(xcb_query_tree_reply(events_, request.tree, nullptr));
+    if (!geometry || !attributes || !ownTree) return false;  // gone: its DestroyNotify follows
     // Walk up to root's child; frames nest a few levels at most, the bound guards a loop.
     xcb_window_t frame = window;
     for (int depth = 0; depth < 16; ++depth) {
-        Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(events_, xcb_query_tree(events_, frame), nullptr));
+        Reply<xcb_query_tree_reply_t> tree(
+            depth == 0 ? ownTree.release() : xcb_query_tree_reply(events_, xcb_query_tree(events_, frame), nullptr));
         if (!tree) return false;
         if (depth == 0) client.parent = tree->parent;
         if (tree->parent == root || tree->parent == XCB_WINDOW_NONE) break;
@@ -482,6 +501,7 @@ PropertyValues* X11Mirror::clientProperty(Client& client, xcb_atom_t atom) const
     if (atom == atoms.netWmWindowType) return &client.types;
     if (atom == atoms.netWmState) return &client.states;
     if (atom == atoms.netFrameExtents) return &client.extents;
+    if (atom == atoms.gtkFrameExtents) return &client.gtkExtents;
     if (atom == XCB_ATOM_WM_TRANSIENT_FOR) return &client.transientFor;
     if (atom == atoms.wmState) return &client.wmState;
     if (atom == atoms.netWmWindowOpacity) return &client.opacity;
@@ -496,25 +516,6 @@ std::optional<PropertyValue>* X11Mirror::textProperty(Client& client, xcb_atom_t
     return nullptr;
 }
 
-std::optional<PropertyValue> X11Mirror::readTextProperty(xcb_window_t window, xcb_atom_t atom) {
-    xcb_atom_t type = XCB_ATOM_STRING;
-    if (atom == connection_.atoms().netWmName) type = connection_.atoms().utf8String;
-    // WM_NAME is STRING or, from some clients, UTF8_STRING.
-    if (atom == XCB_ATOM_WM_NAME) type = XCB_GET_PROPERTY_TYPE_ANY;
-    return PropertyRequest(events_, window, atom, type).get();
-}
-
-PropertyValues X11Mirror::readClientProperty(xcb_window_t window, xcb_atom_t atom) {
-    const X11Atoms& atoms = connection_.atoms();
-    PropertyShape shape{XCB_ATOM_ATOM, 1 << 16};
-    if (atom == atoms.netFrameExtents) shape = {XCB_ATOM_CARDINAL, 4};
-    if (atom == atoms.netWmWindowOpacity) shape = {XCB_ATOM_CARDINAL, 1};
-    if (atom == XCB_ATOM_WM_TRANSIENT_FOR) shape = {XCB_ATOM_WINDOW, 1};
-    if (atom == atoms.wmState) shape = {atoms.wmState, 2};
-    if (atom == XCB_ATOM_WM_NORMAL_HINTS) shape = {XCB_ATOM_WM_SIZE_HINTS, sizeHintsLongs};
-    return PropertyRequest(events_, window, atom, shape.type, shape.maxLongs).values32();
-}
-
 void X11Mirror::updateClientProperty(xcb_window_t window, xcb_atom_t atom) {
     bool text = false;
     {
@@ -525,19 +526,22 @@ void X11Mirror::updateClientProperty(xcb_window_t window, xcb_atom_t atom) {
         if (!text && !clientProperty(client->second, atom)) return;
     }
     if (text) {
-        std::optional<PropertyValue> value = readTextProperty(window, atom);
+        std::optional<PropertyValue> value = requestClientProperty(events_, connection_.atoms(), window, atom).get();
         std::lock_guard lock(mutex_);
         const auto client = clients_.find(window);
         if (client != clients_.end()) *textProperty(client->second, atom) = std::move(value);
         return;
     }
-    PropertyValues values = readClientProperty(window, atom);
+    PropertyValues values = requestClientProperty(events_, connection_.atoms(), window, atom).values32();
     std::lock_guard lock(mutex_);
     const auto client = clients_.find(window);
     if (client == clients_.end()) return;
     *clientProperty(client->second, atom) = std::move(values);
     // What the window manager answered rested on them.
-    if (atom == XCB_ATOM_WM_NORMAL_HINTS || atom == connection_.atoms().netFrameExtents) client->second.answers.clear();
+    if (atom == XCB_ATOM_WM_NORMAL_HINTS || atom == connection_.atoms().netFrameExtents ||
+        atom == connection_.atoms().gtkFrameExtents) {
+        client->second.answers.clear();
+    }
 }
 
 void X11Mirror::rememberAnswer(xcb_window_t window, const PlacementAnswer& answer) {
@@ -587,13 +591,13 @@ void X11Mirror::storeRootChild(xcb_window_t window, RootChildRequest& request) {
                              attributes->map_state != XCB_MAP_STATE_UNMAPPED};
 }
 
-std::optional<std::int32_t> X11Mirror::ownerOf(xcb_window_t window) {
+std::optional<OwnerRequest> X11Mirror::requestOwner(xcb_window_t window) {
     {
         std::lock_guard lock(mutex_);
-        if (const auto known = pids_.find(window); known != pids_.end()) return known->second;
+        if (pids_.contains(window)) return std::nullopt;
     }
     // Nothing: asked again when it is adopted again.
-    return OwnerRequest(events_, connection_.atoms(), window).get();
+    return OwnerRequest(events_, connection_.atoms(), window);
 }
 
 void X11Mirror::readCompositor() {

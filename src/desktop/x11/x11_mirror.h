@@ -25,23 +25,24 @@
 
 #include "desktop/clock.h"
 #include "desktop/geometry.h"
+#include "desktop/x11/x11_client_facts.h"
 #include "desktop/x11/x11_connection.h"
+#include "desktop/x11/x11_owner.h"
 #include "desktop/x11/x11_property.h"
 #include "desktop/x11/x11_screen_selection.h"
 
 namespace pivora {
-
-using PropertyValues = std::optional<std::vector<std::uint32_t>>;
 
 // A managed client as the mirror knows it. Property values are those a get_property with
 // the same type would give: nothing when unset or of another type.
 struct MirroredClient {
     xcb_window_t window = XCB_WINDOW_NONE;
     xcb_window_t frame = XCB_WINDOW_NONE;  // its ancestor that is a child of root (itself without one)
-    std::optional<Rect> outerFrame;        // root coordinates, widened by _NET_FRAME_EXTENTS
+    std::optional<ClientFrame> geometry;   // the client in root coordinates and its margins
+    std::optional<Rect> visibleFrame;      // the frame the user sees (x11_client_facts.h)
     bool viewable = false;                 // the client and its frame are mapped
     std::optional<std::int32_t> pid;
-    PropertyValues types, states, extents, transientFor, wmState, opacity;
+    PropertyValues types, states, extents, gtkExtents, transientFor, wmState, opacity;
     PropertyValues normalHints;  // WM_NORMAL_HINTS, as WM_SIZE_HINTS
     std::optional<PropertyValue> netWmName, wmName, wmClass;
 };
@@ -60,7 +61,7 @@ struct PlacementAnswer {
 // What a walk over many clients reads of each, lent for the length of one visit.
 struct MirroredClientView {
     xcb_window_t window = XCB_WINDOW_NONE;
-    std::optional<Rect> outerFrame;
+    std::optional<Rect> visibleFrame;
     bool viewable = false;
     std::optional<std::int32_t> pid;
     const PropertyValues& types;
@@ -116,7 +117,7 @@ public:
     void visitClients(const std::vector<xcb_window_t>& windows,
                       const std::function<void(const MirroredClientView&)>& visit) const;
     // The last answer to each kind of request (a move, a resize, both) of a client, kept until
-    // its size hints or frame extents change: a window manager that answers otherwise than
+    // its size hints or either frame extents change: a window manager that answers otherwise than
     // the hints tell is asked the same thing once, not at every placement.
     void rememberAnswer(xcb_window_t window, const PlacementAnswer& answer);
     // What came of exactly this request, when it is the last of its kind.
@@ -152,9 +153,19 @@ private:
         std::uint32_t width = 0, height = 0;
         bool placed = false;  // frame and offset known
         bool mapped = false;
-        PropertyValues types, states, extents, transientFor, wmState, opacity, normalHints;
+        PropertyValues types, states, extents, gtkExtents, transientFor, wmState, opacity, normalHints;
         std::optional<PropertyValue> netWmName, wmName, wmClass;
         std::vector<PlacementAnswer> answers;  // one per kind
+    };
+    // A client's geometry, its place in the tree and its map state, asked together.
+    struct PlaceRequest {
+        PlaceRequest(xcb_connection_t* connection, xcb_window_t window)
+            : geometry(xcb_get_geometry(connection, window)),
+              attributes(xcb_get_window_attributes(connection, window)),
+              tree(xcb_query_tree(connection, window)) {}
+        xcb_get_geometry_cookie_t geometry;
+        xcb_get_window_attributes_cookie_t attributes;
+        xcb_query_tree_cookie_t tree;
     };
     struct Decision {
         int depth = 0;
@@ -173,7 +184,8 @@ private:
     // From the event alone where it tells the whole change; false where the server must be asked.
     bool reshapeClient(const xcb_configure_notify_event_t& notify);
     bool place(xcb_window_t window, Client& client);
-    PropertyValues readClientProperty(xcb_window_t window, xcb_atom_t atom);
+    // Reads the replies; call once for each request.
+    bool place(xcb_window_t window, Client& client, PlaceRequest& request);
     void updateClientProperty(xcb_window_t window, xcb_atom_t atom);
     struct RootChildRequest {
         RootChildRequest(xcb_connection_t* connection, xcb_window_t window)
@@ -185,14 +197,13 @@ private:
     void readRootChildren();
     void readRootChild(xcb_window_t window);
     void storeRootChild(xcb_window_t window, RootChildRequest& request);
-    // The owner the mirror knows already, else as X-Resource names it now.
-    std::optional<std::int32_t> ownerOf(xcb_window_t window);
+    // Asked of X-Resource only when the mirror does not know the owner already.
+    std::optional<OwnerRequest> requestOwner(xcb_window_t window);
     void readCompositor();
     void readManagerCheck();
     PropertyValues* clientProperty(Client& client, xcb_atom_t atom) const;
     std::optional<PropertyValue>* textProperty(Client& client, xcb_atom_t atom) const;
-    std::optional<PropertyValue> readTextProperty(xcb_window_t window, xcb_atom_t atom);
-    std::optional<Rect> outerFrameOf(const Client& client) const;
+    std::optional<ClientFrame> geometryOf(const Client& client) const;
 
     X11Connection& connection_;
     Clock& clock_;

@@ -92,16 +92,23 @@ bool X11WindowActions::leaveFullStates(xcb_window_t window, SteadyTime deadline)
         return state.maximized || state.fullscreen;
     };
     if (!inFullState()) return true;
-    const std::optional<Rect> full = clients_.outerFrame(window);
+    const std::optional<Rect> full = clients_.visibleFrame(window);
     const X11Atoms& atoms = connection_.atoms();
     if (!sendToRoot(window, atoms.netWmState,
                     {stateRemove, atoms.netWmStateMaximizedVert, atoms.netWmStateMaximizedHorz, sourcePager, 0}) ||
         !sendToRoot(window, atoms.netWmState, {stateRemove, atoms.netWmStateFullscreen, 0, sourcePager, 0})) {
         return false;
     }
+    if (!connection_.waitFor(deadline, [&] { return !inFullState(); })) return false;
     // The frame it comes back to may be configured after the state is written: a move that
-    // started from the full frame would take that configure for its answer.
-    return connection_.waitFor(deadline, [&] { return !inFullState() && clients_.outerFrame(window) != full; });
+    // started from the full frame would take that configure for its answer. A window that
+    // was the size of its state already comes back to the very same frame, which no
+    // configure tells: the manager's answer to a request sent after these says it is done.
+    if (clients_.visibleFrame(window) != full) return true;
+    if (!clients_.managerSupports(atoms.netRequestFrameExtents)) {
+        return connection_.waitFor(deadline, [&] { return clients_.visibleFrame(window) != full; });
+    }
+    return connection_.awaitManager(deadline);
 }
 
 bool X11WindowActions::moveResize(xcb_window_t window, std::optional<Point> origin, std::optional<Size> size,
@@ -114,40 +121,36 @@ bool X11WindowActions::moveResize(xcb_window_t window, std::optional<Point> orig
     if (!leaveFullStates(window, deadline)) return false;
     FrameLookup lookup = clients_.lookUpFrame(window);
     const SizeHints hints = clients_.sizeHints(window);
-    const std::optional<Rect> before = clients_.outerFrame(window);
+    const std::optional<ClientFrame> geometry = clients_.clientFrame(window);
     const std::optional<xcb_window_t> frame = lookup.get();
-    if (!before || !frame) return false;
+    if (!geometry || !frame) return false;
+    const Rect before = geometry->visible();
 
-    // The message carries the client's size; the frame adds its extents. Most window
-    // managers hold that size to the client's hints, some give it as asked: either frame
-    // is the answer.
-    const FrameExtents extents = clients_.frameExtents(window);
-    const std::int32_t edgesX = std::int32_t(extents.left + extents.right);
-    const std::int32_t edgesY = std::int32_t(extents.top + extents.bottom);
+    // `origin` and `size` are the visible frame's; the message carries the top-left of the
+    // manager's frame and the client's size. The size asked is the one within the request
+    // that the client's hints allow, so that the manager has nothing to change.
+    const ClientSize added = geometry->added();
     std::optional<ClientSize> asked;
-    std::optional<ClientSize> answer;
     if (size) {
-        asked = ClientSize{std::max(1, whole(size->width) - edgesX), std::max(1, whole(size->height) - edgesY)};
-        answer = hints.answer(*asked);
+        asked = hints.answer(
+            {std::max(1, whole(size->width) - added.width), std::max(1, whole(size->height) - added.height)});
     }
-    const auto sized = [&](const Rect& now, const ClientSize& client) {
-        return now.width == client.width + edgesX && now.height == client.height + edgesY;
-    };
     const auto shows = [&](const Rect& now) {
         return (!origin || (now.x == whole(origin->x) && now.y == whole(origin->y))) &&
-               (!size || sized(now, *answer) || sized(now, *asked));
+               (!size || (now.width == asked->width + added.width && now.height == asked->height + added.height));
     };
     // An answer that is the present frame changes nothing, and no configure would tell it:
     // the one the hints foretell, or the one this window manager gave last time.
     const std::optional<PlacementAnswer> known = clients_.answerTo(window, origin, size);
-    if (shows(*before) || (known && known->answered && known->frame == *before)) return true;
+    if (shows(before) || (known && known->answered && known->frame == before)) return true;
 
     std::uint32_t flags = gravityNorthWest | sourcePager << sourceShift;
     std::array<std::uint32_t, 5> data{};
     if (origin) {
+        const Point corner = geometry->requestOrigin({double(whole(origin->x)), double(whole(origin->y))});
         flags |= moveResizeX | moveResizeY;
-        data[1] = std::uint32_t(whole(origin->x));
-        data[2] = std::uint32_t(whole(origin->y));
+        data[1] = std::uint32_t(whole(corner.x));
+        data[2] = std::uint32_t(whole(corner.y));
     }
     if (asked) {
         flags |= moveResizeWidth | moveResizeHeight;
@@ -156,15 +159,25 @@ bool X11WindowActions::moveResize(xcb_window_t window, std::optional<Point> orig
     }
     data[0] = flags;
     const std::uint64_t configuresBefore = connection_.configureCount(*frame);
-    if (!sendToRoot(window, connection_.atoms().netMoveresizeWindow, data)) return false;
+    const std::optional<std::uint32_t> sent =
+        connection_.sendToRootInOrder(window, connection_.atoms().netMoveresizeWindow, data);
+    clients_.changedByDecision();
+    if (!sent) return false;
     const bool answered = connection_.waitFor(deadline, [&] {
-        const std::optional<Rect> now = clients_.outerFrame(window);
+        // ICCCM 4.1.5: the manager tells a client it moved without resizing, or left as it
+        // was (a request clamped or refused), with a synthetic ConfigureNotify after the
+        // real ones: its last word.
+        if (connection_.syntheticConfigureSince(window, *sent)) return true;
+        const std::optional<Rect> now = clients_.visibleFrame(window);
         if (!now) return false;
-        // A configure that left the frame elsewhere is the window manager's answer too.
-        return shows(*now) || (connection_.configureCount(*frame) != configuresBefore && *now != *before);
+        // A configure that left the frame elsewhere is the manager's answer too.
+        if (!shows(*now) && !(connection_.configureCount(*frame) != configuresBefore && *now != before)) return false;
+        // A client in a frame that only moved still has that word to come: taken for the
+        // answer to the next request, it would end that one before it is carried out.
+        return *frame == window || now->size() != before.size() || now->origin() == before.origin();
     });
     // Silence is taken for the answer once it repeats.
-    if (const std::optional<Rect> now = clients_.outerFrame(window))
+    if (const std::optional<Rect> now = clients_.visibleFrame(window))
         clients_.rememberAnswer(window, {origin, size, *now, answered || (known && known->frame == *now)});
     return answered;
 }

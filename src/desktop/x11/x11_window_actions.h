@@ -27,12 +27,13 @@ public:
     // in front of it.
     bool raise(xcb_window_t window, xcb_window_t frame, SteadyTime deadline);
 
-    // _NET_MOVERESIZE_WINDOW, source 2, NorthWest gravity: `origin` is the frame's top-left,
-    // `size` the outer size; a maximised or full-screen window leaves those states first.
+    // _NET_MOVERESIZE_WINDOW, source 2, NorthWest gravity: `origin` is the visible frame's
+    // top-left, `size` its size (x11_client_facts.h), of which the client asks the largest
+    // its size hints allow; a maximised or full-screen window leaves those states first.
     // Done when the frame shows the request, or shows the window manager's adjusted answer
-    // to it (whole size increments, a minimum size); at once, sending nothing, when the
-    // present frame is the answer the client's size hints foretell or the one the window
-    // manager gave to the same request last time.
+    // to it (a configure, or the synthetic ConfigureNotify of a request it clamped or
+    // refused); at once, sending nothing, when the present frame is the answer the client's
+    // size hints foretell or the one the window manager gave to the same request last time.
     bool moveResize(xcb_window_t window, std::optional<Point> origin, std::optional<Size> size, SteadyTime deadline);
 
     // WM_CHANGE_STATE IconicState (ICCCM 4.1.4); done when the window reads minimised.
@@ -45,7 +46,7 @@ private:
     bool sendToRoot(xcb_window_t window, xcb_atom_t type, const std::array<std::uint32_t, 5>& data);
     bool requestActivation(xcb_window_t window, SteadyTime deadline);
     // _NET_WM_STATE remove of both maximised states and of full screen, when it has any;
-    // done when it has none.
+    // done when it has none and the frame it comes back to is known.
     bool leaveFullStates(xcb_window_t window, SteadyTime deadline);
     bool requestRaise(xcb_window_t window);
     bool onTopOfItsLayer(xcb_window_t window) { return frontOfItsLayer(window) == window; }

@@ -1,4 +1,4 @@
-// The size a window manager gives a client for a requested size, from WM_NORMAL_HINTS.
+// The size within a requested one that a client's WM_NORMAL_HINTS allow.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -31,7 +31,7 @@ struct Hints {
     }
 };
 
-TEST(SizeHints, AnswersAsWindowManagersThatHonourEveryHint) {
+TEST(SizeHints, AnswersTheLargestSizeWithinTheRequestThatEveryHintAllows) {
     // xterm: 6x13 cells over a base of its borders, the minimum one cell.
     const Hints xterm{
         .flags = pMinSize | pResizeInc | pBaseSize, .minimum = {10, 17}, .increment = {6, 13}, .base = {4, 4}};
@@ -61,10 +61,18 @@ TEST(SizeHints, AnswersAsWindowManagersThatHonourEveryHint) {
          {.flags = pAspect, .minAspect = {16, 9}, .maxAspect = {16, 9}},
          {958, 1055},
          {958, 538}},
-        {"a fixed ratio keeps the width, too wide",
+        {"a fixed ratio keeps the height, too wide",
          {.flags = pAspect, .minAspect = {4, 3}, .maxAspect = {4, 3}},
          {958, 200},
-         {958, 718}},
+         {266, 199}},
+        {"a wide film in a half: the height gives way",
+         {.flags = pAspect, .minAspect = {239, 100}, .maxAspect = {239, 100}},
+         {960, 1056},
+         {960, 401}},
+        {"a range leaves what lies within it",
+         {.flags = pAspect, .minAspect = {1, 2}, .maxAspect = {2, 1}},
+         {600, 1000},
+         {600, 1000}},
         {"the ratio holds over the base only",
          {.flags = pAspect | pBaseSize | pMinSize,
           .minimum = {100, 100},

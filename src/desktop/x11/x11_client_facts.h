@@ -1,0 +1,66 @@
+// What a client's own properties tell, worked out once for the mirror and for the reads of
+// windows it does not know: the type and length each property is read with, the frame the
+// user sees, and the state the window is in.
+//
+// The frame the user sees is the client window less the invisible margin a client that draws
+// its own decorations keeps inside it for its shadow (_GTK_FRAME_EXTENTS: GTK 3/4 header bars,
+// Chromium; set where a compositor runs), plus the window manager's own frame around it
+// (_NET_FRAME_EXTENTS, EWMH 5.8).
+#pragma once
+
+#include <xcb/xcb.h>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "desktop/geometry.h"
+#include "desktop/x11/size_hints.h"
+#include "desktop/x11/x11_atoms.h"
+#include "desktop/x11/x11_property.h"
+
+namespace pivora {
+
+using PropertyValues = std::optional<std::vector<std::uint32_t>>;
+
+// A get_property of a client property the backend reads, with the type and length that
+// property has; in flight from construction.
+PropertyRequest requestClientProperty(xcb_connection_t* connection, const X11Atoms& atoms, xcb_window_t window,
+                                      xcb_atom_t atom);
+
+// Left, right, top, bottom, as both properties give them; zero where unset or short.
+struct FrameExtents {
+    std::uint32_t left = 0, right = 0, top = 0, bottom = 0;
+    static FrameExtents parse(const PropertyValues& values);
+};
+
+// A client window in root coordinates and the margins around and inside it.
+struct ClientFrame {
+    Rect client;
+    FrameExtents manager;  // _NET_FRAME_EXTENTS
+    FrameExtents shadow;   // _GTK_FRAME_EXTENTS
+
+    Rect visible() const;
+    // How much wider and taller the visible frame is than the client (negative with a shadow).
+    ClientSize added() const;
+    // The frame's top-left that a request with NorthWest gravity names (EWMH 4.3: the manager's
+    // frame, else the client) for the visible frame to start at `visibleOrigin`.
+    Point requestOrigin(Point visibleOrigin) const;
+};
+
+// What a window's frame and its registrable-window test need.
+struct WindowState {
+    std::optional<Rect> frame;  // the visible frame; none when the window is gone
+    // Type NORMAL (or none) and no WM_TRANSIENT_FOR: EWMH 5.6 makes a transient without a
+    // type a dialog.
+    bool standard = false;
+    bool fullscreen = false;
+    bool maximized = false;  // either way
+    bool minimized = false;  // _NET_WM_STATE_HIDDEN or WM_STATE Iconic
+};
+
+// A window its application withdrew (ICCCM 4.1.4) reads as a minimised one: the user sees
+// it hidden, and it may be mapped again with the same number.
+WindowState asWithdrawn(WindowState state);
+
+}  // namespace pivora
