@@ -16,7 +16,8 @@
 // (`unwarned_` counters). A third scene has left windows whose minimum width is above the
 // slot's, so each switch re-places a target that cannot fit (`min_size_` counters); a
 // fourth, windows sized in a terminal's cells that the slot holds no whole number of
-// (`cells_`); a fifth, windows maximised before they were registered (`maximised_`).
+// (`cells_`); a fifth, windows maximised before they were registered (`maximised_`); a sixth,
+// windows that draw their own frame with a shadow margin inside them (`own_frame_`).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -223,12 +224,17 @@ void sizeStepsSwitchAgainstBareRaise(benchmark::State& state) {
 void maximisedSwitchAgainstBareRaise(benchmark::State& state) {
     measureAgainstBareRaise(state, true, " maximised", "maximised_");
 }
+// As GTK's header-bar windows are under a compositing window manager.
+void ownFrameSwitchAgainstBareRaise(benchmark::State& state) {
+    measureAgainstBareRaise(state, true, " shadow 23,23,15,31", "own_frame_");
+}
 
 BENCHMARK(switchAgainstBareRaise)->Iterations(30)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(unwarnedSwitchAgainstBareRaise)->Iterations(30)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(tooWideSwitchAgainstBareRaise)->Iterations(30)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(sizeStepsSwitchAgainstBareRaise)->Iterations(30)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(maximisedSwitchAgainstBareRaise)->Iterations(30)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(ownFrameSwitchAgainstBareRaise)->Iterations(30)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace pivora

@@ -26,8 +26,8 @@ inline std::optional<Rect> seenFrame(xcb_window_t window) {
         const Reply<xcb_intern_atom_reply_t> atom(
             xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name), nullptr));
         if (!atom) return sides;
-        const Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-            c, xcb_get_property(c, 0, window, atom->atom, XCB_ATOM_CARDINAL, 0, 4), nullptr));
+        const Reply<xcb_get_property_reply_t> reply(
+            xcb_get_property_reply(c, xcb_get_property(c, 0, window, atom->atom, XCB_ATOM_CARDINAL, 0, 4), nullptr));
         if (reply && xcb_get_property_value_length(reply.get()) == 16) {
             const auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
             for (std::size_t i = 0; i < 4; ++i) sides[i] = values[i];
