@@ -246,16 +246,20 @@ TEST_F(AccessibilityTest, ARequestTheWindowManagerRefusesWithoutAMoveEndsAtItsAn
     std::ifstream command("/proc/" + std::to_string(*manager) + "/comm");
     std::string name;
     std::getline(command, name);
-    if (name == "openbox") GTEST_SKIP() << "openbox lets a request that changes nothing pass in silence";
+    if (name == "openbox" || name == "icewm")
+        GTEST_SKIP() << name << " lets a request that changes nothing pass in silence";
     const Element window = open("kept 100 120 400 300");
     Accessibility& accessibility = desktop_->accessibility();
     // The manager keeps it on the screen: the first request moves it to the screen's edge.
     ASSERT_EQ(accessibility.setAttribute(window, "AXPosition", Point{3000, 2000}), AXError::success);
     const std::optional<Rect> atTheEdge = ax_->frame(window);
     ASSERT_TRUE(atTheEdge);
-    // Further off, it stays where it is; nothing but the manager's answer ends the wait.
+    // Further off, it stays where it is (Mutter; KWin lets it go there): nothing but the
+    // manager's answer ends the wait.
     EXPECT_EQ(accessibility.setAttribute(window, "AXPosition", Point{3100, 2100}), AXError::success);
-    EXPECT_EQ(ax_->frame(window), atTheEdge);
+    const std::optional<Rect> after = ax_->frame(window);
+    ASSERT_TRUE(after);
+    EXPECT_TRUE(after == atTheEdge || after->origin() == (Point{3100, 2100}));
 }
 
 // A window that draws its own frame keeps a shadow inside its X window (_GTK_FRAME_EXTENTS):
@@ -278,10 +282,10 @@ TEST_F(AccessibilityTest, AWindowThatDrawsItsOwnFrameIsTheFrameTheUserSees) {
     EXPECT_TRUE(eventually([&] { return ax_->frame(window) == seenFrame(window.window) && seenFrame(window.window); }));
     EXPECT_EQ(listed(), seenFrame(window.window));
 
-    // The manager keeps the whole X window on the screen, shadow and all where it knows of
-    // none (openbox): a slot it fits in.
+    // A manager that knows of no shadow (openbox, icewm) keeps the whole X window on the
+    // screen: a slot it fits in with its shadow.
     command("shadow shadowed 10 10 10 10");
-    const Rect slot{0, 30, 960, 1000};
+    const Rect slot{100, 100, 800, 800};
     Accessibility& accessibility = desktop_->accessibility();
     EXPECT_EQ(accessibility.setAttribute(window, "AXPosition", slot.origin()), AXError::success);
     EXPECT_EQ(accessibility.setAttribute(window, "AXSize", slot.size()), AXError::success);

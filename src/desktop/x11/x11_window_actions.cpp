@@ -163,19 +163,27 @@ bool X11WindowActions::moveResize(xcb_window_t window, std::optional<Point> orig
         connection_.sendToRootInOrder(window, connection_.atoms().netMoveresizeWindow, data);
     clients_.changedByDecision();
     if (!sent) return false;
-    const bool answered = connection_.waitFor(deadline, [&] {
-        // ICCCM 4.1.5: the manager tells a client it moved without resizing, or left as it
-        // was (a request clamped or refused), with a synthetic ConfigureNotify after the
-        // real ones: its last word.
-        if (connection_.syntheticConfigureSince(window, *sent)) return true;
+    // ICCCM 4.1.5: a manager tells a client in a frame that it moved it without resizing, and
+    // any client that it left the window as it was (a request clamped or refused), with a
+    // synthetic ConfigureNotify after the real ones.
+    bool unchanged = false;
+    bool answered = connection_.waitFor(deadline, [&] {
         const std::optional<Rect> now = clients_.visibleFrame(window);
         if (!now) return false;
         // A configure that left the frame elsewhere is the manager's answer too.
-        if (!shows(*now) && !(connection_.configureCount(*frame) != configuresBefore && *now != before)) return false;
-        // A client in a frame that only moved still has that word to come: taken for the
-        // answer to the next request, it would end that one before it is carried out.
-        return *frame == window || now->size() != before.size() || now->origin() == before.origin();
+        if (shows(*now) || (connection_.configureCount(*frame) != configuresBefore && *now != before)) {
+            // Left out, the word on a move would end the next request before it is carried out.
+            const bool movedOnly = *frame != window && now->size() == before.size() && now->origin() != before.origin();
+            return !movedOnly || connection_.syntheticConfigureSince(window, *sent);
+        }
+        unchanged = connection_.syntheticConfigureSince(window, *sent);
+        return unchanged;
     });
+    // A synthetic one that changed nothing may yet be the word on an earlier change (a map, a
+    // move): the manager's answer to a request sent after this one says it has handled it.
+    if (answered && unchanged && clients_.managerSupports(connection_.atoms().netRequestFrameExtents)) {
+        answered = connection_.awaitManager(deadline);
+    }
     // Silence is taken for the answer once it repeats.
     if (const std::optional<Rect> now = clients_.visibleFrame(window))
         clients_.rememberAnswer(window, {origin, size, *now, answered || (known && known->frame == *now)});
