@@ -46,8 +46,10 @@ struct UnmanagedRequest {
     UnmanagedRequest(X11Connection& connection, xcb_window_t window)
         : window(window),
           geometry(xcb_get_geometry(connection.raw(), window)),
-          types(connection.raw(), window, connection.atoms().netWmWindowType, XCB_ATOM_ATOM, 16),
-          opacity(connection.raw(), window, connection.atoms().netWmWindowOpacity, XCB_ATOM_CARDINAL, 1),
+          types(
+              requestClientProperty(connection.raw(), connection.atoms(), window, connection.atoms().netWmWindowType)),
+          opacity(requestClientProperty(connection.raw(), connection.atoms(), window,
+                                        connection.atoms().netWmWindowOpacity)),
           owner(connection.raw(), connection.atoms(), window) {}
 
     std::optional<WindowInfo> get(X11Connection& connection) {
