@@ -16,6 +16,16 @@ namespace {
 
 using AccessibilityTest = X11DesktopTest;
 
+// The name of the running window manager's program ("" when none is known).
+std::string windowManagerName() {
+    const std::optional<pid_t> manager = windowManagerPid();
+    if (!manager) return {};
+    std::ifstream comm("/proc/" + std::to_string(*manager) + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    return name;
+}
+
 TEST_F(AccessibilityTest, ReadsTitlesFromNetWmNameAndFromLatin1WmName) {
     const Element utf8 = open("utf8 100 120 400 300 title Grüße ☃ «quoted»");
     const Element legacy = open("legacy 200 150 400 300");
@@ -241,11 +251,7 @@ TEST_F(AccessibilityTest, APlacementEndsAtTheWindowManagersAnswerAndIsNotAskedAg
 // A window manager that clamps a request to the frame the window has answers it with a
 // synthetic ConfigureNotify alone (ICCCM 4.1.5): that is the answer, not the deadline.
 TEST_F(AccessibilityTest, ARequestTheWindowManagerRefusesWithoutAMoveEndsAtItsAnswer) {
-    const std::optional<pid_t> manager = windowManagerPid();
-    ASSERT_TRUE(manager);
-    std::ifstream command("/proc/" + std::to_string(*manager) + "/comm");
-    std::string name;
-    std::getline(command, name);
+    const std::string name = windowManagerName();
     if (name == "openbox" || name == "icewm")
         GTEST_SKIP() << name << " lets a request that changes nothing pass in silence";
     const Element window = open("kept 100 120 400 300");
@@ -260,6 +266,19 @@ TEST_F(AccessibilityTest, ARequestTheWindowManagerRefusesWithoutAMoveEndsAtItsAn
     const std::optional<Rect> after = ax_->frame(window);
     ASSERT_TRUE(after);
     EXPECT_TRUE(after == atTheEdge || after->origin() == (Point{3100, 2100}));
+}
+
+// A window maximised at the size its normal frame has comes back to the very same frame when
+// it leaves the state (Mutter), which no configure tells: the placement still goes on.
+TEST_F(AccessibilityTest, AMaximisedWindowWhoseFrameStaysAsItLeavesTheStateIsPlaced) {
+    if (windowManagerName() == "icewm") GTEST_SKIP() << "icewm keeps the frame and gives no answer";
+    const Element window = open("big 0 24 1920 1056 maximised");
+    ASSERT_TRUE(eventually([&] { return ax_->boolean(window, "AXFullScreen") == false && ax_->frame(window); }));
+    const Rect slot{0, 24, 960, 1056};
+    Accessibility& accessibility = desktop_->accessibility();
+    EXPECT_EQ(accessibility.setAttribute(window, "AXSize", slot.size()), AXError::success);
+    EXPECT_EQ(accessibility.setAttribute(window, "AXPosition", slot.origin()), AXError::success);
+    EXPECT_EQ(ax_->frame(window), slot);
 }
 
 // A window that draws its own frame keeps a shadow inside its X window (_GTK_FRAME_EXTENTS):
@@ -278,9 +297,12 @@ TEST_F(AccessibilityTest, AWindowThatDrawsItsOwnFrameIsTheFrameTheUserSees) {
     EXPECT_EQ(ax_->frame(window), seen);
     EXPECT_EQ(listed(), seen);
 
+    // The manager may answer the change with a configure of its own: once it is still, both agree.
     command("shadow shadowed 0 0 0 0");
-    EXPECT_TRUE(eventually([&] { return ax_->frame(window) == seenFrame(window.window) && seenFrame(window.window); }));
-    EXPECT_EQ(listed(), seenFrame(window.window));
+    EXPECT_TRUE(eventually([&] {
+        const std::optional<Rect> now = seenFrame(window.window);
+        return now && ax_->frame(window) == now && listed() == now;
+    }));
 
     // A manager that knows of no shadow (openbox, icewm) keeps the whole X window on the
     // screen: a slot it fits in with its shadow.

@@ -100,12 +100,14 @@ bool X11WindowActions::leaveFullStates(xcb_window_t window, SteadyTime deadline)
         return false;
     }
     if (!connection_.waitFor(deadline, [&] { return !inFullState(); })) return false;
-    // The frame it comes back to may be configured after the state is written: a move that
-    // started from the full frame would take that configure for its answer. A window that
-    // was the size of its state already comes back to the very same frame, which no
-    // configure tells: the manager's answer to a request sent after these says it is done.
-    if (clients_.visibleFrame(window) != full) return true;
+    // The frame it comes back to, and the frame extents it has out of the state (openbox),
+    // may be written after the state: a move that started from the full frame would take
+    // that configure for its answer, a size worked out with the old extents would be off by
+    // them. A window that was the size of its state already comes back to the very same
+    // frame, which no configure tells. The manager's answer to a request sent after these
+    // says it is done with them all.
     if (!clients_.managerSupports(atoms.netRequestFrameExtents)) {
+        if (clients_.visibleFrame(window) != full) return true;
         return connection_.waitFor(deadline, [&] { return clients_.visibleFrame(window) != full; });
     }
     return connection_.awaitManager(deadline);
