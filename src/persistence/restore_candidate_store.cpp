@@ -62,16 +62,44 @@ void RestoreCandidateStore::offer(const std::vector<SkeletonDraft>& drafts, doub
 
 void RestoreCandidateStore::discard() {
     const std::lock_guard lock(mutex_);
-    defaults_.remove(key);
+    storeText(std::nullopt);
+}
+
+void RestoreCandidateStore::keepOwnCopy() {
+    const std::lock_guard lock(mutex_);
+    ownText();
+}
+
+void RestoreCandidateStore::storeText(const std::optional<std::string>& text) {
+    if (text) {
+        defaults_.setString(key, *text);
+    } else {
+        defaults_.remove(key);
+    }
+    own_ = text;
+}
+
+std::optional<std::string> RestoreCandidateStore::ownText() {
+    const std::optional<std::string> stored =
+        defaults_.contains(key) ? defaults_.getString(key).value_or("") : std::optional<std::string>();
+    if (!own_ || stored == *own_) {
+        own_ = stored;
+        return stored;
+    }
+    log_.write("RESTORE CANDIDATES: the settings file holds other candidates than the last written — written back");
+    const std::optional<std::string> own = *own_;
+    storeText(own);
+    return own;
 }
 
 std::optional<RestoreCandidates> RestoreCandidateStore::loadLocked() {
-    if (!defaults_.contains(key)) return std::nullopt;
-    const std::optional<std::string> data = defaults_.getString(key);
-    std::optional<RestoreCandidates> document = data ? decodeRestoreCandidates(*data) : std::nullopt;
+    const std::optional<std::string> data = ownText();
+    if (!data) return std::nullopt;
+    std::optional<RestoreCandidates> document = decodeRestoreCandidates(*data);
     if (!document) {
         // Whatever it holds, a text or a value edited into another type, is kept as it is.
         defaults_.rename(key, unreadableKey);
+        own_.emplace(std::nullopt);
         log_.write("RESTORE CANDIDATES: unreadable — kept as restoreCandidates.unreadable");
         return std::nullopt;
     }
@@ -87,12 +115,8 @@ std::optional<RestoreCandidates> RestoreCandidateStore::loadLocked() {
 
 bool RestoreCandidateStore::saveLocked(const std::optional<RestoreCandidates>& candidates) {
     const std::optional<std::string> text = candidates ? encodeRestoreCandidates(*candidates) : std::nullopt;
-    if (!text) {
-        defaults_.remove(key);
-        return false;
-    }
-    defaults_.setString(key, *text);
-    return true;
+    storeText(text);
+    return text.has_value();
 }
 
 }  // namespace pivora

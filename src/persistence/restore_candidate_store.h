@@ -50,6 +50,10 @@ public:
     // Removes the stored candidates.
     void discard();
 
+    // Writes the candidates back when the defaults hold others than the store last read or
+    // wrote: an older copy of the file put in place while the program runs.
+    void keepOwnCopy();
+
 private:
     std::optional<RestoreCandidates> loadLocked();
     // Whether the document was stored.
@@ -57,8 +61,15 @@ private:
 
     Defaults& defaults_;
     Log& log_;
+    // Writes the text, or removes the key for none, and remembers it as the store's own.
+    void storeText(const std::optional<std::string>& text);
+    // The defaults' text, replaced by the store's own when another copy took its place.
+    std::optional<std::string> ownText();
+
     Clock& clock_;
     std::mutex mutex_;
+    // The text the store last read or wrote (none: no candidates); unknown before the first.
+    std::optional<std::optional<std::string>> own_;
 };
 
 }  // namespace pivora

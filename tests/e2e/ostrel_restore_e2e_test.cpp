@@ -21,7 +21,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "desktop/x11/proc_stat.h"
+#include "desktop/linux/proc_stat.h"
 #include "ostrel_fixture.h"
 #include "persistence/registration_store.h"
 #include "persistence/restore_candidate_store.h"
