@@ -85,14 +85,15 @@ void RegistrationPersistence::powerOffRequested(std::function<void()> done) {
 
 void RegistrationPersistence::saveRegistrations() {
     const std::vector<LiveSlot> live = manager_->liveSlots();
-    const std::optional<RegistrationStore::Warnings> warnings = store_.save(live, liveEnvironment());
+    const RestoreEnvironment env = liveEnvironment();
+    const std::optional<RegistrationStore::Warnings> warnings = store_.save(live, env);
     if (warnings) {
         std::unordered_map<Uuid, std::string> messages;
         for (const auto& [id, notSaved] : *warnings) messages.emplace(id, notSaved.message);
         manager_->setPersistWarnings(messages);
     }
     manager_->setUnrestored(store_.unrestoredCounts());
-    if (pendingWatch_) pendingWatch_->watchOnly(store_.pendingWindows());
+    if (pendingWatch_ && !env.cgListUnavailable) pendingWatch_->watchOnly(store_.pendingWindows(env));
     if (store_.unwritten() && !writeRetrying_) {
         writeRetrying_ = true;
         services_.worker.after(writeRetrySeconds, weakly(weak_from_this(), &RegistrationPersistence::retryWrite));

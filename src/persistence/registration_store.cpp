@@ -174,11 +174,12 @@ std::vector<std::int32_t> RegistrationStore::pendingProcesses() const {
     return {pids.begin(), pids.end()};
 }
 
-std::vector<Element> RegistrationStore::pendingWindows() const {
+std::vector<Element> RegistrationStore::pendingWindows(const RestoreEnvironment& env) const {
     std::vector<Element> windows;
     for (const SavedSlot& slot : pending_)
         for (const SavedWindow& window : slot.windows)
-            windows.push_back(Element::forWindow(window.pid, window.windowID));
+            if (const auto listed = env.numbered(env.axWindows(window.pid), window.windowID).window)
+                windows.push_back(listed->element);
     return windows;
 }
 

@@ -76,8 +76,8 @@ public:
     // may turn its windows into restore candidates.
     std::vector<std::int32_t> pendingProcesses() const;
 
-    // The pending windows, as the desktop names them.
-    std::vector<Element> pendingWindows() const;
+    // The pending windows that `env` lists, as the desktop names them.
+    std::vector<Element> pendingWindows(const RestoreEnvironment& env) const;
 
     // The registration's saved identity as last established.
     std::optional<SavedWindow> identity(const Uuid& id) const;

@@ -1,6 +1,7 @@
 // Loading with expiry, saving and the launch offer of the restore candidates.
 #include "persistence/restore_candidate_store.h"
 
+#include <algorithm>
 #include <string>
 
 #include "log/log.h"
@@ -76,17 +77,35 @@ void RestoreCandidateStore::storeText(const std::optional<std::string>& text) {
     } else {
         defaults_.remove(key);
     }
+    remember(text);
+}
+
+void RestoreCandidateStore::remember(const std::optional<std::string>& text) {
+    if (own_ && *own_ && *own_ != text) {
+        earlier_.push_back(**own_);
+        if (earlier_.size() > earlierKept) earlier_.erase(earlier_.begin());
+    }
     own_ = text;
 }
 
+// Whether `stored`, in place of the store's own text, is an older copy: one the store held
+// earlier in this run, or a document saved before its own. Anything else is an edit the
+// store takes, as it takes what it finds at a start.
+bool RestoreCandidateStore::isOlderCopy(const std::optional<std::string>& stored) const {
+    if (!own_ || stored == *own_ || !stored) return false;
+    if (std::find(earlier_.begin(), earlier_.end(), *stored) != earlier_.end()) return true;
+    const std::optional<RestoreCandidates> theirs = decodeRestoreCandidates(*stored);
+    const std::optional<RestoreCandidates> ours = *own_ ? decodeRestoreCandidates(**own_) : std::nullopt;
+    return theirs && ours && theirs->savedAt < ours->savedAt;
+}
+
 std::optional<std::string> RestoreCandidateStore::ownText() {
-    const std::optional<std::string> stored =
-        defaults_.contains(key) ? defaults_.getString(key).value_or("") : std::optional<std::string>();
-    if (!own_ || stored == *own_) {
-        own_ = stored;
+    const std::optional<std::string> stored = defaults_.getString(key);
+    if (!isOlderCopy(stored)) {
+        remember(stored);
         return stored;
     }
-    log_.write("RESTORE CANDIDATES: the settings file holds other candidates than the last written — written back");
+    log_.write("RESTORE CANDIDATES: the settings file holds an older copy of them — written back");
     const std::optional<std::string> own = *own_;
     storeText(own);
     return own;
@@ -94,12 +113,12 @@ std::optional<std::string> RestoreCandidateStore::ownText() {
 
 std::optional<RestoreCandidates> RestoreCandidateStore::loadLocked() {
     const std::optional<std::string> data = ownText();
-    if (!data) return std::nullopt;
-    std::optional<RestoreCandidates> document = decodeRestoreCandidates(*data);
+    if (!data && !defaults_.contains(key)) return std::nullopt;
+    std::optional<RestoreCandidates> document = data ? decodeRestoreCandidates(*data) : std::nullopt;
     if (!document) {
         // Whatever it holds, a text or a value edited into another type, is kept as it is.
         defaults_.rename(key, unreadableKey);
-        own_.emplace(std::nullopt);
+        remember(std::nullopt);
         log_.write("RESTORE CANDIDATES: unreadable — kept as restoreCandidates.unreadable");
         return std::nullopt;
     }
