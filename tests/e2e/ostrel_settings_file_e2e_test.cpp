@@ -103,11 +103,10 @@ TEST_F(SettingsFileE2ETest, AnOlderCopyRenamedOverTheFileWhileRunningIsWrittenOv
     const Path copy = defaultsFile().string() + ".old";
     std::ofstream(copy) << older;
     std::filesystem::rename(copy, defaultsFile());
-    // The next save finds the file older than what it saves.
-    press("ctrl+alt+3");
+    // The quit's save has nothing new to save, but finds the file older than what it saves.
+    ASSERT_NO_FATAL_FAILURE(stop(ostrel));
     EXPECT_TRUE(eventuallySaved([](const SavedRegistrations& saved) { return savedWindowCount(saved) == 2; }))
         << readFile(defaultsFile());
-    ASSERT_NO_FATAL_FAILURE(stop(ostrel));
 
     launch();
     EXPECT_TRUE(eventuallyLogged("RESTORE: 2 restored, 0 kept for later, 0 dropped")) << readFile(logFile());
