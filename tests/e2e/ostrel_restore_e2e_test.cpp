@@ -443,7 +443,9 @@ TEST_F(OstrelRestoreE2ETest, AWindowNumberReusedWithinTheShutdownProtectionKeeps
     Child ostrel = launch();
     auto first = std::make_unique<TestClientProcess>();
     const Element gone = registerActive(open(*first, "Old 100 100 400 300 title Old"), Side::left, 1);
-    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(eventuallySaved([&](const SavedRegistrations& saved) {
+        return saved.slots.size() == 1 && windowNumbers(saved.slots[0]) == std::vector{gone.window};
+    })) << readFile(defaultsFile());
     first.reset();
     ASSERT_TRUE(eventuallyLogged("REGISTRATIONS: 1 recently gone kept for 120s"));
     TestClientProcess second;
