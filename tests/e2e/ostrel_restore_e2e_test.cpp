@@ -473,8 +473,10 @@ TEST_F(OstrelRestoreE2ETest, AWindowNumberReusedWithinTheShutdownProtectionKeeps
 // offered at once, not at some later save.
 TEST_F(OstrelRestoreE2ETest, AWindowKeptForLaterThatClosesWhileItsProgramRunsIsOfferedAtOnce) {
     Child ostrel;
-    const auto [alpha, beta, saved] = registeredAlphaAndBeta(ostrel);
-    ASSERT_TRUE(saved);
+    const LeftAndRight registered = registeredAlphaAndBeta(ostrel);
+    ASSERT_TRUE(registered.saved);
+    const Element alpha = registered.left;
+    const Element beta = registered.right;
     ASSERT_EQ(std::system(("wmctrl -i -r " + std::to_string(beta.window) + " -b add,fullscreen").c_str()), 0);
     ASSERT_TRUE(eventually([&] { return ax_->boolean(beta, "AXFullScreen") == true; }));
 
