@@ -172,10 +172,12 @@ public:
         return Clock::now() - start;
     }
 
-    // The baseline: the same facts read once, on the worker as the restore reads them.
-    Clock::duration readFacts() {
+    // The baseline: the same facts read once, on the worker as the restore reads them (as
+    // the save reads them: in one decision, with `oneDecision`).
+    Clock::duration readFacts(bool oneDecision = false) {
         const Clock::time_point start = Clock::now();
         const std::size_t read = rig_.onWorker([&] {
+            const Decision decision = oneDecision ? desktop_.beginDecision() : Decision();
             const RestoreEnvironment env = environment();
             std::size_t windows = 0;
             for (const SceneWindow& window : saved_) windows += env.axWindows(window.pid).size();
@@ -263,7 +265,7 @@ void measureGrowth(benchmark::State& state, RestoreScene& few, RestoreScene& man
     for (auto _ : state) {
         const double fewSave = micros(few.saveOnce());
         const double manySave = micros(many.saveOnce());
-        const double facts = micros(many.readFacts());
+        const double facts = micros(many.readFacts(true));
         fewSaves.push_back(fewSave);
         manySaves.push_back(manySave);
         perWindow.push_back(manySave / facts);

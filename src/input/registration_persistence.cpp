@@ -84,6 +84,8 @@ void RegistrationPersistence::powerOffRequested(std::function<void()> done) {
 }
 
 void RegistrationPersistence::saveRegistrations() {
+    // One decision: the desktop catches up once for the whole save, not at every window's read.
+    const Decision decision = services_.desktop.beginDecision();
     const std::vector<LiveSlot> live = manager_->liveSlots();
     const RestoreEnvironment env = liveEnvironment();
     const std::optional<RegistrationStore::Warnings> warnings = store_.save(live, env);
