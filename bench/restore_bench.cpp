@@ -9,6 +9,11 @@
 // scene; the windows of one process lie on one frame in one slot, Left and Right in turn,
 // as a session of registrations leaves them.
 //
+// The save after it, timed through the same road (RegistrationPersistence::saveBeforeQuit,
+// which runs one save on the worker and waits for it), with 10 and 100 registrations in one
+// run: their ratio tells whether the save grows linearly (100/10 near 10), and the save
+// against reading each window's facts once tells what it costs per window.
+//
 // Two desktops: the simulated one with 50, 100 and 200 windows of ten per process, where
 // the ratio is to stay flat as the count grows (each read of an application's windows walks
 // the desktop's whole window list, so both sides grow alike); and the virtual X desktop with
@@ -156,13 +161,23 @@ public:
             error = std::to_string(registered) + " of " + std::to_string(saved_.size()) + " windows restored";
             return std::nullopt;
         }
+        road_ = road;
         return *published - start;
     }
 
-    // The baseline: the same facts read once, on the worker as the restore reads them.
-    Clock::duration readFacts() {
+    // One save of the registrations the last restore made, through its road.
+    Clock::duration saveOnce() {
+        const Clock::time_point start = Clock::now();
+        road_->saveBeforeQuit(benchEffectDeadline);
+        return Clock::now() - start;
+    }
+
+    // The baseline: the same facts read once, on the worker as the restore reads them (as
+    // the save reads them: in one decision, with `oneDecision`).
+    Clock::duration readFacts(bool oneDecision = false) {
         const Clock::time_point start = Clock::now();
         const std::size_t read = rig_.onWorker([&] {
+            const Decision decision = oneDecision ? desktop_.beginDecision() : Decision();
             const RestoreEnvironment env = environment();
             std::size_t windows = 0;
             for (const SceneWindow& window : saved_) windows += env.axWindows(window.pid).size();
@@ -189,6 +204,7 @@ private:
     SlotEngineRig rig_;
     JsonFileDefaults defaults_;
     std::vector<SceneWindow> saved_;
+    std::shared_ptr<RegistrationPersistence> road_;
 };
 
 // Rounds of restore and baseline; counters: the median ratio, and the windows restored.
@@ -210,10 +226,8 @@ void measure(benchmark::State& state, RestoreScene& scene, std::size_t windows) 
     state.counters["windows"] = static_cast<double>(windows);
 }
 
-void restoreSimulated(benchmark::State& state) {
-    const auto windows = static_cast<std::size_t>(state.range(0));
-    const TempFolder folder;
-    SimDesktop desktop;
+// A simulated desktop with one display.
+void addDisplay(SimDesktop& desktop) {
     DisplayFacts display;
     display.monitorName = "Sim";
     display.number = 1;
@@ -221,8 +235,10 @@ void restoreSimulated(benchmark::State& state) {
     display.pixelSize = {1920, 1080};
     display.primary = true;
     desktop.setDisplays({display});
-    RestoreScene scene(desktop, folder.path());
+}
 
+// `windows` windows of ten per process on the simulated desktop, saved for the scene.
+bool addSimulatedWindows(SimDesktop& desktop, RestoreScene& scene, std::size_t windows, std::string& error) {
     std::vector<SceneWindow> sceneWindows;
     for (std::size_t i = 0; i < windows; ++i) {
         const auto process = static_cast<std::int32_t>(i / windowsPerProcess);
@@ -239,8 +255,36 @@ void restoreSimulated(benchmark::State& state) {
         const Rect frame = scene.rig().frames[slot];
         sceneWindows.push_back({pid, desktop.addWindow(pid, {.title = "Window " + std::to_string(i), .frame = frame})});
     }
+    return scene.save(sceneWindows, error);
+}
+
+// Rounds of a save in each scene and the baseline of the larger; the iteration time is the
+// larger save's.
+void measureGrowth(benchmark::State& state, RestoreScene& few, RestoreScene& many) {
+    std::vector<double> fewSaves, manySaves, perWindow;
+    for (auto _ : state) {
+        const double fewSave = micros(few.saveOnce());
+        const double manySave = micros(many.saveOnce());
+        const double facts = micros(many.readFacts(true));
+        fewSaves.push_back(fewSave);
+        manySaves.push_back(manySave);
+        perWindow.push_back(manySave / facts);
+        state.SetIterationTime(manySave / 1e6);
+    }
+    state.counters["growth"] = median(manySaves) / median(fewSaves);
+    state.counters["perWindow"] = median(perWindow);
+    state.counters["save10_ms"] = median(fewSaves) / 1e3;
+    state.counters["save100_ms"] = median(manySaves) / 1e3;
+}
+
+void restoreSimulated(benchmark::State& state) {
+    const auto windows = static_cast<std::size_t>(state.range(0));
+    const TempFolder folder;
+    SimDesktop desktop;
+    addDisplay(desktop);
+    RestoreScene scene(desktop, folder.path());
     std::string error;
-    if (!scene.save(sceneWindows, error)) {
+    if (!addSimulatedWindows(desktop, scene, windows, error)) {
         state.SkipWithError(error.c_str());
         return;
     }
@@ -255,6 +299,52 @@ BENCHMARK(restoreSimulated)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
+// Saves with 10 and 100 registrations, in turn: counters "growth" (the 100 save over the 10
+// save, medians; linear is 10) and "perWindow" (the 100 save over reading those windows'
+// facts once).
+void saveGrowthSimulated(benchmark::State& state) {
+    const TempFolder few, many;
+    SimDesktop fewDesktop, manyDesktop;
+    addDisplay(fewDesktop);
+    addDisplay(manyDesktop);
+    RestoreScene fewScene(fewDesktop, few.path()), manyScene(manyDesktop, many.path());
+    std::string error;
+    if (!addSimulatedWindows(fewDesktop, fewScene, 10, error) ||
+        !addSimulatedWindows(manyDesktop, manyScene, 100, error) || !fewScene.restore(error) ||
+        !manyScene.restore(error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    measureGrowth(state, fewScene, manyScene);
+}
+
+BENCHMARK(saveGrowthSimulated)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// `windows` windows of ten per new test client, saved for the scene.
+bool addClientWindows(std::vector<std::unique_ptr<TestClientProcess>>& clients, RestoreScene& scene,
+                      std::size_t windows, std::string& error) {
+    std::vector<SceneWindow> sceneWindows;
+    for (std::size_t i = 0; i < windows; ++i) {
+        if (i % windowsPerProcess == 0) {
+            clients.push_back(std::make_unique<TestClientProcess>());
+            if (clients.back()->pid() == 0) {
+                error = "pivora_test_client did not start";
+                return false;
+            }
+        }
+        TestClientProcess& client = *clients.back();
+        const char* at = clients.size() % 2 == 1 ? " 40 60" : " 1000 60";
+        const auto number =
+            client.window("open w" + std::to_string(i) + at + " 400 300 title Window " + std::to_string(i));
+        if (!number) {
+            error = "the test client opened no window";
+            return false;
+        }
+        sceneWindows.push_back({client.pid(), *number});
+    }
+    return scene.save(sceneWindows, error);
+}
+
 void restoreOnXDesktop(benchmark::State& state) {
     constexpr std::size_t windows = 50;
     const TempFolder folder;
@@ -265,28 +355,8 @@ void restoreOnXDesktop(benchmark::State& state) {
         return;
     }
     RestoreScene scene(*desktop, folder.path());
-
     std::vector<std::unique_ptr<TestClientProcess>> clients;
-    std::vector<SceneWindow> sceneWindows;
-    for (std::size_t i = 0; i < windows; ++i) {
-        if (i % windowsPerProcess == 0) {
-            clients.push_back(std::make_unique<TestClientProcess>());
-            if (clients.back()->pid() == 0) {
-                state.SkipWithError("pivora_test_client did not start");
-                return;
-            }
-        }
-        TestClientProcess& client = *clients.back();
-        const char* at = clients.size() % 2 == 1 ? " 40 60" : " 1000 60";
-        const auto number =
-            client.window("open w" + std::to_string(i) + at + " 400 300 title Window " + std::to_string(i));
-        if (!number) {
-            state.SkipWithError("the test client opened no window");
-            return;
-        }
-        sceneWindows.push_back({client.pid(), *number});
-    }
-    if (!scene.save(sceneWindows, error)) {
+    if (!addClientWindows(clients, scene, windows, error)) {
         state.SkipWithError(error.c_str());
         return;
     }
@@ -294,6 +364,26 @@ void restoreOnXDesktop(benchmark::State& state) {
 }
 
 BENCHMARK(restoreOnXDesktop)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void saveGrowthOnXDesktop(benchmark::State& state) {
+    const TempFolder few, many;
+    std::string error;
+    const std::unique_ptr<Desktop> desktop = connectX11Desktop({"", few.path()}, error);
+    if (!desktop) {
+        state.SkipWithError(("no X display: run under scripts/xsession run -- (" + error + ")").c_str());
+        return;
+    }
+    RestoreScene fewScene(*desktop, few.path()), manyScene(*desktop, many.path());
+    std::vector<std::unique_ptr<TestClientProcess>> clients;
+    if (!addClientWindows(clients, fewScene, 10, error) || !addClientWindows(clients, manyScene, 100, error) ||
+        !fewScene.restore(error) || !manyScene.restore(error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    measureGrowth(state, fewScene, manyScene);
+}
+
+BENCHMARK(saveGrowthOnXDesktop)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace pivora

@@ -179,6 +179,15 @@ AppDelegate::AppDelegate(Services services)
 // The tap's thread hands wheel switches to the dispatch, which goes before the tap would.
 AppDelegate::~AppDelegate() { eventTap_.reset(); }
 
+void AppDelegate::finish() {
+    if (finished_) return;
+    finished_ = true;
+    // Bounded: a session's end must not wait long for a desktop that is going too.
+    if (coreStarted_) persistence_->saveBeforeQuit(seconds(10));
+    eventTap_.reset();
+    worker_.stop();
+}
+
 void AppDelegate::applicationDidFinishLaunching() {
     if (coreStarted_) return;
     coreStarted_ = true;

@@ -86,6 +86,10 @@ public:
     // Logs "QUIT: <reason>" and ends the event loop, as the menu's quit item does.
     void requestQuit(const std::string& reason);
 
+    // Once the event loop has ended, or can never run again: the registrations saved as
+    // they are now, then the event tap and the worker stopped. Later calls do nothing.
+    void finish();
+
     SettingsStore& settings() { return settings_; }
     const UIState& ui() const { return ui_; }
     DisplayPalette& palette() { return palette_; }
@@ -132,6 +136,7 @@ private:
     }
 
     Services services_;
+    bool finished_ = false;
 
     AXThread worker_;
     std::shared_ptr<SlotManager> manager_;

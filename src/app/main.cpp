@@ -12,6 +12,7 @@
 
 #include "app/app_delegate.h"
 #include "app/launch_environment.h"
+#include "app/lost_display_exit.h"
 #include "app/power_off_watch.h"
 #include "app/signal_notifier.h"
 #include "app/single_instance.h"
@@ -39,6 +40,7 @@ void postToMain(std::function<void()> block) {
 }
 
 int run(int argc, char** argv) {
+    LostDisplayExit::survivePipeBreaks();
     const LaunchEnvironment environment = LaunchEnvironment::read([](const char* name) { return std::getenv(name); });
     if (environment.displayName.empty()) {
         say("no X display (DISPLAY is not set); Ostrel needs an X11 session");
@@ -109,12 +111,22 @@ int run(int argc, char** argv) {
     if (auto* workspace = dynamic_cast<X11Workspace*>(&desktop->workspace()); AppInfo::restoring && workspace) {
         powerOff = watchPowerOff(log, QDBusConnection::systemBus(), *workspace);
     }
+    std::optional<LostDisplayExit> lostDisplay;
+    lostDisplay.emplace([&] {
+        log.write("QUIT: X connection lost");
+        delegate->finish();
+        desktop.reset();
+        log.write("QUIT: done");
+        log.flush();
+    });
     QApplication::exec();
+    lostDisplay.reset();
 
     // Before the desktop, whose workspace it calls.
     powerOff.reset();
-    // The delegate joins the worker; the desktop's threads go with the desktop. All of it
-    // before the application, which the other threads post to.
+    // The delegate saves and joins the worker; the desktop's threads go with the desktop. All
+    // of it before the application, which the other threads post to.
+    delegate->finish();
     delegate.reset();
     desktop.reset();
     log.write("QUIT: done");

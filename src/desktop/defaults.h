@@ -40,8 +40,10 @@ public:
     virtual std::optional<std::map<std::string, std::string>> getStringMap(std::string_view key) const = 0;
 
     // Each setter replaces whatever the key held, of any type, and stores the whole
-    // dictionary before it returns. When storing fails the value still holds for the rest of
-    // the process, and the setter returns false. Texts are UTF-8.
+    // dictionary before it returns; it compares with what the storage holds then, changed
+    // outside the program or not, and a value already held there is not written again. When
+    // storing fails the value still holds for the rest of the process, and the setter returns
+    // false. Texts are UTF-8.
     virtual bool setBool(std::string_view key, bool value) = 0;
     virtual bool setInteger(std::string_view key, std::int64_t value) = 0;
     virtual bool setString(std::string_view key, std::string_view value) = 0;

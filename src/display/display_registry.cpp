@@ -74,9 +74,10 @@ std::string DisplayRegistry::State::displayLabel(std::string_view id) const {
     return std::string(leadingCharacters(distinct, 8));
 }
 
+// Never destroyed: the worker reads it up to the process's very end.
 DisplayRegistry& DisplayRegistry::shared() {
-    static DisplayRegistry registry;
-    return registry;
+    static DisplayRegistry* const registry = new DisplayRegistry();
+    return *registry;
 }
 
 std::optional<std::string> DisplayRegistry::configure(const std::vector<MonitorInfo>& monitors,

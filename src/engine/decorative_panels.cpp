@@ -12,9 +12,10 @@ struct Registry {
     std::unordered_set<std::int64_t> numbers;
 };
 
+// Never destroyed: other threads ask it up to the process's very end.
 Registry& registry() {
-    static Registry instance;
-    return instance;
+    static Registry* const instance = new Registry();
+    return *instance;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The persistence's making and the saving of the registrations: the debounced save, the
 // identity capture, the user's unregistering and the power-off pause.
+#include <future>
 #include <string>
 #include <unordered_map>
 
@@ -46,6 +47,20 @@ void RegistrationPersistence::captureIdentities() {
     });
 }
 
+void RegistrationPersistence::saveBeforeQuit(Duration bound) {
+    ++saveGeneration_;  // the debounced save still waiting has nothing left to do
+    auto saved = std::make_shared<std::promise<void>>();
+    std::future<void> done = saved->get_future();
+    // Behind whatever the worker has queued: the changes still on their way are in it. A
+    // worker already stopped drops the block, which breaks the promise and ends the wait.
+    services_.worker.async([self = shared_from_this(), saved] {
+        self->saveRegistrations();
+        saved->set_value();
+    });
+    if (done.wait_for(bound) != std::future_status::ready)
+        services_.log.write("QUIT: the last save did not finish in time — the file keeps the save before it");
+}
+
 void RegistrationPersistence::unregisterByUser(Chooser ids, Removal remove) {
     services_.worker.async([weak = weak_from_this(), ids = std::move(ids), remove = std::move(remove)] {
         const auto self = weak.lock();
@@ -69,14 +84,25 @@ void RegistrationPersistence::powerOffRequested(std::function<void()> done) {
 }
 
 void RegistrationPersistence::saveRegistrations() {
+    // One decision: the desktop catches up once for the whole save, not at every window's read.
+    const Decision decision = services_.desktop.beginDecision();
     const std::vector<LiveSlot> live = manager_->liveSlots();
-    const std::optional<RegistrationStore::Warnings> warnings = store_.save(live, liveEnvironment());
+    const RestoreEnvironment env = liveEnvironment();
+    const std::optional<RegistrationStore::Warnings> warnings = store_.save(live, env);
     if (warnings) {
         std::unordered_map<Uuid, std::string> messages;
         for (const auto& [id, notSaved] : *warnings) messages.emplace(id, notSaved.message);
         manager_->setPersistWarnings(messages);
     }
     manager_->setUnrestored(store_.unrestoredCounts());
+    if (pendingWatch_ && !env.cgListUnavailable) pendingWatch_->watchOnly(store_.pendingWindows(env));
+    if (store_.unwritten() && !writeRetrying_) {
+        writeRetrying_ = true;
+        services_.worker.after(writeRetrySeconds, weakly(weak_from_this(), &RegistrationPersistence::retryWrite));
+    }
+    // The save has taken what the file holds now: an older copy put there meanwhile brought
+    // its own candidates along.
+    if (services_.restoring) candidates_.keepOwnCopy();
     // Saved windows that were waiting to come back and are gone now: offered as those found
     // gone at launch are.
     if (const std::vector<SkeletonDraft> lost = store_.takeLost(); !lost.empty() && services_.restoring)
@@ -86,6 +112,13 @@ void RegistrationPersistence::saveRegistrations() {
     if (saved && RecentlyGone::count(*saved) >= 1)
         services_.worker.after(goneFollowUpSeconds,
                                weakly(weak_from_this(), &RegistrationPersistence::saveRegistrations));
+}
+
+void RegistrationPersistence::retryWrite() {
+    store_.writeAgain();
+    writeRetrying_ = store_.unwritten();
+    if (writeRetrying_)
+        services_.worker.after(writeRetrySeconds, weakly(weak_from_this(), &RegistrationPersistence::retryWrite));
 }
 
 RestoreEnvironment RegistrationPersistence::liveEnvironment() {

@@ -15,6 +15,7 @@
 #include "display/display_registry.h"
 #include "engine/slot_manager.h"
 #include "input/open_window_scanner.h"
+#include "input/pending_window_watch.h"
 #include "log/log.h"
 #include "log/log_redactor.h"
 #include "persistence/live_slot.h"
@@ -40,6 +41,8 @@ public:
     static constexpr double goneFollowUpSeconds = 121;
     // Just past the power-off pause.
     static constexpr double afterPowerOffSeconds = 301;
+    // Between the tries of a write that failed (a full disk).
+    static constexpr double writeRetrySeconds = 5;
 
     // All of it must outlive the object. `restoring` is the build switch: saved
     // registrations come back at launch and shutdowns are guarded.
@@ -70,6 +73,10 @@ public:
     void scheduleSave();
     void captureIdentities();
 
+    // Main thread, as the program ends: a save now, whether one was due or not, so that a
+    // change made in the last second is kept. Waits for it at most `bound`.
+    void saveBeforeQuit(Duration bound);
+
     // Any thread: the registrations `ids` chooses leave the saved data, `remove` takes them
     // out of the slot manager, then a save.
     void unregisterByUser(Chooser ids, Removal remove);
@@ -87,6 +94,8 @@ private:
 
     // ---- Worker thread ----
     void saveRegistrations();
+    // Tries the failed write again, every writeRetrySeconds until it works.
+    void retryWrite();
     void launchRestore();
     void restoreOnceAManagerRuns();
     // One scan of the open windows, each of its diagnostics lines logged with "LAUNCH ".
@@ -106,6 +115,9 @@ private:
     RestoreCandidateStore candidates_;
     std::int64_t saveGeneration_ = 0;    // main thread
     bool launchRestoreWaiting_ = false;  // worker thread
+    bool writeRetrying_ = false;         // worker thread
+    // Made by the launch restore; then each save watches the windows it keeps for later.
+    std::optional<PendingWindowWatch> pendingWatch_;  // worker thread
 };
 
 }  // namespace pivora

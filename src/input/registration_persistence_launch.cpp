@@ -40,6 +40,11 @@ void RegistrationPersistence::launchRestore() {
         if (std::find(pending.begin(), pending.end(), pid) != pending.end()) self->saveRegistrations();
     };
 
+    // A window kept for later that closes while its program runs: a save finds it gone.
+    pendingWatch_.emplace(services_.desktop.accessibility(), [weak = weak_from_this(), &worker = services_.worker] {
+        worker.async(weakly(weak, &RegistrationPersistence::saveRegistrations));
+    });
+
     launchRestoreWaiting_ = true;
     restoreOnceAManagerRuns();
     if (launchRestoreWaiting_)

@@ -94,10 +94,11 @@ double JsonObjectReader::number(const char* key) {
 }
 
 const Json& JsonObjectReader::array(const char* key) {
-    static const Json empty = Json::array();
+    // Never destroyed: a decoder may still run on another thread while the process ends.
+    static const Json* const empty = new Json(Json::array());
     const Json* value = member(key, true);
-    if (!value) return empty;
-    return check(value->is_array()) ? *value : empty;
+    if (!value) return *empty;
+    return check(value->is_array()) ? *value : *empty;
 }
 
 std::optional<std::string> JsonObjectReader::optionalString(const char* key) {

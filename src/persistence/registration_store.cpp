@@ -27,8 +27,10 @@ std::optional<SavedRegistrations> readable(const std::optional<std::string>& tex
 RegistrationStore::RegistrationStore(Defaults& defaults, Log& log, Clock& clock, bool shutdownProtection)
     : defaults_(defaults), log_(log), clock_(clock), shutdownProtection_(shutdownProtection) {}
 
-RegistrationStore::~RegistrationStore() {
-    if (unwritten_) store(*unwritten_);
+RegistrationStore::~RegistrationStore() { writeAgain(); }
+
+void RegistrationStore::writeAgain() {
+    if (const std::optional<std::string> encoded = unwritten_) store(*encoded);
 }
 
 SavedRegistrations RegistrationStore::load() {
@@ -111,7 +113,9 @@ bool RegistrationStore::write(const SavedRegistrations& document) {
         unencodable_ = true;
         return false;
     }
-    if (unencodable_ || unwritten_ || defaults_.getString(key) != encoded) store(*encoded);
+    // The defaults compare with what the file holds: an older copy put in its place while we
+    // run is written over, and an unchanged one is left alone.
+    store(*encoded);
     return true;
 }
 
@@ -123,7 +127,7 @@ void RegistrationStore::store(const std::string& encoded) {
         unwritten_.reset();
         return;
     }
-    if (!unwritten_) log_.write("SAVE: registrations could not be written — written again at the next save");
+    if (!unwritten_) log_.write("SAVE: registrations could not be written — tried again every 5s until it works");
     unwritten_ = encoded;
 }
 
@@ -168,6 +172,15 @@ std::vector<std::int32_t> RegistrationStore::pendingProcesses() const {
     for (const SavedSlot& slot : pending_)
         for (const SavedWindow& window : slot.windows) pids.insert(window.pid);
     return {pids.begin(), pids.end()};
+}
+
+std::vector<Element> RegistrationStore::pendingWindows(const RestoreEnvironment& env) const {
+    std::vector<Element> windows;
+    for (const SavedSlot& slot : pending_)
+        for (const SavedWindow& window : slot.windows)
+            if (const auto listed = env.numbered(env.axWindows(window.pid), window.windowID).window)
+                windows.push_back(listed->element);
+    return windows;
 }
 
 std::optional<SavedWindow> RegistrationStore::identity(const Uuid& id) const {

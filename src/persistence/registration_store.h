@@ -15,6 +15,7 @@
 
 #include "desktop/clock.h"
 #include "desktop/defaults.h"
+#include "desktop/element.h"
 #include "persistence/live_slot.h"
 #include "persistence/not_saved.h"
 #include "persistence/registration_matcher.h"
@@ -75,6 +76,9 @@ public:
     // may turn its windows into restore candidates.
     std::vector<std::int32_t> pendingProcesses() const;
 
+    // The pending windows that `env` lists, as the desktop names them.
+    std::vector<Element> pendingWindows(const RestoreEnvironment& env) const;
+
     // The registration's saved identity as last established.
     std::optional<SavedWindow> identity(const Uuid& id) const;
 
@@ -96,6 +100,11 @@ public:
     // makes the store ready. The drafts of the slots that lost windows.
     std::vector<SkeletonDraft> restore(const RestoreEnvironment& env, bool sessionOnly, const ApplyPlan& apply);
 
+    // Whether the last document's write failed, and it waits to be written.
+    bool unwritten() const { return unwritten_.has_value(); }
+    // Writes that document once more.
+    void writeAgain();
+
     // The document as last computed by a save.
     const std::optional<SavedRegistrations>& lastSaved() const { return lastSaved_; }
     // The record each registration was last saved with, by registration id.
@@ -107,7 +116,7 @@ private:
     friend class RegistrationStoreTestPeer;
 
     void logNotSaved(const Warnings& unsaved, const std::vector<LiveSlot>& live);
-    // Stores the document unless the stored bytes are the same and were written; false
+    // Stores the document (the defaults leave a file that holds it alone); false
     // when it has no stored form (logged once while that lasts).
     bool write(const SavedRegistrations& document);
     // Stores the encoded document; one that fails stays to be written again.
@@ -129,8 +138,7 @@ private:
     bool sessionOnly_ = false;
     Warnings lastNotSaved_;
     std::vector<SkeletonDraft> lostDrafts_;  // until taken
-    // The encoded document whose write failed. The defaults hold it for this process all
-    // the same, so comparing with them finds nothing to write.
+    // The encoded document whose write failed, until a write of it succeeds.
     std::optional<std::string> unwritten_;
     // The last document computed had no stored form; its line is written.
     bool unencodable_ = false;

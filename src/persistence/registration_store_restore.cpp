@@ -31,6 +31,11 @@ std::vector<SkeletonDraft> RegistrationStore::restore(const RestoreEnvironment& 
 
     RestorePlan plan = RegistrationMatcher::plan(saved, env);
     for (const std::string& line : plan.lines) log_.write(line);
+    // The file stands for the last save, without the windows found gone now (offered
+    // instead): one that closes during the first save is kept as recently gone, as later.
+    std::vector<SavedWindow> gone;
+    for (const SavedSlot& slot : plan.gone) gone.insert(gone.end(), slot.windows.begin(), slot.windows.end());
+    lastSaved_ = saved.removing(gone);
 
     const std::vector<std::pair<Uuid, SavedWindow>> registered = apply(plan);
     std::set<std::uint32_t> registeredNumbers;

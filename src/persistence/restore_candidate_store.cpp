@@ -1,6 +1,7 @@
 // Loading with expiry, saving and the launch offer of the restore candidates.
 #include "persistence/restore_candidate_store.h"
 
+#include <algorithm>
 #include <string>
 
 #include "log/log.h"
@@ -62,16 +63,62 @@ void RestoreCandidateStore::offer(const std::vector<SkeletonDraft>& drafts, doub
 
 void RestoreCandidateStore::discard() {
     const std::lock_guard lock(mutex_);
-    defaults_.remove(key);
+    storeText(std::nullopt);
+}
+
+void RestoreCandidateStore::keepOwnCopy() {
+    const std::lock_guard lock(mutex_);
+    ownText();
+}
+
+void RestoreCandidateStore::storeText(const std::optional<std::string>& text) {
+    if (text) {
+        defaults_.setString(key, *text);
+    } else {
+        defaults_.remove(key);
+    }
+    remember(text);
+}
+
+void RestoreCandidateStore::remember(const std::optional<std::string>& text) {
+    if (own_ && *own_ && *own_ != text) {
+        earlier_.push_back(**own_);
+        if (earlier_.size() > earlierKept) earlier_.erase(earlier_.begin());
+    }
+    own_ = text;
+}
+
+// Whether `stored`, in place of the store's own text, is an older copy: one the store held
+// earlier in this run, or a document saved before its own. Anything else is an edit the
+// store takes, as it takes what it finds at a start.
+bool RestoreCandidateStore::isOlderCopy(const std::optional<std::string>& stored) const {
+    if (!own_ || stored == *own_ || !stored) return false;
+    if (std::find(earlier_.begin(), earlier_.end(), *stored) != earlier_.end()) return true;
+    const std::optional<RestoreCandidates> theirs = decodeRestoreCandidates(*stored);
+    const std::optional<RestoreCandidates> ours = *own_ ? decodeRestoreCandidates(**own_) : std::nullopt;
+    return theirs && ours && theirs->savedAt < ours->savedAt;
+}
+
+std::optional<std::string> RestoreCandidateStore::ownText() {
+    const std::optional<std::string> stored = defaults_.getString(key);
+    if (!isOlderCopy(stored)) {
+        remember(stored);
+        return stored;
+    }
+    log_.write("RESTORE CANDIDATES: the settings file holds an older copy of them — written back");
+    const std::optional<std::string> own = *own_;
+    storeText(own);
+    return own;
 }
 
 std::optional<RestoreCandidates> RestoreCandidateStore::loadLocked() {
-    if (!defaults_.contains(key)) return std::nullopt;
-    const std::optional<std::string> data = defaults_.getString(key);
+    const std::optional<std::string> data = ownText();
+    if (!data && !defaults_.contains(key)) return std::nullopt;
     std::optional<RestoreCandidates> document = data ? decodeRestoreCandidates(*data) : std::nullopt;
     if (!document) {
         // Whatever it holds, a text or a value edited into another type, is kept as it is.
         defaults_.rename(key, unreadableKey);
+        remember(std::nullopt);
         log_.write("RESTORE CANDIDATES: unreadable — kept as restoreCandidates.unreadable");
         return std::nullopt;
     }
@@ -87,12 +134,8 @@ std::optional<RestoreCandidates> RestoreCandidateStore::loadLocked() {
 
 bool RestoreCandidateStore::saveLocked(const std::optional<RestoreCandidates>& candidates) {
     const std::optional<std::string> text = candidates ? encodeRestoreCandidates(*candidates) : std::nullopt;
-    if (!text) {
-        defaults_.remove(key);
-        return false;
-    }
-    defaults_.setString(key, *text);
-    return true;
+    storeText(text);
+    return text.has_value();
 }
 
 }  // namespace pivora

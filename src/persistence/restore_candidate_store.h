@@ -7,6 +7,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "desktop/clock.h"
@@ -50,6 +51,10 @@ public:
     // Removes the stored candidates.
     void discard();
 
+    // Writes the candidates back when the defaults hold an older copy of them than the store
+    // last read or wrote: an older file put in place while the program runs.
+    void keepOwnCopy();
+
 private:
     std::optional<RestoreCandidates> loadLocked();
     // Whether the document was stored.
@@ -57,8 +62,21 @@ private:
 
     Defaults& defaults_;
     Log& log_;
+    // Writes the text, or removes the key for none, and remembers it as the store's own.
+    void storeText(const std::optional<std::string>& text);
+    // The defaults' text, replaced by the store's own when an older copy took its place.
+    std::optional<std::string> ownText();
+    bool isOlderCopy(const std::optional<std::string>& stored) const;
+    // Makes `text` the store's own; the one before joins the earlier ones.
+    void remember(const std::optional<std::string>& text);
+
     Clock& clock_;
     std::mutex mutex_;
+    // The text the store last read or wrote (none: no candidates); unknown before the first.
+    std::optional<std::optional<std::string>> own_;
+    // The texts it held before in this run, the latest last.
+    static constexpr std::size_t earlierKept = 16;
+    std::vector<std::string> earlier_;
 };
 
 }  // namespace pivora

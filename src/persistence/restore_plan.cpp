@@ -77,9 +77,11 @@ private:
         const std::string line = "RESTORE: slot " + std::to_string(slot.saved.slot.rawValue + 1) + " [" +
                                  std::to_string(p + 1) + "] pid=" + std::to_string(record.pid) + " CG#" +
                                  std::to_string(record.windowID) + " ";
-        if (!seen_.insert(record.windowID).second) return drop(line + "dropped — duplicate record");
-
         const Verdict verdict = RegistrationMatcher::identify(record, env_);
+        // X hands a number just freed to the next client: a record found gone claims its
+        // number only among the gone ones, never against a window that lives under it.
+        std::set<std::uint32_t>& claimed = verdict.kind == Verdict::Kind::gone ? claimedByGone_ : claimed_;
+        if (!claimed.insert(record.windowID).second) return drop(line + "dropped — duplicate record");
         switch (verdict.kind) {
             case Verdict::Kind::identified: {
                 if (std::any_of(planned_.begin(), planned_.end(),
@@ -148,7 +150,8 @@ private:
 
     const RestoreEnvironment& env_;
     RestorePlan& plan_;
-    std::set<std::uint32_t> seen_;
+    std::set<std::uint32_t> claimed_;
+    std::set<std::uint32_t> claimedByGone_;
     std::vector<Element> planned_;
 };
 

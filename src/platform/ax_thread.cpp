@@ -61,7 +61,7 @@ struct AXThread::Shared {
 AXThread::AXThread(std::string name, Scheduler& scheduler)
     : name_(std::move(name)), scheduler_(scheduler), shared_(std::make_shared<Shared>()) {}
 
-AXThread::~AXThread() {
+void AXThread::stop() {
     std::deque<std::function<void()>> dropped;
     {
         std::lock_guard lock(shared_->mutex);

@@ -18,7 +18,10 @@ public:
     AXThread(std::string name, Scheduler& scheduler);
     AXThread(const AXThread&) = delete;
     AXThread& operator=(const AXThread&) = delete;
-    ~AXThread();  // stops after the running block; blocks not yet run are dropped
+    ~AXThread() { stop(); }
+
+    // Stops after the running block; blocks not yet run are dropped, and later ones too.
+    void stop();
 
     // Starts the thread and returns once its queue takes blocks.
     void start();

@@ -42,6 +42,7 @@ using Child = SpawnedProgram;
 struct Exit {
     bool exited = false;  // false: it did not end within the deadline
     int status = -1;      // the exit code
+    int signal = 0;       // the signal that ended it, if one did
 };
 
 class OstrelE2ETest : public X11DesktopTest {
@@ -167,7 +168,7 @@ protected:
         for (Child& kept : children_) {
             if (kept.pid == child.pid) kept.pidfd = -1;
         }
-        return {true, WIFEXITED(*status) ? WEXITSTATUS(*status) : -1};
+        return {true, WIFEXITED(*status) ? WEXITSTATUS(*status) : -1, WIFSIGNALED(*status) ? WTERMSIG(*status) : 0};
     }
 
     static bool alive(const Child& child) { return child.pid > 0 && ::kill(child.pid, 0) == 0; }

@@ -21,7 +21,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "desktop/x11/proc_stat.h"
+#include "desktop/linux/proc_stat.h"
 #include "ostrel_fixture.h"
 #include "persistence/registration_store.h"
 #include "persistence/restore_candidate_store.h"
@@ -432,6 +432,66 @@ TEST_F(OstrelRestoreE2ETest, AKeptWindowBecomesACandidateWhenItsProcessEnds) {
     EXPECT_TRUE(eventually([&] {
         const nlohmann::json defaults = nlohmann::json::parse(readFile(defaultsFile()), nullptr, false);
         return defaults.is_object() && defaults.contains(RestoreCandidateStore::key);
+    })) << readFile(defaultsFile());
+    EXPECT_TRUE(alive(ostrel));
+}
+
+// X hands a new client the window numbers of one just gone: the gone window's record, kept
+// by the shutdown protection, and the live one share a number. The gone one used to claim it
+// at the restart, and the live one was dropped as a duplicate.
+TEST_F(OstrelRestoreE2ETest, AWindowNumberReusedWithinTheShutdownProtectionKeepsTheLiveRegistrationAcrossARestart) {
+    Child ostrel = launch();
+    auto first = std::make_unique<TestClientProcess>();
+    const Element gone = registerActive(open(*first, "Old 100 100 400 300 title Old"), Side::left, 1);
+    ASSERT_TRUE(eventuallySaved([&](const SavedRegistrations& saved) {
+        return saved.slots.size() == 1 && windowNumbers(saved.slots[0]) == std::vector{gone.window};
+    })) << readFile(defaultsFile());
+    first.reset();
+    ASSERT_TRUE(eventuallyLogged("REGISTRATIONS: 1 recently gone kept for 120s"));
+    TestClientProcess second;
+    const Element reused = open(second, "New 100 100 400 300 title New");
+    if (reused.window != gone.window) GTEST_SKIP() << "the server gave the new client another window number";
+    registerActive(reused, Side::left, 1);
+    ASSERT_TRUE(eventuallySaved([&](const SavedRegistrations& saved) {
+        return saved.slots.size() == 1 && windowNumbers(saved.slots[0]) == std::vector{gone.window, gone.window};
+    })) << readFile(defaultsFile());
+    ASSERT_NO_FATAL_FAILURE(stop(ostrel));
+
+    const std::size_t before = messages().size();
+    ostrel = launch();
+    const std::string restored =
+        "pid=" + std::to_string(second.pid()) + " CG#" + std::to_string(reused.window) + " restored";
+    const auto lines = [&] { return startingWith(withoutFirst(messages(), before), "RESTORE: "); };
+    EXPECT_TRUE(eventually([&] {
+        return std::ranges::any_of(lines(), [&](const std::string& line) { return line.ends_with(restored); });
+    })) << testing::PrintToString(lines());
+    for (const std::string& line : lines()) EXPECT_EQ(line.find("duplicate record"), std::string::npos) << line;
+    EXPECT_TRUE(eventuallyLogged("RESTORE: 1 restored, 0 kept for later, 1 dropped"));
+}
+
+// A window kept for later (full screen at the start) that closes while its program runs is
+// offered at once, not at some later save.
+TEST_F(OstrelRestoreE2ETest, AWindowKeptForLaterThatClosesWhileItsProgramRunsIsOfferedAtOnce) {
+    Child ostrel;
+    const LeftAndRight registered = registeredAlphaAndBeta(ostrel);
+    ASSERT_TRUE(registered.saved);
+    const Element alpha = registered.left;
+    const Element beta = registered.right;
+    ASSERT_EQ(std::system(("wmctrl -i -r " + std::to_string(beta.window) + " -b add,fullscreen").c_str()), 0);
+    ASSERT_TRUE(eventually([&] { return ax_->boolean(beta, "AXFullScreen") == true; }));
+
+    const std::vector<std::string> restarted = relaunch(ostrel);
+    ASSERT_NE(std::ranges::find(restarted, restoreLine(2, 1, beta, "kept for later — not restorable now")),
+              restarted.end())
+        << testing::PrintToString(restarted);
+    // Past the save that follows the launch's snapshot a second later.
+    const auto offered = [&] { return !startingWith(messages(), "RESTORE CANDIDATES: ").empty(); };
+    ASSERT_FALSE(pivora::eventually(offered, std::chrono::milliseconds(2500))) << readFile(logFile());
+
+    command("close Beta");
+    EXPECT_TRUE(pivora::eventually(offered, std::chrono::seconds(5))) << readFile(logFile());
+    EXPECT_TRUE(eventuallySaved([&](const SavedRegistrations& document) {
+        return document.slots.size() == 1 && windowNumbers(document.slots[0]) == std::vector{alpha.window};
     })) << readFile(defaultsFile());
     EXPECT_TRUE(alive(ostrel));
 }

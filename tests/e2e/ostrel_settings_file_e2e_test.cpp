@@ -1,11 +1,18 @@
-// The defaults file with the real program: edited by hand while it runs, and linked from a
-// dotfiles folder with a typo in it.
+// The defaults file with the real program: edited by hand while it runs, an older copy put in
+// its place, linked from a dotfiles folder with a typo in it, written at a quit that follows a
+// change at once, and on a disk that is full for a while.
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -17,6 +24,12 @@ namespace pivora {
 namespace {
 
 using SettingsFileE2ETest = OstrelE2ETest;
+
+std::size_t savedWindowCount(const SavedRegistrations& saved) {
+    std::size_t count = 0;
+    for (const SavedSlot& slot : saved.slots) count += slot.windows.size();
+    return count;
+}
 
 // A hand edit used to be undone by the next save, which wrote the file from memory.
 TEST_F(SettingsFileE2ETest, AHandEditWhileRunningSurvivesTheNextSave) {
@@ -74,6 +87,79 @@ TEST_F(SettingsFileE2ETest, ALinkedFileWithATypoStaysALinkAndItsTextIsKept) {
     })) << readFile(dotfiles / "ostrel.json");
     EXPECT_TRUE(std::filesystem::is_symlink(defaultsFile()));
     EXPECT_TRUE(alive(ostrel));
+}
+
+// An editor reloading an old buffer, or a dotfiles checkout: the registrations in memory
+// used to be compared with themselves, so the file kept the old copy and the next start
+// restored one window fewer.
+TEST_F(SettingsFileE2ETest, AnOlderCopyRenamedOverTheFileWhileRunningIsWrittenOver) {
+    Child ostrel = launch();
+    openAndRegister("Alpha 100 100 400 300 title Alpha", Side::left, 1);
+    ASSERT_TRUE(eventuallySaved([](const SavedRegistrations& saved) { return savedWindowCount(saved) == 1; }));
+    const std::string older = readFile(defaultsFile());
+    openAndRegister("Beta 100 100 400 300 title Beta", Side::left, 2);
+    ASSERT_TRUE(eventuallySaved([](const SavedRegistrations& saved) { return savedWindowCount(saved) == 2; }));
+
+    const Path copy = defaultsFile().string() + ".old";
+    std::ofstream(copy) << older;
+    std::filesystem::rename(copy, defaultsFile());
+    // The quit's save has nothing new to save, but finds the file older than what it saves.
+    ASSERT_NO_FATAL_FAILURE(stop(ostrel));
+    EXPECT_TRUE(eventuallySaved([](const SavedRegistrations& saved) { return savedWindowCount(saved) == 2; }))
+        << readFile(defaultsFile());
+
+    launch();
+    EXPECT_TRUE(eventuallyLogged("RESTORE: 2 restored, 0 kept for later, 0 dropped")) << readFile(logFile());
+}
+
+// The save waits a second after a change; a quit within it used to drop that save.
+TEST_F(SettingsFileE2ETest, ARegistrationRightBeforeAQuitIsSaved) {
+    Child ostrel = launch();
+    const Element window = openAndRegister("Last 100 100 400 300 title Last", Side::left, 1);
+    ASSERT_NO_FATAL_FAILURE(stop(ostrel));
+    EXPECT_TRUE(eventuallySaved([&](const SavedRegistrations& saved) {
+        return saved.slots.size() == 1 && windowNumbers(saved.slots[0]) == std::vector<std::uint32_t>{window.window};
+    })) << readFile(defaultsFile());
+}
+
+// A full disk used to keep the registrations unsaved until the next change or the quit: a
+// kill in between lost them. A small tmpfs holds the settings folder (needs the right to
+// mount).
+TEST_F(SettingsFileE2ETest, ASaveThatFailedOnAFullDiskIsWrittenOnceTheDiskHasRoom) {
+    const Path folder = defaultsFile().parent_path();
+    const std::string settings = readFile(defaultsFile());
+    if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=256k,mode=0700") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here";
+    struct Unmount {
+        Path folder;
+        ~Unmount() { ::umount2(folder.c_str(), MNT_DETACH); }
+    } unmount{folder};
+    std::ofstream(defaultsFile()) << settings;
+    Child ostrel = launch();
+    ASSERT_TRUE(eventuallyLogged("EVENT TAP: STARTED"));
+    // Fills what is left: any write of the file fails from here on.
+    const Path filler = folder / "filler";
+    {
+        std::ofstream fill(filler, std::ios::binary);
+        const std::vector<char> block(4096, 'x');
+        while (fill.write(block.data(), static_cast<std::streamsize>(block.size())) && fill.flush()) {
+        }
+    }
+    const Element window = openAndRegister("Full 100 100 400 300 title Full", Side::left, 1);
+    ASSERT_TRUE(eventuallyLogged("SAVE: registrations could not be written")) << readFile(logFile());
+
+    std::filesystem::remove(filler);
+    // Nothing else happens: no change, no quit.
+    EXPECT_TRUE(eventuallySaved([&](const SavedRegistrations& saved) {
+        return saved.slots.size() == 1 && windowNumbers(saved.slots[0]) == std::vector<std::uint32_t>{window.window};
+    })) << readFile(defaultsFile());
+    EXPECT_TRUE(eventuallyLogged("SAVE: registrations written again"));
+    const std::vector<std::string> lines = messages();
+    EXPECT_EQ(std::ranges::count_if(
+                  lines,
+                  [](const std::string& line) { return line.starts_with("SAVE: registrations could not be written"); }),
+              1);
+    ASSERT_NO_FATAL_FAILURE(stop(ostrel));
 }
 
 }  // namespace

@@ -19,18 +19,10 @@
 
 #include "openbox_process.h"
 #include "ostrel_fixture.h"
-#include "support/bare_x_server.h"
-#include "support/scoped_environment.h"
+#include "own_x_server.h"
 
 namespace pivora {
 namespace {
-
-// An X server without a window manager, named by DISPLAY for the whole test: made before the
-// fixture connects and starts its test client.
-struct OwnXServer {
-    BareXServer server;
-    ScopedEnvironment display{"DISPLAY", server.display()};
-};
 
 class OstrelWindowManagerE2ETest : private OwnXServer, public OstrelE2ETest {
 protected:

@@ -8,7 +8,7 @@
 #include <ctime>
 #include <fstream>
 
-#include "desktop/x11/proc_stat.h"
+#include "desktop/linux/proc_stat.h"
 #include "desktop/x11/x11_atoms.h"
 #include "platform/front_window.h"
 #include "support/spawned_program.h"

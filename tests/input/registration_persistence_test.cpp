@@ -328,8 +328,9 @@ TEST_F(RegistrationPersistenceTest, ALaunchOnADesktopWithoutWindowsOffersTheClos
 
 // The defaults keep a value whose write failed for the rest of the run, so comparing with
 // them cannot tell whether the document still has to be written. Writes fail while a folder
-// takes the defaults file's place.
-TEST_F(RegistrationPersistenceTest, ADocumentWhoseWriteFailedIsWrittenAtTheNextSaveOrAtTheEnd) {
+// takes the defaults file's place; once it is gone the document is written at the next try,
+// the next save or the end, whichever comes first.
+TEST_F(RegistrationPersistenceTest, ADocumentWhoseWriteFailedIsWrittenByItselfAtTheNextSaveOrAtTheEnd) {
     const std::filesystem::path file = folder / "defaults.json";
     // The saved window numbers in the file itself, over all slots.
     const auto storedNumbers = [&file] {
@@ -343,8 +344,9 @@ TEST_F(RegistrationPersistenceTest, ADocumentWhoseWriteFailedIsWrittenAtTheNextS
             for (const SavedWindow& window : slot.windows) numbers.push_back(window.windowID);
         return numbers;
     };
-    for (const bool atTheEnd : {false, true}) {
-        SCOPED_TRACE(atTheEnd ? "at the end" : "at the next save");
+    enum class Written { byItself, atTheNextSave, atTheEnd };
+    for (const Written written : {Written::byItself, Written::atTheNextSave, Written::atTheEnd}) {
+        SCOPED_TRACE(static_cast<int>(written));
         auto session = launch();
         const std::uint32_t first = openWindow({0, 0, 500, 400});
         registerInto(*session, first, session->rig.left);
@@ -358,19 +360,23 @@ TEST_F(RegistrationPersistenceTest, ADocumentWhoseWriteFailedIsWrittenAtTheNextS
         advance(*session, 1);
         session->persistence->scheduleSave();  // fails again, without a second line
         advance(*session, 1);
+        // Tried again by itself meanwhile, and failed again without a line.
+        advance(*session, RegistrationPersistence::writeRetrySeconds);
         std::filesystem::remove(file);
 
         const std::filesystem::path logFile = session->logFile;
-        if (atTheEnd) {
+        if (written == Written::atTheEnd) {
             session.reset();
-        } else {
+        } else if (written == Written::atTheNextSave) {
             session->persistence->scheduleSave();  // nothing changed since the failed write
             advance(*session, 1);
+        } else {
+            advance(*session, RegistrationPersistence::writeRetrySeconds);
         }
         EXPECT_EQ(storedNumbers(), (std::vector<std::uint32_t>{first, second}));
         const std::vector<std::string> lines = session ? session->messages() : messagesInFile(logFile);
-        EXPECT_EQ(countStarting(lines, "SAVE: registrations could not be written — written again at the next save"),
-                  1u);
+        EXPECT_EQ(
+            countStarting(lines, "SAVE: registrations could not be written — tried again every 5s until it works"), 1u);
         EXPECT_EQ(countStarting(lines, "SAVE: registrations written again"), 1u);
         session.reset();
         desktop.close(first);
@@ -395,6 +401,27 @@ TEST_F(RegistrationPersistenceTest, SavedRegistrationsThatAreNotATextAreSetAside
     const nlohmann::json stored = nlohmann::json::parse(std::ifstream(folder / "defaults.json"));
     EXPECT_EQ(stored.value("registrations.unreadable", nlohmann::json()), edited);
     EXPECT_EQ(savedNumbers(), (std::vector<std::vector<std::uint32_t>>{{window}}));
+}
+
+// A window kept for later (full screen at the launch) that closes while its program runs is a
+// restore candidate at once, without waiting for another save.
+TEST_F(RegistrationPersistenceTest, AWindowKeptForLaterThatClosesIsOfferedAtOnce) {
+    const std::uint32_t window = registeredInARunOfItsOwn();
+    desktop.setFullScreen(window, true);
+    auto second = launch();
+    const std::vector<std::string> lines = second->messages();
+    EXPECT_NE(std::ranges::find(lines, "RESTORE: slot 1 [1] pid=100 CG#" + std::to_string(window) +
+                                           " kept for later — not restorable now"),
+              lines.end());
+    ASSERT_FALSE(defaults().contains("restoreCandidates"));
+
+    desktop.close(window);
+    settle(*second);
+    EXPECT_EQ(savedNumbers(), (std::vector<std::vector<std::uint32_t>>{}));
+    const std::optional<std::string> text = defaults().getString("restoreCandidates");
+    const std::optional<RestoreCandidates> candidates = text ? decodeRestoreCandidates(*text) : std::nullopt;
+    ASSERT_TRUE(candidates) << "not offered when it closed";
+    EXPECT_EQ(candidates->count(), 1u);
 }
 
 // The launch keeps a window whose process runs but is not listed as an application (none of

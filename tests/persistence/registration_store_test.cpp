@@ -50,6 +50,11 @@ SavedSlot savedSlot(std::vector<SavedWindow> windows, int current = 0, std::stri
     return {std::move(display), SlotID{slot}, current, std::move(windows)};
 }
 SavedRegistrations doc(std::vector<SavedSlot> slots) { return {1, std::move(slots)}; }
+std::vector<std::uint32_t> windowNumbersOf(const SavedSlot& slot) {
+    std::vector<std::uint32_t> numbers;
+    for (const SavedWindow& window : slot.windows) numbers.push_back(window.windowID);
+    return numbers;
+}
 
 class RegistrationStoreTest : public ::testing::Test {
 protected:
@@ -525,6 +530,24 @@ TEST_F(RegistrationStoreRestoreTest, PlannedWindowsTheEngineDidNotTakeStaySaved)
     EXPECT_EQ(store().unrestoredCounts(), (std::vector<RegistrationStore::UnrestoredCount>{{"D1", 0, 1}}));
     EXPECT_EQ(save({}), RegistrationStore::Warnings{});
     EXPECT_EQ(stored(), doc({savedSlot({saved(window)})})) << "a window the engine did not take was lost";
+}
+
+TEST_F(RegistrationStoreRestoreTest, AWindowRestoredThatClosesBeforeTheFirstSaveIsKeptAsRecentlyGone) {
+    const std::uint32_t first = open({0, 0, 800, 600});
+    const std::uint32_t second = open({0, 0, 800, 600});
+    const std::uint32_t goneAtLaunch = 9999;  // no such window: offered, not kept
+    storeDocument(doc({savedSlot({saved(first), saved(second), saved(goneAtLaunch)})}));
+    relaunch().restore(launchEnv(), false, [&](const RestorePlan&) {
+        return std::vector<std::pair<Uuid, SavedWindow>>{{idOf(first), saved(first)}, {idOf(second), saved(second)}};
+    });
+    desktop.close(second);
+    ASSERT_TRUE(save(live({first})));
+    const std::optional<SavedRegistrations> document = stored();
+    ASSERT_TRUE(document);
+    ASSERT_EQ(document->slots.size(), 1u);
+    ASSERT_EQ(windowNumbersOf(document->slots[0]), (std::vector<std::uint32_t>{first, second}));
+    EXPECT_FALSE(document->slots[0].windows[0].goneAt);
+    EXPECT_TRUE(document->slots[0].windows[1].goneAt) << "not marked recently gone";
 }
 
 TEST_F(RegistrationStoreRestoreTest, SessionOnlyReadsNothingAndStartsEmpty) {

@@ -226,6 +226,30 @@ TEST_F(RestoreCandidateStoreTest, OfferThatChangesNothingWritesAndLogsNothing) {
     EXPECT_EQ(withoutFirst(logs.messages(), seen), std::vector<std::string>{});
 }
 
+// An older copy of the file put in place while the program runs brings its candidates back
+// into the defaults; the store's own are written back over them.
+TEST_F(RestoreCandidateStoreTest, CandidatesReplacedByAnOlderCopyAreWrittenBack) {
+    store.offer({draft(0)}, now());
+    const std::optional<std::string> older = storedText();
+    store.offer({draft(1)}, now());
+    const std::optional<std::string> current = storedText();
+    ASSERT_NE(older, current);
+
+    for (const bool atTheNextOffer : {false, true}) {
+        SCOPED_TRACE(atTheNextOffer ? "at the next offer" : "after a save of the registrations");
+        put(*older);
+        if (atTheNextOffer) {
+            store.offer({}, now());
+        } else {
+            store.keepOwnCopy();
+        }
+        EXPECT_EQ(storedText(), current);
+    }
+    EXPECT_EQ(std::ranges::count(lines(), std::string("RESTORE CANDIDATES: the settings file holds an older copy of "
+                                                      "them — written back")),
+              2);
+}
+
 TEST_F(RestoreCandidateStoreTest, OfferThatCannotBeStoredSaysNothingKept) {
     SkeletonDraft unwritable = draft(0);
     unwritable.items[1].record.bundleID = "org.example.\xff";

@@ -469,6 +469,24 @@ TEST(PlanTest, DuplicateRecordsAreDroppedOnActiveDisplaysOnly) {
     EXPECT_TRUE(plan.skeleton.empty());
 }
 
+TEST(PlanTest, ARecordOfAGoneProcessLeavesItsNumberToTheLiveWindowNowUnderIt) {
+    // Notes ended; its window number went to a window of Mail. Whichever record comes first,
+    // Mail's is restored and Notes' is offered; two gone copies still count as one.
+    const Scene scene = launched({mail}).window(mail, 11);
+    for (const bool goneFirst : {true, false}) {
+        SCOPED_TRACE(goneFirst ? "gone record first" : "live record first");
+        std::vector<SavedWindow> windows{record(notes, 11), record(mail, 11), record(notes, 11)};
+        if (!goneFirst) std::swap(windows[0], windows[1]);
+        const RestorePlan plan = RegistrationMatcher::plan({1, {slot(shown, 0, 0, windows)}}, scene.env());
+        EXPECT_EQ(plan.restoredCount, 1);
+        ASSERT_EQ(plan.restore.size(), 1u);
+        EXPECT_EQ(plan.restore[0].windows, (std::vector<RestorePlan::Window>{{record(mail, 11), element(mail, 11)}}));
+        EXPECT_EQ(plan.gone, (std::vector<SavedSlot>{slot(shown, 0, 0, {record(notes, 11)})}));
+        EXPECT_EQ(plan.lines.back(), "RESTORE: 1 restored, 0 kept for later, 2 dropped");
+        EXPECT_EQ(plan.lines[2], "RESTORE: slot 1 [3] pid=600 CG#11 dropped — duplicate record");
+    }
+}
+
 TEST(PlanTest, AnAccessibilityWindowIsRestoredForOneRecordOnly) {
     // An application whose accessibility layer tells none of its windows apart.
     Scene scene = launched({mail}).window(mail, 11).window(mail, 12, frameB);

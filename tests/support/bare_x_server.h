@@ -17,6 +17,8 @@ public:
 
     // ":N", or empty when the server did not start.
     const std::string& display() const { return display_; }
+    // 0 when the server did not start.
+    pid_t pid() const { return pid_; }
 
 private:
     pid_t pid_ = 0;

@@ -1,6 +1,6 @@
 // User defaults in memory for tests: typed as the defaults file is, safe from several
-// threads, recording the key of every write (a rename's new key) and able to run a hook
-// before each read.
+// threads, recording the key of every write (a rename's new key; a value already held is no write) and able to run a
+// hook before each read.
 #pragma once
 
 #include <cstdint>
@@ -91,8 +91,10 @@ private:
         if (!value || !((*value).*is)()) return std::nullopt;
         return value->get<T>();
     }
+    // As the file does, a value already held is not written again.
     bool set(std::string_view key, Json value) {
         const std::lock_guard lock(mutex_);
+        if (const auto found = values_.find(key); found != values_.end() && found->second == value) return true;
         writes_.emplace_back(key);
         values_.insert_or_assign(std::string(key), std::move(value));
         return true;

@@ -195,7 +195,7 @@ JsonFileDefaults::Reread JsonFileDefaults::readAgainIfChanged() {
     struct stat info {};
     // A file removed by hand is written anew from what is in use; something else in its
     // place (a folder) is no edit, and the write tells what is wrong.
-    if (::stat(file_.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return Reread::unchanged;
+    if (::stat(file_.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return Reread::missing;
     if (seen_ == stampOf(info)) return Reread::unchanged;
     ReadResult read = readFile(file_);
     // A file that cannot even be opened is judged once, not again at every change.
@@ -330,8 +330,12 @@ bool JsonFileDefaults::rename(std::string_view key, std::string_view newKey) {
     });
 }
 
+// Compared with the values just read again: a value the file already holds is not written,
+// one that an older copy of the file lacks is.
 bool JsonFileDefaults::set(std::string_view key, Json value) {
     return change([&](Json& values) {
+        const auto found = values.find(std::string(key));
+        if (found != values.end() && *found == value) return false;
         values[std::string(key)] = std::move(value);
         return true;
     });
@@ -350,10 +354,11 @@ bool JsonFileDefaults::change(const std::function<bool(Json&)>& edit) {
         // A hand edit since the last read or write is taken first, so that it is not undone.
         const Reread reread = readAgainIfChanged();
         if (reread == Reread::taken) notify = changedElsewhere_;
-        // A file set aside leaves none: the values in use are written even when `edit`
-        // changes nothing.
+        // A file set aside or removed leaves none, and one whose last write failed holds
+        // older values: the values in use are written even when `edit` changes nothing.
         const bool edited = edit(values_);
-        stored = edited || reread == Reread::setAside ? store() : writable_;
+        const bool behind = failing_ || reread == Reread::setAside || reread == Reread::missing;
+        stored = edited || behind ? store() : writable_;
     }
     if (notify) notify();
     return stored;

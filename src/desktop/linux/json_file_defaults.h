@@ -75,9 +75,9 @@ private:
     using Json = nlohmann::json;
 
     void load();
-    enum class Reread { unchanged, taken, setAside };
+    enum class Reread { unchanged, taken, setAside, missing };
     // Takes the file when it changed since it was last read or written, or sets it aside
-    // when it cannot be read. Caller holds `mutex_`.
+    // when it cannot be read; `missing` when no plain file is there. Caller holds `mutex_`.
     Reread readAgainIfChanged();
     // Sets the unreadable file aside (or turns writing off) with its log line; `outcome`
     // ends the line. Caller holds `mutex_` or is the constructor.

@@ -1,9 +1,9 @@
 // The X11 desktop: one connection, its event thread, and the parts built on them.
 #include "desktop/x11/x11_desktop.h"
 
+#include "desktop/linux/boot_time.h"
 #include "desktop/linux/steady_clock.h"
 #include "desktop/linux/timer_thread.h"
-#include "desktop/x11/boot_time.h"
 #include "desktop/x11/messaging_timeouts.h"
 #include "desktop/x11/x11_accessibility.h"
 #include "desktop/x11/x11_clients.h"

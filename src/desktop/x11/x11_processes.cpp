@@ -9,7 +9,7 @@
 #include <climits>
 #include <tuple>
 
-#include "desktop/x11/proc_stat.h"
+#include "desktop/linux/proc_stat.h"
 #include "desktop/x11/text_encoding.h"
 #include "desktop/x11/wm_icon.h"
 

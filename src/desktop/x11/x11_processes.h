@@ -7,9 +7,9 @@
 #include <utility>
 
 #include "desktop/clock.h"
+#include "desktop/linux/boot_time.h"
 #include "desktop/linux/start_time_cache.h"
 #include "desktop/processes.h"
-#include "desktop/x11/boot_time.h"
 #include "desktop/x11/messaging_timeouts.h"
 #include "desktop/x11/x11_clients.h"
 #include "desktop/x11/x11_window_actions.h"

@@ -319,6 +319,27 @@ TEST_F(JsonFileDefaultsTest, AHandEditWhileRunningIsReadAgainBeforeTheNextChange
     EXPECT_EQ(notified, 2);
 }
 
+// A setter compares with what the file holds, not with the values in memory: an older copy
+// put in place is written over, and a value the file holds already is not written again.
+TEST_F(JsonFileDefaultsTest, AValueIsComparedWithWhatTheFileHoldsNow) {
+    JsonFileDefaults d = open();
+    EXPECT_TRUE(d.setString("registrations", "[1]"));
+    const std::string older = readFile(config.defaultsFile());
+    EXPECT_TRUE(d.setString("registrations", "[1,2]"));
+    const auto written = std::filesystem::last_write_time(config.defaultsFile());
+
+    EXPECT_TRUE(d.setString("registrations", "[1,2]"));
+    EXPECT_EQ(std::filesystem::last_write_time(config.defaultsFile()), written) << "an unchanged value was written";
+
+    config.writeDefaults(older);
+    EXPECT_TRUE(d.setString("registrations", "[1,2]"));
+    EXPECT_EQ(stored()["registrations"], "[1,2]");
+    // A file removed is written anew, whatever the value.
+    std::filesystem::remove(config.defaultsFile());
+    EXPECT_TRUE(d.setString("registrations", "[1,2]"));
+    EXPECT_EQ(stored()["registrations"], "[1,2]");
+}
+
 TEST_F(JsonFileDefaultsTest, AFileDamagedWhileRunningIsSetAsideAndTheValuesInUseAreKept) {
     JsonFileDefaults d = open();
     EXPECT_TRUE(d.setString("mouseMode", "option"));

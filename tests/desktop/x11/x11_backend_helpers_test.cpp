@@ -1,5 +1,5 @@
-// The X11 backend away from a desktop: its helpers (EDID, /proc/PID/stat, text encodings,
-// the boot time cache) and refusing to connect where no desktop runs.
+// The X11 backend away from a desktop: its helpers (EDID, text encodings) and refusing to
+// connect where no desktop runs.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -7,13 +7,10 @@
 
 #include <array>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <vector>
 
-#include "desktop/x11/boot_time.h"
 #include "desktop/x11/edid.h"
-#include "desktop/x11/proc_stat.h"
 #include "desktop/x11/text_encoding.h"
 #include "desktop/x11/x11_desktop.h"
 #include "support/bare_x_server.h"
@@ -101,44 +98,6 @@ TEST(Edid, EdgeCases) {
     }
 }
 
-TEST(ProcStat, StartTicksAreField22CountedAfterTheLastParenthesis) {
-    struct Case {
-        const char* name;
-        std::string line;
-        std::optional<std::uint64_t> ticks;
-    };
-    const std::string tail = " S 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 987654 19 20\n";
-    const Case cases[] = {
-        {"plain name", "42 (bash)" + tail, 987654},
-        {"name with blanks and parentheses", "42 (a) b (c) d)" + tail, 987654},
-        {"name that looks like fields", "42 (1 2 3 4 5)" + tail, 987654},
-        {"no parenthesis", "42 bash S 1 2", std::nullopt},
-        {"too few fields", "42 (bash) S 1 2 3", std::nullopt},
-        {"not a number", "42 (bash) S 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 x9 19", std::nullopt},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(parseStartTicks(c.line), c.ticks);
-    }
-}
-
-TEST(ProcStat, AZombieOrAProcessBeingReapedHasExited) {
-    const std::string tail = " 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 987654 19 20\n";
-    const struct {
-        const char* name;
-        std::string line;
-        bool exited;
-    } cases[] = {
-        {"sleeping", "42 (sleep)  S" + tail, false}, {"running", "42 (a) Z (b) R" + tail, false},
-        {"zombie", "42 (sleep) Z" + tail, true},     {"being reaped", "42 (sleep) X" + tail, true},
-        {"no state", "42 (sleep)", false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(statSaysExited(c.line), c.exited);
-    }
-}
-
 TEST(TextEncoding, Latin1BecomesUtf8AndBadUtf8IsRepaired) {
     EXPECT_EQ(latin1ToUtf8("Caf\xE9 \xFF"), "Caf\xC3\xA9 \xC3\xBF");
     struct Case {
@@ -165,54 +124,6 @@ TEST(TextEncoding, Latin1BecomesUtf8AndBadUtf8IsRepaired) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(sanitizeUtf8(c.bytes), c.repaired);
     }
-}
-
-class BootTimeTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        std::ifstream in("/proc/sys/kernel/random/boot_id");
-        ASSERT_TRUE(in >> bootId_);
-    }
-
-    void writeCache(const std::string& text) { writeFile(folder_ / "boot-time", text); }
-    std::string readCache() { return readFile(folder_ / "boot-time"); }
-
-    const TempFolder temp_;
-    const std::filesystem::path folder_ = temp_.path();
-    std::string bootId_;
-};
-
-TEST_F(BootTimeTest, TheFirstValueOfABootIsWrittenAndReusedExactly) {
-    const auto first = BootTime(folder_).seconds();
-    ASSERT_TRUE(first);
-    EXPECT_EQ(readCache().rfind(bootId_ + " ", 0), 0u);
-    EXPECT_EQ(BootTime(folder_).seconds(), first);
-}
-
-TEST_F(BootTimeTest, ACacheOfThisBootWinsOverTheClock) {
-    writeCache(bootId_ + " 12345.5\n");
-    EXPECT_EQ(BootTime(folder_).seconds(), 12345.5);
-}
-
-TEST_F(BootTimeTest, AStaleOrBrokenCacheIsReplaced) {
-    const std::string stale[] = {"00000000-0000-0000-0000-000000000000 12345.5\n", bootId_ + " twelve\n",
-                                 bootId_ + " nan\n", bootId_ + "\n", ""};
-    for (const std::string& text : stale) {
-        SCOPED_TRACE(text);
-        writeCache(text);
-        const auto seconds = BootTime(folder_).seconds();
-        ASSERT_TRUE(seconds);
-        EXPECT_NE(*seconds, 12345.5);
-        EXPECT_EQ(readCache().rfind(bootId_ + " ", 0), 0u);
-        EXPECT_EQ(BootTime(folder_).seconds(), seconds);
-    }
-}
-
-TEST_F(BootTimeTest, AMissingStateFolderIsCreated) {
-    const auto nested = folder_ / "state" / "ostrel";
-    const auto seconds = BootTime(nested).seconds();
-    ASSERT_TRUE(seconds);
-    EXPECT_TRUE(std::filesystem::exists(nested / "boot-time"));
 }
 
 TEST(ConnectX11Desktop, FailsWithAReasonWithoutADisplay) {

@@ -1,5 +1,5 @@
 // The boot time cache: one file per state folder, replaced atomically.
-#include "desktop/x11/boot_time.h"
+#include "desktop/linux/boot_time.h"
 
 #include <fcntl.h>
 #include <time.h>

@@ -1,5 +1,5 @@
 // Parsing /proc/PID/stat (proc(5)).
-#include "desktop/x11/proc_stat.h"
+#include "desktop/linux/proc_stat.h"
 
 #include <charconv>
 
