@@ -171,14 +171,14 @@ struct TestClient::State {
             return error(
                 "usage: open NAME x y w h [dialog|utility|dock] [skip-taskbar] [transient-for NAME] [min WxH] [base "
                 "WxH] "
-                "[inc WxH] [aspect W:H] [maximised] "
+                "[inc WxH] [aspect W:H] [maximised] [max WxH] "
                 "[net-wm-pid N] [class CLASS] [title ...]");
         }
         if (windows.count(name)) return error("window " + name + " exists");
         const char* type = "_NET_WM_WINDOW_TYPE_NORMAL";
         bool skipTaskbar = false;
         std::optional<xcb_window_t> transientFor;
-        std::optional<std::pair<std::uint32_t, std::uint32_t>> minimum, base, increment, aspect;
+        std::optional<std::pair<std::uint32_t, std::uint32_t>> minimum, base, increment, aspect, maximum;
         bool maximised = false;
         std::optional<std::uint32_t> netWmPid = std::uint32_t(::getpid());
         std::string title = name;
@@ -209,6 +209,8 @@ struct TestClient::State {
                 pair = {{w, h}};
             } else if (option == "maximised") {
                 maximised = true;
+            } else if (option == "max") {
+                if (!(in >> option) || !parseMaximum(option, maximum)) return error("usage: max WxH");
             } else if (option == "net-wm-pid") {
                 std::uint32_t pid = 0;
                 if (!(in >> pid)) return error("usage: net-wm-pid N");
@@ -233,8 +235,8 @@ struct TestClient::State {
 
         // WM_NORMAL_HINTS (ICCCM 4.1.2.3): user-given position and size, so the window
         // manager places the frame where asked; the constraints given.
-        constexpr std::uint32_t usPosition = 1, usSize = 2, pMinSize = 16, pResizeInc = 64, pAspect = 128,
-                                pBaseSize = 256;
+        constexpr std::uint32_t usPosition = 1, usSize = 2, pMinSize = 16, pMaxSize = 32, pResizeInc = 64,
+                                pAspect = 128, pBaseSize = 256;
         std::uint32_t hints[18] = {};
         hints[0] = usPosition | usSize;
         hints[1] = std::uint32_t(x);
@@ -248,6 +250,7 @@ struct TestClient::State {
             hints[item + 1] = pair->second;
         };
         put(minimum, pMinSize, 5);
+        put(maximum, pMaxSize, 7);
         put(increment, pResizeInc, 9);
         put(base, pBaseSize, 15);
         // A fixed ratio: the least and the greatest are the same.
@@ -284,6 +287,22 @@ struct TestClient::State {
         setTitle(window, title);
         windows[name] = window;
         return mapManaged(name, window);
+    }
+
+    // "WxH" into a maximum size, as WM_NORMAL_HINTS carries it.
+    static bool parseMaximum(const std::string& text, std::optional<std::pair<std::uint32_t, std::uint32_t>>& maximum) {
+        unsigned w = 0, h = 0;
+        if (std::sscanf(text.c_str(), "%ux%u", &w, &h) != 2 || w == 0 || h == 0) return false;
+        maximum = {{w, h}};
+        return true;
+    }
+
+    // EWMH _NET_WM_STATE add or remove of full screen, from an application (a video
+    // player's own full-screen key).
+    void setFullScreen(xcb_window_t window, bool on) {
+        constexpr std::uint32_t stateRemove = 0, stateAdd = 1, sourceApplication = 1;
+        sendToRoot(window, atom("_NET_WM_STATE"),
+                   {on ? stateAdd : stateRemove, atom("_NET_WM_STATE_FULLSCREEN"), 0, sourceApplication});
     }
 
     // Maps the window and answers once the window manager manages it.
@@ -422,6 +441,8 @@ struct TestClient::State {
             sendToRoot(*window, atom("_NET_WM_STATE"),
                        {stateAdd, atom("_NET_WM_STATE_MAXIMIZED_VERT"), atom("_NET_WM_STATE_MAXIMIZED_HORZ"),
                         sourceApplication});
+        } else if (command == "fullscreen" || command == "unfullscreen") {
+            setFullScreen(*window, command == "fullscreen");
         } else if (command == "minimise") {
             constexpr std::uint32_t iconicState = 3;
             sendToRoot(*window, atom("WM_CHANGE_STATE"), {iconicState});

@@ -4,17 +4,18 @@
 //
 // Commands (sizes are client sizes, positions the frame's top-left; NAME is the caller's):
 //   open NAME x y w h [dialog|utility|dock] [skip-taskbar] [transient-for NAME] [min WxH]
-//        [base WxH] [inc WxH] [aspect W:H] [maximised] [net-wm-pid N] [class CLASS]
-//        [title TEXT...]
+//        [base WxH] [inc WxH] [aspect W:H] [maximised] [max WxH] [net-wm-pid N]
+//        [class CLASS] [title TEXT...]
 //        answers once the window is mapped and managed (WM_STATE Normal, listed); a dock
 //        reserves the screen's top rows down to its bottom edge (_NET_WM_STRUT_PARTIAL);
-//        min, base, inc and aspect (a fixed ratio) go into WM_NORMAL_HINTS, maximised into
-//        _NET_WM_STATE before the map;
+//        min, base, inc, aspect (a fixed ratio) and max go into WM_NORMAL_HINTS, maximised
+//        into _NET_WM_STATE before the map;
 //        net-wm-pid sets another _NET_WM_PID than our own (0: none); class sets the class
 //        half of WM_CLASS (PivoraTestClient unless given)
 //   title NAME TEXT...          _NET_WM_NAME (UTF-8) and WM_NAME (Latin-1)
 //   legacy-title NAME TEXT...   WM_NAME only (Latin-1), _NET_WM_NAME removed
 //   move NAME x y | resize NAME w h | minimise NAME | maximise NAME | opacity NAME FRACTION
+//   fullscreen NAME | unfullscreen NAME   _NET_WM_STATE add / remove of full screen
 //   icon NAME WxH...            _NET_WM_ICON with icons of those sizes; pixel i of a W-wide
 //                               icon is 0xff000000 | W << 16 | (i & 0xffff)
 //   min NAME WxH                WM_NORMAL_HINTS with only that minimum size

@@ -50,7 +50,8 @@ private:
     bool requestRaise(xcb_window_t window);
     bool onTopOfItsLayer(xcb_window_t window) { return frontOfItsLayer(window) == window; }
     // The front one of the shown clients in front of `window` that hide it, those of its own
-    // layer or a lower one; the window itself when none does. Nothing when it is not in the
+    // layer or a lower one but the focused full-screen client; the window itself when none
+    // does. Nothing when it is not in the
     // stacking list.
     std::optional<xcb_window_t> frontOfItsLayer(xcb_window_t window);
 
