@@ -19,6 +19,8 @@ public:
     // _NET_ACTIVE_WINDOW, source 2, a fresh server timestamp; done when _NET_ACTIVE_WINDOW
     // names the window. Also brings a minimised window back.
     bool activate(xcb_window_t window, SteadyTime deadline);
+    // The same request, done once it is sent: for a caller that judges the effect later.
+    bool requestActivation(xcb_window_t window, SteadyTime deadline);
 
     // Raises a client in `frame` without focusing it: _NET_RESTACK_WINDOW, source 2, Above,
     // where the manager lists it in _NET_SUPPORTED; else ICCCM 4.1.5's request to stack it
@@ -43,7 +45,6 @@ public:
 private:
     // Every request that changes the desktop goes out here: the reads after it sync again.
     bool sendToRoot(xcb_window_t window, xcb_atom_t type, const std::array<std::uint32_t, 5>& data);
-    bool requestActivation(xcb_window_t window, SteadyTime deadline);
     // _NET_WM_STATE remove of both maximised states and of full screen, when it has any;
     // done when it has none.
     bool leaveFullStates(xcb_window_t window, SteadyTime deadline);
