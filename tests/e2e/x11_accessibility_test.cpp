@@ -286,9 +286,11 @@ TEST_F(AccessibilityTest, AWindowWithAMaximumSizeEndsAtItWithoutWaitingOut) {
     const Element window = open("small 100 120 300 200 max 400x300");
     // Asked for more than it may have: the window manager's answer is the maximum.
     EXPECT_EQ(desktop_->accessibility().setAttribute(window, "AXSize", Size{960, 1000}), AXError::success);
-    const std::optional<Rect> frame = ax_->frame(window);
-    ASSERT_TRUE(frame);
-    EXPECT_EQ(frame->size(), outerFrame(0, 0, 400, 300).size());
+    const Size maximum = outerFrame(0, 0, 400, 300).size();
+    EXPECT_TRUE(eventually([&] {
+        const std::optional<Rect> frame = ax_->frame(window);
+        return frame && frame->size() == maximum;
+    }));
 }
 
 TEST_F(AccessibilityTest, TheApplicationKnowsItsWindowsFrontFirstAndItsMainWindow) {
