@@ -17,7 +17,9 @@
 // slot's, so each switch re-places a target that cannot fit (`min_size_` counters); a
 // fourth, windows sized in a terminal's cells that the slot holds no whole number of
 // (`cells_`); a fifth, windows maximised before they were registered (`maximised_`); a sixth,
-// windows that draw their own frame with a shadow margin inside them (`own_frame_`).
+// windows that draw their own frame with a shadow margin inside them (`own_frame_`); a seventh,
+// a middle left window whose maximum size leaves the slot's centre uncovered, so the switch
+// after it must find it in front by its own frame (`smaller_`).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -58,8 +60,9 @@ void settle(BenchXClient& observer) {
 
 // The program's slot engine on the desktop, with the scene registered.
 struct Scene {
-    // `leftOptions` go to the test client's open command of each left window.
-    bool build(const std::string& leftOptions, std::string& error) {
+    // `leftOptions` go to the test client's open command of each left window, `middleOptions`
+    // also to the second's.
+    bool build(const std::string& leftOptions, const std::string& middleOptions, std::string& error) {
         desktop = connectX11Desktop({"", folder}, error);
         if (!desktop) return false;
         if (left.pid() == 0 || right.pid() == 0) {
@@ -73,9 +76,9 @@ struct Scene {
             return false;
         }
 
-        for (const char* name : {"one", "two", "three"}) {
-            const auto window =
-                left.window("open " + std::string(name) + " 40 60 400 300" + leftOptions + " title Left " + name);
+        for (const std::string name : {"one", "two", "three"}) {
+            const std::string options = leftOptions + (name == "two" ? middleOptions : "");
+            const auto window = left.window("open " + name + " 40 60 400 300" + options + " title Left " + name);
             if (!window) {
                 error = "the test client opened no window";
                 return false;
@@ -135,7 +138,7 @@ struct Scene {
 };
 
 void measureAgainstBareRaise(benchmark::State& state, bool warned, const std::string& leftOptions,
-                             const std::string& prefix) {
+                             const std::string& prefix, const std::string& middleOptions = "") {
     BenchXClient observer;
     observer.watchFrames();
     if (!observer.ok()) {
@@ -144,7 +147,7 @@ void measureAgainstBareRaise(benchmark::State& state, bool warned, const std::st
     }
     std::string error;
     Scene scene;
-    if (!scene.build(leftOptions, error)) {
+    if (!scene.build(leftOptions, middleOptions, error)) {
         state.SkipWithError(error.c_str());
         return;
     }
@@ -228,6 +231,9 @@ void maximisedSwitchAgainstBareRaise(benchmark::State& state) {
 void ownFrameSwitchAgainstBareRaise(benchmark::State& state) {
     measureAgainstBareRaise(state, true, " shadow 23,23,15,31", "own_frame_");
 }
+void smallerSwitchAgainstBareRaise(benchmark::State& state) {
+    measureAgainstBareRaise(state, true, "", "smaller_", " max 600x400");
+}
 
 BENCHMARK(switchAgainstBareRaise)->Iterations(30)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(unwarnedSwitchAgainstBareRaise)->Iterations(30)->UseManualTime()->Unit(benchmark::kMicrosecond);
@@ -235,6 +241,7 @@ BENCHMARK(tooWideSwitchAgainstBareRaise)->Iterations(30)->UseManualTime()->Unit(
 BENCHMARK(sizeStepsSwitchAgainstBareRaise)->Iterations(30)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(maximisedSwitchAgainstBareRaise)->Iterations(30)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(ownFrameSwitchAgainstBareRaise)->Iterations(30)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(smallerSwitchAgainstBareRaise)->Iterations(30)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace pivora

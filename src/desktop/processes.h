@@ -74,7 +74,8 @@ public:
     virtual std::optional<std::int32_t> frontmostApplication() = 0;
 
     // Activates the process's front window only; its other windows keep their places.
-    // Waits, bounded, until the window is active. Returns a ProcessStatus code.
+    // Like the platform call it stands for, it asks and returns: the window manager makes
+    // the window active soon after. Returns a ProcessStatus code.
     virtual std::int32_t activateFrontWindow(std::int32_t pid) = 0;
 
     virtual std::int32_t ownPid() = 0;

@@ -18,6 +18,7 @@ struct WindowInfo {
     std::optional<Rect> bounds;         // outer frame, global coordinates
     std::optional<double> alpha;        // absent when the window states none
     bool onScreen = true;               // mapped and not minimised
+    bool fullScreen = false;            // covers its display, in front while the user works in it
 };
 
 // Layers other than 0, for the backends' mapping of window types and states.

@@ -155,6 +155,9 @@ void SlotRegistrar::verifyPlacement(const std::shared_ptr<SlotEntry>& entry, con
     // Unregistered or moved meanwhile: its placement is no longer this slot's business.
     const SlotModel::EntryList& list = model_.entries(slotKey);
     if (std::find(list.begin(), list.end(), entry) == list.end()) return;
+    // Hidden by its application meanwhile: no window manager places it, and its warning
+    // waits for the next placement, as in a realignment.
+    if (accessibility_.isHiddenByItsApplication(entry->element)) return;
 
     const std::string head = "PLACEMENT " + entry->label() + ": ";
     const std::optional<Rect> actual = ax_.frame(entry->element);

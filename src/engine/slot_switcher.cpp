@@ -7,6 +7,7 @@
 
 #include "engine/frame_fit.h"
 #include "engine/frame_placement.h"
+#include "engine/slot_stack.h"
 #include "engine/switch_support.h"
 #include "platform/application_name.h"
 #include "platform/front_window.h"
@@ -67,7 +68,8 @@ void SlotSwitcher::cycle(const SlotKey& slotKey, const SlotFrames& frames, std::
     }
     const std::size_t count = list.size();
     // One list serves the visibility test and, as the state before the switch, the guards.
-    const std::vector<CGWin> before = windowServer(desktop_).onScreen();
+    std::vector<CGWin> fullScreen;
+    const std::vector<CGWin> before = slotWindows(desktop_, &fullScreen);
     const std::size_t from =
         visibleIndex(slotKey, frames[slotKey], before)
             .value_or(static_cast<std::size_t>(std::max<std::int64_t>(model_.current(slotKey), 0)));
@@ -83,7 +85,8 @@ void SlotSwitcher::cycle(const SlotKey& slotKey, const SlotFrames& frames, std::
                    list[candidate]->label());
     }
     // None available: the walk is back at the first candidate, which the switch skips.
-    switchTo(slotKey, chosen.value_or(first), frames, before, frontPID, chosen.has_value(), [&notice] { notice(); });
+    switchTo(slotKey, chosen.value_or(first), frames, before, fullScreen, frontPID, chosen.has_value(),
+             [&notice] { notice(); });
 }
 
 void SlotSwitcher::show(const Uuid& id, const SlotFrames& frames, std::optional<std::int32_t> frontPID) {
@@ -96,7 +99,9 @@ void SlotSwitcher::show(const Uuid& id, const SlotFrames& frames, std::optional<
                    "; move it to a visible slot first");
         return;
     }
-    switchTo(position->key, position->index, frames, windowServer(desktop_).onScreen(), frontPID, false, [] {});
+    std::vector<CGWin> fullScreen;
+    const std::vector<CGWin> before = slotWindows(desktop_, &fullScreen);
+    switchTo(position->key, position->index, frames, before, fullScreen, frontPID, false, [] {});
 }
 
 bool SlotSwitcher::isAvailable(const SlotEntry& entry) const {
@@ -105,30 +110,11 @@ bool SlotSwitcher::isAvailable(const SlotEntry& entry) const {
 
 std::optional<std::size_t> SlotSwitcher::visibleIndex(const SlotKey& slotKey, const Rect& frame,
                                                       const std::vector<CGWin>& windows) const {
-    const std::optional<CGWin> visible = frontWindowAt(windows, frame.center());
-    if (!visible) return std::nullopt;
-    const SlotModel::EntryList& list = model_.entries(slotKey);
-    std::vector<std::size_t> candidates;
-    std::vector<Element> elements;
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        if (list[i]->pid != visible->pid) continue;
-        candidates.push_back(i);
-        elements.push_back(list[i]->element);
-    }
-    // The window's number, where the desktop names it, tells windows of one application on
-    // one frame apart; else the frame has to do. The numbers are asked for together.
-    const std::vector<std::optional<std::uint32_t>> numbers = accessibility_.windowNumbers(elements);
-    std::vector<std::size_t> matches;
-    for (std::size_t c = 0; c < candidates.size(); ++c) {
-        const std::size_t i = candidates[c];
-        if (c < numbers.size() && numbers[c]) {
-            if (static_cast<std::int64_t>(*numbers[c]) == visible->number) matches.push_back(i);
-            continue;
-        }
-        const auto windowFrame = ax_.frame(list[i]->element);
-        if (windowFrame && approxEqual(*windowFrame, visible->bounds, frameTolerance)) matches.push_back(i);
-    }
-    if (matches.empty()) return std::nullopt;
+    // The front one of the slot's own windows, by its own frame: a window too small to
+    // cover the slot's centre is shown all the same, and counting goes on from it.
+    const SlotStack stack(accessibility_, ax_, model_.entries(slotKey), frame, windows);
+    if (stack.stacked().empty()) return std::nullopt;
+    const std::vector<std::size_t>& matches = stack.stacked().front().entries;
     if (matches.size() == 1) return matches.front();
     // Windows of one application stacked on the slot: the shown one, if it is among them.
     const std::int64_t shown = model_.current(slotKey);
@@ -139,7 +125,8 @@ std::optional<std::size_t> SlotSwitcher::visibleIndex(const SlotKey& slotKey, co
 }
 
 void SlotSwitcher::switchTo(const SlotKey& slotKey, std::size_t index, const SlotFrames& frames,
-                            const std::vector<CGWin>& before, std::optional<std::int32_t> frontPID, bool knownAvailable,
+                            const std::vector<CGWin>& before, const std::vector<CGWin>& fullScreen,
+                            std::optional<std::int32_t> frontPID, bool knownAvailable,
                             const std::function<void()>& postRaised) {
     const std::int64_t gen = model_.advanceGeneration();
     const SlotModel::EntryList& list = model_.entries(slotKey);
@@ -163,6 +150,12 @@ void SlotSwitcher::switchTo(const SlotKey& slotKey, std::size_t index, const Slo
         log_.write("  strategy=FRONT_WINDOW_ONLY_V1");
         for (const SlotGuard& guard : guards) {
             log_.write("  guard(" + displays_.name(guard.slot) + ") = " + server.describe(guard.win));
+        }
+        // The window manager keeps it in front while the user works in it: the switch
+        // neither waits for nor fights it.
+        if (const std::optional<CGWin> inFront = frontWindowAt(fullScreen, slotFrame.center())) {
+            log_.write("  full screen in front: " + server.describe(inFront) +
+                       " — the slot's windows stack beneath it");
         }
     };
 
@@ -293,7 +286,7 @@ SlotSwitcher::Steps SlotSwitcher::bringToFront(SlotEntry& target, const Rect& sl
     steps.push_back("target AXRaise=" + codeText(accessibility_.performAction(target.element, "AXRaise")));
     announce();
     phases.emplace_back("after target AXRaise");
-    const std::vector<CGWin> windows = windowServer(desktop_).onScreen();
+    const std::vector<CGWin> windows = slotWindows(desktop_);
     for (const std::string& phase : phases) sample(phase, &windows);
 
     const std::optional<bool> frontNow = ax_.boolean(app, "AXFrontmost");
@@ -332,7 +325,7 @@ SlotSwitcher::Steps SlotSwitcher::showKeepingFocus(SlotEntry& target, const Rect
     steps.push_back("target AXRaise (no activation)=" +
                     codeText(accessibility_.performAction(target.element, "AXRaise")));
     announce();
-    const std::vector<CGWin> windows = windowServer(desktop_).onScreen();
+    const std::vector<CGWin> windows = slotWindows(desktop_);
     sample("after target AXRaise (no activation)", &windows);
 
     Processes& processes = desktop_.processes();

@@ -45,7 +45,7 @@ public:
     // switch, else by its verification.
 
     // Shows the next (`forward`) or previous available window of the slot, counting from
-    // the one visible at the slot's centre now. Prunes first; a slot not in `frames` is
+    // the one it shows now, the front one of its windows. Prunes first; a slot not in `frames` is
     // left alone. `raised` is posted to the main thread once: as soon as the target's raise
     // has been sent, or when the switch ends without one.
     void cycle(const SlotKey& slotKey, const SlotFrames& frames, std::optional<std::int32_t> frontPID, bool forward,
@@ -77,11 +77,13 @@ private:
     // until the target's raise has been sent. Runs once; later calls do nothing.
     using Announce = std::function<void()>;
 
-    // `knownAvailable`: the caller has just found the target available.
+    // `before`: the slots' windows before the switch, `fullScreen` the full-screen windows
+    // left out of them; `knownAvailable`: the caller has just found the target available.
     void switchTo(const SlotKey& slotKey, std::size_t index, const SlotFrames& frames, const std::vector<CGWin>& before,
-                  std::optional<std::int32_t> frontPID, bool knownAvailable, const std::function<void()>& postRaised);
+                  const std::vector<CGWin>& fullScreen, std::optional<std::int32_t> frontPID, bool knownAvailable,
+                  const std::function<void()>& postRaised);
     bool isAvailable(const SlotEntry& entry) const;
-    // The index of the registered window the user sees at the slot's centre.
+    // The index of the registered window the slot shows: the front one of its windows.
     std::optional<std::size_t> visibleIndex(const SlotKey& slotKey, const Rect& frame,
                                             const std::vector<CGWin>& windows) const;
     std::optional<WorkingWindow> workingWindow(std::optional<std::int32_t> frontPID, const SlotFrames& frames);

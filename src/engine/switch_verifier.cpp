@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "engine/slot_stack.h"
 #include "engine/switch_support.h"
 #include "platform/rect.h"
 
@@ -66,7 +67,7 @@ void SwitchVerifier::takeSample(const std::shared_ptr<const Verification>& run, 
         return;
     }
     VerifyState& state = *run->state;
-    const std::vector<CGWin> windows = windowServer(desktop_).onScreen();
+    const std::vector<CGWin> windows = slotWindows(desktop_);
     const bool kept = sampleGuards(run->gen, "verify", run->guards, state, run->start, &windows);
     const Probe onTop = checkTargetOnTop(*run->target, run->slotFrame, windows);
     const Probe focus = state.expectedFocus ? probeFocus(state.expectedFocus->pid, state.expectedFocus->element)
@@ -102,7 +103,7 @@ void SwitchVerifier::recheckOnTop(const Verification& run, bool kept, bool focus
         return;
     }
     // The last sample's guards and focus stand; only the target is looked at again.
-    const Probe onTop = checkTargetOnTop(*run.target, run.slotFrame, windowServer(desktop_).onScreen());
+    const Probe onTop = checkTargetOnTop(*run.target, run.slotFrame, slotWindows(desktop_));
     log_.write("  on_top recheck #" + std::to_string(run.gen) + " +" +
                std::to_string(millisSince(desktop_.clock(), run.start)) + "ms: target_on_top=" + boolText(onTop.ok) +
                (onTop.ok ? "" : " | " + onTop.detail));
@@ -131,7 +132,7 @@ bool SwitchVerifier::sampleGuards(std::int64_t gen, const std::string& phase, co
                                   VerifyState& state, SteadyTime start, const std::vector<CGWin>* windows) {
     std::vector<CGWin> fresh;
     if (!windows) {
-        fresh = windowServer(desktop_).onScreen();
+        fresh = slotWindows(desktop_);
         windows = &fresh;
     }
     const WindowServer server = windowServer(desktop_);
@@ -175,24 +176,27 @@ bool SwitchVerifier::sampleGuards(std::int64_t gen, const std::string& phase, co
 
 SwitchVerifier::Probe SwitchVerifier::checkTargetOnTop(const SlotEntry& target, const Rect& slotFrame,
                                                        const std::vector<CGWin>& windows) {
-    const std::optional<CGWin> found = frontWindowAt(windows, slotFrame.center());
+    // Judged among the slot's own windows, each by its own frame, and whatever covers the
+    // slot's centre: a target too small to cover the centre is on top all the same.
+    const SlotModel::EntryList entries = slotEntriesOf(target);
+    const SlotStack stack(accessibility_, ax_, entries, slotFrame, windows);
+    const std::optional<std::size_t> front = stack.frontWindow();
+    for (const std::size_t entry : stack.frontEntries()) {
+        if (entries[entry]->element == target.element) return {true, ""};
+    }
     const std::optional<Rect> targetFrame = ax_.frame(target.element);
     const std::string frameText = targetFrame ? shortText(*targetFrame) : "unreadable";
-    if (!found) return {false, "found=none at slot centre | target AX frame=" + frameText};
-    // Where the desktop names the target's window, the number decides: another window of
-    // the same application on the same frame is not the target. Else pid and frame do.
+    if (!front) return {false, "found=none at slot centre | target AX frame=" + frameText};
+    const CGWin& found = windows[*front];
     const std::optional<std::uint32_t> number = accessibility_.windowNumber(target.element);
-    const bool sameWindow = number ? found->number == static_cast<std::int64_t>(*number)
-                                   : targetFrame && approxEqual(*targetFrame, found->bounds, frameTolerance);
-    if (found->pid == target.pid && sameWindow) return {true, ""};
 
     // Name what lies on top instead.
-    const auto app = desktop_.processes().application(found->pid);
+    const auto app = desktop_.processes().application(found.pid);
     const std::string appName = app && !app->localizedName.empty() ? app->localizedName : "?";
     std::vector<Element> matches;
-    for (const Element& window : ax_.elements(applicationElement(accessibility_, found->pid), "AXWindows")) {
+    for (const Element& window : ax_.elements(applicationElement(accessibility_, found.pid), "AXWindows")) {
         const auto frame = ax_.frame(window);
-        if (frame && approxEqual(*frame, found->bounds, frameTolerance)) matches.push_back(window);
+        if (frame && approxEqual(*frame, found.bounds, frameTolerance)) matches.push_back(window);
     }
     std::string title = "unknown (no AX window with this frame)";
     if (matches.size() == 1) {
@@ -202,12 +206,12 @@ SwitchVerifier::Probe SwitchVerifier::checkTargetOnTop(const SlotEntry& target, 
     } else if (matches.size() > 1) {
         title = "ambiguous (" + std::to_string(matches.size()) + " AX windows with this frame)";
     }
-    const std::string reason = found->pid != target.pid ? "pid mismatch"
-                               : number                 ? "window mismatch"
-                               : !targetFrame           ? "target frame unreadable"
-                                                        : "frame mismatch";
-    return {false, "reason=" + reason + " | found pid=" + std::to_string(found->pid) + " app=" + appName + " title=" +
-                       title + " CG#" + std::to_string(found->number) + " frame=" + shortText(found->bounds) +
+    const std::string reason = found.pid != target.pid ? "pid mismatch"
+                               : number                ? "window mismatch"
+                               : !targetFrame          ? "target frame unreadable"
+                                                       : "frame mismatch";
+    return {false, "reason=" + reason + " | found pid=" + std::to_string(found.pid) + " app=" + appName +
+                       " title=" + title + " CG#" + std::to_string(found.number) + " frame=" + shortText(found.bounds) +
                        " | target pid=" + std::to_string(target.pid) + " AX frame=" + frameText};
 }
 
@@ -250,6 +254,15 @@ SwitchVerifier::Probe SwitchVerifier::probeFocus(std::int32_t pid, const Element
             "frontmost_now=" + optionalText(frontmost) + ", focusedWindow=" + boolText(focusedWindow) +
                 ", focusedElementWindow=" + elementText + ", diag_systemWide[err=" + codeText(appError) +
                 " app=" + name + "(" + std::to_string(focusedPid) + ") window=" + windowText + "]"};
+}
+
+SlotModel::EntryList SwitchVerifier::slotEntriesOf(const SlotEntry& target) const {
+    for (const SlotKey& key : model_.allKeys()) {
+        const SlotModel::EntryList& list = model_.entries(key);
+        if (std::any_of(list.begin(), list.end(), [&target](const auto& entry) { return entry.get() == &target; }))
+            return list;
+    }
+    return {std::make_shared<SlotEntry>(target)};
 }
 
 void SwitchVerifier::record(const SlotEntry& target, int category, bool disturbed, bool focusNG) {

@@ -84,7 +84,8 @@ public:
     // Whether every guarded slot still shows its window; `windows` absent: read them now.
     bool sampleGuards(std::int64_t gen, const std::string& phase, const std::vector<SlotGuard>& guards,
                       VerifyState& state, SteadyTime start, const std::vector<CGWin>* windows);
-    // Whether the target is the front window at its slot's centre; else what lies there.
+    // Whether the target is the front one of its slot's windows with nothing covering the
+    // slot's centre before it; else what lies in front.
     Probe checkTargetOnTop(const SlotEntry& target, const Rect& slotFrame, const std::vector<CGWin>& windows);
     // Whether `element` holds the keyboard focus of its application, frontmost.
     Probe probeFocus(std::int32_t pid, const Element& element);
@@ -94,6 +95,8 @@ private:
     void recheckOnTop(const Verification& run, bool kept, bool focusOK);
     void finishIncomplete(const Verification& run);
     void finish(const Verification& run, const std::string& verdict, const std::string& onTopText, bool focusOK);
+    // The entries of the slot that holds this very entry; the entry alone once it left.
+    SlotModel::EntryList slotEntriesOf(const SlotEntry& target) const;
     // Counts the result for the slot that holds this very entry.
     void record(const SlotEntry& target, int category, bool disturbed, bool focusNG);
 

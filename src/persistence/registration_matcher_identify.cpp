@@ -18,11 +18,9 @@ std::string cg(std::uint32_t number) { return "CG#" + std::to_string(number); }
 
 // The verdict on the accessibility window found to be the saved one.
 Verdict verdictOn(const AXWindowFact& window) {
-    // A minimised window is registered again as it stays registered while it is minimised:
-    // a switch passes over it until it is back.
-    if (window.isStandard || window.isMinimized) return Verdict::identified(window.element);
-    // A full screen window comes back; the record waits for it.
-    if (window.isFullScreen) return Verdict::keep("not restorable now");
+    // A minimised or full-screen window is registered again as it stays registered while it
+    // is away: a switch passes over it until it is back.
+    if (window.isStandard || window.isMinimized || window.isFullScreen) return Verdict::identified(window.element);
     return Verdict::gone("not a standard window");
 }
 

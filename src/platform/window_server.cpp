@@ -25,7 +25,7 @@ std::optional<CGWin> accepted(const WindowInfo& info, std::int32_t ownPid) {
     if (!info.bounds || !(info.bounds->width >= minimumSide) || !(info.bounds->height >= minimumSide))
         return std::nullopt;
     if (info.alpha && *info.alpha <= 0) return std::nullopt;
-    return CGWin{*info.number, static_cast<std::int32_t>(*info.ownerPid), *info.bounds};
+    return CGWin{*info.number, static_cast<std::int32_t>(*info.ownerPid), *info.bounds, info.fullScreen};
 }
 
 }  // namespace

@@ -15,6 +15,7 @@ struct CGWin {
     std::int64_t number = 0;
     std::int32_t pid = 0;
     Rect bounds;
+    bool fullScreen = false;
     friend bool operator==(const CGWin&, const CGWin&) = default;
 };
 

@@ -351,6 +351,40 @@ TEST_F(AccessibilityTest, RaiseBringsAWindowToTheFrontWithoutActivatingIt) {
     EXPECT_EQ(desktop_->accessibility().performAction(back, "AXRaise"), AXError::success);
 }
 
+TEST_F(AccessibilityTest, RaiseBeneathTheFullScreenWindowTheUserWorksInIsDecidedAtOnce) {
+    const Element back = open("back 100 120 400 300");
+    const Element middle = open("middle 150 140 400 300");
+    const Element video = open("video 200 150 400 300");
+    focus(video);
+    command("fullscreen video");
+    ASSERT_TRUE(eventually([&] { return ax_->boolean(video, "AXFullScreen") == true; }));
+    ASSERT_EQ(clientWindowNumbers(), (std::vector<std::int64_t>{video.window, middle.window, back.window}));
+    Accessibility& accessibility = desktop_->accessibility();
+    // Done by the layer rules, not by a deadline: the window manager keeps the video above
+    // the layer a raise reaches, and has nothing to change for the window just beneath it.
+    EXPECT_EQ(accessibility.performAction(middle, "AXRaise"), AXError::success);
+    EXPECT_EQ(accessibility.performAction(back, "AXRaise"), AXError::success);
+    EXPECT_EQ(clientWindowNumbers(), (std::vector<std::int64_t>{video.window, back.window, middle.window}));
+    EXPECT_EQ(activeWindow(), video);
+
+    // Out of full screen it is a window like the others again, and a raise goes above it.
+    command("unfullscreen video");
+    ASSERT_TRUE(eventually([&] { return ax_->boolean(video, "AXFullScreen") == false; }));
+    EXPECT_EQ(accessibility.performAction(middle, "AXRaise"), AXError::success);
+    EXPECT_EQ(clientWindowNumbers().front(), middle.window);
+}
+
+TEST_F(AccessibilityTest, AWindowWithAMaximumSizeEndsAtItWithoutWaitingOut) {
+    const Element window = open("small 100 120 300 200 max 400x300");
+    // Asked for more than it may have: the window manager's answer is the maximum.
+    EXPECT_EQ(desktop_->accessibility().setAttribute(window, "AXSize", Size{960, 1000}), AXError::success);
+    const Size maximum = outerFrame(0, 0, 400, 300).size();
+    EXPECT_TRUE(eventually([&] {
+        const std::optional<Rect> frame = ax_->frame(window);
+        return frame && frame->size() == maximum;
+    }));
+}
+
 TEST_F(AccessibilityTest, TheApplicationKnowsItsWindowsFrontFirstAndItsMainWindow) {
     const Element app = Element::application(client_.pid());
     const Element first = open("first 100 120 400 300");

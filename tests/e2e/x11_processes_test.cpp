@@ -10,6 +10,7 @@
 
 #include "desktop/linux/proc_stat.h"
 #include "desktop/x11/x11_atoms.h"
+#include "paused_process.h"
 #include "platform/front_window.h"
 #include "support/spawned_program.h"
 #include "support/temp_folder.h"
@@ -57,12 +58,31 @@ TEST_F(ProcessesTest, FrontWindowOnlyActivationBringsForwardTheFrontWindowAlone)
     std::int32_t lookup = -1;
     EXPECT_EQ(setFrontProcessFrontWindowOnly(desktop_->processes(), client_.pid(), &lookup), ProcessStatus::ok);
     EXPECT_EQ(lookup, ProcessStatus::ok);
-    EXPECT_EQ(activeWindow(), front);
+    // Asked, and done by the window manager soon after.
+    EXPECT_TRUE(eventually([&] { return activeWindow() == front; }));
     EXPECT_EQ(desktop_->processes().frontmostApplication(), client_.pid());
     // Only the front window came forward; the back one stays behind our window.
     const std::vector<std::int64_t> expected{front.window, *ownWindow, back.window};
     EXPECT_TRUE(eventually([&] { return stackingOf(*desktop_, expected) == expected; }))
         << "stacking: " << ::testing::PrintToString(stackingOf(*desktop_, expected));
+}
+
+// A window manager slow to name the window active (a compositing one between its frames;
+// stopped here) does not hold the caller: the activation is asked, and done once it runs.
+TEST_F(ProcessesTest, ActivationIsAskedWithoutWaitingForTheWindowManager) {
+    const Element window = open("window 100 120 400 300");
+    std::string error;
+    const auto own = TestClient::connect("", error);
+    ASSERT_NE(own, nullptr) << error;
+    ASSERT_TRUE(TestClientProcess::windowOf(own->execute("open own 300 200 400 300")));
+    ASSERT_TRUE(eventually([&] { return desktop_->processes().frontmostApplication() == ::getpid(); }));
+    const std::optional<pid_t> manager = windowManagerPid();
+    ASSERT_TRUE(manager);
+    {
+        const Paused stopped(*manager);
+        EXPECT_EQ(desktop_->processes().activateFrontWindow(client_.pid()), ProcessStatus::ok);
+    }
+    EXPECT_TRUE(eventually([&] { return activeWindow() == window; }));
 }
 
 // What openbox writes for a few ms around a keyboard grab: no switch may take it for a user
@@ -99,7 +119,7 @@ TEST_F(ProcessesTest, ActivationSkipsAMinimisedFrontWindow) {
     command("minimise front");
     ASSERT_TRUE(eventually([&] { return clientWindowNumbers() == std::vector<std::int64_t>{back.window}; }));
     EXPECT_EQ(desktop_->processes().activateFrontWindow(client_.pid()), ProcessStatus::ok);
-    EXPECT_EQ(activeWindow(), back);
+    EXPECT_TRUE(eventually([&] { return activeWindow() == back; }));
 }
 
 TEST_F(ProcessesTest, ActivationStatusCodes) {

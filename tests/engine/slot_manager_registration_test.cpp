@@ -239,6 +239,23 @@ INSTANTIATE_TEST_SUITE_P(
                            "960x1080) (no further retry)"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(RegistrationTest, RecheckPassesOverAWindowItsApplicationHidMeanwhile) {
+    addApp(mailPid, "Mail");
+    // Would be realigned, and found still off, by a recheck that judged it.
+    const auto window = openWindow(mailPid, {.minimumSize = {1200, 0}});
+    registerInto(left, window, "Mail");
+    desktop.setWithdrawn(window, true);
+    desktop.clearRequests();
+    takeLines();
+
+    runRechecks();
+    advance(1s);
+
+    EXPECT_EQ(startingWith(takeLines(), "PLACEMENT"), Lines{});
+    EXPECT_EQ(desktop.requests(), std::vector<SimRequest>{}) << "no placement of a hidden window";
+    EXPECT_EQ(entries(left).at(0)->warning, minWidth) << "the registration's warning waits for the next placement";
+}
+
 // ---- A window that is registered already ----
 
 TEST_F(RegistrationTest, RegisteringAgainIntoItsOwnSlotMovesItToTheEndWithItsProofKept) {

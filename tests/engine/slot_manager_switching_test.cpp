@@ -90,6 +90,125 @@ TEST_F(SwitchingTest, WindowsOfOneApplicationOnOneFrameAreToldApartByTheirNumber
     EXPECT_EQ(current(left), 0) << "from the stored Plan, wrapping around";
 }
 
+// ---- Windows that leave the slot's centre uncovered, and full-screen windows ----
+
+// Left: Editor "Draft", Player "Video" (a window that cannot grow to the slot), Editor
+// "Notes" (in front); Right: Mail "Inbox".
+struct SmallWindowCase {
+    const char* name;
+    Size videoMaximum;    // where the small window stands: at the slot's top-left corner
+    bool numbersHidden;   // the windows are told apart by application and frame only
+    bool focusInTheSlot;  // the user works in the slot: each switch activates
+};
+
+class SmallWindowTest : public SwitchFixture, public ::testing::WithParamInterface<SmallWindowCase> {};
+
+TEST_P(SmallWindowTest, EveryPressShowsTheNextWindowWhateverItsSize) {
+    constexpr std::int32_t playerPid = 400;
+    addApp(editorPid, "Editor");
+    addApp(mailPid, "Mail");
+    addApp(playerPid, "Player");
+    const auto inbox = place(right, mailPid, "Mail", "Inbox");
+    const auto draft = place(left, editorPid, "Editor", "Draft");
+    const Size maximum = GetParam().videoMaximum;
+    const std::uint32_t video = desktop.addWindow(
+        playerPid, {.title = "Video", .frame = {0, 0, maximum.width, maximum.height}, .maximumSize = maximum});
+    registerWindow(left, video, "Player");
+    ASSERT_FALSE(desktop.window(video)->frame.contains(leftFrame.center())) << "the fixture's point";
+    const auto notes = place(left, editorPid, "Editor", "Notes");
+    onWorker([&] { model().setCurrent(left, 2); });  // as its registration leaves it
+    desktop.setWindowNumbersHidden(GetParam().numbersHidden);
+    desktop.activate(GetParam().focusInTheSlot ? notes : inbox);
+    takeLines();
+
+    // The shown window is the front one of the slot's own windows, as the list stacks them.
+    const auto shownInLeft = [&]() -> std::optional<std::int64_t> {
+        for (const CGWin& window : WindowServer(desktop.windowList(), desktop.processes()).onScreen()) {
+            if (window.number == draft || window.number == video || window.number == notes) return window.number;
+        }
+        return std::nullopt;
+    };
+    struct Step {
+        bool forward;
+        std::uint32_t shown;
+    };
+    const Step steps[] = {{true, draft},  {true, video},  {true, notes}, {true, draft},
+                          {false, notes}, {false, video}, {false, draft}};
+    std::int64_t gen = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE("switch #" + std::to_string(gen + 1));
+        cycleAndVerify(left, step.forward);
+        ++gen;
+        const Lines lines = takeLines();
+        EXPECT_EQ(shownInLeft(), step.shown);
+        EXPECT_EQ(resultOf(lines, gen).rfind("RESULT #" + std::to_string(gen) + ": PASS_SAMPLED", 0), 0u)
+            << resultOf(lines, gen);
+        EXPECT_EQ(startingWith(lines, "  on_top detail"), Lines{});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, SmallWindowTest,
+                         ::testing::Values(SmallWindowCase{"MaximumSizeFocusElsewhere", {600, 400}, false, false},
+                                           SmallWindowCase{"MaximumSizeFocusInTheSlot", {600, 400}, false, true},
+                                           // A 16:9 picture in a narrow, tall slot leaves its centre below it.
+                                           SmallWindowCase{"WideAspectByFrameOnly", {960, 450}, true, false},
+                                           SmallWindowCase{
+                                               "WideAspectByFrameOnlyFocusInTheSlot", {960, 450}, true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SwitchFixture, ATargetBehindASmallWindowOfItsSlotIsNotOnTop) {
+    // Sketch's raise stops behind the front window, a small one of the same slot that
+    // leaves the slot's centre to Sketch: the slot still shows the small one.
+    constexpr std::int32_t playerPid = 400;
+    addApp(mailPid, "Mail");
+    addApp(paintPid, "Paint");
+    addApp(playerPid, "Player");
+    const auto inbox = place(right, mailPid, "Mail", "Inbox");
+    const auto sketch = place(left, paintPid, "Paint", "Sketch", {.raiseLandsSecond = true});
+    const std::uint32_t video =
+        desktop.addWindow(playerPid, {.title = "Video", .frame = {0, 0, 600, 400}, .maximumSize = {600, 400}});
+    registerWindow(left, video, "Player");
+    desktop.activate(inbox);
+    desktop.raise(video);  // in front of everything, without the focus
+    takeLines();
+
+    cycleAndVerify(left, true);
+    const Lines lines = takeLines();
+
+    EXPECT_EQ(stepsOf(lines),
+              "  steps: target AXRaise (no activation)=0 → not on top → fallback FrontWindowOnly(target) OSStatus=0 → "
+              "AXRaise target → FrontWindowOnly(working app) OSStatus=0 → working focus kept");
+    EXPECT_EQ(frontAt(leftFrame), sketch);
+    EXPECT_EQ(resultOf(lines, 1).rfind("RESULT #1: PASS_SAMPLED", 0), 0u) << resultOf(lines, 1);
+}
+
+// A video in full screen, where the user works, stands in front of both slots: a switch
+// raises the slot's next window beneath it at once, as it always would, and says so.
+TEST_F(SwitchingTest, AFullScreenWindowInFrontIsPassedOver) {
+    constexpr std::int32_t playerPid = 400;
+    addApp(playerPid, "Player");
+    const std::uint32_t video =
+        desktop.addWindow(playerPid, {.title = "Movie", .frame = {0, 0, 1920, 1080}, .fullScreen = true});
+    desktop.activate(video);
+    desktop.clearRequests();
+    takeLines();
+
+    cycleAndVerify(left, true);
+    const Lines lines = takeLines();
+
+    EXPECT_EQ(startingWith(lines, "  full screen in front: "),
+              Lines{"  full screen in front: Player#" + std::to_string(video) +
+                    "(0,0 1920x1080) — the slot's windows stack beneath it"});
+    EXPECT_EQ(startingWith(lines, "  guard(Right) = "), Lines{"  guard(Right) = Mail#1001(960,0 960x1000)"});
+    EXPECT_EQ(stepsOf(lines),
+              "  steps: target AXRaise (no activation)=0 → on top without activation → working focus kept");
+    EXPECT_EQ(resultOf(lines, 1).rfind("RESULT #1: PASS_SAMPLED", 0), 0u) << resultOf(lines, 1);
+    EXPECT_EQ(activations(), std::vector<SimRequest>{});
+    EXPECT_EQ(desktop.activeWindow(), video);
+    EXPECT_EQ(frontAt(leftFrame), video) << "still in front, the user's window";
+    EXPECT_EQ(current(left), 0);
+}
+
 // ---- Where the user works decides the activation ----
 
 enum class Working { sameApplicationInTheSlot, unregisteredWindowOnTheSlot, none };

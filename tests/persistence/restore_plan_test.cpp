@@ -186,11 +186,11 @@ TEST(IdentifyTest, ByFrame) {
     } cases[] = {
         {"OnlyWindowAtTheFrame", launched({mail}).window(mail, 11).window(mail, 12, frameB),
          Verdict::identified(element(mail, 11))},
-        // Minimised, or on another workspace: the same window, away for now.
+        // Minimised, on another workspace or full screen: the same window, away for now.
         {"Minimised", launched({mail}).window(mail, 11, frameA, Kind::minimized),
          Verdict::identified(element(mail, 11))},
         {"FullScreen", launched({mail}).window(mail, 11, frameA, Kind::fullScreen),
-         Verdict::keep("not restorable now")},
+         Verdict::identified(element(mail, 11))},
         {"Dialog", launched({mail}).window(mail, 11, frameA, Kind::dialog), Verdict::gone("not a standard window")},
         {"NoAccessibilityWindow", with(launched({mail}).window(mail, 11), [](Scene& s) { s.ax.clear(); }),
          Verdict::keep("AX window not unique (0 matches)")},
@@ -269,7 +269,7 @@ TEST(IdentifyTest, ByWindowNumberWhereTheDesktopNamesIt) {
         {"MinimisedInAStack", named(stack().closed(12).window(mail, 12, frameA, Kind::minimized)), 12,
          Verdict::identified(element(mail, 12))},
         {"FullScreenInAStack", named(stack().closed(12).window(mail, 12, frameA, Kind::fullScreen)), 12,
-         Verdict::keep("not restorable now")},
+         Verdict::identified(element(mail, 12))},
         {"Dialog", named(launched({mail}).window(mail, 11, frameA, Kind::dialog)), 11,
          Verdict::gone("not a standard window")},
         {"NotAmongTheNamed",
@@ -672,14 +672,14 @@ TEST(PlanTest, AKeptStackWindowIsMarkedAndKeptWithoutAnotherCheck) {
               (SkeletonDraft::Item{marked(record(mail, 12), {}, stackMark), true, false}));
 }
 
-TEST(PlanTest, AFullScreenWindowIsKeptUnmarkedWhereNumbersTellTheStackApart) {
+TEST(PlanTest, AFullScreenWindowIsRestoredWhereNumbersTellTheStackApart) {
     Scene scene = stack().closed(12).window(mail, 12, frameA, Kind::fullScreen);
     scene.everyNumberNamed = true;
     const RestorePlan plan =
         RegistrationMatcher::plan({1, {slot(shown, 0, 1, {record(mail, 11), record(mail, 12)})}}, scene.env());
     EXPECT_EQ(plan.lines.at(0), "RESTORE: slot 1 [1] pid=500 CG#11 restored");
-    EXPECT_EQ(plan.lines.at(1), "RESTORE: slot 1 [2] pid=500 CG#12 kept for later — not restorable now");
-    EXPECT_EQ(plan.later, (std::vector<SavedSlot>{slot(shown, 0, 0, {record(mail, 12)})})) << "no stack mark";
+    EXPECT_EQ(plan.lines.at(1), "RESTORE: slot 1 [2] pid=500 CG#12 restored");
+    EXPECT_EQ(plan.later, std::vector<SavedSlot>{});
 }
 
 // ---- Windows away at a launch, on the simulated desktop ----
@@ -711,27 +711,21 @@ protected:
     LogRedactor redactor;
 };
 
-// A minimised window is back in its slot at once; a full screen one waits for a launch
-// after it has left full screen.
-TEST_P(AwayAtLaunchTest, MinimisedRestoredAtOnceFullScreenKeptUntilBack) {
+// A minimised window and a full screen one are back in their slot at once, as they stay
+// registered while they are away.
+TEST_P(AwayAtLaunchTest, MinimisedAndFullScreenRestoredAtOnce) {
     const std::uint32_t minimised = desktop.addWindow(mail, {.frame = frameA, .minimized = true});
     const std::uint32_t fullScreen = desktop.addWindow(mail, {.frame = frameB, .fullScreen = true});
     const SavedRegistrations saved{1, {slot(shown, 0, 0, {record(mail, minimised), record(mail, fullScreen)})}};
-    const std::string second = "RESTORE: slot 1 [2] pid=500 CG#" + std::to_string(fullScreen);
 
     const RestorePlan first = plan(saved);
     EXPECT_EQ(first.lines.at(0), "RESTORE: slot 1 [1] pid=500 CG#" + std::to_string(minimised) + " restored");
-    EXPECT_EQ(first.lines.at(1), second + " kept for later — not restorable now");
+    EXPECT_EQ(first.lines.at(1), "RESTORE: slot 1 [2] pid=500 CG#" + std::to_string(fullScreen) + " restored");
     ASSERT_EQ(first.restore.size(), 1u);
-    ASSERT_EQ(first.restore[0].windows.size(), 1u);
+    ASSERT_EQ(first.restore[0].windows.size(), 2u);
     EXPECT_EQ(first.restore[0].windows[0].element, desktop.windowElement(minimised));
-    ASSERT_EQ(first.later.size(), 1u);
-
-    desktop.setFullScreen(fullScreen, false);
-    const RestorePlan next = plan({1, first.later});
-    EXPECT_EQ(next.lines.at(0), "RESTORE: slot 1 [1] pid=500 CG#" + std::to_string(fullScreen) + " restored");
-    ASSERT_EQ(next.restore.size(), 1u);
-    EXPECT_EQ(next.restore[0].windows.at(0).element, desktop.windowElement(fullScreen));
+    EXPECT_EQ(first.restore[0].windows[1].element, desktop.windowElement(fullScreen));
+    EXPECT_EQ(first.later, std::vector<SavedSlot>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(NumbersNamedOrHidden, AwayAtLaunchTest, ::testing::Bool());

@@ -381,6 +381,14 @@ struct TestClient::State {
         return mapManaged(name, window);
     }
 
+    // EWMH _NET_WM_STATE add or remove of full screen, from an application (a video
+    // player's own full-screen key).
+    void setFullScreen(xcb_window_t window, bool on) {
+        constexpr std::uint32_t stateRemove = 0, stateAdd = 1, sourceApplication = 1;
+        sendToRoot(window, atom("_NET_WM_STATE"),
+                   {on ? stateAdd : stateRemove, atom("_NET_WM_STATE_FULLSCREEN"), 0, sourceApplication});
+    }
+
     // Maps the window and answers once the window manager manages it.
     std::string mapManaged(const std::string& name, xcb_window_t window) {
         xcb_map_window(connection, window);
@@ -526,6 +534,8 @@ struct TestClient::State {
             sendToRoot(*window, atom("_NET_WM_STATE"),
                        {stateAdd, atom("_NET_WM_STATE_MAXIMIZED_VERT"), atom("_NET_WM_STATE_MAXIMIZED_HORZ"),
                         sourceApplication});
+        } else if (command == "fullscreen" || command == "unfullscreen") {
+            setFullScreen(*window, command == "fullscreen");
         } else if (command == "minimise") {
             constexpr std::uint32_t iconicState = 3;
             sendToRoot(*window, atom("WM_CHANGE_STATE"), {iconicState});

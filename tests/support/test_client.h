@@ -17,6 +17,7 @@
 //   title NAME TEXT...          _NET_WM_NAME (UTF-8) and WM_NAME (Latin-1)
 //   legacy-title NAME TEXT...   WM_NAME only (Latin-1), _NET_WM_NAME removed
 //   move NAME x y | resize NAME w h | minimise NAME | maximise NAME | opacity NAME FRACTION
+//   fullscreen NAME | unfullscreen NAME   _NET_WM_STATE add / remove of full screen
 //   icon NAME WxH...            _NET_WM_ICON with icons of those sizes; pixel i of a W-wide
 //                               icon is 0xff000000 | W << 16 | (i & 0xffff)
 //   min NAME WxH                WM_NORMAL_HINTS with only that minimum size

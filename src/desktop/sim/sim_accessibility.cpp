@@ -13,6 +13,13 @@ double inSteps(double size, double origin, double step) {
     return origin + std::floor((size - origin) / step) * step;
 }
 
+// Each side no larger than the maximum's, where that side has one.
+Size withinMaximum(Size size, Size maximum) {
+    if (maximum.width > 0) size.width = std::min(size.width, maximum.width);
+    if (maximum.height > 0) size.height = std::min(size.height, maximum.height);
+    return size;
+}
+
 }  // namespace
 
 bool SimAccessibility::isTrusted() {
@@ -156,11 +163,13 @@ AXError SimAccessibility::setWindow(SimWindow& window, const std::string& attrib
         state_.requests.push_back(SimRequest::resize(number, *requested));
         if (window.spec.withdrawn) return notPlaced;
         whenDue(quirks.lateBy, number, [requested = *requested](SimState&, SimWindow& w) {
-            // The application's minimum size wins (ICCCM WM_NORMAL_HINTS min size).
-            w.spec.frame.width = inSteps(std::max(requested.width, w.spec.minimumSize.width), w.spec.minimumSize.width,
+            // The application's maximum and minimum sizes win, the minimum last (ICCCM
+            // WM_NORMAL_HINTS).
+            const Size wanted = withinMaximum(requested, w.spec.maximumSize);
+            w.spec.frame.width = inSteps(std::max(wanted.width, w.spec.minimumSize.width), w.spec.minimumSize.width,
                                          w.spec.sizeIncrement.width);
-            w.spec.frame.height = inSteps(std::max(requested.height, w.spec.minimumSize.height),
-                                          w.spec.minimumSize.height, w.spec.sizeIncrement.height);
+            w.spec.frame.height = inSteps(std::max(wanted.height, w.spec.minimumSize.height), w.spec.minimumSize.height,
+                                          w.spec.sizeIncrement.height);
         });
     } else if (attribute == "AXMain") {
         const bool* main = std::get_if<bool>(&value);

@@ -25,9 +25,14 @@ SimWindow* SimState::window(const Element& element) {
 
 std::vector<std::uint32_t> SimState::frontToBack() const {
     std::vector<std::uint32_t> order = stacking;
-    std::stable_sort(order.begin(), order.end(), [this](std::uint32_t a, std::uint32_t b) {
-        return windows.at(a).spec.layer > windows.at(b).spec.layer;
-    });
+    // As window managers do, the full-screen window the user works in stays in front of
+    // the other windows of its layer.
+    const auto rank = [this](std::uint32_t number) {
+        const SimWindow& window = windows.at(number);
+        return std::pair(window.spec.layer, window.spec.fullScreen && active == number);
+    };
+    std::stable_sort(order.begin(), order.end(),
+                     [&rank](std::uint32_t a, std::uint32_t b) { return rank(a) > rank(b); });
     return order;
 }
 

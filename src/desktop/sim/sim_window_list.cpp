@@ -47,7 +47,7 @@ std::optional<std::vector<WindowInfo>> SimWindowList::listLocked(WindowListOptio
         if (window.spec.withdrawn) continue;
         if (option != WindowListOption::all && !window.visible()) continue;
         list.push_back({window.spec.number, window.pid, window.spec.layer, window.spec.frame, window.spec.alpha,
-                        window.visible()});
+                        window.visible(), window.spec.fullScreen});
     }
     return list;
 }

@@ -37,6 +37,7 @@ struct SimWindowSpec {
     std::string subrole = "AXStandardWindow";
     Rect frame{0, 0, 800, 600};  // outer frame
     Size minimumSize{};          // a smaller size set through AXSize is clamped up to it
+    Size maximumSize{};          // a larger one is clamped down to it, each side not zero
     // A size set through AXSize is rounded down to whole steps over the minimum, as window
     // managers do for a terminal's character cells; zero: no steps.
     Size sizeIncrement{};

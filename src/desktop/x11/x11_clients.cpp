@@ -148,6 +148,7 @@ std::vector<ClientFacts> X11Clients::facts(const std::vector<xcb_window_t>& wind
         facts.hidden = has(atoms.netWmStateHidden);
         facts.above = has(atoms.netWmStateAbove);
         facts.below = has(atoms.netWmStateBelow);
+        facts.fullscreen = has(atoms.netWmStateFullscreen);
         if (client.opacity && !client.opacity->empty()) facts.opacity = double((*client.opacity)[0]) / opaque;
         result.push_back(facts);
     });
@@ -179,8 +180,6 @@ WindowState X11Clients::windowState(xcb_window_t window) {
 }
 
 bool X11Clients::isStandard(xcb_window_t window) { return windowState(window).standard; }
-
-bool X11Clients::isFullscreen(xcb_window_t window) { return windowState(window).fullscreen; }
 
 std::optional<std::int32_t> X11Clients::pidOf(xcb_window_t window) {
     if (const auto client = mirror_.untitledClient(window); client && client->pid) return client->pid;

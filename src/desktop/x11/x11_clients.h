@@ -36,6 +36,7 @@ struct ClientFacts {
     bool hidden = false;                   // _NET_WM_STATE_HIDDEN
     bool above = false;
     bool below = false;
+    bool fullscreen = false;
     std::optional<double> opacity;  // _NET_WM_WINDOW_OPACITY / 0xffffffff
 };
 
@@ -88,7 +89,6 @@ public:
     WindowState windowState(xcb_window_t window);
     // Parts of it, for callers that need only one.
     bool isStandard(xcb_window_t window);
-    bool isFullscreen(xcb_window_t window);
     bool isMinimized(xcb_window_t window);
 
     // The owner's pid: the X-Resource extension's local client pid (it also knows clients

@@ -77,9 +77,13 @@ std::optional<xcb_window_t> X11WindowActions::frontOfItsLayer(xcb_window_t windo
     const std::vector<ClientFacts> upToIt = clients_.facts(std::vector<xcb_window_t>(stacking->begin(), at + 1));
     if (upToIt.empty() || upToIt.back().window != window) return std::nullopt;
     const std::int64_t layer = windowLayer(upToIt.back());
+    // The manager keeps the full-screen window the user works in above every layer a raise
+    // reaches (it drops back once it loses the focus): it hides nothing from a raise.
+    const std::optional<xcb_window_t> active = clients_.activeWindow();
     // Found nothing: the window itself, last.
-    const auto hiding = std::find_if(upToIt.begin(), upToIt.end() - 1, [layer](const ClientFacts& client) {
-        return client.viewable && !client.hidden && windowLayer(client) <= layer;
+    const auto hiding = std::find_if(upToIt.begin(), upToIt.end() - 1, [layer, active](const ClientFacts& client) {
+        const bool keptInFront = client.fullscreen && client.window == active;
+        return client.viewable && !client.hidden && !keptInFront && windowLayer(client) <= layer;
     });
     return hiding->window;
 }

@@ -19,6 +19,8 @@ public:
     // _NET_ACTIVE_WINDOW, source 2, a fresh server timestamp; done when _NET_ACTIVE_WINDOW
     // names the window. Also brings a minimised window back.
     bool activate(xcb_window_t window, SteadyTime deadline);
+    // The same request, done once it is sent: for a caller that judges the effect later.
+    bool requestActivation(xcb_window_t window, SteadyTime deadline);
 
     // Raises a client in `frame` without focusing it: _NET_RESTACK_WINDOW, source 2, Above,
     // where the manager lists it in _NET_SUPPORTED; else ICCCM 4.1.5's request to stack it
@@ -44,14 +46,14 @@ public:
 private:
     // Every request that changes the desktop goes out here: the reads after it sync again.
     bool sendToRoot(xcb_window_t window, xcb_atom_t type, const std::array<std::uint32_t, 5>& data);
-    bool requestActivation(xcb_window_t window, SteadyTime deadline);
     // _NET_WM_STATE remove of both maximised states and of full screen, when it has any;
     // done when it has none and the frame it comes back to is known.
     bool leaveFullStates(xcb_window_t window, SteadyTime deadline);
     bool requestRaise(xcb_window_t window);
     bool onTopOfItsLayer(xcb_window_t window) { return frontOfItsLayer(window) == window; }
     // The front one of the shown clients in front of `window` that hide it, those of its own
-    // layer or a lower one; the window itself when none does. Nothing when it is not in the
+    // layer or a lower one but the focused full-screen client; the window itself when none
+    // does. Nothing when it is not in the
     // stacking list.
     std::optional<xcb_window_t> frontOfItsLayer(xcb_window_t window);
 

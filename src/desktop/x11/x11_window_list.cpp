@@ -223,6 +223,7 @@ std::optional<std::vector<WindowInfo>> X11WindowList::listOf(const std::vector<C
         info.bounds = client.frame;
         info.alpha = client.opacity;
         info.onScreen = client.viewable && !client.hidden;
+        info.fullScreen = client.fullscreen;
         if (option != WindowListOption::all && (!info.onScreen || client.type == ClientType::desktop)) continue;
         list.push_back(info);
     }
