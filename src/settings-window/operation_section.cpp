@@ -56,7 +56,7 @@ const char* const helpText =
     "離した枠へ登録します。ドラッグ解除キーを設定すると、そのキーを押しながら登録済みのウインドウをドラッグして、"
     "そのウインドウの登録だけを解除できます（ウインドウは閉じません）。登録キーと解除キーに同じ組み合わせは選べません"
     "。登録キーを選ばなければ、ウインドウマネージャーがウインドウを動かすキーになります: Openbox（LXDE・LXQt）・"
-    "Xfce・IceWM・KDE（KWin）は Alt、GNOME（Mutter）は Super。";
+    "Xfce・IceWM は Alt、KDE（KWin）・GNOME（Mutter）は Super。";
 
 }  // namespace
 

@@ -254,14 +254,14 @@ TEST_F(AppDelegateTest, TheRegisterKeyNobodyChoseFollowsTheWindowManager) {
                     "unregister=none"),
               1u);
     EXPECT_EQ(delegate().settings().dragKey(), DragRegisterKey(DragRegisterKey::command));
-    desktop.setWindowManager(managerMovingWith("KWin", EventFlag::option));
+    desktop.setWindowManager(managerMovingWith("Openbox", EventFlag::option));
     // Read again at each press.
     for (int press = 0; press < 2; ++press) {
         desktop.eventTap().deliver({.kind = TapEventKind::leftDown});
         desktop.eventTap().deliver({.kind = TapEventKind::leftUp});
         mainQueue.drain();
     }
-    EXPECT_EQ(count("WINDOW MANAGER: KWin"), 1u);
+    EXPECT_EQ(count("WINDOW MANAGER: Openbox"), 1u);
     EXPECT_EQ(delegate().settings().dragKey(), DragRegisterKey(DragRegisterKey::option));
 }
 

@@ -3,14 +3,18 @@
 // by a point inside it, and the window lands in the slot under the release, not tiled or
 // snapped by the manager. Under openbox the session's pinned configuration gives way to the
 // stock one.
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "openbox_process.h"
 #include "ostrel_fixture.h"
+#include "paused_process.h"
 #include "pointer_driver.h"
 
 namespace pivora {
@@ -45,6 +49,7 @@ protected:
         workArea = displays.front().workArea;
     }
 
+    std::size_t count(const std::string& prefix) { return startingWith(messages(), prefix).size(); }
     Rect leftSlot() const { return {workArea.x, workArea.y, std::floor(workArea.width / 2), workArea.height}; }
 
     OpenboxProcess stockOpenbox_;
@@ -52,22 +57,59 @@ protected:
     Rect workArea;
 };
 
+// Each drag holds the manager's move key and presses inside a new window: a hand's drag; a
+// flick right after the pointer was warped there (no raw motion tells of a warp); a flick
+// with the manager a few milliseconds behind at the release (KWin lists no
+// _NET_REQUEST_FRAME_EXTENTS, so the release's round trip through it goes another way).
 TEST_F(OstrelDefaultDragKeyE2ETest, TheManagersMoveKeyRegistersAWindowDraggedByItsInside) {
     const Child ostrel = launch();
     const std::optional<WindowManagerFacts> manager = desktop_->windowList().windowManager();
     ASSERT_TRUE(manager && manager->moveModifier != 0) << "not a manager whose move key is known";
     const bool super = manager->moveModifier == EventFlag::command;
     const std::string key = super ? "commandOnly" : "option";
+    const std::vector<xcb_keycode_t> keys{super ? superKey : PointerDriver::altKey};
     ASSERT_TRUE(eventuallyLogged("EVENT TAP: STARTED "));
     const std::string started = startingWith(messages(), "EVENT TAP: STARTED ").front();
     EXPECT_NE(started.find(" drag register=" + key + " unregister=none"), std::string::npos) << started;
+    const std::optional<pid_t> managerPid = windowManagerPid();
+    ASSERT_TRUE(managerPid);
 
-    const Element draft = openActive("draft 700 300 400 300 title Draft");
-    const Rect frame = *frameOf(draft);
-    pointer.moveTo(int(frame.x + frame.width / 2), int(frame.y + frame.height / 2));
-    pointer.dragBy(-500, 100, {super ? superKey : PointerDriver::altKey});
-    ASSERT_TRUE(eventuallyLogged("REGISTER Left [1] via drag+" + key + ": ")) << readFile(logFile());
-    EXPECT_TRUE(eventually([&] { return frameOf(draft) == leftSlot(); })) << "lies on the left slot";
+    const std::vector<PointerDriver::Step> flick{{-20, 0}, {-120, 20}, {-120, 20}, {-240, 60}};
+    const struct {
+        const char* name;
+        std::function<void(Point inside)> drag;
+    } cases[] = {
+        {"a hand's drag",
+         [&](Point inside) {
+             pointer.moveTo(int(inside.x), int(inside.y));
+             pointer.dragBy(-500, 100, keys);
+         }},
+        {"a flick right after a warp",
+         [&](Point inside) {
+             pointer.moveTo(100, 900);
+             pointer.warpTo(int(inside.x), int(inside.y));
+             pointer.flick(flick, keys, true);
+         }},
+        {"a flick with the manager behind at the release",
+         [&](Point inside) {
+             pointer.moveTo(int(inside.x), int(inside.y));
+             std::optional<Paused> paused;
+             pointer.flick(flick, keys, false, std::chrono::milliseconds(10), [&] { paused.emplace(*managerPid); });
+             std::this_thread::sleep_for(std::chrono::milliseconds(20));
+         }},
+    };
+    int registered = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Element window = openActive("w" + std::to_string(registered) + " 700 300 400 300 title Window");
+        const Rect frame = *frameOf(window);
+        c.drag({frame.x + frame.width / 2, frame.y + frame.height / 2});
+        ++registered;
+        ASSERT_TRUE(eventuallyLogged("REGISTER Left [" + std::to_string(registered) + "] via drag+" + key + ": "))
+            << readFile(logFile());
+        EXPECT_TRUE(eventually([&] { return frameOf(window) == leftSlot(); })) << "lies on the left slot";
+    }
+    EXPECT_EQ(count("DRAG BEGIN #"), 3u);
     EXPECT_TRUE(alive(ostrel));
 }
 

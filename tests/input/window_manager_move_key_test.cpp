@@ -17,7 +17,7 @@ WindowManagerFacts manager(const char* name, EventFlags moveModifier, bool shift
 }
 
 const WindowManagerFacts openbox = manager("Openbox", EventFlag::option, false);
-const WindowManagerFacts kwin = manager("KWin", EventFlag::option, true);
+const WindowManagerFacts kwin = manager("KWin", EventFlag::command, true);
 const WindowManagerFacts mutter = manager("Mutter", EventFlag::command, true);
 const WindowManagerFacts unknown = manager("Fancy", 0, false);
 
@@ -38,7 +38,7 @@ TEST(WindowManagerMoveKeyTest, AKeyThatMeetsTheManagersBindingsIsNamed) {
     EXPECT_EQ(dragKeyClashes(superShift, K(K::option | K::shift), openbox), Lines{});
     EXPECT_EQ(dragKeyClashes(superShift, std::nullopt, kwin),
               Lines{"DRAG REGISTER: register key ⇧⌘ holds Shift, with which KWin tiles or snaps a dragged window "
-                    "instead — its move modifier is ⌥"});
+                    "instead — its move modifier is ⌘"});
     EXPECT_EQ(dragKeyClashes(K(K::command), std::nullopt, mutter), Lines{});
     EXPECT_EQ(dragKeyClashes(superShift, alt, unknown), Lines{});
     EXPECT_EQ(dragKeyClashes(superShift, alt, std::nullopt), Lines{});

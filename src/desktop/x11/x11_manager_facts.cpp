@@ -17,7 +17,7 @@ struct StockBindings {
 
 // Measured on each with its own configuration untouched: openbox's rc.xml binds A-Left on
 // the whole frame, xfwm4's easy_click and IceWM's are Alt, Mutter's mouse-button-modifier
-// is Super (GNOME Shell is Mutter), KWin 5's window-actions key is Alt. KWin tiles a
+// is Super (GNOME Shell is Mutter), KWin's CommandAllKey is Meta (Super). KWin tiles a
 // window dragged with Shift held, Mutter snaps it.
 constexpr std::array<StockBindings, 6> known{{
     {"openbox", EventFlag::option, false},
@@ -25,7 +25,7 @@ constexpr std::array<StockBindings, 6> known{{
     {"icewm", EventFlag::option, false},
     {"mutter", EventFlag::command, true},
     {"gnome shell", EventFlag::command, true},
-    {"kwin", EventFlag::option, true},
+    {"kwin", EventFlag::command, true},
 }};
 
 bool namedAs(std::string_view name, std::string_view known) {
@@ -53,10 +53,10 @@ WindowManagerFacts stockBindingsOf(const std::string& name) {
 
 WindowManagerFacts X11ManagerFacts::facts(const X11Atoms& atoms) const {
     WindowManagerFacts facts = stockBindingsOf(name);
-    facts.capabilities = std::string("raise=") + (restacksByMessage(atoms) ? "_NET_RESTACK_WINDOW" : "ConfigureRequest") +
-                         " round trip=" +
-                         (roundTrip(atoms) == ManagerRoundTrip::frameExtents ? "_NET_REQUEST_FRAME_EXTENTS"
-                                                                             : "ConfigureRequest");
+    facts.capabilities =
+        std::string("raise=") + (restacksByMessage(atoms) ? "_NET_RESTACK_WINDOW" : "ConfigureRequest") +
+        " round trip=" +
+        (roundTrip(atoms) == ManagerRoundTrip::frameExtents ? "_NET_REQUEST_FRAME_EXTENTS" : "ConfigureRequest");
     return facts;
 }
 

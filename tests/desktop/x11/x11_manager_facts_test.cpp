@@ -19,7 +19,7 @@ TEST(X11ManagerFactsTest, StockBindingsByTheManagersOwnName) {
         {"IceWM 3.3.1 (Linux 6.1.0/x86_64)", F::option, false},
         {"Mutter", F::command, true},
         {"GNOME Shell", F::command, true},
-        {"KWin", F::option, true},
+        {"KWin", F::command, true},
         {"Openbox2", 0, false},
         {"", 0, false},
     };
