@@ -36,7 +36,8 @@ std::string runningManagerName() {
 class OstrelDefaultDragKeyE2ETest : public OstrelE2ETest {
 protected:
     void SetUp() override {
-        if (runningManagerName() == "Openbox") {
+        // The session's openbox, or none where an earlier case's stock one ended with it.
+        if (const std::string running = runningManagerName(); running == "Openbox" || running.empty()) {
             const char* display = std::getenv("DISPLAY");
             ASSERT_NE(display, nullptr);
             ASSERT_TRUE(stockOpenbox_.start(display, stateFolder_, true, "/etc/xdg/openbox/rc.xml"))
@@ -63,8 +64,11 @@ protected:
 // _NET_REQUEST_FRAME_EXTENTS, so the release's round trip through it goes another way).
 TEST_F(OstrelDefaultDragKeyE2ETest, TheManagersMoveKeyRegistersAWindowDraggedByItsInside) {
     const Child ostrel = launch();
-    const std::optional<WindowManagerFacts> manager = desktop_->windowList().windowManager();
-    ASSERT_TRUE(manager && manager->moveModifier != 0) << "not a manager whose move key is known";
+    std::optional<WindowManagerFacts> manager;
+    ASSERT_TRUE(eventually([&] {
+        manager = desktop_->windowList().windowManager();
+        return manager && manager->moveModifier != 0;
+    })) << "not a manager whose move key is known";
     const bool super = manager->moveModifier == EventFlag::command;
     const std::string key = super ? "commandOnly" : "option";
     const std::vector<xcb_keycode_t> keys{super ? superKey : PointerDriver::altKey};
@@ -110,6 +114,28 @@ TEST_F(OstrelDefaultDragKeyE2ETest, TheManagersMoveKeyRegistersAWindowDraggedByI
         EXPECT_TRUE(eventually([&] { return frameOf(window) == leftSlot(); })) << "lies on the left slot";
     }
     EXPECT_EQ(count("DRAG BEGIN #"), 3u);
+    EXPECT_TRUE(alive(ostrel));
+}
+
+// xfwm4 and KWin restore a maximised window as the drag with their move key begins (openbox,
+// IceWM and Mutter leave it where it is): it is registered as any other.
+TEST_F(OstrelDefaultDragKeyE2ETest, AMaximisedWindowRestoredByTheDragIsRegistered) {
+    const Child ostrel = launch();
+    std::optional<WindowManagerFacts> manager;
+    ASSERT_TRUE(eventually([&] {
+        manager = desktop_->windowList().windowManager();
+        return manager && manager->moveModifier != 0;
+    })) << "not a manager whose move key is known";
+    if (manager->name != "Xfwm4" && manager->name != "KWin") {
+        GTEST_SKIP() << manager->name << " moves no maximised window";
+    }
+    const bool super = manager->moveModifier == EventFlag::command;
+    const Element big = openActive("big 1000 300 400 300 maximised title Big");
+    ASSERT_TRUE(eventually([&] { return frameOf(big) && frameOf(big)->width > 1000; })) << "not maximised";
+    pointer.moveTo(1400, 500);
+    pointer.dragBy(-1000, 0, {super ? superKey : PointerDriver::altKey});
+    ASSERT_TRUE(eventuallyLogged("REGISTER Left [1] via drag+")) << readFile(logFile());
+    EXPECT_TRUE(eventually([&] { return frameOf(big) == leftSlot(); })) << "lies on the left slot";
     EXPECT_TRUE(alive(ostrel));
 }
 
