@@ -3,6 +3,7 @@
 // by a point inside it, and the window lands in the slot under the release, not tiled or
 // snapped by the manager. Under openbox the session's pinned configuration gives way to the
 // stock one.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -50,6 +51,13 @@ protected:
         workArea = displays.front().workArea;
     }
 
+    // Whether a window of the program covers `area` (a display's outlines do).
+    bool windowOfCovers(const Child& ostrel, const Rect& area) const {
+        const auto windows = desktop_->windowList().copyWindowInfo(WindowListOption::allLayers);
+        return windows && std::ranges::any_of(*windows, [&](const WindowInfo& window) {
+                   return window.ownerPid == ostrel.pid && window.bounds == area;
+               });
+    }
     std::size_t count(const std::string& prefix) { return startingWith(messages(), prefix).size(); }
     Rect leftSlot() const { return {workArea.x, workArea.y, std::floor(workArea.width / 2), workArea.height}; }
 
@@ -88,11 +96,14 @@ TEST_F(OstrelDefaultDragKeyE2ETest, TheManagersMoveKeyRegistersAWindowDraggedByI
              pointer.moveTo(int(inside.x), int(inside.y));
              pointer.dragBy(-500, 100, keys);
          }},
-        {"a flick right after a warp",
+        {"a flick right after a warp, with its outlines",
          [&](Point inside) {
              pointer.moveTo(100, 900);
              pointer.warpTo(int(inside.x), int(inside.y));
-             pointer.flick(flick, keys, true);
+             pointer.flick(flick, keys, true, std::chrono::milliseconds(10), [&] {
+                 EXPECT_TRUE(eventually([&] { return windowOfCovers(ostrel, workArea); }))
+                     << "no outlines over the work area";
+             });
          }},
         {"a flick with the manager behind at the release",
          [&](Point inside) {
