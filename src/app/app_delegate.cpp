@@ -376,6 +376,8 @@ void AppDelegate::startEventTap() {
             ui_.setRowDragSource(std::nullopt);
             ui_.setOpenDragID(std::nullopt);
         }
+        // The drag keys follow a manager that came or changed since.
+        if (kind == MouseKind::down) drags_.followWindowManager();
         drags_.registrar().handle(kind, point, flags, moment);
     };
     updateTapConfig();
@@ -383,7 +385,9 @@ void AppDelegate::startEventTap() {
     ui_.setTapRunning(running);
     services_.log.write(std::string("EVENT TAP: ") + (running ? "STARTED" : "FAILED (Accessibility?)") +
                         " mouse switch=" + std::string(settings_.mouseMode().rawValue()) +
-                        " monitor switch=" + std::string(settings_.monitorMode().rawValue()));
+                        " monitor switch=" + std::string(settings_.monitorMode().rawValue()) +
+                        " drag register=" + settings_.dragKey().rawValue() + " unregister=" +
+                        (settings_.activeUnregisterKey() ? settings_.activeUnregisterKey()->rawValue() : "none"));
 }
 
 void AppDelegate::screenParametersChanged() {

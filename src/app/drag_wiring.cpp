@@ -55,10 +55,7 @@ void DragWiring::install(const std::shared_ptr<SettingsBridge>& settingsBridge,
     // The registrar lives in the wiring, and the interface state outlives both.
     drag.setDropHover = [&ui = services_.ui](std::optional<SlotID> slot) { ui.setDropHover(slot); };
     drag.decorativePanels = [] { return DecorativePanels::stored(); };
-    if (const auto clash = unregisterKeyClash(services_.settings.activeUnregisterKey(),
-                                              services_.desktop.windowList().windowManagerName())) {
-        services_.log.write(*clash);
-    }
+    followWindowManager();
     resolution_->unregister = [weak = std::weak_ptr(persistence)](const Uuid& id) {
         if (const auto held = weak.lock()) {
             held->unregisterByUser([id](const std::vector<LiveSlot>&) { return std::vector<Uuid>{id}; },
@@ -68,6 +65,22 @@ void DragWiring::install(const std::shared_ptr<SettingsBridge>& settingsBridge,
     settingsBridge->assignOpen = [weak = std::weak_ptr(resolution_)](const OpenWindow& window, const SlotKey& target) {
         if (const auto resolution = weak.lock()) resolution->assignOpenWindow(window, target);
     };
+}
+
+void DragWiring::followWindowManager() {
+    std::optional<WindowManagerFacts> manager = services_.desktop.windowList().windowManager();
+    if (followed_ && *followed_ == manager) return;
+    followed_ = manager;
+    SettingsStore& settings = services_.settings;
+    settings.setDefaultDragKey(defaultDragKey(manager));
+    if (manager) {
+        services_.log.write("WINDOW MANAGER: " + manager->name + " " + manager->capabilities +
+                            " drag register=" + settings.dragKey().rawValue() +
+                            (settings.dragKeyChosen() ? " (chosen)" : " (its move key)"));
+    }
+    for (const std::string& clash : dragKeyClashes(settings.dragKey(), settings.activeUnregisterKey(), manager)) {
+        services_.log.write(clash);
+    }
 }
 
 }  // namespace pivora

@@ -53,10 +53,14 @@ public:
     void cancel() { registrar().handle(MouseKind::cancel, {}, 0); }
 
     // The settings window's drop areas (only while it is open), the drop hover, our own
-    // panels left out, the unregister key's clash with the window manager's move key in the
-    // log, the unregistering road, and the open list's registering.
+    // panels left out, the window manager followed, the unregistering road, and the open
+    // list's registering.
     void install(const std::shared_ptr<SettingsBridge>& settingsBridge,
                  const std::shared_ptr<RegistrationPersistence>& persistence);
+    // Reads the running window manager's record; when it is another manager's, or changed,
+    // the register key nobody chose follows it, and the manager with its drag keys' clashes
+    // is logged. Cheap: at start-up and at every press.
+    void followWindowManager();
 
 private:
     Services services_;
@@ -64,6 +68,7 @@ private:
     PointerCardPanel card_;
     std::shared_ptr<DragResolution> resolution_;
     std::shared_ptr<DragRegistrar> registrar_;
+    std::optional<std::optional<WindowManagerFacts>> followed_;  // unset until the first read
 };
 
 }  // namespace pivora

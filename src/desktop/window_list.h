@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "desktop/geometry.h"
+#include "desktop/window_manager.h"
 
 namespace pivora {
 
@@ -95,9 +96,9 @@ public:
     // acts at once has nothing to wait for.
     virtual bool awaitManager() { return true; }
 
-    // The running window manager's own name (EWMH _NET_WM_NAME of its check window), as it
-    // states it; nothing when none runs or it gives no name.
-    virtual std::optional<std::string> windowManagerName() { return std::nullopt; }
+    // The running window manager: its own name (EWMH _NET_WM_NAME of its check window), what
+    // it offers and binds, as known without waiting for the server; nothing when none runs.
+    virtual std::optional<WindowManagerFacts> windowManager() { return std::nullopt; }
 };
 
 }  // namespace pivora

@@ -41,7 +41,10 @@ std::optional<std::string> placementWarning(const Rect& target, const Rect& actu
     const double shortWidth = std::max(shortfallSlack, stepShortfall(step.width));
     const double shortHeight = std::max(shortfallSlack, stepShortfall(step.height));
     if (actual.width < target.width - shortWidth || actual.height < target.height - shortHeight) {
-        warnings.push_back("smaller than slot " + shortText(actual) + " (max size / size increments?)");
+        // Size hints, a manager that tiled the window or one that answered otherwise: what
+        // was seen, not a guess at why.
+        warnings.push_back("smaller than slot " + shortText(actual) + ", asked " + whole(target.width) + "x" +
+                           whole(target.height));
     }
     if (std::abs(actual.x - target.x) > positionSlack || std::abs(actual.y - target.y) > positionSlack) {
         warnings.push_back("position off " + shortText(actual));

@@ -74,6 +74,70 @@ ApplicationWindows readWindows(const AX& ax, const Element& application) {
     return windows;
 }
 
+// Each window the application lists, and how it compares with the dropped frame.
+void logListedWindows(Log& log, const AX& ax, const ApplicationWindows& windows, const DragStart& start,
+                      const Rect& final, int attempt, int elapsedMs) {
+    std::string descriptions;
+    for (const Element& window : windows.listed) {
+        const std::optional<Rect> frame = ax.frame(window);
+        std::string verdict;
+        if (const auto reason = ax.rejectReason(window)) verdict = *reason;
+        else if (!frame) verdict = "frame unreadable";
+        else if (isSameFrame(*frame, final)) verdict = "match";
+        else verdict = "frame ≠ final";
+        if (!descriptions.empty()) descriptions += " | ";
+        descriptions += ax.string(window, "AXRole").value_or("?") + "/" + ax.string(window, "AXSubrole").value_or("?") +
+                        " " + frameText(frame) + " → " + verdict;
+    }
+    log.write("DRAG RESOLVE: " + start.appName + " try " + std::to_string(attempt + 1) +
+              " AXWindows err=" + std::to_string(static_cast<std::int32_t>(windows.error)) + " raw=" +
+              std::to_string(windows.listed.size()) + " [" + descriptions + "] target CG final=" + shortText(final) +
+              " pre-drag=" + shortText(start.frame) + " (+" + std::to_string(elapsedMs) + "ms)");
+}
+
+// The direct candidates that may be the dragged window, each once, with the first label it
+// came under; each verdict logged.
+std::vector<std::pair<std::string, Element>> acceptedCandidates(
+    Log& log, const AX& ax, const ApplicationWindows& windows, const DragStart& start,
+    const std::vector<DragResolution::DirectCandidate>& candidates, const Rect& final) {
+    std::vector<std::pair<std::string, Element>> accepted;
+    for (const DragResolution::DirectCandidate& candidate : candidates) {
+        const std::string prefix = "DRAG RESOLVE: fallback " + candidate.label + ": ";
+        if (!candidate.element) {
+            log.write(prefix + "none");
+            continue;
+        }
+        const Element& element = *candidate.element;
+        const std::optional<Rect> frame = ax.frame(element);
+        const bool atFinal = frame && isSameFrame(*frame, final);
+        const bool atPreDrag = frame && isSameFrame(*frame, start.frame);
+        std::optional<std::string> refusal;
+        if (element.pid != start.pid)
+            refusal = "pid " + std::to_string(element.pid) + " ≠ " + std::to_string(start.pid);
+        else if (const auto reason = ax.rejectReason(element)) refusal = *reason;
+        else if (!frame) refusal = "frame nil ≠ final/pre-drag";
+        else if (!atFinal && !atPreDrag) refusal = "frame " + shortText(*frame) + " ≠ final/pre-drag";
+        else if (!atFinal) {
+            // A slot holds a stack of one application's windows at one frame: the pre-drag
+            // frame names this window only when no other window of it is there.
+            const auto sharing = std::count_if(windows.accepted.begin(), windows.accepted.end(), [&](const Element& w) {
+                const auto other = ax.frame(w);
+                return !(w == element) && other && isSameFrame(*other, start.frame);
+            });
+            if (sharing > 0) refusal = "pre-drag frame shared by " + std::to_string(sharing) + " other window(s)";
+        }
+        if (refusal) {
+            log.write(prefix + frameText(frame) + " → reject (" + *refusal + ")");
+            continue;
+        }
+        log.write(prefix + frameText(frame) + (atFinal ? " → accept (final frame)" : " → accept (pre-drag frame)"));
+        const bool seen =
+            std::any_of(accepted.begin(), accepted.end(), [&](const auto& a) { return a.second == element; });
+        if (!seen) accepted.emplace_back(candidate.label, element);
+    }
+    return accepted;
+}
+
 }  // namespace
 
 std::shared_ptr<DragResolution> DragResolution::create(Services services) {
@@ -118,58 +182,9 @@ void DragResolution::resolveAndAssign(const DragStart& start, const SlotKey& slo
         return;
     }
 
-    std::string descriptions;
-    for (const Element& window : windows.listed) {
-        const std::optional<Rect> frame = ax_.frame(window);
-        std::string verdict;
-        if (const auto reason = ax_.rejectReason(window)) verdict = *reason;
-        else if (!frame) verdict = "frame unreadable";
-        else if (isSameFrame(*frame, *final)) verdict = "match";
-        else verdict = "frame ≠ final";
-        if (!descriptions.empty()) descriptions += " | ";
-        descriptions += ax_.string(window, "AXRole").value_or("?") + "/" +
-                        ax_.string(window, "AXSubrole").value_or("?") + " " + frameText(frame) + " → " + verdict;
-    }
-    log.write("DRAG RESOLVE: " + start.appName + " try " + std::to_string(attempt + 1) +
-              " AXWindows err=" + std::to_string(static_cast<std::int32_t>(windows.error)) + " raw=" +
-              std::to_string(windows.listed.size()) + " [" + descriptions + "] target CG final=" + shortText(*final) +
-              " pre-drag=" + shortText(start.frame) + " (+" + std::to_string(elapsedMs(startedAt)) + "ms)");
-
-    std::vector<std::pair<std::string, Element>> accepted;
-    for (const DirectCandidate& candidate : directCandidates(start, app, *final)) {
-        const std::string prefix = "DRAG RESOLVE: fallback " + candidate.label + ": ";
-        if (!candidate.element) {
-            log.write(prefix + "none");
-            continue;
-        }
-        const Element& element = *candidate.element;
-        const std::optional<Rect> frame = ax_.frame(element);
-        const bool atFinal = frame && isSameFrame(*frame, *final);
-        const bool atPreDrag = frame && isSameFrame(*frame, start.frame);
-        std::optional<std::string> refusal;
-        if (element.pid != start.pid)
-            refusal = "pid " + std::to_string(element.pid) + " ≠ " + std::to_string(start.pid);
-        else if (const auto reason = ax_.rejectReason(element)) refusal = *reason;
-        else if (!frame) refusal = "frame nil ≠ final/pre-drag";
-        else if (!atFinal && !atPreDrag) refusal = "frame " + shortText(*frame) + " ≠ final/pre-drag";
-        else if (!atFinal) {
-            // A slot holds a stack of one application's windows at one frame: the pre-drag
-            // frame names this window only when no other window of it is there.
-            const auto sharing = std::count_if(windows.accepted.begin(), windows.accepted.end(), [&](const Element& w) {
-                const auto other = ax_.frame(w);
-                return !(w == element) && other && isSameFrame(*other, start.frame);
-            });
-            if (sharing > 0) refusal = "pre-drag frame shared by " + std::to_string(sharing) + " other window(s)";
-        }
-        if (refusal) {
-            log.write(prefix + frameText(frame) + " → reject (" + *refusal + ")");
-            continue;
-        }
-        log.write(prefix + frameText(frame) + (atFinal ? " → accept (final frame)" : " → accept (pre-drag frame)"));
-        const bool seen =
-            std::any_of(accepted.begin(), accepted.end(), [&](const auto& a) { return a.second == element; });
-        if (!seen) accepted.emplace_back(candidate.label, element);
-    }
+    logListedWindows(log, ax_, windows, start, *final, attempt, elapsedMs(startedAt));
+    const std::vector<std::pair<std::string, Element>> accepted =
+        acceptedCandidates(log, ax_, windows, start, directCandidates(start, app, *final), *final);
     if (accepted.size() == 1) {
         log.write("DRAG REGISTER: AX resolved " + start.appName + " " + cg(start.number) + " in " +
                   std::to_string(elapsedMs(startedAt)) + "ms (direct: " + accepted.front().first + ")" + target);

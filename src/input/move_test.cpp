@@ -25,6 +25,11 @@ MoveResult evaluate(const DragStart& start, const Rect& frame, Point pointer) {
                          std::abs(frame.height - start.frame.height) > resizeThreshold;
     result.followsPointer = std::abs(result.dx - result.pointerDX) <= followTolerance &&
                             std::abs(result.dy - result.pointerDY) <= followTolerance;
+    const auto edgeMoved = [](double before, double after) { return std::abs(after - before) > resizeThreshold; };
+    const Rect& was = start.frame;
+    result.restored = result.sizeChanged && edgeMoved(was.minX(), frame.minX()) &&
+                      edgeMoved(was.maxX(), frame.maxX()) && edgeMoved(was.minY(), frame.minY()) &&
+                      edgeMoved(was.maxY(), frame.maxY()) && frame.contains(pointer);
     return result;
 }
 

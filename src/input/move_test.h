@@ -13,8 +13,12 @@ struct MoveResult {
     bool moved = false;                   // by more than 4 points in x or y
     bool sizeChanged = false;             // by more than 2 points in width or height
     bool followsPointer = false;          // the frame lags the pointer by 40 points at most
+    // The window left the maximised state as it was dragged (xfwm4 and KWin restore it at
+    // the drag): its size changed, every edge moved and it holds the pointer; a resize
+    // keeps the edge opposite the one dragged.
+    bool restored = false;
 
-    bool isWindowMove() const { return moved && !sizeChanged && followsPointer; }
+    bool isWindowMove() const { return moved && (restored || (!sizeChanged && followsPointer)); }
 
     friend bool operator==(const MoveResult&, const MoveResult&) = default;
 };

@@ -65,7 +65,7 @@ OpenWindowScanner::Resolution OpenWindowScanner::resolve(const CGWin& window,
     std::string reason =
         std::to_string(stack.size()) + " windows share this frame; only the front one can be identified";
     if (registeredCount >= 1) reason += " (" + std::to_string(registeredCount) + " of them registered and still here)";
-    return Resolution::ambiguous(reason);
+    return Resolution::ambiguous(reason, registeredCount);
 }
 
 std::optional<std::string> OpenWindowScanner::validate(const OpenWindow& row,

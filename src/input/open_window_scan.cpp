@@ -147,11 +147,9 @@ std::vector<OpenWindow> OpenWindowScanner::scan(const std::vector<SlotManager::R
                 if (long(listedRows) < allowance) {
                     ++listedRows;
                     verdict.listed = true;
-                    const bool registeredInFront =
-                        resolution.text.find("registered and still here") != std::string::npos;
                     rows.push_back({window.number, window.pid, appName, "",
-                                    registeredInFront ? stackNoteRegisteredInFront : stackNote, std::nullopt,
-                                    window.bounds, std::nullopt});
+                                    resolution.registeredInStack > 0 ? stackNoteRegisteredInFront : stackNote,
+                                    std::nullopt, window.bounds, std::nullopt});
                 } else {
                     verdict.reason += " (stack rows already cover its unregistered windows)";
                 }

@@ -55,11 +55,16 @@ public:
         Kind kind = Kind::none;
         std::optional<Element> element;  // resolved only
         std::string text;                // how it was resolved, or why it is ambiguous
+        // Ambiguous behind the front window of a stack: how many of the stack's windows are
+        // registered.
+        std::size_t registeredInStack = 0;
 
         static Resolution resolved(Element element, std::string how) {
             return {Kind::resolved, element, std::move(how)};
         }
-        static Resolution ambiguous(std::string reason) { return {Kind::ambiguous, std::nullopt, std::move(reason)}; }
+        static Resolution ambiguous(std::string reason, std::size_t registeredInStack = 0) {
+            return {Kind::ambiguous, std::nullopt, std::move(reason), registeredInStack};
+        }
         static Resolution none() { return {}; }
         friend bool operator==(const Resolution&, const Resolution&) = default;
     };

@@ -1,47 +1,46 @@
-// The move modifiers of the window managers we know, and the warning when the unregister key
-// is one of them.
+// The default register key and the clash warnings, from the manager's record.
 #include "input/window_manager_move_key.h"
-
-#include <algorithm>
-#include <array>
-#include <cctype>
 
 namespace pivora {
 namespace {
 
-struct ManagerMoveKey {
-    std::string_view name;  // lower case
-    int mask;
-};
+std::optional<DragRegisterKey> keyOf(EventFlags flags) {
+    int mask = 0;
+    for (const DragRegisterKey::Part& part : DragRegisterKey::parts()) {
+        if ((flags & part.flag) != 0) mask |= part.bit;
+    }
+    if (mask == 0) return std::nullopt;
+    return DragRegisterKey(mask);
+}
 
-// Both bind Alt with a left drag anywhere in a window to a move by default.
-constexpr std::array<ManagerMoveKey, 2> known{{
-    {"openbox", DragRegisterKey::option},
-    {"xfwm4", DragRegisterKey::option},
-}};
-
-bool sameIgnoringCase(std::string_view a, std::string_view b) {
-    return std::ranges::equal(a, b, [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-    });
+std::string symbolsOf(DragRegisterKey key) {
+    std::string symbols;
+    for (const DragRegisterKey::Part& part : key.used()) symbols += part.symbol;
+    return symbols;
 }
 
 }  // namespace
 
-std::optional<DragRegisterKey> windowManagerMoveKey(std::string_view managerName) {
-    for (const ManagerMoveKey& manager : known) {
-        if (sameIgnoringCase(manager.name, managerName)) return DragRegisterKey(manager.mask);
-    }
-    return std::nullopt;
+DragRegisterKey defaultDragKey(const std::optional<WindowManagerFacts>& manager) {
+    const std::optional<DragRegisterKey> moveKey = manager ? keyOf(manager->moveModifier) : std::nullopt;
+    return moveKey.value_or(DragRegisterKey(DragRegisterKey::option));
 }
 
-std::optional<std::string> unregisterKeyClash(std::optional<DragRegisterKey> unregisterKey,
-                                              const std::optional<std::string>& managerName) {
-    if (!unregisterKey || !managerName || windowManagerMoveKey(*managerName) != unregisterKey) return std::nullopt;
-    std::string symbols;
-    for (const DragRegisterKey::Part& part : unregisterKey->used()) symbols += part.symbol;
-    return "DRAG REGISTER: unregister key " + symbols + " is also " + *managerName +
-           "'s move modifier — a drag with it alone moves windows as well";
+std::vector<std::string> dragKeyClashes(DragRegisterKey registerKey, std::optional<DragRegisterKey> unregisterKey,
+                                        const std::optional<WindowManagerFacts>& manager) {
+    std::vector<std::string> lines;
+    if (!manager) return lines;
+    const std::optional<DragRegisterKey> moveKey = keyOf(manager->moveModifier);
+    if (unregisterKey && moveKey == unregisterKey) {
+        lines.push_back("DRAG REGISTER: unregister key " + symbolsOf(*unregisterKey) + " is also " + manager->name +
+                        "'s move modifier — a drag with it alone moves windows as well");
+    }
+    if (manager->shiftTiles && (registerKey.mask() & DragRegisterKey::shift) != 0) {
+        lines.push_back("DRAG REGISTER: register key " + symbolsOf(registerKey) + " holds Shift, with which " +
+                        manager->name + " tiles or snaps a dragged window instead" +
+                        (moveKey ? " — its move modifier is " + symbolsOf(*moveKey) : std::string()));
+    }
+    return lines;
 }
 
 }  // namespace pivora

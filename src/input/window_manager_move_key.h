@@ -1,21 +1,25 @@
-// Window managers that move any window dragged with a modifier held, wherever it is
-// grabbed: a drag with that modifier alone moves the window whatever our drag keys mean.
+// The drag keys against the running window manager's own bindings: the register key a user
+// who chose none gets, and the start-up warnings for chosen keys that meet those bindings.
 #pragma once
 
 #include <optional>
 #include <string>
-#include <string_view>
+#include <vector>
 
+#include "desktop/window_manager.h"
 #include "settings/drag_register_key.h"
 
 namespace pivora {
 
-// The move modifier of the window manager of that name (as it names itself, any case) in
-// its usual configuration; nothing when we do not know one.
-std::optional<DragRegisterKey> windowManagerMoveKey(std::string_view managerName);
+// The manager's move modifier, with which a drag anywhere on a window moves it, so the drop
+// is the user's and the manager neither tiles nor snaps the window; Option (Alt, which most
+// managers move with) for a manager we do not know.
+DragRegisterKey defaultDragKey(const std::optional<WindowManagerFacts>& manager);
 
-// The start-up line when the unregister key is exactly that modifier; nothing otherwise.
-std::optional<std::string> unregisterKeyClash(std::optional<DragRegisterKey> unregisterKey,
-                                              const std::optional<std::string>& managerName);
+// The start-up lines for drag keys that meet the manager's bindings: an unregister key that is
+// its move modifier alone, a register key with Shift where Shift tiles or snaps a dragged
+// window. None where nothing meets.
+std::vector<std::string> dragKeyClashes(DragRegisterKey registerKey, std::optional<DragRegisterKey> unregisterKey,
+                                        const std::optional<WindowManagerFacts>& manager);
 
 }  // namespace pivora

@@ -21,8 +21,6 @@ constexpr std::array<std::string_view, 2> displaySettingsOfEarlierLaunches{
     SettingsKey::enabledMonitors,
 };
 
-constexpr DragRegisterKey defaultDragKey{DragRegisterKey::command | DragRegisterKey::shift};
-
 std::set<std::string> readSet(const Defaults& defaults, std::string_view key) {
     const auto list = defaults.getStringList(key);
     return list ? std::set<std::string>(list->begin(), list->end()) : std::set<std::string>{};
@@ -58,7 +56,7 @@ void SettingsStore::readSettings() {
     if (monitorMode_.conflicts(mouseMode_)) monitorMode_ = MonitorSwitchMode::off;
 
     const std::string drag = defaults_.getString(SettingsKey::dragKey).value_or("");
-    dragKey_ = DragRegisterKey::fromRawValue(drag).value_or(defaultDragKey);
+    chosenDragKey_ = DragRegisterKey::fromRawValue(drag);
     dragUnregisterKey_.reset();
     if (const auto unregister = defaults_.getString(SettingsKey::dragUnregisterKey)) {
         dragUnregisterKey_ = DragRegisterKey::fromRawValue(*unregister);
@@ -129,17 +127,25 @@ void SettingsStore::setMonitorMode(MonitorSwitchMode mode) {
     publish(onMouseModeChanged);
 }
 
+DragRegisterKey SettingsStore::dragKey() const {
+    if (chosenDragKey_) return *chosenDragKey_;
+    if (dragUnregisterKey_ && dragUnregisterKey_->mask() != 0 && *dragUnregisterKey_ == defaultDragKey_) {
+        return DragRegisterKey(DragRegisterKey::command | DragRegisterKey::shift);
+    }
+    return defaultDragKey_;
+}
+
 bool SettingsStore::selectDragKey(DragRegisterKey key) {
     if (key.mask() != 0 && dragUnregisterKey_ == key) {
         log("SETTINGS: drag register key " + key.rawValue() + " refused — used by the drag unregister key");
         return false;
     }
-    if (key != dragKey_) setDragKey(key);
+    if (key != dragKey()) setDragKey(key);
     return true;
 }
 
 bool SettingsStore::selectDragUnregisterKey(std::optional<DragRegisterKey> key) {
-    if (key && key->mask() != 0 && *key == dragKey_) {
+    if (key && key->mask() != 0 && dragKeyChosen() && *key == dragKey()) {
         log("SETTINGS: drag unregister key " + key->rawValue() + " refused — used by the drag register key");
         return false;
     }
@@ -148,14 +154,14 @@ bool SettingsStore::selectDragUnregisterKey(std::optional<DragRegisterKey> key) 
 }
 
 std::optional<DragRegisterKey> SettingsStore::activeUnregisterKey() const {
-    if (dragUnregisterKey_ && dragUnregisterKey_->mask() != 0 && *dragUnregisterKey_ != dragKey_) {
+    if (dragUnregisterKey_ && dragUnregisterKey_->mask() != 0 && *dragUnregisterKey_ != dragKey()) {
         return dragUnregisterKey_;
     }
     return std::nullopt;
 }
 
 void SettingsStore::setDragKey(DragRegisterKey key) {
-    dragKey_ = key;
+    chosenDragKey_ = key;
     defaults_.setString(SettingsKey::dragKey, key.rawValue());
     log("SETTINGS: drag register key = " + key.rawValue());
     publish({});

@@ -67,8 +67,12 @@ public:
     MonitorSwitchMode monitorMode() const { return monitorMode_; }
     void setMonitorMode(MonitorSwitchMode mode);
 
-    // --- Drag keys. The two may not be the same key unless it is mask 0 (off).
-    DragRegisterKey dragKey() const { return dragKey_; }
+    // --- Drag keys. The two may not be the same key unless it is mask 0 (off). The register
+    // key is the one the user chose, else the default the shell sets (the running window
+    // manager's move modifier), which gives way to a chosen unregister key.
+    DragRegisterKey dragKey() const;
+    bool dragKeyChosen() const { return chosenDragKey_.has_value(); }
+    void setDefaultDragKey(DragRegisterKey key) { defaultDragKey_ = key; }
     std::optional<DragRegisterKey> dragUnregisterKey() const { return dragUnregisterKey_; }
     // False, with a log line and nothing changed, when the other drag key uses `key`.
     bool selectDragKey(DragRegisterKey key);
@@ -158,7 +162,8 @@ private:
 
     MouseSwitchMode mouseMode_ = MouseSwitchMode::leftButton;
     MonitorSwitchMode monitorMode_ = MonitorSwitchMode::rightButton;
-    DragRegisterKey dragKey_;
+    std::optional<DragRegisterKey> chosenDragKey_;
+    DragRegisterKey defaultDragKey_{DragRegisterKey::option};
     std::optional<DragRegisterKey> dragUnregisterKey_;
     HotKeyTable hotkeys_;
     LayoutPreset legacyLayoutPreset_;

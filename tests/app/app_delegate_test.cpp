@@ -228,13 +228,41 @@ TEST_F(AppDelegateTest, TheSettingsReachTheDelegateThroughItsHooks) {
     EXPECT_FALSE(topLevelWidgetsNamed(QStringLiteral("monitorFlashPanel")).isEmpty());
 }
 
+WindowManagerFacts managerMovingWith(const char* name, EventFlags moveModifier) {
+    WindowManagerFacts facts;
+    facts.name = name;
+    facts.moveModifier = moveModifier;
+    return facts;
+}
+
 TEST_F(AppDelegateTest, AnUnregisterKeyThatTheWindowManagerMovesWindowsWithIsNamedAtStartUp) {
-    desktop.setWindowManagerName("Openbox");
-    defaults({{"dragUnregisterKey", "option"}});
+    desktop.setWindowManager(managerMovingWith("Openbox", EventFlag::option));
+    defaults({{"dragKey", "commandShift"}, {"dragUnregisterKey", "option"}});
     started();
     EXPECT_EQ(count("DRAG REGISTER: unregister key ⌥ is also Openbox's move modifier — a drag with it alone moves "
                     "windows as well"),
               1u);
+}
+
+// Nobody chose a register key: it is the manager's move key, named in the log once per
+// manager, and follows a manager that takes over.
+TEST_F(AppDelegateTest, TheRegisterKeyNobodyChoseFollowsTheWindowManager) {
+    desktop.setWindowManager(managerMovingWith("Mutter", EventFlag::command));
+    started();
+    EXPECT_EQ(count("WINDOW MANAGER: Mutter"), 1u);
+    EXPECT_EQ(count("EVENT TAP: STARTED mouse switch=leftButton monitor switch=rightButton drag register=commandOnly "
+                    "unregister=none"),
+              1u);
+    EXPECT_EQ(delegate().settings().dragKey(), DragRegisterKey(DragRegisterKey::command));
+    desktop.setWindowManager(managerMovingWith("Openbox", EventFlag::option));
+    // Read again at each press.
+    for (int press = 0; press < 2; ++press) {
+        desktop.eventTap().deliver({.kind = TapEventKind::leftDown});
+        desktop.eventTap().deliver({.kind = TapEventKind::leftUp});
+        mainQueue.drain();
+    }
+    EXPECT_EQ(count("WINDOW MANAGER: Openbox"), 1u);
+    EXPECT_EQ(delegate().settings().dragKey(), DragRegisterKey(DragRegisterKey::option));
 }
 
 TEST_F(AppDelegateTest, ShortcutsRegisterTheFrontWindowAndSwitchTheSlotWithAFlash) {

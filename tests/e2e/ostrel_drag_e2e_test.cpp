@@ -9,7 +9,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -29,10 +28,9 @@ class OstrelDragE2ETest : public OstrelE2ETest {
 protected:
     void SetUp() override {
         OstrelE2ETest::SetUp();
-        // The unregister key: Command+Shift+Option (Super+Shift+Alt).
-        nlohmann::json defaults = nlohmann::json::parse(readFile(defaultsFile()));
-        defaults["dragUnregisterKey"] = "option+shift+command";
-        std::ofstream(defaultsFile()) << defaults.dump();
+        // The keys the pinned rc.xml binds: Command+Shift (Super+Shift) registers,
+        // Command+Shift+Option (Super+Shift+Alt) unregisters.
+        presetDefaults({{"dragKey", "commandShift"}, {"dragUnregisterKey", "option+shift+command"}});
         ASSERT_TRUE(pointer.connected());
         const std::vector<DisplayFacts> displays = desktop_->displays().connectedDisplays();
         ASSERT_FALSE(displays.empty());

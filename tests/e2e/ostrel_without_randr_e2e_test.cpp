@@ -40,6 +40,8 @@ protected:
     void SetUp() override {
         OstrelE2ETest::SetUp();
         ASSERT_TRUE(pointer.connected());
+        // The register key the pinned rc.xml binds.
+        presetDefaults({{"dragKey", "commandShift"}});
     }
 
     // Whether a window of the program covers `area` (a display's outlines do).

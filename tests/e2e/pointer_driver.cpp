@@ -54,6 +54,12 @@ void PointerDriver::moveTo(int x, int y) { fake(XCB_MOTION_NOTIFY, 0, x, y, root
 // Detail 1 makes the motion relative.
 void PointerDriver::moveBy(int dx, int dy) { fake(XCB_MOTION_NOTIFY, 1, dx, dy); }
 
+void PointerDriver::warpTo(int x, int y) {
+    xcb_warp_pointer(connection_, XCB_WINDOW_NONE, root_, 0, 0, 0, 0, std::int16_t(x), std::int16_t(y));
+    const Reply<xcb_get_input_focus_reply_t> synced(
+        xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+}
+
 void PointerDriver::dragBy(int dx, int dy, const std::vector<xcb_keycode_t>& keys,
                            const std::function<void()>& midway) {
     constexpr int steps = 25;

@@ -29,6 +29,9 @@ public:
     // Absolute and relative moves; both bring raw motion (a warp would not).
     void moveTo(int x, int y);
     void moveBy(int dx, int dy);
+    // Puts the pointer there as XWarpPointer does (xdotool, a keyboard pointer tool, a window
+    // manager): no raw motion.
+    void warpTo(int x, int y);
     void press(std::uint8_t button);
     void release(std::uint8_t button);
     // A press and its release: one wheel step for buttons 4 to 7.

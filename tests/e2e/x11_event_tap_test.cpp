@@ -330,6 +330,67 @@ TEST_F(X11EventTapTest, PressMotionAndReleaseAreWhereTheyHappenedAtTheEdgesAndWi
     }
 }
 
+// A warp (xdotool, a keyboard pointer tool, a window manager) brings no raw motion: the
+// press, each motion and the release after one are still where the pointer is, when the
+// tap comes to the press only once the pointer has moved on in steps, and when the warp
+// comes in the middle of a drag.
+TEST_F(X11EventTapTest, AfterAWarpPressMotionAndReleaseAreWhereThePointerIs) {
+    std::atomic<bool> lateToPress = false;
+    std::atomic<bool> movedOn = false;
+    beforeAsking = [&](TapEventKind kind) {
+        if (kind == K::leftDown && lateToPress) {
+            EXPECT_TRUE(eventually([&] { return movedOn.load(); }));
+        }
+    };
+    startTap(0);
+    const struct {
+        const char* name;
+        bool lateToPress;
+        std::function<void()> before, after;
+        Point press, released;
+    } cases[] = {
+        {"a warp, then a quick drag in steps",
+         true,
+         [&] { driver.warpTo(700, 500); },
+         [&] {
+             driver.moveBy(-40, 0);
+             driver.moveBy(-40, 10);
+         },
+         {700, 500},
+         {620, 510}},
+        {"a warp in the middle of a drag",
+         false,
+         [&] { driver.moveTo(300, 270); },
+         [&] {
+             driver.moveBy(10, 0);
+             driver.warpTo(900, 600);
+             driver.moveBy(-20, 5);
+         },
+         {300, 270},
+         {880, 605}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        lateToPress = c.lateToPress;
+        movedOn = false;
+        c.before();
+        forgetSeen();
+        driver.press(1);
+        if (!c.lateToPress) {
+            ASSERT_TRUE(eventually([&] { return !seenOf(K::leftDown).empty(); }));
+        }
+        c.after();
+        movedOn = true;
+        driver.release(1);
+        ASSERT_TRUE(eventually([&] { return !seenOf(K::leftUp).empty(); }));
+        const std::vector<Seen> motions = seenOf(K::motion);
+        ASSERT_FALSE(motions.empty());
+        EXPECT_EQ(seenOf(K::leftDown).at(0).location, c.press);
+        EXPECT_EQ(motions.back().location, c.released);
+        EXPECT_EQ(seenOf(K::leftUp).at(0).location, c.released);
+    }
+}
+
 TEST_F(X11EventTapTest, StartsOnceAndDeliversNothingOnceStopped) {
     startTap(F::option);
     std::string why;

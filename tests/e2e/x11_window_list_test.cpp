@@ -163,7 +163,10 @@ TEST_F(WindowListTest, AMenuNoManagerManagesIsListedInFrontOfTheFrameBelowItWith
 }
 
 TEST_F(WindowListTest, NamesTheRunningWindowManagerAsItNamesItself) {
-    EXPECT_EQ(desktop_->windowList().windowManagerName(), "Openbox");
+    const std::optional<WindowManagerFacts> manager = desktop_->windowList().windowManager();
+    ASSERT_TRUE(manager);
+    EXPECT_EQ(manager->name, "Openbox");
+    EXPECT_EQ(manager->moveModifier, EventFlag::option);
 }
 
 TEST_F(WindowListTest, OurOwnWindowsAreListedButNeverOnScreenForTheEngine) {

@@ -178,10 +178,10 @@ INSTANTIATE_TEST_SUITE_P(
                       {},
                       false,
                       "  frame Mail: target (0,0 960x1080) actual (100,100 800x600) (AXPosition=0/0 AXSize=0)",
-                      "smaller than slot (100,100 800x600) (max size / size increments?); position off (100,100 "
+                      "smaller than slot (100,100 800x600), asked 960x1080; position off (100,100 "
                       "800x600)",
                       {"PLACEMENT Mail: OK (0,0 960x1080)"},
-                      "smaller than slot (100,100 800x600) (max size / size increments?); position off (100,100 "
+                      "smaller than slot (100,100 800x600), asked 960x1080; position off (100,100 "
                       "800x600)"},
         PlacementCase{"MovedAwayBeforeTheRecheck",
                       {},

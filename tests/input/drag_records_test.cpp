@@ -40,6 +40,24 @@ TEST(MoveTestTest, Boundaries) {
         EXPECT_EQ(result.followsPointer, c.follows);
         EXPECT_EQ(result.isWindowMove(), c.moved && !c.sizeChanged && c.follows);
     }
+    // Restored from the maximised state as the drag began: smaller, every edge moved, and
+    // holding the pointer, wherever the manager put it under the pointer.
+    const struct {
+        const char* name;
+        Rect frame;
+        Point pointer;
+        bool windowMove;
+    } restored[] = {
+        {"RestoredUnderThePointer", {300, 200, 400, 300}, {450, 220}, true},
+        {"RestoredElsewhere", {300, 200, 400, 300}, {250, 220}, false},
+        {"ACornerResizeKeepsTwoEdges", {300, 200, 600, 450}, {300, 200}, false},
+    };
+    for (const auto& c : restored) {
+        SCOPED_TRACE(c.name);
+        const MoveResult result = evaluate(start, c.frame, c.pointer);
+        EXPECT_TRUE(result.sizeChanged);
+        EXPECT_EQ(result.isWindowMove(), c.windowMove);
+    }
     const MoveResult result = evaluate(start, {130, 40, 800, 600}, {520, 65});
     EXPECT_EQ((std::array{result.dx, result.dy, result.pointerDX, result.pointerDY}),
               (std::array{30.0, -10.0, 20.0, -5.0}));

@@ -183,9 +183,9 @@ std::uint32_t SimDesktop::showUnmanagedWindow(std::int32_t pid, Rect frame, std:
     return number;
 }
 
-void SimDesktop::setWindowManagerName(std::optional<std::string> name) {
+void SimDesktop::setWindowManager(std::optional<WindowManagerFacts> manager) {
     std::lock_guard lock(state_.mutex);
-    state_.windowManagerName = std::move(name);
+    state_.windowManager = std::move(manager);
 }
 
 void SimDesktop::setWindowListAvailable(bool available) {

@@ -91,7 +91,7 @@ public:
     // panel), in front of every managed window and listed only with WindowListOption::allLayers.
     // Its number; close() takes it away.
     std::uint32_t showUnmanagedWindow(std::int32_t pid, Rect frame, std::int64_t layer);
-    void setWindowManagerName(std::optional<std::string> name);
+    void setWindowManager(std::optional<WindowManagerFacts> manager);
 
     // Failure injection. Granting runs the accessibility's trust handler on the calling
     // thread, as a window manager's arrival does.

@@ -18,6 +18,7 @@
 #include "desktop/sim/sim_process_spec.h"
 #include "desktop/sim/sim_request.h"
 #include "desktop/sim/sim_window_spec.h"
+#include "desktop/window_manager.h"
 
 namespace pivora {
 
@@ -54,7 +55,7 @@ struct SimState {
     std::map<std::uint32_t, SimWindow> windows;    // by number
     std::vector<std::uint32_t> stacking;           // front first; frontToBack() puts higher layers first
     std::vector<WindowInfo> unmanaged;             // menus, tooltips and the like, front first
-    std::optional<std::string> windowManagerName;
+    std::optional<WindowManagerFacts> windowManager;
     std::optional<std::uint32_t> active;
     std::map<std::int32_t, int> signalZeroResults;
     std::unordered_map<Element, std::map<std::string, SimReadInjection>> readInjections;

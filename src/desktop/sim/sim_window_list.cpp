@@ -52,9 +52,9 @@ std::optional<std::vector<WindowInfo>> SimWindowList::listLocked(WindowListOptio
     return list;
 }
 
-std::optional<std::string> SimWindowList::windowManagerName() {
+std::optional<WindowManagerFacts> SimWindowList::windowManager() {
     std::lock_guard lock(state_.mutex);
-    return state_.windowManagerName;
+    return state_.windowManager;
 }
 
 }  // namespace pivora

@@ -18,7 +18,7 @@ public:
     std::optional<InputMoment> markMoment(std::uint32_t inputTime) override;
     std::optional<std::vector<WindowInfo>> copyWindowInfo(WindowListOption option, InputMoment moment) override;
     std::optional<Rect> knownFrame(std::int64_t number) override;
-    std::optional<std::string> windowManagerName() override;
+    std::optional<WindowManagerFacts> windowManager() override;
 
 private:
     // The caller holds the state's lock.

@@ -62,8 +62,24 @@ void PointerTrack::decide(const std::vector<PointerMove>& moves, Point answer) {
         }
         return false;
     };
-    if (!position_ || undecided > mostUndecided || !search(0, *position_)) {
-        readings.clear();
+    const bool searchable = undecided <= mostUndecided;
+    if (position_ && searchable && search(0, *position_)) {
+        decided_.assign(readings.begin(), readings.end());
+        return;
+    }
+    readings.clear();
+    const bool positions = std::any_of(
+        moves.begin(), moves.end(), [](const PointerMove& move) { return move.kind == PointerMove::Kind::position; });
+    if (searchable && !positions) {
+        // Moved without raw motion: as steps, the moves started where they end less their sum.
+        Point start = answer;
+        for (const PointerMove& move : moves) {
+            if (move.kind == PointerMove::Kind::either) readings.push_back(false);
+            if (!std::isnan(move.value.x)) start.x -= move.value.x;
+            if (!std::isnan(move.value.y)) start.y -= move.value.y;
+        }
+        position_ = clipped(start);
+    } else {
         for (const PointerMove& move : moves) {
             if (move.kind == PointerMove::Kind::either) readings.push_back(likelyPosition(move));
         }

@@ -39,10 +39,12 @@ public:
 
     // True when the next move, an either-move, needs decide() first.
     bool undecided(const PointerMove& move) const { return move.kind == PointerMove::Kind::either && decided_.empty(); }
-    // `moves`: the next move to apply and those known to follow it, which together took the
-    // pointer to `answer` (in whole pixels). Decides each either-move among them so that
-    // they end there, as a position where that is as good as a step and its value lies on
-    // the screen; without such a reading (a warp came in between), by that rule alone.
+    // `moves`: the next moves to apply, which together took the pointer to `answer` (in
+    // whole pixels). Decides each either-move among them so that they end there, as a
+    // position where that is as good as a step and its value lies on the screen. Where no
+    // reading ends there, something moved the pointer without raw motion (a warp) before
+    // them: read as steps, they tell from where; with a position among them, by the rule
+    // alone.
     void decide(const std::vector<PointerMove>& moves, Point answer);
     void apply(const PointerMove& move);
 

@@ -234,11 +234,6 @@ bool X11Clients::watch(xcb_window_t window) {
     return mirror_.untitledClient(window).has_value() || connection_.watchWindow(window);
 }
 
-bool X11Clients::managerSupports(xcb_atom_t atom) const {
-    const auto supported = mirror_.rootProperty(connection_.atoms().netSupported);
-    return supported && std::ranges::find(*supported, atom) != supported->end();
-}
-
 std::optional<xcb_window_t> X11Clients::activeWindow() {
     const auto values = mirror_.rootProperty(connection_.atoms().netActiveWindow);
     if (!values || values->empty() || (*values)[0] == XCB_WINDOW_NONE) return std::nullopt;

@@ -123,9 +123,8 @@ public:
     std::optional<xcb_window_t> activeWindow();
     // The last _NET_ACTIVE_WINDOW that was not none (X11Mirror::lastActiveWindow).
     std::optional<xcb_window_t> lastActiveWindow() const { return mirror_.lastActiveWindow(); }
-    // Whether root's _NET_SUPPORTED lists `atom` (EWMH 3.1): what the running manager says
-    // it acts on. A manager that takes over writes its own list, which the mirror follows.
-    bool managerSupports(xcb_atom_t atom) const;
+    // The running window manager's record (X11Mirror::manager): what it is, lists and binds.
+    X11ManagerFacts manager() const { return mirror_.manager(); }
     // An EWMH window manager runs (X11Mirror::ewmhManagerRunning).
     bool ewmhManagerRunning() const { return mirror_.ewmhManagerRunning(); }
     std::unordered_set<xcb_window_t> mappedRootChildren() const { return mirror_.mappedRootChildren(); }

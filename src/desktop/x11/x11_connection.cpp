@@ -61,15 +61,27 @@ std::unique_ptr<X11Connection> X11Connection::open(const std::string& displayNam
     const xcb_void_cookie_t created =
         xcb_create_window_checked(events, 0, own, root, -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
                                   XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, ownValues);
+    // And one the manager is asked to configure: never mapped either, but not
+    // override-redirect, so its ConfigureRequest goes through the manager.
+    const xcb_window_t probe = xcb_generate_id(events);
+    const xcb_void_cookie_t probed = xcb_create_window_checked(
+        events, 0, probe, root, -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
     Reply<xcb_generic_error_t> selectError(xcb_request_check(events, selected));
     Reply<xcb_generic_error_t> createError(xcb_request_check(events, created));
-    if (selectError || createError) return fail("cannot watch the X root window");
-    return std::unique_ptr<X11Connection>(new X11Connection(requests, events, root, screenNumber, *atoms, own));
+    Reply<xcb_generic_error_t> probeError(xcb_request_check(events, probed));
+    if (selectError || createError || probeError) return fail("cannot watch the X root window");
+    return std::unique_ptr<X11Connection>(new X11Connection(requests, events, root, screenNumber, *atoms, own, probe));
 }
 
 X11Connection::X11Connection(xcb_connection_t* requests, xcb_connection_t* events, xcb_window_t root, int screenNumber,
-                             const X11Atoms& atoms, xcb_window_t own)
-    : requests_(requests), events_(events), root_(root), screenNumber_(screenNumber), atoms_(atoms), ownWindow_(own) {}
+                             const X11Atoms& atoms, xcb_window_t own, xcb_window_t probe)
+    : requests_(requests),
+      events_(events),
+      root_(root),
+      screenNumber_(screenNumber),
+      atoms_(atoms),
+      ownWindow_(own),
+      probeWindow_(probe) {}
 
 X11Connection::~X11Connection() {
     stopEvents();
@@ -200,17 +212,29 @@ std::uint64_t X11Connection::rootPropertyCount(xcb_atom_t atom) {
     return found == rootPropertyCounts_.end() ? 0 : found->second;
 }
 
-bool X11Connection::awaitManager(SteadyTime deadline) {
+bool X11Connection::awaitManager(SteadyTime deadline, ManagerRoundTrip road) {
+    if (road == ManagerRoundTrip::frameExtents) {
+        std::uint64_t before = 0;
+        {
+            std::lock_guard lock(mutex_);
+            before = managerAnswers_;
+        }
+        if (!sendToRoot(ownWindow_, atoms_.netRequestFrameExtents, {0, 0, 0, 0, 0})) return false;
+        return waitFor(deadline, [&] {
+            std::lock_guard lock(mutex_);
+            return managerAnswers_ != before;
+        });
+    }
     std::uint64_t before = 0;
     {
         std::lock_guard lock(mutex_);
-        before = managerAnswers_;
+        before = configureCounts_[probeWindow_];
+        // Another width each time: a request that changes nothing may bring no notify.
+        probeWidth_ = probeWidth_ == 1 ? 2 : 1;
+        xcb_configure_window(events_, probeWindow_, XCB_CONFIG_WINDOW_WIDTH, &probeWidth_);
+        xcb_flush(events_);
     }
-    if (!sendToRoot(ownWindow_, atoms_.netRequestFrameExtents, {0, 0, 0, 0, 0})) return false;
-    return waitFor(deadline, [&] {
-        std::lock_guard lock(mutex_);
-        return managerAnswers_ != before;
-    });
+    return waitFor(deadline, [&] { return configureCount(probeWindow_) != before; });
 }
 
 std::uint64_t X11Connection::askTimestamp() {

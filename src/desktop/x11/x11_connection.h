@@ -23,6 +23,7 @@
 
 #include "desktop/clock.h"
 #include "desktop/x11/x11_atoms.h"
+#include "desktop/x11/x11_manager_facts.h"
 
 namespace pivora {
 
@@ -49,9 +50,8 @@ public:
     bool broken() const { return xcb_connection_has_error(requests_) != 0 || xcb_connection_has_error(events_) != 0; }
 
     // EWMH 3.8: root's _NET_SUPPORTING_WM_CHECK names a window whose own property names
-    // itself. False when no EWMH window manager runs.
-    bool hasEwmhWindowManager() { return ewmhCheckWindow().has_value(); }
-    // That window, which stays the same while the same manager runs.
+    // itself; that window stays the same while the same manager runs. Asked of the server,
+    // for the handover watch; the rest reads the mirror's record (X11Mirror::manager).
     std::optional<xcb_window_t> ewmhCheckWindow();
 
     // Handlers run on the event thread, for every event, in the order added. Add them all
@@ -78,10 +78,11 @@ public:
     std::uint64_t rootPropertyCount(xcb_atom_t atom);
     // A round trip through the window manager: EWMH _NET_REQUEST_FRAME_EXTENTS for our own
     // window, which is never mapped, and the manager's _NET_FRAME_EXTENTS on it (managers
-    // answer it for windows they do not manage). Once it returns true the handlers have seen
-    // every effect of what the manager had been sent before. False when the manager did not
-    // answer by the deadline; the caller asks only a manager that lists the request.
-    bool awaitManager(SteadyTime deadline);
+    // answer it for windows they do not manage), asked only of a manager that lists it; else
+    // (KWin) a ConfigureRequest for a window of ours that is never mapped, which the manager
+    // is redirected and carries out. Once it returns true the handlers have seen every effect
+    // of what the manager had been sent before. False when it did not answer by the deadline.
+    bool awaitManager(SteadyTime deadline, ManagerRoundTrip road);
 
     // A current server time: ICCCM 2.1, a zero-length append to a property of our own
     // window and the time of its PropertyNotify. XCB_CURRENT_TIME when none came in time.
@@ -124,7 +125,7 @@ public:
 
 private:
     X11Connection(xcb_connection_t* requests, xcb_connection_t* events, xcb_window_t root, int screenNumber,
-                  const X11Atoms& atoms, xcb_window_t own);
+                  const X11Atoms& atoms, xcb_window_t own, xcb_window_t probe);
     void runEvents();
     // What atThisMoment() left for the event, if anything.
     std::function<void()> account(const xcb_generic_event_t& event);
@@ -139,6 +140,8 @@ private:
     const int screenNumber_;
     const X11Atoms atoms_;
     const xcb_window_t ownWindow_;
+    const xcb_window_t probeWindow_;  // configured through the manager by awaitManager
+    std::uint32_t probeWidth_ = 1;
 
     std::vector<EventHandler> handlers_;
     std::thread eventThread_;

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "desktop/x11/size_hints.h"
+#include "desktop/x11/text_encoding.h"
 #include "desktop/x11/x11_owner.h"
 #include "desktop/x11/x11_property.h"
 #include "desktop/x11/x11_reply.h"
@@ -215,7 +216,12 @@ std::unordered_set<xcb_window_t> X11Mirror::mappedRootChildren() const {
 
 bool X11Mirror::ewmhManagerRunning() const {
     std::lock_guard lock(mutex_);
-    return managerRunning_;
+    return manager_.running();
+}
+
+X11ManagerFacts X11Mirror::manager() const {
+    std::lock_guard lock(mutex_);
+    return manager_;
 }
 
 bool X11Mirror::compositorRunning() const {
@@ -246,7 +252,7 @@ void X11Mirror::onEvent(const xcb_generic_event_t& event) {
             const auto& notify = reinterpret_cast<const xcb_property_notify_event_t&>(event);
             if (notify.window == root) {
                 readRootProperty(notify.atom);
-            } else if (notify.atom == connection_.atoms().netSupportingWmCheck) {
+            } else if (notify.atom == connection_.atoms().netSupportingWmCheck || isManagerName(notify)) {
                 readManagerCheck();
             } else {
                 updateClientProperty(notify.window, notify.atom);
@@ -310,7 +316,7 @@ void X11Mirror::onEvent(const xcb_generic_event_t& event) {
             const auto& notify = reinterpret_cast<const xcb_destroy_notify_event_t&>(event);
             std::lock_guard lock(mutex_);
             if (notify.event == root) rootChildren_.erase(notify.window);
-            if (notify.window == checkWindow_) managerRunning_ = false;
+            if (notify.window == manager_.check) manager_ = {};
             // Its number may come back for another client's window.
             clients_.erase(notify.window);
             pids_.erase(notify.window);
@@ -339,23 +345,44 @@ void X11Mirror::readRootProperty(xcb_atom_t atom) {
     }
     if (atom == atoms.netClientList || atom == atoms.netClientListStacking) readClientList();
     if (atom == atoms.netSupportingWmCheck) readManagerCheck();
+    if (atom == atoms.netSupported) {
+        std::lock_guard lock(mutex_);
+        manager_.supported = supportedBy(manager_.check);
+    }
+}
+
+std::vector<xcb_atom_t> X11Mirror::supportedBy(xcb_window_t check) const {
+    if (check == XCB_WINDOW_NONE) return {};
+    const auto listed = root_.find(connection_.atoms().netSupported);
+    if (listed == root_.end() || !listed->second) return {};
+    return std::vector<xcb_atom_t>(listed->second->begin(), listed->second->end());
+}
+
+bool X11Mirror::isManagerName(const xcb_property_notify_event_t& notify) const {
+    std::lock_guard lock(mutex_);
+    return notify.atom == connection_.atoms().netWmName && notify.window == manager_.check &&
+           notify.window != XCB_WINDOW_NONE;
 }
 
 void X11Mirror::readManagerCheck() {
     const xcb_atom_t atom = connection_.atoms().netSupportingWmCheck;
     const PropertyValues named = rootProperty(atom);
     const xcb_window_t check = named && !named->empty() ? xcb_window_t{(*named)[0]} : xcb_window_t{XCB_WINDOW_NONE};
-    bool running = false;
+    X11ManagerFacts manager;
     if (check != XCB_WINDOW_NONE) {
         // Its destruction and a change of its own property come as events from here on.
         const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
         xcb_change_window_attributes(events_, check, XCB_CW_EVENT_MASK, &mask);
         const PropertyValues own = PropertyRequest(events_, check, atom, XCB_ATOM_WINDOW, 1).values32();
-        running = own && !own->empty() && (*own)[0] == check;
+        if (own && !own->empty() && (*own)[0] == check) {
+            manager.check = check;
+            const std::optional<PropertyValue> name = readTextProperty(check, connection_.atoms().netWmName);
+            if (name && name->format == 8) manager.name = sanitizeUtf8(name->data);
+        }
     }
     std::lock_guard lock(mutex_);
-    checkWindow_ = check;
-    managerRunning_ = running;
+    manager.supported = supportedBy(manager.check);
+    manager_ = std::move(manager);
 }
 
 void X11Mirror::readClientList() {

@@ -28,6 +28,7 @@
 #include "desktop/x11/x11_client_facts.h"
 #include "desktop/x11/x11_connection.h"
 #include "desktop/x11/x11_owner.h"
+#include "desktop/x11/x11_manager_facts.h"
 #include "desktop/x11/x11_property.h"
 #include "desktop/x11/x11_screen_selection.h"
 
@@ -135,6 +136,9 @@ public:
     // EWMH 3.8: root's _NET_SUPPORTING_WM_CHECK names a window whose own property names
     // itself, and that window has not been destroyed.
     bool ewmhManagerRunning() const;
+    // The running manager's record, rebuilt when root's _NET_SUPPORTING_WM_CHECK or
+    // _NET_SUPPORTED or the manager's name changes.
+    X11ManagerFacts manager() const;
     // Root's children that are mapped, frames and unmanaged windows alike.
     std::unordered_set<xcb_window_t> mappedRootChildren() const;
     // Whether the _NET_WM_CM_S<screen> selection has an owner (known from XFixes events;
@@ -201,6 +205,9 @@ private:
     std::optional<OwnerRequest> requestOwner(xcb_window_t window);
     void readCompositor();
     void readManagerCheck();
+    // Callers hold mutex_: _NET_SUPPORTED as long as `check` names a running manager.
+    std::vector<xcb_atom_t> supportedBy(xcb_window_t check) const;
+    bool isManagerName(const xcb_property_notify_event_t& notify) const;
     PropertyValues* clientProperty(Client& client, xcb_atom_t atom) const;
     std::optional<PropertyValue>* textProperty(Client& client, xcb_atom_t atom) const;
     std::optional<ClientFrame> geometryOf(const Client& client) const;
@@ -218,8 +225,7 @@ private:
     // Until DestroyNotify, kept through a handover: only for windows selected while they lived.
     std::unordered_map<xcb_window_t, std::int32_t> pids_;
     bool compositor_ = false;
-    xcb_window_t checkWindow_ = XCB_WINDOW_NONE;  // the one root names
-    bool managerRunning_ = false;
+    X11ManagerFacts manager_;
     std::unordered_map<std::thread::id, Decision> decisions_;
     std::uint64_t changedBefore_ = 0;  // the last ticket asked before a decision changed the desktop
 };

@@ -5,9 +5,12 @@
 #include <pthread.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
+#include <xcb/xcbext.h>
 #include <xcb/xinput.h>
 #include <xkbcommon/xkbcommon-x11.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <utility>
 
 #include "desktop/x11/key_table.h"
@@ -279,10 +282,38 @@ void X11TapSession::run() {
 }
 
 Reply<xcb_generic_event_t> X11TapSession::nextEvent() {
-    if (queued_.empty()) return Reply<xcb_generic_event_t>(xcb_poll_for_event(connection_));
-    Reply<xcb_generic_event_t> event = std::move(queued_.front());
-    queued_.pop_front();
+    Reply<xcb_generic_event_t> event;
+    if (queued_.empty()) {
+        event = Reply<xcb_generic_event_t>(xcb_poll_for_event(connection_));
+    } else {
+        event = std::move(queued_.front());
+        queued_.pop_front();
+    }
+    // The check's answer holds before every event sent after it, and with none left.
+    if (check_ && (!event || event->full_sequence >= *check_)) settleCheck();
     return event;
+}
+
+void X11TapSession::checkPointer() {
+    if (check_ || heldButtons_ == 0 || !track_.position()) return;
+    check_ = xcb_query_pointer(connection_, root_).sequence;
+}
+
+void X11TapSession::settleCheck() {
+    void* reply = nullptr;
+    xcb_generic_error_t* error = nullptr;
+    if (xcb_poll_for_reply(connection_, *check_, &reply, &error) == 0) return;
+    check_.reset();
+    std::free(error);
+    const Reply<xcb_query_pointer_reply_t> pointer(static_cast<xcb_query_pointer_reply_t*>(reply));
+    if (!pointer || !track_.position()) return;
+    const Point answer{double(pointer->root_x), double(pointer->root_y)};
+    const Point followed = *track_.position();
+    if (std::floor(followed.x) == answer.x && std::floor(followed.y) == answer.y) return;
+    // Moved without raw motion: a warp.
+    track_.anchor(answer);
+    TrackedPointer moved(connection_, root_, answer);
+    handler_({.kind = TapEventKind::motion, .flags = flags_}, moved);
 }
 
 std::vector<PointerMove> X11TapSession::movesBefore(unsigned int sequence) {
@@ -306,11 +337,15 @@ std::vector<PointerMove> X11TapSession::movesBefore(unsigned int sequence) {
 }
 
 Point X11TapSession::pointerAtEvent(unsigned int sequence, Point answer) {
+    const std::vector<PointerMove> moves = movesBefore(sequence);
     // Nothing moved since: the server's word, which also catches a warp.
-    if (movesBefore(sequence).empty() || !track_.position()) {
+    if (moves.empty() || !track_.position()) {
         track_.anchor(answer);
         return answer;
     }
+    // The moves since end at the answer from where the pointer was followed to, or a warp
+    // came before them.
+    track_.decide(moves, answer);
     return *track_.position();
 }
 
@@ -334,6 +369,7 @@ void X11TapSession::rawMotion(const xcb_input_raw_motion_event_t& motion) {
         }
     }
     track_.apply(*move);
+    checkPointer();
 }
 
 bool X11TapSession::runPosted(bool& ran) {

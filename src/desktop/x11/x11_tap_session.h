@@ -72,6 +72,11 @@ private:
     std::vector<PointerMove> movesBefore(unsigned int sequence);
     // Follows the pointer through one raw motion.
     void rawMotion(const xcb_input_raw_motion_event_t& motion);
+    // While a button is held, asks the server where the pointer is, without waiting: a warp
+    // brings no raw motion, so the answer is compared with the followed position (settleCheck)
+    // once every event sent before it has been handled, and wins, reported as a motion.
+    void checkPointer();
+    void settleCheck();
     // `button` as clients see it (the button maps applied).
     void rawButton(bool press, std::uint8_t button, xcb_timestamp_t time);
     void grabbedPress(const xcb_button_press_event_t& press);
@@ -110,8 +115,9 @@ private:
     X11PointerMoves moves_;
     PointerTrack track_;  // as of the event being handled
     std::deque<Reply<xcb_generic_event_t>> queued_;
-    std::uint32_t heldButtons_ = 0;  // bit n: button n (not a wheel button) is down
-    std::mutex menuTargetMutex_;     // guards menuTarget_, written here, read by any thread
+    std::optional<unsigned int> check_;  // the sequence of the pending question of checkPointer
+    std::uint32_t heldButtons_ = 0;      // bit n: button n (not a wheel button) is down
+    std::mutex menuTargetMutex_;         // guards menuTarget_, written here, read by any thread
     ContextMenuTarget menuTarget_;
 
     int wake_ = -1;  // eventfd

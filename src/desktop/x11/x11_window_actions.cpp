@@ -56,11 +56,11 @@ bool X11WindowActions::raise(xcb_window_t window, xcb_window_t frame, SteadyTime
 
 bool X11WindowActions::requestRaise(xcb_window_t window) {
     const X11Atoms& atoms = connection_.atoms();
-    if (clients_.managerSupports(atoms.netRestackWindow)) {
+    if (clients_.manager().restacksByMessage(atoms)) {
         return sendToRoot(window, atoms.netRestackWindow, {sourcePager, XCB_WINDOW_NONE, XCB_STACK_MODE_ABOVE, 0, 0});
     }
-    // xfwm4 lists no _NET_RESTACK_WINDOW and ignores it; a request without a sibling
-    // (XRaiseWindow) it takes for an activation, one with a sibling it only restacks.
+    // xfwm4 takes a request without a sibling (XRaiseWindow) for an activation, one with a
+    // sibling it only restacks.
     const std::optional<xcb_window_t> front = frontOfItsLayer(window);
     if (!front) return false;
     if (*front == window) return true;  // on top already: the wait ends at once

@@ -9,7 +9,6 @@
 #include <deque>
 #include <unordered_map>
 
-#include "desktop/x11/text_encoding.h"
 #include "desktop/x11/x11_owner.h"
 #include "desktop/x11/x11_property.h"
 #include "desktop/x11/x11_reply.h"
@@ -196,8 +195,10 @@ std::optional<std::vector<WindowInfo>> X11WindowList::copyWindowInfo(WindowListO
 
 bool X11WindowList::awaitManager() {
     // The mirror knows what the manager lists: no round trip to find out at every drop.
-    return !connection_.broken() && clients_.managerSupports(connection_.atoms().netRequestFrameExtents) &&
-           connection_.awaitManager(std::chrono::steady_clock::now() + managerBound);
+    const X11ManagerFacts manager = clients_.manager();
+    return !connection_.broken() && manager.running() &&
+           connection_.awaitManager(std::chrono::steady_clock::now() + managerBound,
+                                    manager.roundTrip(connection_.atoms()));
 }
 
 std::optional<Rect> X11WindowList::knownFrame(std::int64_t number) {
@@ -296,13 +297,10 @@ std::vector<WindowInfo> X11WindowList::withUnmanaged(std::vector<WindowInfo> man
     return list;
 }
 
-std::optional<std::string> X11WindowList::windowManagerName() {
-    const std::optional<xcb_window_t> check = connection_.ewmhCheckWindow();
-    if (!check) return std::nullopt;
-    const auto name =
-        PropertyRequest(connection_.raw(), *check, connection_.atoms().netWmName, connection_.atoms().utf8String).get();
-    if (!name || name->format != 8 || name->data.empty()) return std::nullopt;
-    return sanitizeUtf8(name->data);
+std::optional<WindowManagerFacts> X11WindowList::windowManager() {
+    const X11ManagerFacts manager = clients_.manager();
+    if (!manager.running()) return std::nullopt;
+    return manager.facts(connection_.atoms());
 }
 
 }  // namespace pivora

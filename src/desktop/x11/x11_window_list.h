@@ -37,7 +37,7 @@ public:
     // The mirror's frame, without a sync.
     std::optional<Rect> knownFrame(std::int64_t number) override;
     bool awaitManager() override;
-    std::optional<std::string> windowManagerName() override;
+    std::optional<WindowManagerFacts> windowManager() override;
 
 private:
     // One of root's children, top first: an unmanaged window's facts, or another child (a

@@ -61,8 +61,10 @@ TEST(PointerTrackTest, EitherMovesAreReadSoThatTheyEndAtTheAnswer) {
                  {either(-400, 0), either(50, 60)},
                  {50, 60},
                  {{0, 100}, {50, 60}}},
-             Row{"an answer no reading reaches: positions on the screen", {either(10, 10)}, {900, 900}, {{10, 10}}},
-             Row{"an answer no reading reaches: steps past it", {either(-30, 0)}, {900, 900}, {{70, 100}}},
+             // No reading reaches the answer from (100, 100): a warp came before, and steps
+             // tell from where.
+             Row{"after a warp: a step", {either(10, 10)}, {900, 900}, {{900, 900}}},
+             Row{"after a warp: steps", {either(-30, 0), step(0, 5)}, {900, 900}, {{900, 895}, {900, 900}}},
          }) {
         SCOPED_TRACE(row.name);
         PointerTrack track;

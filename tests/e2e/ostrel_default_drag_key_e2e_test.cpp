@@ -1,0 +1,154 @@
+// Drag to register with the program's default keys under each window manager's stock
+// bindings: the register key is the manager's own move key, held while the window is dragged
+// by a point inside it, and the window lands in the slot under the release, not tiled or
+// snapped by the manager. Under openbox the session's pinned configuration gives way to the
+// stock one.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "openbox_process.h"
+#include "ostrel_fixture.h"
+#include "paused_process.h"
+#include "pointer_driver.h"
+
+namespace pivora {
+namespace {
+
+constexpr xcb_keycode_t superKey = 133;  // Super_L: Command
+
+// The running manager as `wmctrl -m` names it.
+std::string runningManagerName() {
+    std::unique_ptr<FILE, int (*)(FILE*)> output(::popen("wmctrl -m 2>/dev/null", "r"), ::pclose);
+    char line[256];
+    while (output && std::fgets(line, sizeof line, output.get())) {
+        const std::string text(line);
+        if (text.rfind("Name: ", 0) == 0) return text.substr(6, text.find_last_not_of('\n') - 5);
+    }
+    return "";
+}
+
+class OstrelDefaultDragKeyE2ETest : public OstrelE2ETest {
+protected:
+    void SetUp() override {
+        // The session's openbox, or none where an earlier case's stock one ended with it.
+        if (const std::string running = runningManagerName(); running == "Openbox" || running.empty()) {
+            const char* display = std::getenv("DISPLAY");
+            ASSERT_NE(display, nullptr);
+            ASSERT_TRUE(stockOpenbox_.start(display, stateFolder_, true, "/etc/xdg/openbox/rc.xml"))
+                << "openbox with its stock configuration did not start";
+        }
+        OstrelE2ETest::SetUp();
+        ASSERT_TRUE(pointer.connected());
+        const std::vector<DisplayFacts> displays = desktop_->displays().connectedDisplays();
+        ASSERT_FALSE(displays.empty());
+        workArea = displays.front().workArea;
+    }
+
+    // Whether a window of the program covers `area` (a display's outlines do).
+    bool windowOfCovers(const Child& ostrel, const Rect& area) const {
+        const auto windows = desktop_->windowList().copyWindowInfo(WindowListOption::allLayers);
+        return windows && std::ranges::any_of(*windows, [&](const WindowInfo& window) {
+                   return window.ownerPid == ostrel.pid && window.bounds == area;
+               });
+    }
+    std::size_t count(const std::string& prefix) { return startingWith(messages(), prefix).size(); }
+    Rect leftSlot() const { return {workArea.x, workArea.y, std::floor(workArea.width / 2), workArea.height}; }
+
+    OpenboxProcess stockOpenbox_;
+    PointerDriver pointer;
+    Rect workArea;
+};
+
+// Each drag holds the manager's move key and presses inside a new window: a hand's drag; a
+// flick right after the pointer was warped there (no raw motion tells of a warp); a flick
+// with the manager a few milliseconds behind at the release (KWin lists no
+// _NET_REQUEST_FRAME_EXTENTS, so the release's round trip through it goes another way).
+TEST_F(OstrelDefaultDragKeyE2ETest, TheManagersMoveKeyRegistersAWindowDraggedByItsInside) {
+    const Child ostrel = launch();
+    std::optional<WindowManagerFacts> manager;
+    ASSERT_TRUE(eventually([&] {
+        manager = desktop_->windowList().windowManager();
+        return manager && manager->moveModifier != 0;
+    })) << "not a manager whose move key is known";
+    const bool super = manager->moveModifier == EventFlag::command;
+    const std::string key = super ? "commandOnly" : "option";
+    const std::vector<xcb_keycode_t> keys{super ? superKey : PointerDriver::altKey};
+    ASSERT_TRUE(eventuallyLogged("EVENT TAP: STARTED "));
+    const std::string started = startingWith(messages(), "EVENT TAP: STARTED ").front();
+    EXPECT_NE(started.find(" drag register=" + key + " unregister=none"), std::string::npos) << started;
+    const std::optional<pid_t> managerPid = windowManagerPid();
+    ASSERT_TRUE(managerPid);
+
+    const std::vector<PointerDriver::Step> flick{{-20, 0}, {-120, 20}, {-120, 20}, {-240, 60}};
+    const struct {
+        const char* name;
+        std::function<void(Point inside)> drag;
+    } cases[] = {
+        {"a hand's drag",
+         [&](Point inside) {
+             pointer.moveTo(int(inside.x), int(inside.y));
+             pointer.dragBy(-500, 100, keys);
+         }},
+        {"a flick right after a warp, with its outlines",
+         [&](Point inside) {
+             pointer.moveTo(100, 900);
+             pointer.warpTo(int(inside.x), int(inside.y));
+             pointer.flick(flick, keys, true, std::chrono::milliseconds(10), [&] {
+                 EXPECT_TRUE(eventually([&] { return windowOfCovers(ostrel, workArea); }))
+                     << "no outlines over the work area";
+             });
+         }},
+        {"a flick with the manager behind at the release",
+         [&](Point inside) {
+             pointer.moveTo(int(inside.x), int(inside.y));
+             std::optional<Paused> paused;
+             pointer.flick(flick, keys, false, std::chrono::milliseconds(10), [&] { paused.emplace(*managerPid); });
+             std::this_thread::sleep_for(std::chrono::milliseconds(20));
+         }},
+    };
+    int registered = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Element window = openActive("w" + std::to_string(registered) + " 700 300 400 300 title Window");
+        const Rect frame = *frameOf(window);
+        c.drag({frame.x + frame.width / 2, frame.y + frame.height / 2});
+        ++registered;
+        ASSERT_TRUE(eventuallyLogged("REGISTER Left [" + std::to_string(registered) + "] via drag+" + key + ": "))
+            << readFile(logFile());
+        EXPECT_TRUE(eventually([&] { return frameOf(window) == leftSlot(); })) << "lies on the left slot";
+    }
+    EXPECT_EQ(count("DRAG BEGIN #"), 3u);
+    EXPECT_TRUE(alive(ostrel));
+}
+
+// xfwm4 and KWin restore a maximised window as the drag with their move key begins (openbox,
+// IceWM and Mutter leave it where it is): it is registered as any other.
+TEST_F(OstrelDefaultDragKeyE2ETest, AMaximisedWindowRestoredByTheDragIsRegistered) {
+    const Child ostrel = launch();
+    std::optional<WindowManagerFacts> manager;
+    ASSERT_TRUE(eventually([&] {
+        manager = desktop_->windowList().windowManager();
+        return manager && manager->moveModifier != 0;
+    })) << "not a manager whose move key is known";
+    if (manager->name != "Xfwm4" && manager->name != "KWin") {
+        GTEST_SKIP() << manager->name << " moves no maximised window";
+    }
+    const bool super = manager->moveModifier == EventFlag::command;
+    const Element big = openActive("big 1000 300 400 300 maximised title Big");
+    ASSERT_TRUE(eventually([&] { return frameOf(big) && frameOf(big)->width > 1000; })) << "not maximised";
+    pointer.moveTo(1400, 500);
+    pointer.dragBy(-1000, 0, {super ? superKey : PointerDriver::altKey});
+    ASSERT_TRUE(eventuallyLogged("REGISTER Left [1] via drag+")) << readFile(logFile());
+    EXPECT_TRUE(eventually([&] { return frameOf(big) == leftSlot(); })) << "lies on the left slot";
+    EXPECT_TRUE(alive(ostrel));
+}
+
+}  // namespace
+}  // namespace pivora
