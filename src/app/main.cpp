@@ -21,7 +21,6 @@
 #include "desktop/linux/xdg_folders.h"
 #include "desktop/x11/key_table.h"
 #include "desktop/x11/x11_desktop.h"
-#include "desktop/x11/x11_workspace.h"
 
 namespace pivora {
 namespace {
@@ -106,9 +105,7 @@ int run(int argc, char** argv) {
     // Saving pauses at a power-off, so that the shutdown closing every window leaves the saved
     // layout alone; only the restoring build has a layout to keep.
     std::unique_ptr<LogindPowerOff> powerOff;
-    if (auto* workspace = dynamic_cast<X11Workspace*>(&desktop->workspace()); AppInfo::restoring && workspace) {
-        powerOff = watchPowerOff(log, QDBusConnection::systemBus(), *workspace);
-    }
+    if (AppInfo::restoring) powerOff = watchPowerOff(log, QDBusConnection::systemBus(), desktop->workspace());
     QApplication::exec();
 
     // Before the desktop, whose workspace it calls.

@@ -18,7 +18,11 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <QScrollArea>
+#include <QScrollBar>
+
 #include "settings-window/settings_view.h"
+#include "settings-window/shortcut_grid.h"
 #include "settings-window/settings_window.h"
 #include "settings_window_fixture.h"
 
@@ -306,6 +310,39 @@ TEST_F(SettingsWindowControllerTest, UnregisteringADisplayIsConfirmedOnlyByItsBu
         if (open->isVisible()) open->findChild<QPushButton*>("unregisterAllButton")->click();
     }
     EXPECT_EQ(confirmed, 1);
+}
+
+}  // namespace
+}  // namespace pivora
+
+namespace pivora {
+namespace {
+
+// The user scrolled down to a shortcut and records it: the settings change, the display
+// sections are built anew and the desktop refuses the key; the row stays where it was.
+TEST_F(SettingsWindowControllerTest, ARecordedRefusalKeepsTheViewWhereTheUserIs) {
+    SettingsWindow& window = shown();
+    window.setGeometry(100, 100, 680, 400);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto* grid = window.findChild<ShortcutGrid*>("shortcutGrid");
+    ASSERT_NE(grid, nullptr);
+    auto* scroll = window.findChild<QScrollArea*>("settingsScrollArea");
+    QPushButton* record = grid->recordButton(1);
+    scroll->ensureWidgetVisible(record);
+    QApplication::processEvents();
+    const int before = scroll->verticalScrollBar()->value();
+    ASSERT_GT(before, 0);
+    const auto shownAt = [&] { return record->mapTo(scroll->viewport(), QPoint()); };
+    const QPoint at = shownAt();
+
+    record->click();
+    press({nativeK, Qt::ControlModifier | Qt::AltModifier});
+    ui.setHotKeyRefusals({{shortcutRows(grid->preset(), settings, std::nullopt)[1].action,
+                           HotKeyResult::heldByAnotherClient}});
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    EXPECT_TRUE(grid->refusalLabel(1)->isVisible());
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), before);
+    EXPECT_EQ(shownAt(), at);
 }
 
 }  // namespace
