@@ -98,8 +98,7 @@ int run(int argc, char** argv) {
         [&delegate](int signal) { delegate->requestQuit(SignalNotifier::name(signal)); });
     if (!signalNotifier.active()) log.write("QUIT: SIGTERM and SIGINT end the program without stopping it cleanly");
 
-    std::optional<WidgetGeometryReport> geometryReport;
-    if (const char* file = std::getenv(WidgetGeometryReport::variable)) geometryReport.emplace(file);
+    const std::unique_ptr<WidgetGeometryReport> geometryReport = WidgetGeometryReport::fromEnvironment();
 
     delegate->applicationDidFinishLaunching();
     // Saving pauses at a power-off, so that the shutdown closing every window leaves the saved

@@ -50,6 +50,8 @@ void SettingsWindow::changeEvent(QEvent* event) {
     const bool deactivated = event->type() == QEvent::ActivationChange && !isActiveWindow();
     const bool minimised = event->type() == QEvent::WindowStateChange && isMinimized();
     if ((deactivated || minimised) && hooks_.leftBehind) hooks_.leftBehind();
+    const bool activated = event->type() == QEvent::ActivationChange && isActiveWindow();
+    if (activated && hooks_.activated) hooks_.activated();
 }
 
 void SettingsWindow::moveEvent(QMoveEvent* event) {

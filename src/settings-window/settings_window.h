@@ -29,6 +29,7 @@ public:
         std::function<void()> moved;  // moved or resized
         std::function<void()> closing;
         std::function<void()> leftBehind;  // no longer the active window, or minimised
+        std::function<void()> activated;   // made the active window
         // On screen: the window manager has framed and mapped it, so its frame is known.
         std::function<void()> exposed;
     };

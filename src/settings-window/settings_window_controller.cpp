@@ -97,6 +97,11 @@ void SettingsWindowController::show() {
     // Above other windows while it is open: the managed window's own state, not Qt's flags,
     // whose change would make Qt recreate the window.
     if (services_.stacking.keepAbove && !dragMode_) services_.stacking.keepAbove(windowNumber(), true);
+    raised();
+}
+
+void SettingsWindowController::raised() {
+    if (services_.stacking.raised && !dragMode_) services_.stacking.raised(windowNumber());
 }
 
 void SettingsWindowController::build() {
@@ -111,6 +116,7 @@ void SettingsWindowController::build() {
                               .closing = [this] { windowClosing(); },
                               // Keys typed into another program are not for the recording.
                               .leftBehind = [this] { recorder_.cancel(); },
+                              .activated = [this] { raised(); },
                               .exposed =
                                   [this] {
                                       if (awaitingPlacement_) keepInsideVisibleFrame();
@@ -188,9 +194,9 @@ bool SettingsWindowController::isOpen() const { return window_ && window_->isVis
 std::uint32_t SettingsWindowController::windowNumber() const { return static_cast<std::uint32_t>(window_->winId()); }
 
 Rect SettingsWindowController::rootFrame() const {
-    const QRect frame = window_->frameGeometry();
-    const qreal ratio = window_->devicePixelRatioF();
-    return {frame.x() * ratio, frame.y() * ratio, frame.width() * ratio, frame.height() * ratio};
+    const QRectF frame = window_->frameGeometry();
+    if (const QScreen* screen = window_->screen()) return rootGeometry(frame, *screen);
+    return rootGeometry(frame);
 }
 
 std::optional<Rect> SettingsWindowController::dropRect(SlotID slot) const {
@@ -237,6 +243,7 @@ void SettingsWindowController::endDragMode() {
     if (window_) {
         if (services_.stacking.keepAbove) services_.stacking.keepAbove(windowNumber(), true);
         if (isOpen()) window_->raise();
+        raised();
     }
     services_.log.write("SETTINGS DRAG MODE: off (settings back to floating)");
 }
@@ -244,9 +251,10 @@ void SettingsWindowController::endDragMode() {
 void SettingsWindowController::confirmUnregisterAll(const std::string& monitorName, int count,
                                                     std::function<void()> confirmed) {
     if (!window_) return;
-    auto* alert =
-        new QMessageBox(QMessageBox::Warning, QString(), QString::fromUtf8("このモニターの登録をすべて解除しますか？"),
-                        QMessageBox::NoButton, window_.get());
+    // Titled as the window it asks on; without a title the desktop would show the program's file name.
+    auto* alert = new QMessageBox(QMessageBox::Warning, window_->windowTitle(),
+                                  QString::fromUtf8("このモニターの登録をすべて解除しますか？"), QMessageBox::NoButton,
+                                  window_.get());
     alert->setObjectName("unregisterAllAlert");
     alert->setInformativeText(QString::fromStdString(monitorName + " の枠（非表示の枠を含む）に登録されている " +
                                                      std::to_string(count) +

@@ -38,6 +38,9 @@ public:
         std::function<void(std::uint32_t window, bool above)> keepAbove;
         // Restacks the window below `sibling`, or below every normal window without one.
         std::function<void(std::uint32_t window, std::optional<std::uint32_t> sibling)> lowerBelow;
+        // The window may have come to the top of the kept-above ones (it was shown, raised or
+        // made active): what must stay above it is raised over it again.
+        std::function<void(std::uint32_t window)> raised;
     };
 
     struct Services {
@@ -111,6 +114,7 @@ private:
     // Moves and shrinks the window, its frame included, into the visible frame of its display.
     void keepInsideVisibleFrame();
     void saveFrame();
+    void raised();
     std::uint32_t windowNumber() const;
     Rect rootFrame() const;
 

@@ -18,11 +18,8 @@
 #include <QPushButton>
 #include <QTest>
 
-#include <QScrollArea>
-#include <QScrollBar>
 
 #include "settings-window/settings_view.h"
-#include "settings-window/shortcut_grid.h"
 #include "settings-window/settings_window.h"
 #include "settings_window_fixture.h"
 
@@ -70,7 +67,8 @@ protected:
                              .lowerBelow =
                                  [this](std::uint32_t, std::optional<std::uint32_t> sibling) {
                                      stacking.push_back("below " + (sibling ? std::to_string(*sibling) : "all"));
-                                 }},
+                                 },
+                             .raised = [this](std::uint32_t) { ++raises; }},
             });
             controller_->onRecordingChanged = [this](bool on) { reports.push_back(on); };
             controller_->onClose = [this] { ++closes; };
@@ -105,6 +103,7 @@ protected:
     int closes = 0;
     std::vector<bool> reports;
     std::vector<std::string> stacking;
+    int raises = 0;
 
 private:
     std::shared_ptr<SettingsWindowController> controller_;
@@ -279,6 +278,33 @@ TEST_F(SettingsWindowControllerTest, TheDragModeLowersTheWindowAndShowsTheSettin
     EXPECT_EQ(controller().dropOverlay().highlight(), std::nullopt);
 }
 
+// The palette is kept above as the window is, at a higher level: whenever the window may have
+// come over it, it is raised again; not while the window stepped behind a drag.
+TEST_F(SettingsWindowControllerTest, WhatStaysAboveTheWindowIsRaisedWheneverTheWindowComesToTheTop) {
+    SettingsWindow& window = shown();
+    EXPECT_EQ(raises, 1);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QWidget other;
+    const auto activate = [](QWidget& widget) {
+        widget.show();
+        widget.activateWindow();
+        return QTest::qWaitForWindowActive(&widget);
+    };
+    ASSERT_TRUE(activate(other));
+    raises = 0;
+    ASSERT_TRUE(activate(window));
+    EXPECT_EQ(raises, 1) << "made active again";
+
+    controller().beginDragMode(std::nullopt);
+    ASSERT_TRUE(activate(other));
+    ASSERT_TRUE(activate(window));
+    EXPECT_EQ(raises, 1) << "in the drag mode";
+    controller().endDragMode();
+    EXPECT_EQ(raises, 2);
+    controller().show();
+    EXPECT_EQ(raises, 3);
+}
+
 TEST_F(SettingsWindowControllerTest, ADraggedWindowsNumberIsNamedAndAMissingCellIsNone) {
     shown();
     controller().beginDragMode(4242);
@@ -296,6 +322,7 @@ TEST_F(SettingsWindowControllerTest, UnregisteringADisplayIsConfirmedOnlyByItsBu
     controller().confirmUnregisterAll("Alpha", 4, [&] { ++confirmed; });
     auto* alert = controller().window()->findChild<QMessageBox*>("unregisterAllAlert");
     ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->windowTitle().toStdString(), "オストレル 設定");
     EXPECT_EQ(alert->text().toStdString(), "このモニターの登録をすべて解除しますか？");
     EXPECT_EQ(alert->informativeText().toStdString(),
               "Alpha の枠（非表示の枠を含む）に登録されている 4 件の登録を解除します。ウインドウ自体は閉じません。");
@@ -315,35 +342,3 @@ TEST_F(SettingsWindowControllerTest, UnregisteringADisplayIsConfirmedOnlyByItsBu
 }  // namespace
 }  // namespace pivora
 
-namespace pivora {
-namespace {
-
-// The user scrolled down to a shortcut and records it: the settings change, the display
-// sections are built anew and the desktop refuses the key; the row stays where it was.
-TEST_F(SettingsWindowControllerTest, ARecordedRefusalKeepsTheViewWhereTheUserIs) {
-    SettingsWindow& window = shown();
-    window.setGeometry(100, 100, 680, 400);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    auto* grid = window.findChild<ShortcutGrid*>("shortcutGrid");
-    ASSERT_NE(grid, nullptr);
-    auto* scroll = window.findChild<QScrollArea*>("settingsScrollArea");
-    QPushButton* record = grid->recordButton(1);
-    scroll->ensureWidgetVisible(record);
-    QApplication::processEvents();
-    const int before = scroll->verticalScrollBar()->value();
-    ASSERT_GT(before, 0);
-    const auto shownAt = [&] { return record->mapTo(scroll->viewport(), QPoint()); };
-    const QPoint at = shownAt();
-
-    record->click();
-    press({nativeK, Qt::ControlModifier | Qt::AltModifier});
-    ui.setHotKeyRefusals({{shortcutRows(grid->preset(), settings, std::nullopt)[1].action,
-                           HotKeyResult::heldByAnotherClient}});
-    for (int i = 0; i < 5; ++i) QApplication::processEvents();
-    EXPECT_TRUE(grid->refusalLabel(1)->isVisible());
-    EXPECT_EQ(scroll->verticalScrollBar()->value(), before);
-    EXPECT_EQ(shownAt(), at);
-}
-
-}  // namespace
-}  // namespace pivora

@@ -25,11 +25,18 @@ bool X11OwnWindows::setKeepAbove(std::uint32_t window, bool above) {
 }
 
 bool X11OwnWindows::orderBelow(std::uint32_t window, std::optional<std::uint32_t> sibling) {
+    return restack(window, sibling.value_or(XCB_WINDOW_NONE), XCB_STACK_MODE_BELOW);
+}
+
+bool X11OwnWindows::orderAbove(std::uint32_t window, std::uint32_t sibling) {
+    return restack(window, sibling, XCB_STACK_MODE_ABOVE);
+}
+
+bool X11OwnWindows::restack(std::uint32_t window, std::uint32_t sibling, std::uint8_t stackMode) {
     const xcb_atom_t restack = connection_.atoms().netRestackWindow;
-    const xcb_window_t below = sibling.value_or(XCB_WINDOW_NONE);
     // xfwm4 lists no _NET_RESTACK_WINDOW and ignores it.
-    if (!clients_.managerSupports(restack)) return connection_.requestRestack(window, below, XCB_STACK_MODE_BELOW);
-    return connection_.sendToRoot(window, restack, {sourcePager, below, XCB_STACK_MODE_BELOW, 0, 0});
+    if (!clients_.managerSupports(restack)) return connection_.requestRestack(window, sibling, stackMode);
+    return connection_.sendToRoot(window, restack, {sourcePager, sibling, stackMode, 0, 0});
 }
 
 bool X11OwnWindows::showOnEveryDesktop(std::uint32_t window) {
