@@ -74,7 +74,9 @@ void DisplayPalette::place() {
     const Size size = PaletteLayout::stripSize(items_.size());
     const QScreen* primary = QGuiApplication::primaryScreen();
     const std::optional<Rect> mainFrame = mainVisibleFrame();
-    const Rect workArea = mainFrame ? *mainFrame : primary ? rootGeometry(QRectF(primary->availableGeometry()), *primary) : Rect{};
+    const Rect workArea = mainFrame ? *mainFrame
+                          : primary ? rootGeometry(QRectF(primary->availableGeometry()), *primary)
+                                    : Rect{};
     const Point fallback = PaletteLayout::defaultOrigin(size, workArea, scaleAt(workArea.center()));
     const Point wanted = userOrigin_.value_or(fallback);
     const Point chosen =

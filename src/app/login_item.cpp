@@ -121,8 +121,9 @@ std::string_view LoginItem::describe(Status status) {
 std::optional<LoginItem::Failure> LoginItem::writeEntry() const {
     std::string why;
     const std::optional<std::string> exec = DesktopEntry::execValue(place_.executable, why);
-    if (!exec) return Failure{"プログラムのパスを自動起動の項目に書けません（" + place_.executable + "）",
-                              why + " (" + place_.executable + ")"};
+    if (!exec)
+        return Failure{"プログラムのパスを自動起動の項目に書けません（" + place_.executable + "）",
+                       why + " (" + place_.executable + ")"};
 
     const std::filesystem::path folder = place_.file.parent_path();
     std::error_code error;

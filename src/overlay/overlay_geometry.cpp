@@ -27,8 +27,9 @@ QRect qtGeometry(const Rect& global, const QRect& screenGeometry, qreal devicePi
 
 Rect rootGeometry(const QRectF& qt, const QRect& screenGeometry, qreal devicePixelRatio) {
     const QPointF origin = screenGeometry.topLeft();
-    return {origin.x() + (qt.x() - origin.x()) * devicePixelRatio, origin.y() + (qt.y() - origin.y()) * devicePixelRatio,
-            qt.width() * devicePixelRatio, qt.height() * devicePixelRatio};
+    return {origin.x() + (qt.x() - origin.x()) * devicePixelRatio,
+            origin.y() + (qt.y() - origin.y()) * devicePixelRatio, qt.width() * devicePixelRatio,
+            qt.height() * devicePixelRatio};
 }
 
 QRect qtGeometry(const Rect& global) {

@@ -40,7 +40,6 @@ QFrame* divider() {
 
 SettingsView::SettingsView(Services services) : services_(std::move(services)), displaySections_(new QVBoxLayout) {
     setObjectName("settingsView");
-    setMinimumWidth(560);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(18, 18, 18, 18);
     layout->setSpacing(16);

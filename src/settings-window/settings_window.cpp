@@ -1,13 +1,17 @@
 // The settings window's frame around the settings view.
 #include "settings-window/settings_window.h"
 
+#include <algorithm>
+
 #include <QCloseEvent>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QMoveEvent>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShowEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -30,7 +34,20 @@ SettingsWindow::SettingsWindow(Hooks hooks)
     closeOnCtrlW(*this);
 }
 
-void SettingsWindow::setView(QWidget* view) { scroll_->setWidget(view); }
+void SettingsWindow::setView(QWidget* view) {
+    scroll_->setWidget(view);
+    view->installEventFilter(this);
+    followViewsMinimumWidth();
+}
+
+// Nothing scrolls sideways: the window is never narrower than the view's widest row.
+void SettingsWindow::followViewsMinimumWidth() {
+    const QWidget* shown = view();
+    if (!shown) return;
+    const int bar = scroll_->verticalScrollBar()->sizeHint().width();
+    const int width = std::max(minimumWidth, shown->minimumSizeHint().width() + bar);
+    if (width != QWidget::minimumWidth()) setMinimumWidth(width);
+}
 
 QWidget* SettingsWindow::view() const { return scroll_->widget(); }
 
@@ -71,6 +88,9 @@ void SettingsWindow::showEvent(QShowEvent* event) {
 }
 
 bool SettingsWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == view() && event->type() == QEvent::LayoutRequest) {
+        QTimer::singleShot(0, this, [this] { followViewsMinimumWidth(); });
+    }
     if (watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed() && hooks_.exposed) {
         hooks_.exposed();
     }

@@ -34,6 +34,7 @@ public:
         std::function<void()> exposed;
     };
 
+    // The least; it grows to the view's widest row.
     static constexpr int minimumWidth = 560;
     static constexpr int minimumHeight = 320;
 
@@ -53,6 +54,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void followViewsMinimumWidth();
+
     const Hooks hooks_;
     QScrollArea* scroll_;
 };

@@ -168,7 +168,8 @@ TEST_F(LoginItemTest, GLibsLauncherRunsTheEntryWhateverThePath) {
         item.setEnabled(true);
         const std::string launch = "gio launch '" + place().file.string() + "' >/dev/null 2>&1";
         ASSERT_EQ(std::system(launch.c_str()), 0) << readFile(place().file);
-        for (int i = 0; i < 200 && readFile(ran).empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        for (int i = 0; i < 200 && readFile(ran).empty(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
         EXPECT_EQ(readFile(ran), program.string() + "\n");
         item.setEnabled(false);
     }
@@ -276,24 +277,21 @@ TEST_P(LoginItemFailureTest, KeepsTheReasonForTheUserAndLogsIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, LoginItemFailureTest,
-    ::testing::Values(FailureCase{"PathAnExecLineCannotHold", "/opt/a=b/ostrel", [](const LoginItem::Place&) {},
-                                  [](const LoginItem::Place&) {
-                                      return std::string("プログラムのパスを自動起動の項目に書けません（/opt/a=b/ostrel）");
-                                  }},
-                      FailureCase{"FileWhereTheFolderGoes", "/usr/bin/ostrel",
-                                  [](const LoginItem::Place& p) { write(p.file.parent_path(), "not a folder"); },
-                                  [](const LoginItem::Place& p) {
-                                      return "フォルダーがあるべき場所にファイルがあります（" +
-                                             p.file.parent_path().string() + "）";
-                                  }},
-                      FailureCase{"FileWhereTheFolderAboveGoes", "/usr/bin/ostrel",
-                                  [](const LoginItem::Place& p) {
-                                      write(p.file.parent_path().parent_path(), "not a folder");
-                                  },
-                                  [](const LoginItem::Place& p) {
-                                      return "フォルダーがあるべき場所にファイルがあります（" +
-                                             p.file.parent_path().string() + "）";
-                                  }}),
+    ::testing::Values(
+        FailureCase{"PathAnExecLineCannotHold", "/opt/a=b/ostrel", [](const LoginItem::Place&) {},
+                    [](const LoginItem::Place&) {
+                        return std::string("プログラムのパスを自動起動の項目に書けません（/opt/a=b/ostrel）");
+                    }},
+        FailureCase{"FileWhereTheFolderGoes", "/usr/bin/ostrel",
+                    [](const LoginItem::Place& p) { write(p.file.parent_path(), "not a folder"); },
+                    [](const LoginItem::Place& p) {
+                        return "フォルダーがあるべき場所にファイルがあります（" + p.file.parent_path().string() + "）";
+                    }},
+        FailureCase{"FileWhereTheFolderAboveGoes", "/usr/bin/ostrel",
+                    [](const LoginItem::Place& p) { write(p.file.parent_path().parent_path(), "not a folder"); },
+                    [](const LoginItem::Place& p) {
+                        return "フォルダーがあるべき場所にファイルがあります（" + p.file.parent_path().string() + "）";
+                    }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

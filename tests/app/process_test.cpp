@@ -12,9 +12,9 @@
 #include <QWidget>
 
 #include "app/launch_environment.h"
-#include "app/widget_geometry_report.h"
 #include "app/signal_notifier.h"
 #include "app/single_instance.h"
+#include "app/widget_geometry_report.h"
 #include "support/qt_test_application.h"
 #include "support/scoped_environment.h"
 #include "support/temp_folder.h"

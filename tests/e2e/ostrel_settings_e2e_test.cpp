@@ -389,11 +389,11 @@ TEST_F(OstrelSettingsE2ETest, AShortcutAnotherProgramHoldsSaysSoOnItsRow) {
 // A key another program holds, recorded in the window: the row says so where the user is;
 // the display sections built anew for the changed settings do not scroll it away.
 TEST_F(OstrelSettingsE2ETest, ARefusedRecordingKeepsItsRowInView) {
-    // ⌃⌥4, held by another client.
+    // ⌃⌥9, held by another client.
     std::string error;
     const std::unique_ptr<X11Desktop> other = connectX11Desktop({"", stateFolder_}, error);
     ASSERT_NE(other, nullptr) << error;
-    ASSERT_EQ(other->hotKeys().registerHotKey(21, HotKeyModifier::control | HotKeyModifier::option, 1),
+    ASSERT_EQ(other->hotKeys().registerHotKey(25, HotKeyModifier::control | HotKeyModifier::option, 1),
               HotKeyResult::registered);
     presetDefaults({{"settingsHotkeysExpanded", true}});
     Child ostrel = launch();
@@ -404,11 +404,13 @@ TEST_F(OstrelSettingsE2ETest, ARefusedRecordingKeepsItsRowInView) {
     if (HasFatalFailure()) return;
     const Rect button = recordButtons[leftNextButton];
     pointer("mousemove " + at(button.center()) + " click 1");
-    press("ctrl+alt+4");
+    press("ctrl+alt+9");
     ASSERT_TRUE(eventuallyLogged("HOTKEY REGISTRATION: SWITCH_LEFT FAILED (held by another client)"));
     const std::optional<Rect> refusal = eventuallyShown("refusalLabel", 0, 1);
     ASSERT_TRUE(refusal) << "no refusal in view:\n" << readFile(widgetsFile());
-    EXPECT_TRUE(refusal->center().y > button.y && refusal->center().y < button.maxY()) << "not on the row of 左枠：次";
+    EXPECT_TRUE(refusal->center().y > button.y && refusal->center().y < button.maxY())
+        << "not on the row of 左枠：次:\n"
+        << readFile(widgetsFile());
     // The program's report has caught up with the refusal: the rows are where they were.
     const std::vector<Rect> after = widgetsShown("recordButton");
     ASSERT_EQ(after.size(), shortcutRowCount) << readFile(widgetsFile());

@@ -18,9 +18,12 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <QScrollArea>
 
 #include "settings-window/settings_view.h"
 #include "settings-window/settings_window.h"
+#include "settings-window/shortcut_grid.h"
+#include "settings-window/shortcut_section.h"
 #include "settings_window_fixture.h"
 
 namespace pivora {
@@ -305,6 +308,46 @@ TEST_F(SettingsWindowControllerTest, WhatStaysAboveTheWindowIsRaisedWheneverTheW
     EXPECT_EQ(raises, 3);
 }
 
+// Every row refused, with the longest shortcut texts: at its least width the window still
+// shows each row's controls side by side and whole.
+TEST_F(SettingsWindowControllerTest, AtItsLeastWidthEveryShortcutRowShowsWhole) {
+    defaults.setBool(ShortcutSection::expandedKey, true);
+    useLayout(LayoutPreset::grid2x2);
+    std::map<HotKeyAction, HotKeyResult> refused;
+    // The keypad's keys, each row its own.
+    const std::uint32_t keypad[] = {82, 83, 84, 85, 86, 87, 88, 89, 91, 92};
+    std::size_t next = 0;
+    for (const ShortcutRow& row : shortcutRows(LayoutPreset::grid2x2, settings, std::nullopt)) {
+        ASSERT_LT(next, std::size(keypad));
+        const std::string name = "⌃⇧Keypad " + std::to_string(next);
+        settings.setHotkey(row.action,
+                           HotKeySpec{keypad[next++], HotKeyModifier::control | HotKeyModifier::shift, name});
+        refused.emplace(row.action, HotKeyResult::heldByAnotherClient);
+    }
+    ui.setHotKeyRefusals(refused);
+    SettingsWindow& window = shown();
+    window.resize(SettingsWindow::minimumWidth, 500);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTest::qWait(50);
+    EXPECT_GE(window.width(), window.QWidget::minimumWidth());
+    auto* grid = window.findChild<ShortcutGrid*>("shortcutGrid");
+    ASSERT_NE(grid, nullptr);
+    const QWidget* viewport = window.findChild<QScrollArea*>("settingsScrollArea")->viewport();
+    const auto shown = [&](const QWidget* widget) { return QRect(widget->mapTo(viewport, QPoint()), widget->size()); };
+    for (int row = 0; row < grid->rowCount(); ++row) {
+        SCOPED_TRACE(row);
+        const QRect title = shown(grid->titleLabel(row)), record = shown(grid->recordButton(row));
+        const QRect clear = shown(grid->clearButton(row)), refusal = shown(grid->refusalLabel(row));
+        EXPECT_TRUE(grid->refusalLabel(row)->isVisible());
+        EXPECT_LE(title.right(), record.left());
+        EXPECT_LE(record.right(), clear.left());
+        EXPECT_LE(clear.right(), refusal.left());
+        EXPECT_LE(refusal.right(), viewport->width()) << "cut off at the right";
+        EXPECT_GE(record.width(), grid->recordButton(row)->sizeHint().width()) << "its text is cut";
+        EXPECT_GE(refusal.width(), grid->refusalLabel(row)->sizeHint().width()) << "its text is cut";
+    }
+}
+
 TEST_F(SettingsWindowControllerTest, ADraggedWindowsNumberIsNamedAndAMissingCellIsNone) {
     shown();
     controller().beginDragMode(4242);
@@ -341,4 +384,3 @@ TEST_F(SettingsWindowControllerTest, UnregisteringADisplayIsConfirmedOnlyByItsBu
 
 }  // namespace
 }  // namespace pivora
-
