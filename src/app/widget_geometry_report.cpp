@@ -8,7 +8,6 @@
 #include <sstream>
 
 #include <QApplication>
-#include <QScreen>
 #include <QWidget>
 
 #include "overlay/overlay_geometry.h"
@@ -16,11 +15,10 @@
 namespace pivora {
 namespace {
 
+// On the screen that holds it in Qt's coordinates: a tray icon's window, embedded into the
+// tray host's, keeps the primary screen as its own whatever screen it shows on.
 QRect rootRect(const QWidget& widget, const QRect& local) {
-    const QRect global(widget.mapToGlobal(local.topLeft()), local.size());
-    const QScreen* screen = widget.screen();
-    if (!screen) return global;
-    const Rect root = rootGeometry(QRectF(global), *screen);
+    const Rect root = rootGeometry(QRectF(QRect(widget.mapToGlobal(local.topLeft()), local.size())));
     return QRectF(root.x, root.y, root.width, root.height).toRect();
 }
 

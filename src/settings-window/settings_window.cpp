@@ -84,7 +84,13 @@ void SettingsWindow::resizeEvent(QResizeEvent* event) {
 // The native window is there once shown; its expose events are the window's, not the widget's.
 void SettingsWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (QWindow* window = windowHandle()) window->installEventFilter(this);
+    QWindow* window = windowHandle();
+    if (!window) return;
+    window->installEventFilter(this);
+    if (hooks_.screenChanged && !followsScreens_) {
+        followsScreens_ = true;
+        connect(window, &QWindow::screenChanged, this, [this] { hooks_.screenChanged(); });
+    }
 }
 
 bool SettingsWindow::eventFilter(QObject* watched, QEvent* event) {

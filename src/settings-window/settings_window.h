@@ -32,6 +32,8 @@ public:
         std::function<void()> activated;   // made the active window
         // On screen: the window manager has framed and mapped it, so its frame is known.
         std::function<void()> exposed;
+        // On another screen, or its screen's scale changed.
+        std::function<void()> screenChanged;
     };
 
     // The least; it grows to the view's widest row.
@@ -58,6 +60,7 @@ private:
 
     const Hooks hooks_;
     QScrollArea* scroll_;
+    bool followsScreens_ = false;
 };
 
 }  // namespace pivora

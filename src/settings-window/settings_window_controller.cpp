@@ -120,13 +120,28 @@ void SettingsWindowController::build() {
                               .exposed =
                                   [this] {
                                       if (awaitingPlacement_) keepInsideVisibleFrame();
-                                  }});
+                                  },
+                              .screenChanged = [this] { screenChanged(); }});
     window_->setView(
         new SettingsView({services_.ui, services_.settings, services_.displays, services_.log, std::move(actions)}));
     placeInitially();
+    sizeRatio_ = window_->devicePixelRatio();
+}
+
+// Qt keeps the native window's pixels across screens: on a screen of another scale the window
+// would keep its pixels, not its points, and could fall below its least size. It takes its
+// size in points back, then is fitted into its new display.
+void SettingsWindowController::screenChanged() {
+    const qreal ratio = window_->devicePixelRatio();
+    if (ratio != sizeRatio_ && pointsSize_.isValid()) window_->resize(pointsSize_);
+    sizeRatio_ = ratio;
+    keepInsideVisibleFrame();
 }
 
 void SettingsWindowController::moved() {
+    // A size Qt reports at the ratio it keeps it for; one reported at another is the native
+    // window's old pixels seen through the new ratio, before the screen change comes.
+    if (window_->devicePixelRatio() == sizeRatio_) pointsSize_ = window_->size();
     frameSave_.start();
     const QWindow* native = window_->windowHandle();
     if (awaitingPlacement_ && native && native->isExposed()) {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include <QSize>
 #include <QTimer>
 
 #include "desktop/geometry.h"
@@ -111,6 +112,7 @@ private:
     void placeInitially();
     // The window moved or resized: saved a moment later, and fitted if the manager just placed it.
     void moved();
+    void screenChanged();
     // Moves and shrinks the window, its frame included, into the visible frame of its display.
     void keepInsideVisibleFrame();
     void saveFrame();
@@ -128,6 +130,9 @@ private:
     // exposed, where the manager put the frame only at the move that follows (it may come
     // after the exposure), so both fit it again.
     bool awaitingPlacement_ = false;
+    // The window's size in points, and the device pixel ratio it was taken at.
+    QSize pointsSize_;
+    qreal sizeRatio_ = 1;
 };
 
 }  // namespace pivora

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -125,8 +126,8 @@ protected:
         return a != order.end() && b != order.end() && a > b;
     }
 
-    // Whether one of the process's mapped windows covers exactly `frame`.
-    static bool windowOfAt(std::int32_t pid, const Rect& frame) {
+    // Whether one of the process's mapped windows covers `frame`, to `slack` pixels.
+    static bool windowOfAt(std::int32_t pid, const Rect& frame, double slack = 0) {
         return std::ranges::any_of(visibleWindowsOf(pid), [&](const std::string& window) {
             const std::unique_ptr<FILE, decltype(&pclose)> output(
                 popen(("xdotool getwindowgeometry --shell " + window + " 2>/dev/null").c_str(), "r"), &pclose);
@@ -139,7 +140,8 @@ protected:
                 std::sscanf(line, "WIDTH=%d", &width);
                 std::sscanf(line, "HEIGHT=%d", &height);
             }
-            return Rect{double(x), double(y), double(width), double(height)} == frame;
+            return std::abs(x - frame.x) <= slack && std::abs(y - frame.y) <= slack &&
+                   std::abs(width - frame.width) <= slack && std::abs(height - frame.height) <= slack;
         });
     }
 
@@ -267,6 +269,54 @@ TEST_F(OstrelSettingsE2ETest, AWindowDraggedOverItIsDroppedIntoTheSlotUnderThePo
     EXPECT_TRUE(eventuallyLogged("SETTINGS DRAG MODE: off (settings back to floating)"));
     EXPECT_TRUE(eventually([&] { return stackedAbove(scene.settings->window, scene.draft->window); }))
         << "not kept above again";
+    EXPECT_TRUE(alive(ostrel));
+}
+
+// The right display drawn at scale 2: the window moved onto it keeps its size in points (twice
+// its pixels, within the display), its drop overlay covers it and a window dropped onto it is
+// registered; it opens there again, as large, after a restart.
+TEST_F(OstrelSettingsE2ETest, OnADisplayOfScaleTwoTheWindowKeepsItsPointsAndTakesDrops) {
+    ASSERT_NO_FATAL_FAILURE(splitScreen(640));
+    EnvironmentChanges scaled = reportingWidgets();
+    scaled["QT_SCREEN_SCALE_FACTORS"] = "left=1;right=2";
+    Child ostrel = OstrelE2ETest::launch(scaled);
+    DropScene scene;
+    openDropScene(ostrel, scene);
+    if (HasFatalFailure()) return;
+    const double pointsWide = scene.frame->width;
+    ASSERT_EQ(std::system(("xdotool windowmove " + std::to_string(scene.settings->window) + " 700 100").c_str()), 0);
+    std::optional<Rect> moved;
+    ASSERT_TRUE(eventually([&] {
+        moved = frameOfSettings(*scene.settings);
+        return moved && moved->x >= 640 && moved->maxX() <= 1920 && moved->width >= 2 * pointsWide - 4;
+    })) << "not refitted: "
+        << (moved ? std::to_string(moved->x) + " " + std::to_string(moved->width) : "none") << " for " << pointsWide
+        << " points";
+
+    PointerDriver driver;
+    ASSERT_TRUE(driver.connected());
+    driver.moveTo(scene.flight.fromX, scene.flight.fromY);
+    const int toX = int(moved->x + moved->width * 3 / 4), toY = int(moved->y + moved->height / 2);
+    bool overlaid = false;
+    driver.dragBy(toX - scene.flight.fromX, toY - scene.flight.fromY, {}, [&] {
+        // Half a point is a pixel at scale 2.
+        overlaid = eventually([&] { return windowOfAt(ostrel.pid, *moved, 2); });
+        screenshotIfAsked("PIVORA_E2E_SCALED_OVERLAY_SHOT");
+    });
+    EXPECT_TRUE(overlaid) << "no drop overlay over the settings window";
+    EXPECT_TRUE(eventuallyLogged("MODEL left:Left=[] | left:Right=[▶PivoraTestClient]"));
+
+    press("ctrl+w");
+    ASSERT_TRUE(eventually([&] { return !activeSettingsWindow(ostrel); }));
+    stop(ostrel);
+    ostrel = OstrelE2ETest::launch(scaled);
+    openSettings(ostrel, scene.settings, scene.frame);
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(eventually([&] {
+        const std::optional<Rect> again = frameOfSettings(*scene.settings);
+        return again && std::abs(again->x - moved->x) <= 2 && std::abs(again->width - moved->width) <= 2 &&
+               std::abs(again->height - moved->height) <= 2;
+    })) << "the saved frame did not reopen it as it was";
     EXPECT_TRUE(alive(ostrel));
 }
 
