@@ -52,10 +52,19 @@ protected:
     // Opens the settings window from the tray menu: its window and frame once it is active.
     void openSettings(const Child& ostrel, std::optional<Element>& settings, std::optional<Rect>& frame) {
         ASSERT_TRUE(eventuallyLogged("STATUS ITEM: shown in the system tray"));
-        ASSERT_TRUE(eventually([&] { return visibleWindowsOf(ostrel.pid).size() == 1; })) << "no tray icon of ours";
-        const std::string icon = visibleWindowsOf(ostrel.pid).front();
+        // Our icon, the smallest of our windows: the palette may show as well.
+        std::string icon;
+        ASSERT_TRUE(eventually([&] {
+            for (const std::string& window : visibleWindowsOf(ostrel.pid)) {
+                const std::optional<Rect> shown = geometryOf(window);
+                if (shown && shown->width <= 48 && shown->height <= 48) icon = window;
+            }
+            return !icon.empty();
+        })) << "no tray icon of ours";
+        const std::size_t shown = visibleWindowsOf(ostrel.pid).size();
         pointer("mousemove --window " + icon + " 4 4 click 1");
-        ASSERT_TRUE(eventually([&] { return visibleWindowsOf(ostrel.pid).size() == 2; })) << "the menu did not open";
+        ASSERT_TRUE(eventually([&] { return visibleWindowsOf(ostrel.pid).size() == shown + 1; }))
+            << "the menu did not open";
         // 設定… is the menu's first item.
         press("Down Return");
         ASSERT_TRUE(eventually([&] { return (settings = activeSettingsWindow(ostrel)).has_value(); }))
@@ -126,22 +135,28 @@ protected:
         return a != order.end() && b != order.end() && a > b;
     }
 
+    // Where an X window shows, as xdotool tells it.
+    static std::optional<Rect> geometryOf(const std::string& window) {
+        const std::unique_ptr<FILE, decltype(&pclose)> output(
+            popen(("xdotool getwindowgeometry --shell " + window + " 2>/dev/null").c_str(), "r"), &pclose);
+        if (!output) return std::nullopt;
+        int x = 0, y = 0, width = 0, height = 0;
+        char line[64];
+        while (std::fgets(line, sizeof line, output.get())) {
+            std::sscanf(line, "X=%d", &x);
+            std::sscanf(line, "Y=%d", &y);
+            std::sscanf(line, "WIDTH=%d", &width);
+            std::sscanf(line, "HEIGHT=%d", &height);
+        }
+        return Rect{double(x), double(y), double(width), double(height)};
+    }
+
     // Whether one of the process's mapped windows covers `frame`, to `slack` pixels.
     static bool windowOfAt(std::int32_t pid, const Rect& frame, double slack = 0) {
         return std::ranges::any_of(visibleWindowsOf(pid), [&](const std::string& window) {
-            const std::unique_ptr<FILE, decltype(&pclose)> output(
-                popen(("xdotool getwindowgeometry --shell " + window + " 2>/dev/null").c_str(), "r"), &pclose);
-            if (!output) return false;
-            int x = 0, y = 0, width = 0, height = 0;
-            char line[64];
-            while (std::fgets(line, sizeof line, output.get())) {
-                std::sscanf(line, "X=%d", &x);
-                std::sscanf(line, "Y=%d", &y);
-                std::sscanf(line, "WIDTH=%d", &width);
-                std::sscanf(line, "HEIGHT=%d", &height);
-            }
-            return std::abs(x - frame.x) <= slack && std::abs(y - frame.y) <= slack &&
-                   std::abs(width - frame.width) <= slack && std::abs(height - frame.height) <= slack;
+            const std::optional<Rect> shown = geometryOf(window);
+            return shown && std::abs(shown->x - frame.x) <= slack && std::abs(shown->y - frame.y) <= slack &&
+                   std::abs(shown->width - frame.width) <= slack && std::abs(shown->height - frame.height) <= slack;
         });
     }
 
@@ -269,6 +284,34 @@ TEST_F(OstrelSettingsE2ETest, AWindowDraggedOverItIsDroppedIntoTheSlotUnderThePo
     EXPECT_TRUE(eventuallyLogged("SETTINGS DRAG MODE: off (settings back to floating)"));
     EXPECT_TRUE(eventually([&] { return stackedAbove(scene.settings->window, scene.draft->window); }))
         << "not kept above again";
+    EXPECT_TRUE(alive(ostrel));
+}
+
+// Both are kept above the other windows; the palette's level is the higher one, whether the
+// settings window opens after it or is clicked and raised.
+TEST_F(OstrelSettingsE2ETest, ThePaletteStaysAboveTheSettingsWindow) {
+    presetDefaults({{"monitorPaletteMode", "shown"}});
+    Child ostrel = launch();
+    std::optional<Element> settings;
+    std::optional<Rect> frame;
+    openSettings(ostrel, settings, frame);
+    if (HasFatalFailure()) return;
+    // Of the program's windows, the two the window manager stacks.
+    std::uint32_t palette = 0;
+    ASSERT_TRUE(eventually([&] {
+        for (const std::uint32_t window : stacking()) {
+            const std::vector<std::string> ours = visibleWindowsOf(ostrel.pid);
+            if (window != settings->window && std::ranges::find(ours, std::to_string(window)) != ours.end()) {
+                palette = window;
+            }
+        }
+        return palette != 0;
+    })) << "the palette is not stacked";
+    EXPECT_TRUE(eventually([&] { return stackedAbove(palette, settings->window); })) << "opened over the palette";
+
+    pointer("mousemove " + at({frame->x + frame->width / 2, frame->y + 8}) + " click 1");
+    ASSERT_TRUE(eventually([&] { return activeSettingsWindow(ostrel).has_value(); }));
+    EXPECT_TRUE(eventually([&] { return stackedAbove(palette, settings->window); })) << "raised over the palette";
     EXPECT_TRUE(alive(ostrel));
 }
 
@@ -527,7 +570,7 @@ TEST_F(OstrelSettingsE2ETest, ARowRestedOnAnotherDisplaysChipLandsOnThatDisplays
     Child ostrel = launch();
     const Element editor = openActive("Editor 100 100 400 300 title Editor");
     press("ctrl+alt+1");
-    ASSERT_TRUE(eventuallyLogged("REGISTER screen:Left [1] via hotkey: "));
+    ASSERT_TRUE(eventuallyLogged("REGISTER left:Left [1] via hotkey: "));
 
     std::optional<Element> settings;
     std::optional<Rect> frame;
@@ -549,7 +592,7 @@ TEST_F(OstrelSettingsE2ETest, ARowRestedOnAnotherDisplaysChipLandsOnThatDisplays
     glide(int(onChip.x), int(onChip.y), int(into.x), int(into.y));
     pointer("sleep 0.2 mouseup 1");
     ASSERT_TRUE(switched) << "resting on the chip did not show the second display";
-    EXPECT_TRUE(eventuallyLogged("SETTINGS ROW DRAG: screen:Left → right:Left (append)"));
+    EXPECT_TRUE(eventuallyLogged("SETTINGS ROW DRAG: left:Left → right:Left (append)"));
     EXPECT_TRUE(eventually([&] { return frameOf(editor) && frameOf(editor)->x >= 960; }))
         << "the window did not move to the second display";
     EXPECT_TRUE(alive(ostrel));

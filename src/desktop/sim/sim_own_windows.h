@@ -18,6 +18,8 @@ public:
         std::optional<std::uint32_t> sibling;
         friend bool operator==(const OrderBelow&, const OrderBelow&) = default;
     };
+    // The same request with detail Above.
+    using OrderAbove = OrderBelow;
 
     bool compositorRunning() override { return true; }
 
@@ -46,7 +48,7 @@ public:
     // Every order-below request, oldest first.
     std::vector<OrderBelow> orderedBelow;
     // Every order-above request, oldest first.
-    std::vector<OrderBelow> orderedAbove;
+    std::vector<OrderAbove> orderedAbove;
     // The windows marked to show on every desktop.
     std::vector<std::uint32_t> onEveryDesktop;
 };
