@@ -309,7 +309,12 @@ std::shared_ptr<SettingsWindowController> AppDelegate::makeSettingsWindow(Settin
                              std::uint32_t window, bool above) { ownWindows.setKeepAbove(window, above); },
             .lowerBelow = [&ownWindows = services_.desktop.ownWindows()](
                               std::uint32_t window,
-                              std::optional<std::uint32_t> sibling) { ownWindows.orderBelow(window, sibling); }},
+                              std::optional<std::uint32_t> sibling) { ownWindows.orderBelow(window, sibling); },
+            // Both are kept above; the palette's level is the higher one.
+            .raised =
+                [&ownWindows = services_.desktop.ownWindows(), &palette = palette_](std::uint32_t window) {
+                    if (palette.isVisible()) ownWindows.orderAbove(static_cast<std::uint32_t>(palette.winId()), window);
+                }},
     });
     // The global shortcuts would take the very keys being recorded.
     controller->onRecordingChanged = [weak = weak_from_this()](bool recording) {

@@ -71,8 +71,11 @@ std::optional<std::string> DesktopEntry::execValue(std::string_view executable, 
         return std::nullopt;
     }
     std::string argument = std::ranges::any_of(executable, isReserved) ? quoted(executable) : std::string(executable);
-    // A literal percent sign would start a field code.
-    std::string withPercents;
+    if (executable.find('%') == std::string_view::npos) return escapedString(argument);
+    // A literal percent sign would start a field code, so it is written "%%". GLib looks for
+    // the program before it undoes that and drops the entry when it finds none: the path
+    // goes to `env` as its argument instead.
+    std::string withPercents = "env ";
     for (const char c : argument) {
         if (c == '%') withPercents += '%';
         withPercents += c;

@@ -11,6 +11,7 @@
 #include <QRegion>
 #include <QScreen>
 
+#include "overlay/overlay_geometry.h"
 #include "overlay/palette.h"
 
 namespace pivora {
@@ -18,48 +19,14 @@ namespace {
 
 QRectF qtRect(const Rect& rect) { return {rect.x, rect.y, rect.width, rect.height}; }
 
-// Qt keeps a screen's top-left corner in device pixels and divides distances from it by the
-// screen's device pixel ratio; root coordinates are device pixels throughout.
-Rect rootRect(const QScreen& screen, const QRect& qt) {
-    const QRect origin = screen.geometry();
-    const qreal ratio = screen.devicePixelRatio();
-    return {origin.x() + (qt.x() - origin.x()) * ratio, origin.y() + (qt.y() - origin.y()) * ratio, qt.width() * ratio,
-            qt.height() * ratio};
-}
-
 std::vector<Rect> rootScreens() {
     std::vector<Rect> screens;
-    for (const QScreen* screen : QGuiApplication::screens()) screens.push_back(rootRect(*screen, screen->geometry()));
+    for (const QScreen* screen : QGuiApplication::screens()) screens.push_back(rootGeometry(*screen));
     return screens;
 }
 
-// Root pixels per point where `root` lies.
-double scaleAt(Point root) {
-    for (const QScreen* screen : QGuiApplication::screens()) {
-        if (rootRect(*screen, screen->geometry()).contains(root)) return screen->devicePixelRatio();
-    }
-    const QScreen* primary = QGuiApplication::primaryScreen();
-    return primary ? primary->devicePixelRatio() : 1;
-}
-
-QPoint qtPoint(Point root) {
-    for (const QScreen* screen : QGuiApplication::screens()) {
-        if (!rootRect(*screen, screen->geometry()).contains(root)) continue;
-        const QRect origin = screen->geometry();
-        const qreal ratio = screen->devicePixelRatio();
-        return QPointF(origin.x() + (root.x - origin.x()) / ratio, origin.y() + (root.y - origin.y()) / ratio)
-            .toPoint();
-    }
-    return QPointF(root.x, root.y).toPoint();
-}
-
 // A top-left corner in Qt's coordinates, in root ones.
-Point rootOrigin(QPoint position) {
-    const QScreen* screen = QGuiApplication::screenAt(position);
-    if (!screen) screen = QGuiApplication::primaryScreen();
-    if (!screen) return {static_cast<double>(position.x()), static_cast<double>(position.y())};
-    return rootRect(*screen, QRect(position, QSize(1, 1))).origin();
-}
+Point rootOrigin(QPoint position) { return rootGeometry(QRectF(position, QSizeF(1, 1))).origin(); }
 
 }  // namespace
 
@@ -107,7 +74,9 @@ void DisplayPalette::place() {
     const Size size = PaletteLayout::stripSize(items_.size());
     const QScreen* primary = QGuiApplication::primaryScreen();
     const std::optional<Rect> mainFrame = mainVisibleFrame();
-    const Rect workArea = mainFrame ? *mainFrame : primary ? rootRect(*primary, primary->availableGeometry()) : Rect{};
+    const Rect workArea = mainFrame ? *mainFrame
+                          : primary ? rootGeometry(QRectF(primary->availableGeometry()), *primary)
+                                    : Rect{};
     const Point fallback = PaletteLayout::defaultOrigin(size, workArea, scaleAt(workArea.center()));
     const Point wanted = userOrigin_.value_or(fallback);
     const Point chosen =

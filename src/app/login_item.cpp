@@ -22,6 +22,24 @@ namespace {
 
 std::string lastErrorText() { return std::generic_category().message(errno); }
 
+// The system's reason in the user's words; the log keeps the system's own text.
+std::string userReason(int error, const std::filesystem::path& path) {
+    std::string reason;
+    switch (error) {
+        case ENOTDIR:
+        case EEXIST: reason = "フォルダーがあるべき場所にファイルがあります"; break;
+        case EACCES:
+        case EPERM: reason = "書き込む権限がありません"; break;
+        case EROFS: reason = "読み取り専用の場所です"; break;
+        case ENOSPC:
+        case EDQUOT: reason = "ディスクの空きが足りません"; break;
+        case ENAMETOOLONG: reason = "パスが長すぎます"; break;
+        case ELOOP: reason = "シンボリックリンクが循環しています"; break;
+        default: reason = "ファイルを書き込めませんでした（エラー " + std::to_string(error) + "）"; break;
+    }
+    return reason + "（" + path.string() + "）";
+}
+
 // The whole text or nothing, with errno telling why: a half-written entry would start
 // nothing, or something else.
 bool writeWhole(const std::filesystem::path& path, const std::string& text) {
@@ -103,24 +121,30 @@ std::string_view LoginItem::describe(Status status) {
 std::optional<LoginItem::Failure> LoginItem::writeEntry() const {
     std::string why;
     const std::optional<std::string> exec = DesktopEntry::execValue(place_.executable, why);
-    if (!exec) return Failure{why, why + " (" + place_.executable + ")"};
+    if (!exec)
+        return Failure{"プログラムのパスを自動起動の項目に書けません（" + place_.executable + "）",
+                       why + " (" + place_.executable + ")"};
 
     const std::filesystem::path folder = place_.file.parent_path();
     std::error_code error;
     std::filesystem::create_directories(folder, error);
-    if (error) return Failure{error.message(), "cannot create " + folder.string() + ": " + error.message()};
+    if (error) {
+        return Failure{userReason(error.value(), folder), "cannot create " + folder.string() + ": " + error.message()};
+    }
 
     // Replaced in one step, so that the session never reads a partial entry.
     const std::filesystem::path temporary = place_.file.string() + ".tmp";
     if (!writeWhole(temporary, DesktopEntry::autostartText(*exec))) {
+        const int saved = errno;
         const std::string reason = lastErrorText();
         ::unlink(temporary.c_str());
-        return Failure{reason, "cannot write " + temporary.string() + ": " + reason};
+        return Failure{userReason(saved, temporary), "cannot write " + temporary.string() + ": " + reason};
     }
     std::filesystem::rename(temporary, place_.file, error);
     if (error) {
         ::unlink(temporary.c_str());
-        return Failure{error.message(), "cannot replace " + place_.file.string() + ": " + error.message()};
+        return Failure{userReason(error.value(), place_.file),
+                       "cannot replace " + place_.file.string() + ": " + error.message()};
     }
     return std::nullopt;
 }
@@ -128,7 +152,10 @@ std::optional<LoginItem::Failure> LoginItem::writeEntry() const {
 std::optional<LoginItem::Failure> LoginItem::removeEntry() const {
     std::error_code error;
     std::filesystem::remove(place_.file, error);
-    if (error) return Failure{error.message(), "cannot remove " + place_.file.string() + ": " + error.message()};
+    if (error) {
+        return Failure{userReason(error.value(), place_.file),
+                       "cannot remove " + place_.file.string() + ": " + error.message()};
+    }
     return std::nullopt;
 }
 

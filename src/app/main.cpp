@@ -22,7 +22,6 @@
 #include "desktop/linux/xdg_folders.h"
 #include "desktop/x11/key_table.h"
 #include "desktop/x11/x11_desktop.h"
-#include "desktop/x11/x11_workspace.h"
 
 namespace pivora {
 namespace {
@@ -101,16 +100,13 @@ int run(int argc, char** argv) {
         [&delegate](int signal) { delegate->requestQuit(SignalNotifier::name(signal)); });
     if (!signalNotifier.active()) log.write("QUIT: SIGTERM and SIGINT end the program without stopping it cleanly");
 
-    std::optional<WidgetGeometryReport> geometryReport;
-    if (const char* file = std::getenv(WidgetGeometryReport::variable)) geometryReport.emplace(file);
+    const std::unique_ptr<WidgetGeometryReport> geometryReport = WidgetGeometryReport::fromEnvironment();
 
     delegate->applicationDidFinishLaunching();
     // Saving pauses at a power-off, so that the shutdown closing every window leaves the saved
     // layout alone; only the restoring build has a layout to keep.
     std::unique_ptr<LogindPowerOff> powerOff;
-    if (auto* workspace = dynamic_cast<X11Workspace*>(&desktop->workspace()); AppInfo::restoring && workspace) {
-        powerOff = watchPowerOff(log, QDBusConnection::systemBus(), *workspace);
-    }
+    if (AppInfo::restoring) powerOff = watchPowerOff(log, QDBusConnection::systemBus(), desktop->workspace());
     std::optional<LostDisplayExit> lostDisplay;
     lostDisplay.emplace([&] {
         log.write("QUIT: X connection lost");

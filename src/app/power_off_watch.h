@@ -1,5 +1,5 @@
 // The road of the system's power-off notice in the program: logind's PrepareForShutdown on
-// the bus reaches the X11 workspace, which hands it to the handler the delegate installed
+// the bus reaches the desktop's workspace, which hands it to the handler the delegate installed
 // there (a restoring build pauses saving), and logind's delay is let go once that is done.
 #pragma once
 
@@ -12,10 +12,10 @@
 namespace pivora {
 
 class Log;
-class X11Workspace;
+class Workspace;
 
 // Starts listening on `bus` (the system bus in the program) on the main thread. `workspace`
 // must outlive the result.
-std::unique_ptr<LogindPowerOff> watchPowerOff(Log& log, QDBusConnection bus, X11Workspace& workspace);
+std::unique_ptr<LogindPowerOff> watchPowerOff(Log& log, QDBusConnection bus, Workspace& workspace);
 
 }  // namespace pivora

@@ -1,25 +1,25 @@
 // The named widgets' places on screen, for the tests.
 #include "app/widget_geometry_report.h"
 
-#include <fstream>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <sstream>
 
 #include <QApplication>
-#include <QScreen>
 #include <QWidget>
+
+#include "overlay/overlay_geometry.h"
 
 namespace pivora {
 namespace {
 
-// Qt keeps a screen's top-left corner in device pixels and divides distances from it by the
-// screen's device pixel ratio.
+// On the screen that holds it in Qt's coordinates: a tray icon's window, embedded into the
+// tray host's, keeps the primary screen as its own whatever screen it shows on.
 QRect rootRect(const QWidget& widget, const QRect& local) {
-    const QRect global(widget.mapToGlobal(local.topLeft()), local.size());
-    const QScreen* screen = widget.screen();
-    if (!screen) return global;
-    const QPoint origin = screen->geometry().topLeft();
-    const qreal ratio = screen->devicePixelRatio();
-    return QRectF(origin + QPointF(global.topLeft() - origin) * ratio, QSizeF(global.size()) * ratio).toRect();
+    const Rect root = rootGeometry(QRectF(QRect(widget.mapToGlobal(local.topLeft()), local.size())));
+    return QRectF(root.x, root.y, root.width, root.height).toRect();
 }
 
 // The part of the widget its ancestors do not clip away, as a scroll area's viewport does,
@@ -50,6 +50,12 @@ void describe(const QWidget& widget, std::ostringstream& out) {
 
 }  // namespace
 
+std::unique_ptr<WidgetGeometryReport> WidgetGeometryReport::fromEnvironment() {
+    const char* file = std::getenv(variable);
+    if (!file || !*file) return nullptr;
+    return std::make_unique<WidgetGeometryReport>(file);
+}
+
 WidgetGeometryReport::WidgetGeometryReport(std::filesystem::path file) : file_(std::move(file)) {
     timer_.setInterval(intervalMs);
     QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] { write(); });
@@ -59,13 +65,23 @@ WidgetGeometryReport::WidgetGeometryReport(std::filesystem::path file) : file_(s
 void WidgetGeometryReport::write() {
     std::ostringstream out;
     for (const QWidget* window : QApplication::topLevelWidgets()) describe(*window, out);
-    if (out.str() == written_) return;
-    written_ = out.str();
-    // Renamed into place, so that a reader never sees half a report.
+    const std::string text = out.str();
+    if (text == written_) return;
+    // Renamed into place, so that a reader never sees half a report; made anew, so that
+    // nothing already at its name, a link least of all, is written through.
     const std::filesystem::path partial = file_.string() + ".partial";
-    std::ofstream(partial) << written_;
+    ::unlink(partial.c_str());
+    const int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    const bool whole = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    ::close(fd);
     std::error_code error;
-    std::filesystem::rename(partial, file_, error);
+    if (whole) std::filesystem::rename(partial, file_, error);
+    if (!whole || error) {
+        ::unlink(partial.c_str());
+        return;
+    }
+    written_ = text;
 }
 
 }  // namespace pivora

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include <QTimer>
@@ -15,6 +16,9 @@ public:
     // The variable that names the report's file; without it there is no report.
     static constexpr const char* variable = "OSTREL_TEST_GEOMETRY";
     static constexpr int intervalMs = 100;
+
+    // The report the environment asks for; none while the variable is unset or empty.
+    static std::unique_ptr<WidgetGeometryReport> fromEnvironment();
 
     // Writes `file` anew whenever it would change: one line per widget with an object name
     // that is at least partly in view, in the order of the widget tree, as

@@ -28,6 +28,10 @@ public:
     // be sent.
     virtual bool orderBelow(std::uint32_t window, std::optional<std::uint32_t> sibling) = 0;
 
+    // Asks the window manager to order our managed window above `sibling`, another of our
+    // windows in the same layer. False when the request could not be sent.
+    virtual bool orderAbove(std::uint32_t window, std::uint32_t sibling) = 0;
+
     // Marks our window, before its first showing, to appear on every desktop and in no
     // taskbar or pager. False when the marks could not be set.
     virtual bool showOnEveryDesktop(std::uint32_t window) = 0;

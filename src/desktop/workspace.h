@@ -33,6 +33,10 @@ public:
     // once its work is done; the system waits for that, but no longer than its own delay limit
     // (logind's InhibitDelayMaxSec, 5 s by default). Without a handler the system goes on at once.
     virtual void setPowerOffHandler(std::function<void(std::function<void()> done)> handler) = 0;
+
+    // The system is about to power off, as the shell heard it from the session (logind): the
+    // handler runs on the calling thread. `done` lets the system go on.
+    virtual void powerOffRequested(std::function<void()> done) = 0;
 };
 
 }  // namespace pivora

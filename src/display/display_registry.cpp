@@ -147,11 +147,6 @@ LayoutPreset DisplayRegistry::preset(std::string_view id) const {
     return presetOf(state_, id);
 }
 
-std::string DisplayRegistry::slotLogName(std::string_view id, SlotID slot) const {
-    std::lock_guard lock(mutex_);
-    return slotName(state_, id, slot, Language::english);
-}
-
 std::string DisplayRegistry::slotJaName(std::string_view id, SlotID slot) const {
     std::lock_guard lock(mutex_);
     return slotName(state_, id, slot, Language::japanese);

@@ -79,9 +79,8 @@ public:
 
     LayoutPreset preset(std::string_view id) const;
 
-    // The slot's name in its display's layout, or "Slot<n>(hidden)" / "スロット<n>（非表示）"
-    // when the display is not active or its layout has no such slot.
-    std::string slotLogName(std::string_view id, SlotID slot) const;
+    // The slot's name in its display's layout, or "スロット<n>（非表示）" when the display is
+    // not active or its layout has no such slot.
     std::string slotJaName(std::string_view id, SlotID slot) const;
 
     // The slot name, prefixed with the display's name and ":" (Japanese: a blank) unless the

@@ -31,6 +31,8 @@ std::optional<std::string> describedID(const DisplayFacts& facts) {
 }
 
 std::string displayName(const DisplayFacts& facts, std::size_t position) {
+    // A name other than its output's is one the user gave the monitor (xrandr --setmonitor).
+    if (!facts.monitorName.empty() && facts.monitorName != facts.outputName) return facts.monitorName;
     if (!facts.productName.empty()) return facts.productName;
     if (!facts.outputName.empty()) return facts.outputName;
     if (!facts.monitorName.empty()) return facts.monitorName;

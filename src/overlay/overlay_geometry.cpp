@@ -1,4 +1,4 @@
-// From the desktop's pixels to Qt's device-independent window coordinates.
+// Root pixels and Qt's device-independent window coordinates.
 #include "overlay/overlay_geometry.h"
 
 #include <QGuiApplication>
@@ -8,14 +8,9 @@
 namespace pivora {
 namespace {
 
-QRectF nativeGeometry(const QScreen& screen) {
-    const QRect logical = screen.geometry();
-    return QRectF(logical.topLeft(), QSizeF(logical.size()) * screen.devicePixelRatio());
-}
-
-const QScreen* screenHolding(QPointF point) {
+const QScreen* screenHolding(Point global) {
     for (const QScreen* screen : QGuiApplication::screens()) {
-        if (nativeGeometry(*screen).contains(point)) return screen;
+        if (rootGeometry(*screen).contains(global)) return screen;
     }
     return QGuiApplication::primaryScreen();
 }
@@ -30,11 +25,37 @@ QRect qtGeometry(const Rect& global, const QRect& screenGeometry, qreal devicePi
         .toRect();
 }
 
+Rect rootGeometry(const QRectF& qt, const QRect& screenGeometry, qreal devicePixelRatio) {
+    const QPointF origin = screenGeometry.topLeft();
+    return {origin.x() + (qt.x() - origin.x()) * devicePixelRatio,
+            origin.y() + (qt.y() - origin.y()) * devicePixelRatio, qt.width() * devicePixelRatio,
+            qt.height() * devicePixelRatio};
+}
+
 QRect qtGeometry(const Rect& global) {
-    const Point centre = global.center();
-    const QScreen* screen = screenHolding(QPointF(centre.x, centre.y));
+    const QScreen* screen = screenHolding(global.center());
     if (screen == nullptr) return qtGeometry(global, QRect(), 1);
     return qtGeometry(global, screen->geometry(), screen->devicePixelRatio());
+}
+
+QPoint qtPoint(Point global) { return qtGeometry(Rect{global.x, global.y, 0, 0}).topLeft(); }
+
+Rect rootGeometry(const QRectF& qt, const QScreen& screen) {
+    return rootGeometry(qt, screen.geometry(), screen.devicePixelRatio());
+}
+
+Rect rootGeometry(const QRectF& qt) {
+    const QScreen* screen = QGuiApplication::screenAt(qt.topLeft().toPoint());
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (!screen) return rootGeometry(qt, QRect(), 1);
+    return rootGeometry(qt, *screen);
+}
+
+Rect rootGeometry(const QScreen& screen) { return rootGeometry(QRectF(screen.geometry()), screen); }
+
+double scaleAt(Point global) {
+    const QScreen* screen = screenHolding(global);
+    return screen ? screen->devicePixelRatio() : 1;
 }
 
 }  // namespace pivora

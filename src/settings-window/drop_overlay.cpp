@@ -8,6 +8,7 @@
 #include <QRegion>
 #include <QScreen>
 
+#include "overlay/overlay_geometry.h"
 #include "overlay/palette.h"
 
 namespace pivora {
@@ -51,7 +52,8 @@ std::string DropOverlay::title(const Cell& cell) { return cell.name + "枠に登
 const char* DropOverlay::subtitle() { return "ここにウインドウをドロップ"; }
 
 QRectF DropOverlay::local(const Cell& cell) const {
-    const qreal ratio = devicePixelRatioF();
+    // Distances in root pixels, at the scale of the screen the panel shows on.
+    const double ratio = scaleAt(frame_.center());
     return QRectF((cell.frame.x - frame_.x) / ratio, (cell.frame.y - frame_.y) / ratio, cell.frame.width / ratio,
                   cell.frame.height / ratio)
         .adjusted(cellInset, cellInset, -cellInset, -cellInset);
@@ -60,9 +62,7 @@ QRectF DropOverlay::local(const Cell& cell) const {
 void DropOverlay::show(const Rect& frame, std::vector<Cell> cells) {
     frame_ = frame;
     cells_ = std::move(cells);
-    const qreal ratio = devicePixelRatioF();
-    setGeometry(QRect(qRound(frame.x / ratio), qRound(frame.y / ratio), qRound(frame.width / ratio),
-                      qRound(frame.height / ratio)));
+    setGeometry(qtGeometry(frame));
     // Cut to the cells, so that without a compositor the space between them stays clear.
     QRegion shape;
     for (const Cell& cell : cells_) {

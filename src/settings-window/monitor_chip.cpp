@@ -8,6 +8,7 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include "overlay/overlay_geometry.h"
 #include "overlay/palette.h"
 #include "settings-window/monitor_picker_model.h"
 #include "settings-window/monitor_spring_load.h"
@@ -99,7 +100,9 @@ MonitorChip::MonitorChip(const MonitorInfo& monitor, MonitorSpringLoad& springLo
     : monitor_(monitor), springLoad_(springLoad) {
     setObjectName("monitorChip");
     setAccessibleName(qt(monitor.name));
-    setToolTip(qt(MonitorPickerModel::tooltip(monitor)));
+    // Points are the interface's: pixels divided by the scale Qt draws at on that display.
+    const double pixelsPerPoint = monitor.visibleFrame ? scaleAt(monitor.visibleFrame->center()) : 1;
+    setToolTip(qt(MonitorPickerModel::tooltip(monitor, pixelsPerPoint)));
     setAcceptDrops(true);
     setCursor(Qt::PointingHandCursor);
     setFixedWidth(contentWidth + 2 * 8);
@@ -118,7 +121,7 @@ MonitorChip::MonitorChip(const MonitorInfo& monitor, MonitorSpringLoad& springLo
     layout->addWidget(shape_, 0, Qt::AlignHCenter);
     QFont captionFont = font();
     captionFont.setPointSizeF(captionFont.pointSizeF() * 0.9);
-    QLabel* detail = oneLine(qt(MonitorPickerModel::detail(monitor)), captionFont, contentWidth);
+    QLabel* detail = oneLine(qt(MonitorPickerModel::detail(monitor, pixelsPerPoint)), captionFont, contentWidth);
     detail->setObjectName("monitorDetail");
     detail->setForegroundRole(QPalette::PlaceholderText);
     layout->addWidget(detail);

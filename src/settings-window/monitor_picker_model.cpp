@@ -13,17 +13,23 @@ std::string whole(double value) { return std::to_string(std::isfinite(value) ? s
 
 std::string sizeText(Size size) { return whole(size.width) + "×" + whole(size.height); }
 
+Size inPoints(Size size, double pixelsPerPoint) {
+    if (!(pixelsPerPoint > 0)) return size;
+    return {size.width / pixelsPerPoint, size.height / pixelsPerPoint};
+}
+
 }  // namespace
 
-std::string detail(const MonitorInfo& monitor) {
-    std::string text = sizeText(monitor.size);
+std::string detail(const MonitorInfo& monitor, double pixelsPerPoint) {
+    std::string text = sizeText(inPoints(monitor.size, pixelsPerPoint));
     if (monitor.size.width < monitor.size.height) text += "・縦";
     if (monitor.isMain) text += "・メイン";
     return text;
 }
 
-std::string tooltip(const MonitorInfo& monitor) {
-    return monitor.label() + "（" + sizeText(monitor.pixelSize) + " px）";
+std::string tooltip(const MonitorInfo& monitor, double pixelsPerPoint) {
+    return monitor.name + " " + sizeText(inPoints(monitor.size, pixelsPerPoint)) + "（" + sizeText(monitor.pixelSize) +
+           " px）";
 }
 
 Size shapeSize(Size display, double box) {

@@ -16,9 +16,11 @@ class SettingsStore;
 namespace MonitorPickerModel {
 
 // "<W>×<H>" in points, then "・縦" for a portrait display and "・メイン" for the main one.
-std::string detail(const MonitorInfo& monitor);
-// "<label>（<pixel width>×<pixel height> px）".
-std::string tooltip(const MonitorInfo& monitor);
+// `pixelsPerPoint`: the scale the interface is drawn at on that display, by which its size
+// in the desktop's pixels is divided.
+std::string detail(const MonitorInfo& monitor, double pixelsPerPoint = 1);
+// "<name> <W>×<H>（<pixel width>×<pixel height> px）", the size in points.
+std::string tooltip(const MonitorInfo& monitor, double pixelsPerPoint = 1);
 
 // The display's outline fitted into a box × box square, each side at least 8 so that a
 // very wide or tall display stays visible.

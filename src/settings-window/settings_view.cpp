@@ -40,7 +40,6 @@ QFrame* divider() {
 
 SettingsView::SettingsView(Services services) : services_(std::move(services)), displaySections_(new QVBoxLayout) {
     setObjectName("settingsView");
-    setMinimumWidth(560);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(18, 18, 18, 18);
     layout->setSpacing(16);
@@ -94,6 +93,16 @@ void SettingsView::render() {
     displaySections_->addWidget(area_);
     refreshHidden();
     if (current.monitor && !current.preview) displaySections_->addWidget(unregisterAllRow(current));
+    showAddedAtOnce();
+}
+
+// A layout shows the widgets added to a visible parent only once the event loop is back, and
+// lays them out as absent before that: the view would shrink for that moment, and the scroll
+// area would scroll up as far as it then could, away from where the user was.
+void SettingsView::showAddedAtOnce() {
+    for (int i = 0; i < displaySections_->count(); ++i) {
+        if (QWidget* widget = displaySections_->itemAt(i)->widget()) widget->show();
+    }
 }
 
 QWidget* SettingsView::layoutSection(const Edited& edited) {
@@ -159,6 +168,7 @@ void SettingsView::refreshHidden() {
     const double maxHeight = HiddenSlotList::maxListHeight(SlotAreaLayout::height, SlotAreaLayout::height);
     hidden_ = new HiddenSlots(sectionServices(), hiddenTargets_, maxHeight);
     displaySections_->insertWidget(displaySections_->indexOf(area_) + 1, hidden_);
+    hidden_->show();
 }
 
 bool SettingsView::displayHasWindows(const std::string& id) const {

@@ -68,6 +68,7 @@ private:
     QWidget* layoutSection(const Edited& edited);
     QWidget* unregisterAllRow(const Edited& edited);
     void refreshUnregisterAll();
+    void showAddedAtOnce();
     // Shows the hidden slots while one holds windows; rebuilt only when the slots it lists change.
     void refreshHidden();
     bool displayHasWindows(const std::string& id) const;

@@ -1,13 +1,17 @@
 // The settings window's frame around the settings view.
 #include "settings-window/settings_window.h"
 
+#include <algorithm>
+
 #include <QCloseEvent>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QMoveEvent>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShowEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -30,7 +34,20 @@ SettingsWindow::SettingsWindow(Hooks hooks)
     closeOnCtrlW(*this);
 }
 
-void SettingsWindow::setView(QWidget* view) { scroll_->setWidget(view); }
+void SettingsWindow::setView(QWidget* view) {
+    scroll_->setWidget(view);
+    view->installEventFilter(this);
+    followViewsMinimumWidth();
+}
+
+// Nothing scrolls sideways: the window is never narrower than the view's widest row.
+void SettingsWindow::followViewsMinimumWidth() {
+    const QWidget* shown = view();
+    if (!shown) return;
+    const int bar = scroll_->verticalScrollBar()->sizeHint().width();
+    const int width = std::max(minimumWidth, shown->minimumSizeHint().width() + bar);
+    if (width != QWidget::minimumWidth()) setMinimumWidth(width);
+}
 
 QWidget* SettingsWindow::view() const { return scroll_->widget(); }
 
@@ -50,6 +67,8 @@ void SettingsWindow::changeEvent(QEvent* event) {
     const bool deactivated = event->type() == QEvent::ActivationChange && !isActiveWindow();
     const bool minimised = event->type() == QEvent::WindowStateChange && isMinimized();
     if ((deactivated || minimised) && hooks_.leftBehind) hooks_.leftBehind();
+    const bool activated = event->type() == QEvent::ActivationChange && isActiveWindow();
+    if (activated && hooks_.activated) hooks_.activated();
 }
 
 void SettingsWindow::moveEvent(QMoveEvent* event) {
@@ -65,10 +84,19 @@ void SettingsWindow::resizeEvent(QResizeEvent* event) {
 // The native window is there once shown; its expose events are the window's, not the widget's.
 void SettingsWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (QWindow* window = windowHandle()) window->installEventFilter(this);
+    QWindow* window = windowHandle();
+    if (!window) return;
+    window->installEventFilter(this);
+    if (hooks_.screenChanged && !followsScreens_) {
+        followsScreens_ = true;
+        connect(window, &QWindow::screenChanged, this, [this] { hooks_.screenChanged(); });
+    }
 }
 
 bool SettingsWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == view() && event->type() == QEvent::LayoutRequest) {
+        QTimer::singleShot(0, this, [this] { followViewsMinimumWidth(); });
+    }
     if (watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed() && hooks_.exposed) {
         hooks_.exposed();
     }

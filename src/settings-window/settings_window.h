@@ -29,10 +29,14 @@ public:
         std::function<void()> moved;  // moved or resized
         std::function<void()> closing;
         std::function<void()> leftBehind;  // no longer the active window, or minimised
+        std::function<void()> activated;   // made the active window
         // On screen: the window manager has framed and mapped it, so its frame is known.
         std::function<void()> exposed;
+        // On another screen, or its screen's scale changed.
+        std::function<void()> screenChanged;
     };
 
+    // The least; it grows to the view's widest row.
     static constexpr int minimumWidth = 560;
     static constexpr int minimumHeight = 320;
 
@@ -52,8 +56,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void followViewsMinimumWidth();
+
     const Hooks hooks_;
     QScrollArea* scroll_;
+    bool followsScreens_ = false;
 };
 
 }  // namespace pivora

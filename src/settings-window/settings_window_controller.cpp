@@ -97,6 +97,11 @@ void SettingsWindowController::show() {
     // Above other windows while it is open: the managed window's own state, not Qt's flags,
     // whose change would make Qt recreate the window.
     if (services_.stacking.keepAbove && !dragMode_) services_.stacking.keepAbove(windowNumber(), true);
+    raised();
+}
+
+void SettingsWindowController::raised() {
+    if (services_.stacking.raised && !dragMode_) services_.stacking.raised(windowNumber());
 }
 
 void SettingsWindowController::build() {
@@ -111,16 +116,32 @@ void SettingsWindowController::build() {
                               .closing = [this] { windowClosing(); },
                               // Keys typed into another program are not for the recording.
                               .leftBehind = [this] { recorder_.cancel(); },
+                              .activated = [this] { raised(); },
                               .exposed =
                                   [this] {
                                       if (awaitingPlacement_) keepInsideVisibleFrame();
-                                  }});
+                                  },
+                              .screenChanged = [this] { screenChanged(); }});
     window_->setView(
         new SettingsView({services_.ui, services_.settings, services_.displays, services_.log, std::move(actions)}));
     placeInitially();
+    sizeRatio_ = window_->devicePixelRatio();
+}
+
+// Qt keeps the native window's pixels across screens: on a screen of another scale the window
+// would keep its pixels, not its points, and could fall below its least size. It takes its
+// size in points back, then is fitted into its new display.
+void SettingsWindowController::screenChanged() {
+    const qreal ratio = window_->devicePixelRatio();
+    if (ratio != sizeRatio_ && pointsSize_.isValid()) window_->resize(pointsSize_);
+    sizeRatio_ = ratio;
+    keepInsideVisibleFrame();
 }
 
 void SettingsWindowController::moved() {
+    // A size Qt reports at the ratio it keeps it for; one reported at another is the native
+    // window's old pixels seen through the new ratio, before the screen change comes.
+    if (window_->devicePixelRatio() == sizeRatio_) pointsSize_ = window_->size();
     frameSave_.start();
     const QWindow* native = window_->windowHandle();
     if (awaitingPlacement_ && native && native->isExposed()) {
@@ -188,9 +209,9 @@ bool SettingsWindowController::isOpen() const { return window_ && window_->isVis
 std::uint32_t SettingsWindowController::windowNumber() const { return static_cast<std::uint32_t>(window_->winId()); }
 
 Rect SettingsWindowController::rootFrame() const {
-    const QRect frame = window_->frameGeometry();
-    const qreal ratio = window_->devicePixelRatioF();
-    return {frame.x() * ratio, frame.y() * ratio, frame.width() * ratio, frame.height() * ratio};
+    const QRectF frame = window_->frameGeometry();
+    if (const QScreen* screen = window_->screen()) return rootGeometry(frame, *screen);
+    return rootGeometry(frame);
 }
 
 std::optional<Rect> SettingsWindowController::dropRect(SlotID slot) const {
@@ -237,6 +258,7 @@ void SettingsWindowController::endDragMode() {
     if (window_) {
         if (services_.stacking.keepAbove) services_.stacking.keepAbove(windowNumber(), true);
         if (isOpen()) window_->raise();
+        raised();
     }
     services_.log.write("SETTINGS DRAG MODE: off (settings back to floating)");
 }
@@ -244,9 +266,10 @@ void SettingsWindowController::endDragMode() {
 void SettingsWindowController::confirmUnregisterAll(const std::string& monitorName, int count,
                                                     std::function<void()> confirmed) {
     if (!window_) return;
-    auto* alert =
-        new QMessageBox(QMessageBox::Warning, QString(), QString::fromUtf8("このモニターの登録をすべて解除しますか？"),
-                        QMessageBox::NoButton, window_.get());
+    // Titled as the window it asks on; without a title the desktop would show the program's file name.
+    auto* alert = new QMessageBox(QMessageBox::Warning, window_->windowTitle(),
+                                  QString::fromUtf8("このモニターの登録をすべて解除しますか？"), QMessageBox::NoButton,
+                                  window_.get());
     alert->setObjectName("unregisterAllAlert");
     alert->setInformativeText(QString::fromStdString(monitorName + " の枠（非表示の枠を含む）に登録されている " +
                                                      std::to_string(count) +

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include <QSize>
 #include <QTimer>
 
 #include "desktop/geometry.h"
@@ -38,6 +39,9 @@ public:
         std::function<void(std::uint32_t window, bool above)> keepAbove;
         // Restacks the window below `sibling`, or below every normal window without one.
         std::function<void(std::uint32_t window, std::optional<std::uint32_t> sibling)> lowerBelow;
+        // The window may have come to the top of the kept-above ones (it was shown, raised or
+        // made active): what must stay above it is raised over it again.
+        std::function<void(std::uint32_t window)> raised;
     };
 
     struct Services {
@@ -108,9 +112,11 @@ private:
     void placeInitially();
     // The window moved or resized: saved a moment later, and fitted if the manager just placed it.
     void moved();
+    void screenChanged();
     // Moves and shrinks the window, its frame included, into the visible frame of its display.
     void keepInsideVisibleFrame();
     void saveFrame();
+    void raised();
     std::uint32_t windowNumber() const;
     Rect rootFrame() const;
 
@@ -124,6 +130,9 @@ private:
     // exposed, where the manager put the frame only at the move that follows (it may come
     // after the exposure), so both fit it again.
     bool awaitingPlacement_ = false;
+    // The window's size in points, and the device pixel ratio it was taken at.
+    QSize pointsSize_;
+    qreal sizeRatio_ = 1;
 };
 
 }  // namespace pivora

@@ -24,6 +24,10 @@ ShortcutGrid::ShortcutGrid(const std::vector<ShortcutRow>& rows, LayoutPreset pr
         cells.clear->setObjectName("clearButton");
         cells.refusal->setObjectName("refusalLabel");
         cells.refusal->setStyleSheet("color: orange");
+        // Its place is kept while it is hidden: a refusal neither moves the rows nor widens them.
+        QSizePolicy keepPlace = cells.refusal->sizePolicy();
+        keepPlace.setRetainSizeWhenHidden(true);
+        cells.refusal->setSizePolicy(keepPlace);
         connect(cells.record, &QPushButton::clicked, this,
                 [start = actions.startRecording, action = row.action] { start(action); });
         connect(cells.clear, &QPushButton::clicked, this,

@@ -112,6 +112,8 @@ void ShortcutSection::refresh() {
     }
     grid_ = new ShortcutGrid(rows, edited.layout, false, services_.actions);
     grids_->addWidget(grid_, 0, 0, Qt::AlignTop | Qt::AlignLeft);
+    // At once, as the view's sections: the reserved grid keeps the height meanwhile, but not the width.
+    grid_->show();
 }
 
 }  // namespace pivora

@@ -492,6 +492,20 @@ TEST_F(SettingsBridgeTest, TheWindowIsKeptAboveAndStepsBehindADraggedWindow) {
     EXPECT_TRUE(stacking.keptAbove[window]);
 }
 
+// Both are kept above; the palette, at the higher level, is ordered over the settings window
+// each time that opens, and only while the palette shows.
+TEST_F(SettingsBridgeTest, ThePaletteIsOrderedAboveTheSettingsWindow) {
+    started();
+    auto& stacking = static_cast<SimOwnWindows&>(desktop.ownWindows());
+    chooseInMenu("設定…");
+    EXPECT_TRUE(stacking.orderedAbove.empty()) << "no palette shows";
+    delegate().palette().apply(PaletteMode::shown, std::nullopt);
+    chooseInMenu("設定…");
+    ASSERT_FALSE(stacking.orderedAbove.empty());
+    const std::uint32_t palette = static_cast<std::uint32_t>(delegate().palette().winId());
+    EXPECT_EQ(stacking.orderedAbove.back(), (SimOwnWindows::OrderAbove{palette, stacking.keptAbove.begin()->first}));
+}
+
 TEST_F(SettingsBridgeTest, TheShortcutsAreHeldBackWhileOneIsRecorded) {
     started();
     chooseInMenu("設定…");

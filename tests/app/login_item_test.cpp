@@ -2,10 +2,13 @@
 // a temporary configuration folder.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/desktop_entry.h"
@@ -22,8 +25,10 @@ namespace {
 namespace fs = std::filesystem;
 
 // Undoes an Exec value as a launcher does (Desktop Entry format, "The Exec key"):
-// the string escapes first, then "%%", then the quoting of the one argument.
-std::string decodedExec(const std::string& value) {
+// the string escapes first, then "%%", then the quoting of the one argument that follows
+// `env` or stands alone.
+std::string decodedExec(std::string value) {
+    if (value.starts_with("env ")) value.erase(0, 4);
     std::string unescaped;
     for (std::size_t i = 0; i < value.size(); ++i) {
         if (value[i] == '\\' && i + 1 < value.size()) {
@@ -73,8 +78,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ExecCase{"Backslash", "/opt/back\\slash/ostrel", "\"/opt/back\\\\\\\\slash/ostrel\""},
                       ExecCase{"Dollar", "/opt/$HOME/ostrel", "\"/opt/\\\\$HOME/ostrel\""},
                       ExecCase{"Backtick", "/opt/`x`/ostrel", "\"/opt/\\\\`x\\\\`/ostrel\""},
-                      ExecCase{"Percent", "/opt/100%/ostrel", "/opt/100%%/ostrel"},
-                      ExecCase{"PercentAndSpace", "/opt/100 %d/ostrel", "\"/opt/100 %%d/ostrel\""},
+                      ExecCase{"Percent", "/opt/100%/ostrel", "env /opt/100%%/ostrel"},
+                      ExecCase{"PercentAndSpace", "/opt/100 %d/ostrel", "env \"/opt/100 %%d/ostrel\""},
                       ExecCase{"Newline", "/opt/a\nb/ostrel", "\"/opt/a\\nb/ostrel\""},
                       ExecCase{"Tab", "/opt/a\tb/ostrel", "\"/opt/a\\tb/ostrel\""},
                       ExecCase{"Japanese", "/opt/オストレル/ostrel", "/opt/オストレル/ostrel"}),
@@ -146,6 +151,28 @@ TEST_F(LoginItemTest, WritesAnAutostartEntryThatRunsTheProgram) {
               "Exec=\"/opt/My Apps/ostrel\"\n"
               "Terminal=false\n");
     EXPECT_FALSE(fs::exists(place().file.string() + ".tmp"));
+}
+
+// GLib's launcher, as desktops that start the autostart entries use it, runs the program at
+// paths a plain Exec line cannot hold.
+TEST_F(LoginItemTest, GLibsLauncherRunsTheEntryWhateverThePath) {
+    for (const std::string folder : {"100% sure", "100%", "My Apps"}) {
+        SCOPED_TRACE(folder);
+        const fs::path program = folder_ / folder / "ostrel";
+        const fs::path ran = folder_ / "ran";
+        fs::remove(ran);
+        fs::create_directories(program.parent_path());
+        writeFile(program, "#!/bin/sh\necho \"$0\" > '" + ran.string() + "'\n");
+        fs::permissions(program, fs::perms::owner_all);
+        LoginItem item(place(program.string()), log_);
+        item.setEnabled(true);
+        const std::string launch = "gio launch '" + place().file.string() + "' >/dev/null 2>&1";
+        ASSERT_EQ(std::system(launch.c_str()), 0) << readFile(place().file);
+        for (int i = 0; i < 200 && readFile(ran).empty(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        EXPECT_EQ(readFile(ran), program.string() + "\n");
+        item.setEnabled(false);
+    }
 }
 
 TEST_F(LoginItemTest, TurnsOnAndOffThroughTheConfigFolderAndLogsEachStep) {
@@ -226,6 +253,8 @@ struct FailureCase {
     const char* name;
     std::string executable;
     std::function<void(const LoginItem::Place&)> arrange;
+    // What the user reads after the prefix, with the path it names.
+    std::function<std::string(const LoginItem::Place&)> reason;
 };
 
 class LoginItemFailureTest : public LoginItemTest, public ::testing::WithParamInterface<FailureCase> {};
@@ -236,10 +265,7 @@ TEST_P(LoginItemFailureTest, KeepsTheReasonForTheUserAndLogsIt) {
     LoginItem item(target, log_);
 
     item.setEnabled(true);
-    const std::string prefix = "自動起動を登録できませんでした：";
-    ASSERT_TRUE(item.lastError());
-    EXPECT_TRUE(item.lastError()->starts_with(prefix)) << *item.lastError();
-    EXPECT_GT(item.lastError()->size(), prefix.size());
+    EXPECT_EQ(item.lastError(), "自動起動を登録できませんでした：" + GetParam().reason(target));
     const std::vector<std::string> lines = newLines();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_TRUE(lines.front().starts_with("LOGIN ITEM: register FAILED — ")) << lines.front();
@@ -251,9 +277,21 @@ TEST_P(LoginItemFailureTest, KeepsTheReasonForTheUserAndLogsIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, LoginItemFailureTest,
-    ::testing::Values(FailureCase{"PathAnExecLineCannotHold", "/opt/a=b/ostrel", [](const LoginItem::Place&) {}},
-                      FailureCase{"FileWhereTheFolderGoes", "/usr/bin/ostrel",
-                                  [](const LoginItem::Place& p) { write(p.file.parent_path(), "not a folder"); }}),
+    ::testing::Values(
+        FailureCase{"PathAnExecLineCannotHold", "/opt/a=b/ostrel", [](const LoginItem::Place&) {},
+                    [](const LoginItem::Place&) {
+                        return std::string("プログラムのパスを自動起動の項目に書けません（/opt/a=b/ostrel）");
+                    }},
+        FailureCase{"FileWhereTheFolderGoes", "/usr/bin/ostrel",
+                    [](const LoginItem::Place& p) { write(p.file.parent_path(), "not a folder"); },
+                    [](const LoginItem::Place& p) {
+                        return "フォルダーがあるべき場所にファイルがあります（" + p.file.parent_path().string() + "）";
+                    }},
+        FailureCase{"FileWhereTheFolderAboveGoes", "/usr/bin/ostrel",
+                    [](const LoginItem::Place& p) { write(p.file.parent_path().parent_path(), "not a folder"); },
+                    [](const LoginItem::Place& p) {
+                        return "フォルダーがあるべき場所にファイルがあります（" + p.file.parent_path().string() + "）";
+                    }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The power-off notice through the program's own wiring: logind's PrepareForShutdown(true) on
-// a private bus reaches the X11 workspace, the delegate's handler there pauses saving, and
+// a private bus reaches the desktop's workspace, the delegate's handler there pauses saving, and
 // logind's delay is let go once, after the pause has begun.
 #include <gtest/gtest.h>
 
@@ -12,7 +12,6 @@
 
 #include "app/app_delegate.h"
 #include "app/power_off_watch.h"
-#include "desktop/x11/x11_workspace.h"
 #include "shell_fixture.h"
 #include "support/fake_logind.h"
 #include "support/qt_test_application.h"
@@ -21,27 +20,6 @@ namespace pivora {
 namespace {
 
 constexpr int waitMs = 10000;  // a bound for a loaded machine, not an expected duration
-
-// The simulated desktop with the X11 backend's workspace in place of its own.
-class SimDesktopWithX11Workspace final : public Desktop {
-public:
-    explicit SimDesktopWithX11Workspace(SimDesktop& sim) : sim_(sim) {}
-
-    Accessibility& accessibility() override { return sim_.accessibility(); }
-    WindowList& windowList() override { return sim_.windowList(); }
-    Processes& processes() override { return sim_.processes(); }
-    Displays& displays() override { return sim_.displays(); }
-    Clock& clock() override { return sim_.clock(); }
-    Scheduler& scheduler() override { return sim_.scheduler(); }
-    X11Workspace& workspace() override { return workspace_; }
-    OwnWindows& ownWindows() override { return sim_.ownWindows(); }
-    EventTap& eventTap() override { return sim_.eventTap(); }
-    TrayColors& trayColors() override { return sim_.trayColors(); }
-
-private:
-    SimDesktop& sim_;
-    X11Workspace workspace_;
-};
 
 class PowerOffRoadTest : public ShellFixture {
 protected:
@@ -60,7 +38,6 @@ protected:
     const QString logindName = uniqueConnectionName("logind");
     PrivateBus bus;
     std::unique_ptr<FakeLogind> logind;
-    SimDesktopWithX11Workspace x11Desktop{desktop};
     std::shared_ptr<AppDelegate> delegate;
     std::unique_ptr<LogindPowerOff> powerOff;
 };
@@ -68,9 +45,9 @@ protected:
 TEST_F(PowerOffRoadTest, ANoticeFromLogindPausesSavingThenLetsTheShutdownGoOnce) {
     ASSERT_FALSE(bus.address().isEmpty()) << "dbus-daemon did not start";
     logind = std::make_unique<FakeLogind>(bus.connect(logindName));
-    delegate = AppDelegate::create(delegateServices(x11Desktop));
+    delegate = AppDelegate::create(delegateServices(desktop));
     delegate->applicationDidFinishLaunching();
-    powerOff = watchPowerOff(log, bus.connect(clientName), x11Desktop.workspace());
+    powerOff = watchPowerOff(log, bus.connect(clientName), desktop.workspace());
     ASSERT_TRUE(QTest::qWaitFor([&] { return logind->inhibits().size() == 1 && logind->held(0); }, waitMs));
 
     logind->prepareForShutdown(true);

@@ -1,5 +1,5 @@
 // The process-level pieces of the program: reading the launch environment, the one-instance
-// lock, and SIGTERM and SIGINT as calls on the main thread.
+// lock, SIGTERM and SIGINT as calls on the main thread, and the tests' widget geometry report.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -9,11 +9,14 @@
 #include <vector>
 
 #include <QTest>
+#include <QWidget>
 
 #include "app/launch_environment.h"
 #include "app/signal_notifier.h"
 #include "app/single_instance.h"
+#include "app/widget_geometry_report.h"
 #include "support/qt_test_application.h"
+#include "support/scoped_environment.h"
 #include "support/temp_folder.h"
 
 namespace pivora {
@@ -106,6 +109,40 @@ TEST(SignalNotifierTest, TerminationSignalsArriveOnTheMainThreadInOrder) {
     struct sigaction current {};
     ::sigaction(SIGTERM, nullptr, &current);
     EXPECT_EQ(current.sa_handler, SIG_DFL);
+}
+
+TEST(WidgetGeometryReportTest, AnEmptyVariableMeansNoReport) {
+    testApplication();
+    const TempFolder folder;
+    {
+        const ScopedEnvironment variable(WidgetGeometryReport::variable, std::nullopt);
+        EXPECT_EQ(WidgetGeometryReport::fromEnvironment(), nullptr);
+    }
+    {
+        const ScopedEnvironment variable(WidgetGeometryReport::variable, "");
+        EXPECT_EQ(WidgetGeometryReport::fromEnvironment(), nullptr);
+    }
+    const ScopedEnvironment variable(WidgetGeometryReport::variable, (folder.path() / "report").string());
+    EXPECT_NE(WidgetGeometryReport::fromEnvironment(), nullptr);
+}
+
+// Whatever waits at the partial file's name, a link to another file included, is replaced,
+// not written through.
+TEST(WidgetGeometryReportTest, ThePartialFileIsMadeAnewNotFollowed) {
+    testApplication();
+    const TempFolder folder;
+    const fs::path report = folder.path() / "report";
+    const fs::path elsewhere = folder.path() / "elsewhere";
+    writeFile(elsewhere, "keep");
+    fs::create_symlink(elsewhere, report.string() + ".partial");
+    QWidget widget;
+    widget.setObjectName("reportedWidget");
+    widget.setGeometry(10, 20, 30, 40);
+    widget.show();
+    const WidgetGeometryReport written(report);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return readFile(report).find("reportedWidget ") != std::string::npos; }, waitMs));
+    EXPECT_EQ(readFile(elsewhere), "keep");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(report.string() + ".partial")));
 }
 
 }  // namespace

@@ -94,7 +94,9 @@ TEST(MonitorInfoTest, IdentifierAndNameFromWhatTheDisplayReports) {
     noSerial.monitorName = "DP-2";
     noSerial.outputName = "DP-2";
 
-    DisplayFacts userNamed = plainDisplay();
+    DisplayFacts userNamed = withEdid(plainDisplay(), 4268, 41136, 0);
+    userNamed.edidSerial.reset();
+    userNamed.productName = "DELL U2720Q";
     userNamed.monitorName = "left";
     userNamed.outputName = "HDMI-1";
 
@@ -106,7 +108,7 @@ TEST(MonitorInfoTest, IdentifierAndNameFromWhatTheDisplayReports) {
     const IdentityRow rows[] = {
         {"EDID and product name", full, "display-4268-41136-16843009", "DELL U2720Q", 0},
         {"EDID without serial: the monitor name", noSerial, "display-DP-2", "DP-2", 0},
-        {"user-named monitor, output named", userNamed, "display-left", "HDMI-1", 0},
+        {"a monitor the user named goes by its own name", userNamed, "display-left", "left", 0},
         {"output name only", outputOnly, "display-eDP-1", "eDP-1", 0},
         {"EDID serial 0 is a known serial", serialZero, "display-1-2-0", "ディスプレイ1", 0},
         {"nothing reported", plainDisplay(), "display-unnamed-1", "ディスプレイ1", 1},

@@ -342,8 +342,8 @@ TEST_F(OstrelE2ETest, AFirstStartWithTheReadmesSettingsFileSwitchesEveryDisplayO
     ASSERT_NO_FATAL_FAILURE(splitScreen());
     const Child ostrel = launch();
     ASSERT_TRUE(eventuallyLogged("DISPLAYS: active="));
-    EXPECT_EQ(
-        startingWith(messages(), "DISPLAYS: active=").front().rfind(R"(DISPLAYS: active=["screen", "right"] )", 0), 0u)
+    EXPECT_EQ(startingWith(messages(), "DISPLAYS: active=").front().rfind(R"(DISPLAYS: active=["left", "right"] )", 0),
+              0u)
         << readFile(logFile());
     const nlohmann::json stored = nlohmann::json::parse(readFile(defaultsFile()));
     EXPECT_EQ(stored["enabledMonitors"], nlohmann::json::parse(R"(["display-left", "display-right"])"));

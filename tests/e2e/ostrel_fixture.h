@@ -109,13 +109,16 @@ protected:
         std::ofstream(defaultsFile()) << defaults.dump();
     }
 
-    // Two displays side by side on the one screen until the test ends; the left one is the
-    // main display.
-    void splitScreen() {
+    // Two displays side by side on the one screen until the test ends, the left one
+    // `leftWidth` wide; the left one is the main display.
+    void splitScreen(int leftWidth = 960) {
         split_ = true;
-        ASSERT_EQ(std::system("xrandr --setmonitor left 960/254x1080/286+0+0 screen >/dev/null && "
-                              "xrandr --setmonitor right 960/254x1080/286+960+0 none >/dev/null"),
-                  0);
+        const std::string left = std::to_string(leftWidth), right = std::to_string(1920 - leftWidth);
+        const std::string command = "xrandr --setmonitor left " + left + "/" + std::to_string(leftWidth * 254 / 960) +
+                                    "x1080/286+0+0 screen >/dev/null && xrandr --setmonitor right " + right + "/" +
+                                    std::to_string((1920 - leftWidth) * 254 / 960) + "x1080/286+" + left +
+                                    "+0 none >/dev/null";
+        ASSERT_EQ(std::system(command.c_str()), 0);
     }
 
     // The same two displays, both switched on.

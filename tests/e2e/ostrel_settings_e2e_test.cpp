@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -51,10 +52,19 @@ protected:
     // Opens the settings window from the tray menu: its window and frame once it is active.
     void openSettings(const Child& ostrel, std::optional<Element>& settings, std::optional<Rect>& frame) {
         ASSERT_TRUE(eventuallyLogged("STATUS ITEM: shown in the system tray"));
-        ASSERT_TRUE(eventually([&] { return visibleWindowsOf(ostrel.pid).size() == 1; })) << "no tray icon of ours";
-        const std::string icon = visibleWindowsOf(ostrel.pid).front();
+        // Our icon, the smallest of our windows: the palette may show as well.
+        std::string icon;
+        ASSERT_TRUE(eventually([&] {
+            for (const std::string& window : visibleWindowsOf(ostrel.pid)) {
+                const std::optional<Rect> shown = geometryOf(window);
+                if (shown && shown->width <= 48 && shown->height <= 48) icon = window;
+            }
+            return !icon.empty();
+        })) << "no tray icon of ours";
+        const std::size_t shown = visibleWindowsOf(ostrel.pid).size();
         pointer("mousemove --window " + icon + " 4 4 click 1");
-        ASSERT_TRUE(eventually([&] { return visibleWindowsOf(ostrel.pid).size() == 2; })) << "the menu did not open";
+        ASSERT_TRUE(eventually([&] { return visibleWindowsOf(ostrel.pid).size() == shown + 1; }))
+            << "the menu did not open";
         // 設定… is the menu's first item.
         press("Down Return");
         ASSERT_TRUE(eventually([&] { return (settings = activeSettingsWindow(ostrel)).has_value(); }))
@@ -125,21 +135,28 @@ protected:
         return a != order.end() && b != order.end() && a > b;
     }
 
-    // Whether one of the process's mapped windows covers exactly `frame`.
-    static bool windowOfAt(std::int32_t pid, const Rect& frame) {
+    // Where an X window shows, as xdotool tells it.
+    static std::optional<Rect> geometryOf(const std::string& window) {
+        const std::unique_ptr<FILE, decltype(&pclose)> output(
+            popen(("xdotool getwindowgeometry --shell " + window + " 2>/dev/null").c_str(), "r"), &pclose);
+        if (!output) return std::nullopt;
+        int x = 0, y = 0, width = 0, height = 0;
+        char line[64];
+        while (std::fgets(line, sizeof line, output.get())) {
+            std::sscanf(line, "X=%d", &x);
+            std::sscanf(line, "Y=%d", &y);
+            std::sscanf(line, "WIDTH=%d", &width);
+            std::sscanf(line, "HEIGHT=%d", &height);
+        }
+        return Rect{double(x), double(y), double(width), double(height)};
+    }
+
+    // Whether one of the process's mapped windows covers `frame`, to `slack` pixels.
+    static bool windowOfAt(std::int32_t pid, const Rect& frame, double slack = 0) {
         return std::ranges::any_of(visibleWindowsOf(pid), [&](const std::string& window) {
-            const std::unique_ptr<FILE, decltype(&pclose)> output(
-                popen(("xdotool getwindowgeometry --shell " + window + " 2>/dev/null").c_str(), "r"), &pclose);
-            if (!output) return false;
-            int x = 0, y = 0, width = 0, height = 0;
-            char line[64];
-            while (std::fgets(line, sizeof line, output.get())) {
-                std::sscanf(line, "X=%d", &x);
-                std::sscanf(line, "Y=%d", &y);
-                std::sscanf(line, "WIDTH=%d", &width);
-                std::sscanf(line, "HEIGHT=%d", &height);
-            }
-            return Rect{double(x), double(y), double(width), double(height)} == frame;
+            const std::optional<Rect> shown = geometryOf(window);
+            return shown && std::abs(shown->x - frame.x) <= slack && std::abs(shown->y - frame.y) <= slack &&
+                   std::abs(shown->width - frame.width) <= slack && std::abs(shown->height - frame.height) <= slack;
         });
     }
 
@@ -270,6 +287,82 @@ TEST_F(OstrelSettingsE2ETest, AWindowDraggedOverItIsDroppedIntoTheSlotUnderThePo
     EXPECT_TRUE(alive(ostrel));
 }
 
+// Both are kept above the other windows; the palette's level is the higher one, whether the
+// settings window opens after it or is clicked and raised.
+TEST_F(OstrelSettingsE2ETest, ThePaletteStaysAboveTheSettingsWindow) {
+    presetDefaults({{"monitorPaletteMode", "shown"}});
+    Child ostrel = launch();
+    std::optional<Element> settings;
+    std::optional<Rect> frame;
+    openSettings(ostrel, settings, frame);
+    if (HasFatalFailure()) return;
+    // Of the program's windows, the two the window manager stacks.
+    std::uint32_t palette = 0;
+    ASSERT_TRUE(eventually([&] {
+        for (const std::uint32_t window : stacking()) {
+            const std::vector<std::string> ours = visibleWindowsOf(ostrel.pid);
+            if (window != settings->window && std::ranges::find(ours, std::to_string(window)) != ours.end()) {
+                palette = window;
+            }
+        }
+        return palette != 0;
+    })) << "the palette is not stacked";
+    EXPECT_TRUE(eventually([&] { return stackedAbove(palette, settings->window); })) << "opened over the palette";
+
+    pointer("mousemove " + at({frame->x + frame->width / 2, frame->y + 8}) + " click 1");
+    ASSERT_TRUE(eventually([&] { return activeSettingsWindow(ostrel).has_value(); }));
+    EXPECT_TRUE(eventually([&] { return stackedAbove(palette, settings->window); })) << "raised over the palette";
+    EXPECT_TRUE(alive(ostrel));
+}
+
+// The right display drawn at scale 2: the window moved onto it keeps its size in points (twice
+// its pixels, within the display), its drop overlay covers it and a window dropped onto it is
+// registered; it opens there again, as large, after a restart.
+TEST_F(OstrelSettingsE2ETest, OnADisplayOfScaleTwoTheWindowKeepsItsPointsAndTakesDrops) {
+    ASSERT_NO_FATAL_FAILURE(splitScreen(640));
+    EnvironmentChanges scaled = reportingWidgets();
+    scaled["QT_SCREEN_SCALE_FACTORS"] = "left=1;right=2";
+    Child ostrel = OstrelE2ETest::launch(scaled);
+    DropScene scene;
+    openDropScene(ostrel, scene);
+    if (HasFatalFailure()) return;
+    const double pointsWide = scene.frame->width;
+    ASSERT_EQ(std::system(("xdotool windowmove " + std::to_string(scene.settings->window) + " 700 100").c_str()), 0);
+    std::optional<Rect> moved;
+    ASSERT_TRUE(eventually([&] {
+        moved = frameOfSettings(*scene.settings);
+        return moved && moved->x >= 640 && moved->maxX() <= 1920 && moved->width >= 2 * pointsWide - 4;
+    })) << "not refitted: "
+        << (moved ? std::to_string(moved->x) + " " + std::to_string(moved->width) : "none") << " for " << pointsWide
+        << " points";
+
+    PointerDriver driver;
+    ASSERT_TRUE(driver.connected());
+    driver.moveTo(scene.flight.fromX, scene.flight.fromY);
+    const int toX = int(moved->x + moved->width * 3 / 4), toY = int(moved->y + moved->height / 2);
+    bool overlaid = false;
+    driver.dragBy(toX - scene.flight.fromX, toY - scene.flight.fromY, {}, [&] {
+        // Half a point is a pixel at scale 2.
+        overlaid = eventually([&] { return windowOfAt(ostrel.pid, *moved, 2); });
+        screenshotIfAsked("PIVORA_E2E_SCALED_OVERLAY_SHOT");
+    });
+    EXPECT_TRUE(overlaid) << "no drop overlay over the settings window";
+    EXPECT_TRUE(eventuallyLogged("MODEL left:Left=[] | left:Right=[▶PivoraTestClient]"));
+
+    press("ctrl+w");
+    ASSERT_TRUE(eventually([&] { return !activeSettingsWindow(ostrel); }));
+    stop(ostrel);
+    ostrel = OstrelE2ETest::launch(scaled);
+    openSettings(ostrel, scene.settings, scene.frame);
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(eventually([&] {
+        const std::optional<Rect> again = frameOfSettings(*scene.settings);
+        return again && std::abs(again->x - moved->x) <= 2 && std::abs(again->width - moved->width) <= 2 &&
+               std::abs(again->height - moved->height) <= 2;
+    })) << "the saved frame did not reopen it as it was";
+    EXPECT_TRUE(alive(ostrel));
+}
+
 // A flick onto the window: the first step reaches the server with the press, the release
 // right behind the last step. The window pressed on is registered into the card under the
 // release, though the pointer was over the settings window before the program could ask.
@@ -386,6 +479,39 @@ TEST_F(OstrelSettingsE2ETest, AShortcutAnotherProgramHoldsSaysSoOnItsRow) {
     EXPECT_TRUE(alive(ostrel));
 }
 
+// A key another program holds, recorded in the window: the row says so where the user is;
+// the display sections built anew for the changed settings do not scroll it away.
+TEST_F(OstrelSettingsE2ETest, ARefusedRecordingKeepsItsRowInView) {
+    // ⌃⌥9, held by another client.
+    std::string error;
+    const std::unique_ptr<X11Desktop> other = connectX11Desktop({"", stateFolder_}, error);
+    ASSERT_NE(other, nullptr) << error;
+    ASSERT_EQ(other->hotKeys().registerHotKey(25, HotKeyModifier::control | HotKeyModifier::option, 1),
+              HotKeyResult::registered);
+    presetDefaults({{"settingsHotkeysExpanded", true}});
+    Child ostrel = launch();
+
+    std::optional<Element> settings;
+    std::vector<Rect> recordButtons;
+    openAtItsEnd(ostrel, settings, recordButtons);
+    if (HasFatalFailure()) return;
+    const Rect button = recordButtons[leftNextButton];
+    pointer("mousemove " + at(button.center()) + " click 1");
+    press("ctrl+alt+9");
+    ASSERT_TRUE(eventuallyLogged("HOTKEY REGISTRATION: SWITCH_LEFT FAILED (held by another client)"));
+    const std::optional<Rect> refusal = eventuallyShown("refusalLabel", 0, 1);
+    ASSERT_TRUE(refusal) << "no refusal in view:\n" << readFile(widgetsFile());
+    EXPECT_TRUE(refusal->center().y > button.y && refusal->center().y < button.maxY())
+        << "not on the row of 左枠：次:\n"
+        << readFile(widgetsFile());
+    // The program's report has caught up with the refusal: the rows are where they were.
+    const std::vector<Rect> after = widgetsShown("recordButton");
+    ASSERT_EQ(after.size(), shortcutRowCount) << readFile(widgetsFile());
+    EXPECT_NEAR(after[leftNextButton].center().y, button.center().y, 3) << "the row moved";
+    screenshotIfAsked("PIVORA_E2E_RECORDED_REFUSAL_SHOT");
+    EXPECT_TRUE(alive(ostrel));
+}
+
 // The recording grabs the keyboard: another window became active, but its keys went to the
 // recording, which stored them and held them from every program.
 TEST_F(OstrelSettingsE2ETest, ARecordingEndsWhenTheWindowIsLeftBehind) {
@@ -444,7 +570,7 @@ TEST_F(OstrelSettingsE2ETest, ARowRestedOnAnotherDisplaysChipLandsOnThatDisplays
     Child ostrel = launch();
     const Element editor = openActive("Editor 100 100 400 300 title Editor");
     press("ctrl+alt+1");
-    ASSERT_TRUE(eventuallyLogged("REGISTER screen:Left [1] via hotkey: "));
+    ASSERT_TRUE(eventuallyLogged("REGISTER left:Left [1] via hotkey: "));
 
     std::optional<Element> settings;
     std::optional<Rect> frame;
@@ -466,7 +592,7 @@ TEST_F(OstrelSettingsE2ETest, ARowRestedOnAnotherDisplaysChipLandsOnThatDisplays
     glide(int(onChip.x), int(onChip.y), int(into.x), int(into.y));
     pointer("sleep 0.2 mouseup 1");
     ASSERT_TRUE(switched) << "resting on the chip did not show the second display";
-    EXPECT_TRUE(eventuallyLogged("SETTINGS ROW DRAG: screen:Left → right:Left (append)"));
+    EXPECT_TRUE(eventuallyLogged("SETTINGS ROW DRAG: left:Left → right:Left (append)"));
     EXPECT_TRUE(eventually([&] { return frameOf(editor) && frameOf(editor)->x >= 960; }))
         << "the window did not move to the second display";
     EXPECT_TRUE(alive(ostrel));

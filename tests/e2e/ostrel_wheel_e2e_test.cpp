@@ -196,10 +196,9 @@ TEST_F(OstrelWheelE2ETest, TheRightButtonAndTheWheelStepTheKeyboardTargetDisplay
         return count("KEYBOARD TARGET: WHEEL prev → ") == 1;
     }));
     driver.release(3);
-    // The left display goes by the name of its output.
-    EXPECT_EQ(
-        startingWith(messages(), "KEYBOARD TARGET: WHEEL "),
-        (std::vector<std::string>{"KEYBOARD TARGET: WHEEL next → right", "KEYBOARD TARGET: WHEEL prev → screen"}));
+    // The left display goes by the name the user gave it, not its output's.
+    EXPECT_EQ(startingWith(messages(), "KEYBOARD TARGET: WHEEL "),
+              (std::vector<std::string>{"KEYBOARD TARGET: WHEEL next → right", "KEYBOARD TARGET: WHEEL prev → left"}));
     ASSERT_TRUE(eventually([&] { return registrations() > beforeBack; })) << readFile(logFile());
     registeredOnTheLeftOf("Home", 0);
     EXPECT_TRUE(alive(ostrel));

@@ -76,7 +76,6 @@ protected:
              {std::tuple{atoms_.netClientList, xcb_atom_t(XCB_ATOM_WINDOW), 1u << 16},
               std::tuple{atoms_.netClientListStacking, xcb_atom_t(XCB_ATOM_WINDOW), 1u << 16},
               std::tuple{atoms_.netActiveWindow, xcb_atom_t(XCB_ATOM_WINDOW), 1u},
-              std::tuple{atoms_.netWorkarea, xcb_atom_t(XCB_ATOM_CARDINAL), 1u << 16},
               std::tuple{atoms_.netSupportingWmCheck, xcb_atom_t(XCB_ATOM_WINDOW), 1u}}) {
             const PropertyValues direct = PropertyRequest(direct_, root_, atom, type, maxLongs).values32();
             const PropertyValues mirrored = mirror_->rootProperty(atom);

@@ -71,16 +71,21 @@ TEST(MonitorPickerModelTest, ShapeSizes) {
 TEST(MonitorPickerModelTest, DetailsAndTooltip) {
     struct Case {
         MonitorInfo monitor;
+        double pixelsPerPoint;
         std::string detail;
     };
     const std::vector<Case> cases{
-        {studio, "1512×982・メイン"},
-        {portrait, "1080×1920・縦"},
-        {display("Tall", {1080.9, 1920.7}, true), "1080×1920・縦・メイン"},
-        {display("Square", {1000, 1000}, false), "1000×1000"},
+        {studio, 1, "1512×982・メイン"},
+        {portrait, 1, "1080×1920・縦"},
+        {display("Tall", {1080.9, 1920.7}, true), 1, "1080×1920・縦・メイン"},
+        {display("Square", {1000, 1000}, false), 1, "1000×1000"},
+        {display("Scaled", {3840, 2160}, false), 2, "1920×1080"},
     };
-    for (const Case& c : cases) EXPECT_EQ(MonitorPickerModel::detail(c.monitor), c.detail);
+    for (const Case& c : cases) EXPECT_EQ(MonitorPickerModel::detail(c.monitor, c.pixelsPerPoint), c.detail);
     EXPECT_EQ(MonitorPickerModel::tooltip(studio), "Studio 1512×982（3024×1964 px）");
+    MonitorInfo scaled = display("Scaled", {3840, 2160}, false);
+    scaled.pixelSize = scaled.size;
+    EXPECT_EQ(MonitorPickerModel::tooltip(scaled, 2), "Scaled 1920×1080（3840×2160 px）");
 }
 
 TEST(MonitorPickerModelTest, StatusMessages) {

@@ -16,95 +16,19 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 
 #include "settings-window/settings_view.h"
 #include "settings-window/settings_window.h"
-#include "settings_window_fixture.h"
+#include "settings-window/shortcut_grid.h"
+#include "settings-window/shortcut_section.h"
+#include "settings_window_controller_fixture.h"
 
 namespace pivora {
 namespace {
 
 using A = HotKeyAction;
-
-// Native key codes of the test's keyboard and their virtual key codes; 99 is a key the key
-// table lacks, as it lacks the modifier keys.
-constexpr std::uint32_t nativeK = 45, nativeW = 25, nativeEscape = 9, nativeUnknown = 99;
-constexpr std::uint32_t nativeControl = 37, nativeAlt = 64, nativeShift = 50;
-const std::map<std::uint32_t, std::uint32_t> virtualKeys{{nativeK, 40}, {nativeW, 13}, {nativeEscape, 53}};
-
-struct Press {
-    std::uint32_t native;
-    Qt::KeyboardModifiers modifiers;
-    int key = Qt::Key_unknown;  // Qt's name for the key, where the window reads it
-};
-
-class SettingsWindowControllerTest : public SettingsWindowFixture {
-protected:
-    SettingsWindowController& controller() {
-        if (!controller_) {
-            controller_ = SettingsWindowController::create({
-                .ui = ui,
-                .settings = settings,
-                .displays = registry,
-                .defaults = defaults,
-                .log = logs.log(),
-                .actions = recordingActions(),
-                .trusted = [this] { return trusted; },
-                .beep = [this] { ++beeps; },
-                .keyText = [](std::uint32_t code) -> std::optional<std::string> {
-                    if (code == 40) return "k";
-                    if (code == 13) return "w";
-                    return std::nullopt;
-                },
-                .virtualKeyCode = [](std::uint32_t native) -> std::optional<std::uint32_t> {
-                    const auto found = virtualKeys.find(native);
-                    return found == virtualKeys.end() ? std::nullopt : std::optional(found->second);
-                },
-                .stacking = {.keepAbove = [this](std::uint32_t,
-                                                 bool above) { stacking.push_back(above ? "above" : "normal"); },
-                             .lowerBelow =
-                                 [this](std::uint32_t, std::optional<std::uint32_t> sibling) {
-                                     stacking.push_back("below " + (sibling ? std::to_string(*sibling) : "all"));
-                                 }},
-            });
-            controller_->onRecordingChanged = [this](bool on) { reports.push_back(on); };
-            controller_->onClose = [this] { ++closes; };
-        }
-        return *controller_;
-    }
-
-    SettingsWindow& shown() {
-        controller().show();
-        return *controller().window();
-    }
-
-    void startRecording(A action) { shown().findChild<SettingsView*>()->actions().startRecording(action); }
-
-    void press(const Press& key) {
-        QKeyEvent override(QEvent::ShortcutOverride, key.key, key.modifiers, key.native, 0, 0);
-        QApplication::sendEvent(controller().window(), &override);
-        QKeyEvent event(QEvent::KeyPress, key.key, key.modifiers, key.native, 0, 0);
-        QApplication::sendEvent(controller().window(), &event);
-    }
-
-    std::vector<std::string> log(const std::string& prefix) {
-        std::vector<std::string> lines;
-        for (const std::string& line : logs.messages()) {
-            if (line.starts_with(prefix)) lines.push_back(line);
-        }
-        return lines;
-    }
-
-    bool trusted = true;
-    int beeps = 0;
-    int closes = 0;
-    std::vector<bool> reports;
-    std::vector<std::string> stacking;
-
-private:
-    std::shared_ptr<SettingsWindowController> controller_;
-};
 
 TEST_F(SettingsWindowControllerTest, KeysWhileRecording) {
     const Qt::KeyboardModifiers none = Qt::NoModifier;
@@ -275,6 +199,73 @@ TEST_F(SettingsWindowControllerTest, TheDragModeLowersTheWindowAndShowsTheSettin
     EXPECT_EQ(controller().dropOverlay().highlight(), std::nullopt);
 }
 
+// The palette is kept above as the window is, at a higher level: whenever the window may have
+// come over it, it is raised again; not while the window stepped behind a drag.
+TEST_F(SettingsWindowControllerTest, WhatStaysAboveTheWindowIsRaisedWheneverTheWindowComesToTheTop) {
+    SettingsWindow& window = shown();
+    EXPECT_EQ(raises, 1);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QWidget other;
+    const auto activate = [](QWidget& widget) {
+        widget.show();
+        widget.activateWindow();
+        return QTest::qWaitForWindowActive(&widget);
+    };
+    ASSERT_TRUE(activate(other));
+    raises = 0;
+    ASSERT_TRUE(activate(window));
+    EXPECT_EQ(raises, 1) << "made active again";
+
+    controller().beginDragMode(std::nullopt);
+    ASSERT_TRUE(activate(other));
+    ASSERT_TRUE(activate(window));
+    EXPECT_EQ(raises, 1) << "in the drag mode";
+    controller().endDragMode();
+    EXPECT_EQ(raises, 2);
+    controller().show();
+    EXPECT_EQ(raises, 3);
+}
+
+// Every row refused, with the longest shortcut texts: at its least width the window still
+// shows each row's controls side by side and whole.
+TEST_F(SettingsWindowControllerTest, AtItsLeastWidthEveryShortcutRowShowsWhole) {
+    defaults.setBool(ShortcutSection::expandedKey, true);
+    useLayout(LayoutPreset::grid2x2);
+    std::map<HotKeyAction, HotKeyResult> refused;
+    // The keypad's keys, each row its own.
+    const std::uint32_t keypad[] = {82, 83, 84, 85, 86, 87, 88, 89, 91, 92};
+    std::size_t next = 0;
+    for (const ShortcutRow& row : shortcutRows(LayoutPreset::grid2x2, settings, std::nullopt)) {
+        ASSERT_LT(next, std::size(keypad));
+        const std::string name = "⌃⇧Keypad " + std::to_string(next);
+        settings.setHotkey(row.action,
+                           HotKeySpec{keypad[next++], HotKeyModifier::control | HotKeyModifier::shift, name});
+        refused.emplace(row.action, HotKeyResult::heldByAnotherClient);
+    }
+    ui.setHotKeyRefusals(refused);
+    SettingsWindow& window = shown();
+    window.resize(SettingsWindow::minimumWidth, 500);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTest::qWait(50);
+    EXPECT_GE(window.width(), window.QWidget::minimumWidth());
+    auto* grid = window.findChild<ShortcutGrid*>("shortcutGrid");
+    ASSERT_NE(grid, nullptr);
+    const QWidget* viewport = window.findChild<QScrollArea*>("settingsScrollArea")->viewport();
+    const auto shown = [&](const QWidget* widget) { return QRect(widget->mapTo(viewport, QPoint()), widget->size()); };
+    for (int row = 0; row < grid->rowCount(); ++row) {
+        SCOPED_TRACE(row);
+        const QRect title = shown(grid->titleLabel(row)), record = shown(grid->recordButton(row));
+        const QRect clear = shown(grid->clearButton(row)), refusal = shown(grid->refusalLabel(row));
+        EXPECT_TRUE(grid->refusalLabel(row)->isVisible());
+        EXPECT_LE(title.right(), record.left());
+        EXPECT_LE(record.right(), clear.left());
+        EXPECT_LE(clear.right(), refusal.left());
+        EXPECT_LE(refusal.right(), viewport->width()) << "cut off at the right";
+        EXPECT_GE(record.width(), grid->recordButton(row)->sizeHint().width()) << "its text is cut";
+        EXPECT_GE(refusal.width(), grid->refusalLabel(row)->sizeHint().width()) << "its text is cut";
+    }
+}
+
 TEST_F(SettingsWindowControllerTest, ADraggedWindowsNumberIsNamedAndAMissingCellIsNone) {
     shown();
     controller().beginDragMode(4242);
@@ -292,6 +283,7 @@ TEST_F(SettingsWindowControllerTest, UnregisteringADisplayIsConfirmedOnlyByItsBu
     controller().confirmUnregisterAll("Alpha", 4, [&] { ++confirmed; });
     auto* alert = controller().window()->findChild<QMessageBox*>("unregisterAllAlert");
     ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->windowTitle().toStdString(), "オストレル 設定");
     EXPECT_EQ(alert->text().toStdString(), "このモニターの登録をすべて解除しますか？");
     EXPECT_EQ(alert->informativeText().toStdString(),
               "Alpha の枠（非表示の枠を含む）に登録されている 4 件の登録を解除します。ウインドウ自体は閉じません。");

@@ -107,7 +107,7 @@ public:
     // Another window manager has taken the windows over: the workspace says so.
     void replaceWindowManager() { workspace_.windowManagerChanged(); }
     // The system is about to power off: the workspace's handler runs on the calling thread.
-    void powerOff(std::function<void()> done) { workspace_.powerOff(std::move(done)); }
+    void powerOff(std::function<void()> done) { workspace_.powerOffRequested(std::move(done)); }
     // Process exits can no longer be watched.
     void setExitsWatchable(bool watchable) { workspace_.setWatchable(watchable); }
 

@@ -18,6 +18,8 @@ public:
         std::optional<std::uint32_t> sibling;
         friend bool operator==(const OrderBelow&, const OrderBelow&) = default;
     };
+    // The same request with detail Above.
+    using OrderAbove = OrderBelow;
 
     bool compositorRunning() override { return true; }
 
@@ -31,6 +33,11 @@ public:
         return true;
     }
 
+    bool orderAbove(std::uint32_t window, std::uint32_t sibling) override {
+        orderedAbove.push_back({window, sibling});
+        return true;
+    }
+
     bool showOnEveryDesktop(std::uint32_t window) override {
         onEveryDesktop.push_back(window);
         return true;
@@ -40,6 +47,8 @@ public:
     std::map<std::uint32_t, bool> keptAbove;
     // Every order-below request, oldest first.
     std::vector<OrderBelow> orderedBelow;
+    // Every order-above request, oldest first.
+    std::vector<OrderAbove> orderedAbove;
     // The windows marked to show on every desktop.
     std::vector<std::uint32_t> onEveryDesktop;
 };

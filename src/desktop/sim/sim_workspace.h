@@ -44,9 +44,7 @@ public:
         powerOff_.set(handler ? std::move(handler) : goOnAtOnce);
     }
 
-    // The system is about to power off; the handler runs on the calling thread. `done` stands
-    // for the system going on.
-    void powerOff(std::function<void()> done) { powerOff_(std::move(done)); }
+    void powerOffRequested(std::function<void()> done) override { powerOff_(std::move(done)); }
 
     // Called by the simulated desktop, on the thread that ended the process.
     void processExited(std::int32_t pid) {

@@ -39,8 +39,8 @@ X11Mirror::X11Mirror(X11Connection& connection, Clock& clock)
     readCompositor();
     readRootChildren();
     const X11Atoms& atoms = connection.atoms();
-    for (const xcb_atom_t rootAtom : {atoms.netClientListStacking, atoms.netActiveWindow, atoms.netWorkarea,
-                                      atoms.netSupportingWmCheck, atoms.netClientList, atoms.netSupported}) {
+    for (const xcb_atom_t rootAtom : {atoms.netClientListStacking, atoms.netActiveWindow, atoms.netSupportingWmCheck,
+                                      atoms.netClientList, atoms.netSupported}) {
         readRootProperty(rootAtom);
     }
     connection.addEventHandler([this](const xcb_generic_event_t& event) { onEvent(event); });
@@ -332,7 +332,6 @@ void X11Mirror::readRootProperty(xcb_atom_t atom) {
     std::optional<PropertyShape> shape;
     if (atom == atoms.netClientList || atom == atoms.netClientListStacking) shape = {XCB_ATOM_WINDOW, 1 << 16};
     if (atom == atoms.netActiveWindow || atom == atoms.netSupportingWmCheck) shape = {XCB_ATOM_WINDOW, 1};
-    if (atom == atoms.netWorkarea) shape = {XCB_ATOM_CARDINAL, 1 << 16};
     if (atom == atoms.netSupported) shape = {XCB_ATOM_ATOM, 1 << 16};
     if (!shape) return;
     PropertyValues values = PropertyRequest(events_, connection_.root(), atom, shape->type, shape->maxLongs).values32();

@@ -105,7 +105,7 @@ public:
     std::uint64_t syncAhead();
     std::optional<xcb_timestamp_t> decisionTime() const;
 
-    // Root's _NET_CLIENT_LIST, _NET_CLIENT_LIST_STACKING, _NET_ACTIVE_WINDOW, _NET_WORKAREA,
+    // Root's _NET_CLIENT_LIST, _NET_CLIENT_LIST_STACKING, _NET_ACTIVE_WINDOW,
     // _NET_SUPPORTING_WM_CHECK or _NET_SUPPORTED.
     PropertyValues rootProperty(xcb_atom_t atom) const;
     // A client in _NET_CLIENT_LIST or _NET_CLIENT_LIST_STACKING; nothing for any other window.

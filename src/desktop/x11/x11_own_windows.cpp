@@ -25,12 +25,19 @@ bool X11OwnWindows::setKeepAbove(std::uint32_t window, bool above) {
 }
 
 bool X11OwnWindows::orderBelow(std::uint32_t window, std::optional<std::uint32_t> sibling) {
-    const xcb_window_t below = sibling.value_or(XCB_WINDOW_NONE);
+    return restack(window, sibling.value_or(XCB_WINDOW_NONE), XCB_STACK_MODE_BELOW);
+}
+
+bool X11OwnWindows::orderAbove(std::uint32_t window, std::uint32_t sibling) {
+    return restack(window, sibling, XCB_STACK_MODE_ABOVE);
+}
+
+bool X11OwnWindows::restack(std::uint32_t window, std::uint32_t sibling, std::uint8_t stackMode) {
     if (!clients_.manager().restacksByMessage(connection_.atoms())) {
-        return connection_.requestRestack(window, below, XCB_STACK_MODE_BELOW);
+        return connection_.requestRestack(window, sibling, stackMode);
     }
     return connection_.sendToRoot(window, connection_.atoms().netRestackWindow,
-                                  {sourcePager, below, XCB_STACK_MODE_BELOW, 0, 0});
+                                  {sourcePager, sibling, stackMode, 0, 0});
 }
 
 bool X11OwnWindows::showOnEveryDesktop(std::uint32_t window) {

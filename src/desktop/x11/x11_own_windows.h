@@ -2,6 +2,8 @@
 // asked of the window manager.
 #pragma once
 
+#include <cstdint>
+
 #include "desktop/own_windows.h"
 
 namespace pivora {
@@ -23,12 +25,16 @@ public:
     // A _NET_RESTACK_WINDOW message to root, detail Below; where the manager does not list
     // it, a synthetic ConfigureRequest (X11Connection::requestRestack).
     bool orderBelow(std::uint32_t window, std::optional<std::uint32_t> sibling) override;
+    // The same with detail Above.
+    bool orderAbove(std::uint32_t window, std::uint32_t sibling) override;
 
     // Set on the unmapped window itself (EWMH lets a client do so before mapping):
     // _NET_WM_STATE gains STICKY, SKIP_TASKBAR and SKIP_PAGER, _NET_WM_DESKTOP is all desktops.
     bool showOnEveryDesktop(std::uint32_t window) override;
 
 private:
+    bool restack(std::uint32_t window, std::uint32_t sibling, std::uint8_t stackMode);
+
     X11Connection& connection_;
     X11Clients& clients_;
 };

@@ -31,9 +31,7 @@ public:
     // The manager watch has settled after a handover; on a backend thread.
     void windowManagerChanged() { managerChanged_(); }
 
-    // The system is about to power off; the shell calls this on its main thread, where the
-    // handler then runs. `done` lets the system go on.
-    void powerOffRequested(std::function<void()> done) { powerOff_(std::move(done)); }
+    void powerOffRequested(std::function<void()> done) override { powerOff_(std::move(done)); }
 
 private:
     static void goOnAtOnce(std::function<void()> done) { done(); }
