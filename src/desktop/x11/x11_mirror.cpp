@@ -375,7 +375,8 @@ void X11Mirror::readManagerCheck() {
         const PropertyValues own = PropertyRequest(events_, check, atom, XCB_ATOM_WINDOW, 1).values32();
         if (own && !own->empty() && (*own)[0] == check) {
             manager.check = check;
-            const std::optional<PropertyValue> name = readTextProperty(check, connection_.atoms().netWmName);
+            const std::optional<PropertyValue> name =
+                requestClientProperty(events_, connection_.atoms(), check, connection_.atoms().netWmName).get();
             if (name && name->format == 8) manager.name = sanitizeUtf8(name->data);
         }
     }

@@ -27,8 +27,8 @@
 #include "desktop/geometry.h"
 #include "desktop/x11/x11_client_facts.h"
 #include "desktop/x11/x11_connection.h"
-#include "desktop/x11/x11_owner.h"
 #include "desktop/x11/x11_manager_facts.h"
+#include "desktop/x11/x11_owner.h"
 #include "desktop/x11/x11_property.h"
 #include "desktop/x11/x11_screen_selection.h"
 

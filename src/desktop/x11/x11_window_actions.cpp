@@ -110,11 +110,11 @@ bool X11WindowActions::leaveFullStates(xcb_window_t window, SteadyTime deadline)
     // them. A window that was the size of its state already comes back to the very same
     // frame, which no configure tells. The manager's answer to a request sent after these
     // says it is done with them all.
-    if (!clients_.managerSupports(atoms.netRequestFrameExtents)) {
+    if (!clients_.manager().supports(atoms.netRequestFrameExtents)) {
         if (clients_.visibleFrame(window) != full) return true;
         return connection_.waitFor(deadline, [&] { return clients_.visibleFrame(window) != full; });
     }
-    return connection_.awaitManager(deadline);
+    return connection_.awaitManager(deadline, ManagerRoundTrip::frameExtents);
 }
 
 bool X11WindowActions::moveResize(xcb_window_t window, std::optional<Point> origin, std::optional<Size> size,
@@ -187,8 +187,8 @@ bool X11WindowActions::moveResize(xcb_window_t window, std::optional<Point> orig
     });
     // A synthetic one that changed nothing may yet be the word on an earlier change (a map, a
     // move): the manager's answer to a request sent after this one says it has handled it.
-    if (answered && unchanged && clients_.managerSupports(connection_.atoms().netRequestFrameExtents)) {
-        answered = connection_.awaitManager(deadline);
+    if (answered && unchanged && clients_.manager().supports(connection_.atoms().netRequestFrameExtents)) {
+        answered = connection_.awaitManager(deadline, ManagerRoundTrip::frameExtents);
     }
     // Silence is taken for the answer once it repeats.
     if (const std::optional<Rect> now = clients_.visibleFrame(window))
