@@ -469,19 +469,20 @@ TEST_F(OstrelRestoreE2ETest, AWindowNumberReusedWithinTheShutdownProtectionKeeps
     EXPECT_TRUE(eventuallyLogged("RESTORE: 1 restored, 0 kept for later, 1 dropped"));
 }
 
-// A window kept for later (full screen at the start) that closes while its program runs is
-// offered at once, not at some later save.
+// A window kept for later (saved as identified by exclusion) that closes while its program runs
+// is offered at once, not at some later save.
 TEST_F(OstrelRestoreE2ETest, AWindowKeptForLaterThatClosesWhileItsProgramRunsIsOfferedAtOnce) {
     Child ostrel;
     const LeftAndRight registered = registeredAlphaAndBeta(ostrel);
     ASSERT_TRUE(registered.saved);
     const Element alpha = registered.left;
     const Element beta = registered.right;
-    ASSERT_EQ(std::system(("wmctrl -i -r " + std::to_string(beta.window) + " -b add,fullscreen").c_str()), 0);
-    ASSERT_TRUE(eventually([&] { return ax_->boolean(beta, "AXFullScreen") == true; }));
+    editSavedRecord(beta, [](nlohmann::json& record) { record["identifiedBy"] = "exclusion"; });
 
     const std::vector<std::string> restarted = relaunch(ostrel);
-    ASSERT_NE(std::ranges::find(restarted, restoreLine(2, 1, beta, "kept for later — not restorable now")),
+    ASSERT_NE(std::ranges::find(restarted, restoreLine(2, 1, beta,
+                                                       "kept for later — identified by exclusion — not restored "
+                                                       "automatically")),
               restarted.end())
         << testing::PrintToString(restarted);
     // Past the save that follows the launch's snapshot a second later.

@@ -403,15 +403,17 @@ TEST_F(RegistrationPersistenceTest, SavedRegistrationsThatAreNotATextAreSetAside
     EXPECT_EQ(savedNumbers(), (std::vector<std::vector<std::uint32_t>>{{window}}));
 }
 
-// A window kept for later (full screen at the launch) that closes while its program runs is a
-// restore candidate at once, without waiting for another save.
+// A window kept for later (saved as identified by exclusion) that closes while its program runs
+// is a restore candidate at once, without waiting for another save.
 TEST_F(RegistrationPersistenceTest, AWindowKeptForLaterThatClosesIsOfferedAtOnce) {
     const std::uint32_t window = registeredInARunOfItsOwn();
-    desktop.setFullScreen(window, true);
+    SavedRegistrations document = saved().value();
+    document.slots.at(0).windows.at(0).identifiedBy = "exclusion";
+    defaults().setString("registrations", encodeSavedRegistrations(document).value());
     auto second = launch();
     const std::vector<std::string> lines = second->messages();
     EXPECT_NE(std::ranges::find(lines, "RESTORE: slot 1 [1] pid=100 CG#" + std::to_string(window) +
-                                           " kept for later — not restorable now"),
+                                           " kept for later — identified by exclusion — not restored automatically"),
               lines.end());
     ASSERT_FALSE(defaults().contains("restoreCandidates"));
 
