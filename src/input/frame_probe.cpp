@@ -7,6 +7,9 @@ namespace pivora {
 
 namespace {
 
+// Bounds the wait for a manager still moving the window; each round is one round trip.
+constexpr int maxSettleRounds = 5;
+
 std::optional<Rect> frameIn(const std::optional<std::vector<WindowInfo>>& list, std::int64_t number) {
     if (!list) return std::nullopt;
     for (const WindowInfo& info : *list) {
@@ -22,9 +25,16 @@ std::optional<Rect> currentFrame(WindowList& windowList, std::int64_t number) {
 }
 
 std::optional<Rect> releasedFrame(WindowList& windowList, std::int64_t number, std::optional<InputMoment> moment) {
-    // A manager that does not answer leaves the frame as it is now.
-    windowList.awaitManager();
-    const std::optional<Rect> now = currentFrame(windowList, number);
+    // A manager that does not answer leaves the frame as it is now. One that answers while it
+    // still carries out the drag's last moves (xfwm4 and Mutter on a busy machine) is asked
+    // again until a round trip leaves the frame where it was.
+    std::optional<Rect> now;
+    for (int round = 0; round < maxSettleRounds; ++round) {
+        if (!windowList.awaitManager() && round > 0) break;
+        const std::optional<Rect> seen = currentFrame(windowList, number);
+        if (round > 0 && seen == now) break;
+        now = seen;
+    }
     if (!moment || !now) return now;
     const std::optional<Rect> atRelease = frameIn(windowList.copyWindowInfo(WindowListOption::all, *moment), number);
     if (atRelease && (atRelease->width != now->width || atRelease->height != now->height)) return atRelease;
