@@ -36,8 +36,8 @@ private:
 };
 
 TEST(ReleasedFrameTest, IsTheFrameOnceTheManagerHasCaughtUp) {
-    const std::vector<Rect> moves = {{700, 300, 410, 334}, {560, 328, 410, 334}, {300, 380, 410, 334},
-                                     {200, 400, 410, 334}};
+    const std::vector<Rect> moves = {
+        {700, 300, 410, 334}, {560, 328, 410, 334}, {300, 380, 410, 334}, {200, 400, 410, 334}};
     TrailingManagerList list(moves);
     EXPECT_EQ(releasedFrame(list, TrailingManagerList::number, std::nullopt), moves.back());
 }

@@ -37,15 +37,37 @@ bool contains(const std::vector<std::uint32_t>& values, std::uint32_t value) {
     return std::find(values.begin(), values.end(), value) != values.end();
 }
 
-std::optional<ClientFrame> geometryOf(const xcb_get_geometry_reply_t* geometry,
-                                      const xcb_translate_coordinates_reply_t* position, const PropertyValues& extents,
-                                      const PropertyValues& gtkExtents) {
-    if (!geometry || !position) return std::nullopt;
-    return ClientFrame{
-        .client = {double(position->dst_x), double(position->dst_y), double(geometry->width), double(geometry->height)},
-        .manager = FrameExtents::parse(extents),
-        .shadow = FrameExtents::parse(gtkExtents)};
-}
+// A window's frame read from the server, its requests in flight from construction so that
+// other reads can go out beside them.
+class ClientFrameRequest {
+public:
+    ClientFrameRequest(xcb_connection_t* c, const X11Atoms& atoms, xcb_window_t root, xcb_window_t window)
+        : connection_(c),
+          geometry_(xcb_get_geometry(c, window)),
+          position_(xcb_translate_coordinates(c, window, root, 0, 0)),
+          extents_(requestClientProperty(c, atoms, window, atoms.netFrameExtents)),
+          gtkExtents_(requestClientProperty(c, atoms, window, atoms.gtkFrameExtents)) {}
+
+    std::optional<ClientFrame> get() {
+        Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(connection_, geometry_, nullptr));
+        Reply<xcb_translate_coordinates_reply_t> position(
+            xcb_translate_coordinates_reply(connection_, position_, nullptr));
+        const PropertyValues extents = extents_.values32();
+        const PropertyValues gtkExtents = gtkExtents_.values32();
+        if (!geometry || !position) return std::nullopt;
+        return ClientFrame{.client = {double(position->dst_x), double(position->dst_y), double(geometry->width),
+                                      double(geometry->height)},
+                           .manager = FrameExtents::parse(extents),
+                           .shadow = FrameExtents::parse(gtkExtents)};
+    }
+
+private:
+    xcb_connection_t* connection_;
+    xcb_get_geometry_cookie_t geometry_;
+    xcb_translate_coordinates_cookie_t position_;
+    PropertyRequest extents_;
+    PropertyRequest gtkExtents_;
+};
 
 WindowState stateOf(const X11Atoms& atoms, const std::optional<Rect>& frame, const PropertyValues& types,
                     const PropertyValues& transientFor, const PropertyValues& netStates,
@@ -163,18 +185,12 @@ WindowState X11Clients::windowState(xcb_window_t window) {
     // Not a client the mirror knows (yet): read it.
     xcb_connection_t* c = connection_.raw();
     const X11Atoms& atoms = connection_.atoms();
-    const auto geometryCookie = xcb_get_geometry(c, window);
-    const auto positionCookie = xcb_translate_coordinates(c, window, connection_.root(), 0, 0);
-    PropertyRequest extents = requestClientProperty(c, atoms, window, atoms.netFrameExtents);
-    PropertyRequest gtkExtents = requestClientProperty(c, atoms, window, atoms.gtkFrameExtents);
+    ClientFrameRequest frameRequest(c, atoms, connection_.root(), window);
     PropertyRequest types = requestClientProperty(c, atoms, window, atoms.netWmWindowType);
     PropertyRequest transientFor = requestClientProperty(c, atoms, window, XCB_ATOM_WM_TRANSIENT_FOR);
     PropertyRequest netStates = requestClientProperty(c, atoms, window, atoms.netWmState);
     PropertyRequest wmStates = requestClientProperty(c, atoms, window, atoms.wmState);
-    Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, geometryCookie, nullptr));
-    Reply<xcb_translate_coordinates_reply_t> position(xcb_translate_coordinates_reply(c, positionCookie, nullptr));
-    const std::optional<ClientFrame> frame =
-        geometryOf(geometry.get(), position.get(), extents.values32(), gtkExtents.values32());
+    const std::optional<ClientFrame> frame = frameRequest.get();
     return stateOf(atoms, frame ? std::optional(frame->visible()) : std::nullopt, types.values32(),
                    transientFor.values32(), netStates.values32(), wmStates.values32());
 }
@@ -199,15 +215,7 @@ bool X11Clients::isClientPid(std::int32_t pid, xcb_window_t known) {
 
 std::optional<ClientFrame> X11Clients::clientFrame(xcb_window_t window) {
     if (const auto client = mirror_.untitledClient(window)) return client->geometry;
-    xcb_connection_t* c = connection_.raw();
-    const X11Atoms& atoms = connection_.atoms();
-    const auto geometryCookie = xcb_get_geometry(c, window);
-    const auto positionCookie = xcb_translate_coordinates(c, window, connection_.root(), 0, 0);
-    PropertyRequest extents = requestClientProperty(c, atoms, window, atoms.netFrameExtents);
-    PropertyRequest gtkExtents = requestClientProperty(c, atoms, window, atoms.gtkFrameExtents);
-    Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, geometryCookie, nullptr));
-    Reply<xcb_translate_coordinates_reply_t> position(xcb_translate_coordinates_reply(c, positionCookie, nullptr));
-    return geometryOf(geometry.get(), position.get(), extents.values32(), gtkExtents.values32());
+    return ClientFrameRequest(connection_.raw(), connection_.atoms(), connection_.root(), window).get();
 }
 
 std::optional<Rect> X11Clients::visibleFrame(xcb_window_t window) { return windowState(window).frame; }

@@ -24,6 +24,20 @@ std::optional<xcb_window_t> checkWindow(xcb_connection_t* connection, xcb_window
     return (*values)[0];
 }
 
+// A client message to root, as EWMH's requests to the window manager are.
+xcb_client_message_event_t clientMessage(xcb_window_t window, xcb_atom_t type,
+                                         const std::array<std::uint32_t, 5>& data) {
+    // Every event is 32 bytes on the wire and xcb copies 32: start from zeroes.
+    xcb_client_message_event_t message;
+    std::memset(&message, 0, sizeof message);
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = type;
+    for (std::size_t i = 0; i < data.size(); ++i) message.data.data32[i] = data[i];
+    return message;
+}
+
 }  // namespace
 
 std::unique_ptr<X11Connection> X11Connection::open(const std::string& displayName, std::string& error) {
@@ -277,26 +291,13 @@ xcb_timestamp_t X11Connection::awaitTimestamp(std::uint64_t ticket, SteadyTime d
 }
 
 bool X11Connection::sendToRoot(xcb_window_t window, xcb_atom_t type, const std::array<std::uint32_t, 5>& data) {
-    // Every event is 32 bytes on the wire and xcb copies 32: start from zeroes.
-    xcb_client_message_event_t message;
-    std::memset(&message, 0, sizeof message);
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = window;
-    message.type = type;
-    for (std::size_t i = 0; i < data.size(); ++i) message.data.data32[i] = data[i];
+    const xcb_client_message_event_t message = clientMessage(window, type, data);
     return sendEventToRoot(&message);
 }
 
 std::optional<std::uint32_t> X11Connection::sendToRootInOrder(xcb_window_t window, xcb_atom_t type,
                                                               const std::array<std::uint32_t, 5>& data) {
-    xcb_client_message_event_t message;
-    std::memset(&message, 0, sizeof message);
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = window;
-    message.type = type;
-    for (std::size_t i = 0; i < data.size(); ++i) message.data.data32[i] = data[i];
+    const xcb_client_message_event_t message = clientMessage(window, type, data);
     const xcb_void_cookie_t sent = xcb_send_event_checked(
         events_, 0, root_, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
         reinterpret_cast<const char*>(&message));
