@@ -343,7 +343,6 @@ TEST_F(OstrelRestoreE2ETest, CandidatesOfARestartedClientAreFilledFromTheRestore
         return window;
     };
     const Element newAlpha = openAgain("Alpha 150 150 400 300 title Alpha");
-    // Opened last, in front: the pickers offer it first.
     const Element newBeta = openAgain("Beta 600 350 400 300 title Beta");
     const auto framesNow = [&] {
         std::vector<std::optional<Rect>> frames;
@@ -386,9 +385,9 @@ TEST_F(OstrelRestoreE2ETest, CandidatesOfARestartedClientAreFilledFromTheRestore
                ax_->string(*active, "AXTitle") == std::optional<std::string>("前回の登録を復元");
     })) << "the restore window is not the active window";
 
-    // The first row (Left) takes the keyboard: Alpha is its second window; the second row's
-    // first window is Beta; Return registers.
-    press("Down Down Tab Down Return");
+    // The first row (Left) takes the keyboard: each row offers first the window nearest its
+    // slot, Alpha for Left and Beta for Right; Return registers.
+    press("Down Tab Down Return");
     ASSERT_TRUE(eventuallyLogged("RESTORE CONFIRMED: 2 registered, 0 refused, 0 kept (position unknown)"));
     EXPECT_TRUE(eventuallySaved([&](const SavedRegistrations& saved) {
         return saved.slots.size() == 2 && windowNumbers(saved.slots[0]) == numbers({newAlpha}) &&
