@@ -39,6 +39,8 @@ struct AttributeRead {
 //   "AXRole", "AXSubrole", "AXTitle", "AXIdentifier"          text
 //   "AXWindowClass"                                             text: the kind of window its
 //                                                               application says it is (WM_CLASS)
+//   "AXWindowInstance"                                          text: the name the application
+//                                                               runs under (WM_CLASS instance)
 //   "AXPosition" (Point), "AXSize" (Size)                       outer frame, settable
 //   "AXSizeStep" (Size)                                         the steps its size grows in
 //                                                               (a terminal's cells), 1x1 for most
@@ -62,6 +64,9 @@ public:
     // a window manager has begun to run, or another has taken over); post from it to your
     // own thread and ask isTrusted() there.
     virtual void setTrustChangedHandler(std::function<void()> handler) = 0;
+    // The handler runs, on a backend thread, each time an application may have changed the
+    // class ("AXWindowClass") of one of its windows, as an office suite does per document.
+    virtual void setWindowClassChangedHandler(std::function<void(const Element& window)> /*handler*/) {}
 
     // Reads one attribute into `value`. Anything but success leaves `value` untouched.
     // Blocks for at most the element's messaging timeout.

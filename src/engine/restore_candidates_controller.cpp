@@ -94,6 +94,8 @@ void RestoreCandidatesController::list(const RestoreCandidates& document, const 
         return ax.string(window, "AXTitle").value_or("");
     };
     const DisplayRegistry::State displays = services_.displays.state();
+    // A registered window stood on its slot's frame.
+    const SlotFrames slotFrames = services_.displays.slotFrameMap();
 
     CandidateMatcher::Options options;
     std::unordered_set<CandidateRowKey> needsAck;
@@ -108,8 +110,9 @@ void RestoreCandidatesController::list(const RestoreCandidates& document, const 
             const CandidateApplication application = slot.application(index);
             const CandidateRowKey key{slot.display, slot.slot, group, index};
             const std::vector<std::int32_t> pids = applicationPIDs(application, env);
-            const std::vector<CandidateOption> offered =
-                CandidateMatcher::options(application, pids, env, registered, title);
+            std::vector<CandidateOption> offered = CandidateMatcher::options(application, pids, env, registered, title);
+            if (const SlotKey place{slot.display, SlotID{slot.slot}}; slotFrames.has(place))
+                CandidateMatcher::nearestFirst(offered, slotFrames[place]);
             for (const CandidateOption& option : offered) options.insert_or_assign(option.id, option);
 
             const bool positionKnown =
@@ -127,11 +130,13 @@ void RestoreCandidatesController::list(const RestoreCandidates& document, const 
                 .options = {},
             };
             std::vector<std::string> labels;
+            std::vector<Point> places;
             for (const CandidateOption& option : offered) {
                 const std::string appName = localizedName(processes, option.pid).value_or(row.appName);
                 labels.push_back(RestoreOptionLabel::make(appName, option.title, option.frame.size()));
+                places.push_back(option.frame.origin());
             }
-            labels = RestoreOptionLabel::distinct(labels);
+            labels = RestoreOptionLabel::distinct(labels, places);
             for (std::size_t i = 0; i < offered.size(); ++i) row.options.push_back({offered[i].id, labels[i]});
             rows.push_back(std::move(row));
         }

@@ -1,5 +1,6 @@
 // The persistence's making and the saving of the registrations: the debounced save, the
 // identity capture, the user's unregistering and the power-off pause.
+#include <algorithm>
 #include <future>
 #include <string>
 #include <unordered_map>
@@ -13,8 +14,30 @@ namespace pivora {
 
 std::shared_ptr<RegistrationPersistence> RegistrationPersistence::create(Services services,
                                                                          std::shared_ptr<SlotManager> manager) {
-    return std::shared_ptr<RegistrationPersistence>(
+    std::shared_ptr<RegistrationPersistence> persistence(
         new RegistrationPersistence(std::move(services), std::move(manager)));
+    persistence->followWindowClasses();
+    return persistence;
+}
+
+void RegistrationPersistence::followWindowClasses() {
+    // The saved record holds the class of its window: a registered window whose class
+    // changed is saved again, as after any other change, so that the next start finds it.
+    AXThread& worker = services_.worker;  // outlives us; the object itself is locked on the worker only
+    services_.desktop.accessibility().setWindowClassChangedHandler(
+        [weak = weak_from_this(), &worker](const Element& window) {
+            worker.async([weak, window] {
+                const auto self = weak.lock();
+                if (!self) return;
+                const auto registered = self->manager_->registeredWindows();
+                const bool holds = std::any_of(registered.begin(), registered.end(),
+                                               [&window](const auto& each) { return each.element == window; });
+                if (holds)
+                    self->services_.postToMain([weak] {
+                        if (const auto self = weak.lock()) self->scheduleSave();
+                    });
+            });
+        });
 }
 
 RegistrationPersistence::RegistrationPersistence(Services services, std::shared_ptr<SlotManager> manager)

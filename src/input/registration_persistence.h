@@ -91,6 +91,8 @@ public:
 
 private:
     RegistrationPersistence(Services services, std::shared_ptr<SlotManager> manager);
+    // Any thread: a registered window whose class changes brings a save.
+    void followWindowClasses();
 
     // ---- Worker thread ----
     void saveRegistrations();

@@ -2,6 +2,7 @@
 #include "persistence/candidate_matcher.h"
 
 #include <algorithm>
+#include <cmath>
 #include <tuple>
 
 #include "persistence/proof_tolerances.h"
@@ -46,13 +47,23 @@ std::vector<CandidateOption> CandidateMatcher::options(const CandidateApplicatio
         for (const AXWindowFact& window : env.axWindows(pid)) {
             if (!window.isStandard || !window.frame) continue;
             if (isAmong(window.element, registered, env)) continue;
-            std::optional<std::string> windowClass = env.windowClass(window.element);
-            if (!application.admits(app->bundleID, windowClass)) continue;
+            CandidateApplication::WindowKind kind{env.windowClass(window.element), env.windowInstance(window.element)};
+            if (!application.admits(app->bundleID, kind)) continue;
             options.push_back({Uuid::generate(), pid, *app->bundleID, *start, windowNumber(window, pid, env),
-                               *window.frame, window.element, title(window.element), std::move(windowClass)});
+                               *window.frame, window.element, title(window.element), std::move(kind.windowClass)});
         }
     }
     return options;
+}
+
+void CandidateMatcher::nearestFirst(std::vector<CandidateOption>& options, const Rect& place) {
+    const auto distance = [centre = place.center()](const CandidateOption& option) {
+        const Point at = option.frame.center();
+        return std::hypot(at.x - centre.x, at.y - centre.y);
+    };
+    std::stable_sort(options.begin(), options.end(), [&distance](const CandidateOption& a, const CandidateOption& b) {
+        return distance(a) < distance(b);
+    });
 }
 
 CandidateMatcher::Confirmation CandidateMatcher::confirm(const Picks& picks, const Options& options,

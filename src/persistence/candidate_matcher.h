@@ -68,6 +68,9 @@ public:
     static std::vector<CandidateOption> options(const CandidateApplication& application,
                                                 const std::vector<std::int32_t>& pids, const RestoreEnvironment& env,
                                                 const std::vector<Element>& registered, const TitleReader& title);
+    // The options, the one nearest `place` (where the lost window stood) first: the window
+    // that took its place is the likely pick. Options as near as each other keep their order.
+    static void nearestFirst(std::vector<CandidateOption>& options, const Rect& place);
 
     // Each pick accepted with its option, or refused: not an option of the listing, the
     // same option picked in two rows, the row's display not active, or what `revalidate`

@@ -11,6 +11,12 @@ namespace pivora {
 
 namespace {
 
+// "libreoffice-writer" of the instance "libreoffice": a class its program names after itself.
+bool namedAfter(const std::string& windowClass, const std::string& instance) {
+    return windowClass.size() > instance.size() + 1 && windowClass.starts_with(instance) &&
+           windowClass[instance.size()] == '-';
+}
+
 // The candidates of `group` that the rows name, anchored to their identity or removed.
 void applyRows(CandidateSlot& group, const std::vector<const RestoreCandidates::ConfirmedRows::value_type*>& rows) {
     const std::vector<std::size_t> positions = group.candidatePositions();
@@ -79,12 +85,17 @@ bool CandidateApplication::admits(const std::optional<std::string>& processBundl
     return windowClass && sameProgramMoved(bundleID, *processBundleID);
 }
 
-bool CandidateApplication::admits(const std::optional<std::string>& processBundleID,
-                                  const std::optional<std::string>& windowClassOfWindow) const {
+bool CandidateApplication::admits(const std::optional<std::string>& processBundleID, const WindowKind& window) const {
     if (!admits(processBundleID)) return false;
-    if (windowClass) return windowClassOfWindow == windowClass;
+    if (windowClass) {
+        if (window.windowClass == windowClass) return true;
+        // Another document of the same program: two applications that one interpreter runs
+        // name themselves apart in the instance too.
+        return window.windowClass && window.instance && namedAfter(*windowClass, *window.instance) &&
+               namedAfter(*window.windowClass, *window.instance);
+    }
     if (isExecutableIdentity(bundleID)) return true;
-    return *processBundleID == bundleID || windowClassOfWindow == bundleID;
+    return *processBundleID == bundleID || window.windowClass == bundleID;
 }
 
 std::size_t RestoreCandidates::count() const {

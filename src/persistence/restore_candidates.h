@@ -40,10 +40,16 @@ struct CandidateApplication {
     // same program, or, where the lost window's class is known, the program moved between
     // runs (sameProgramMoved).
     bool admits(const std::optional<std::string>& processBundleID) const;
-    // Whether a window of that class, of a process with that bundle identifier, fills it.
+    // What a window says of its kind: WM_CLASS's two halves.
+    struct WindowKind {
+        std::optional<std::string> windowClass{};
+        std::optional<std::string> instance{};  // the name its program runs under
+    };
+    // Whether a window of that kind, of a process with that bundle identifier, fills it:
+    // one of the lost window's class, or of a class the program names per document after
+    // itself ("libreoffice-writer", "libreoffice-calc" of the instance "libreoffice").
     // A candidate saved before bundle identifiers named programs names a window class.
-    bool admits(const std::optional<std::string>& processBundleID,
-                const std::optional<std::string>& windowClassOfWindow) const;
+    bool admits(const std::optional<std::string>& processBundleID, const WindowKind& window) const;
 };
 
 // The candidates one launch found in one slot.

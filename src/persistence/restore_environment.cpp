@@ -64,6 +64,9 @@ RestoreEnvironment RestoreEnvironment::live(Accessibility& accessibility, Window
     env.windowClass = [ax = AX(accessibility, redactor)](const Element& window) {
         return ax.string(window, "AXWindowClass");
     };
+    env.windowInstance = [ax = AX(accessibility, redactor)](const Element& window) {
+        return ax.string(window, "AXWindowInstance");
+    };
     return env;
 }
 

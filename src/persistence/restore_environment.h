@@ -80,6 +80,10 @@ struct RestoreEnvironment {
     std::function<std::optional<std::string>(const Element& window)> windowClass = [](const Element&) {
         return std::optional<std::string>{};
     };
+    // The name its application runs under ("AXWindowInstance"), alike.
+    std::function<std::optional<std::string>(const Element& window)> windowInstance = [](const Element&) {
+        return std::optional<std::string>{};
+    };
 
     // The facts of the desktop, read now: the window list of all windows, the active
     // displays (copied from the registry under its lock), trust; the other readers read the

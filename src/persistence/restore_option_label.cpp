@@ -79,4 +79,18 @@ std::vector<std::string> RestoreOptionLabel::distinct(const std::vector<std::str
     return result;
 }
 
+std::vector<std::string> RestoreOptionLabel::distinct(const std::vector<std::string>& labels,
+                                                      const std::vector<Point>& places) {
+    std::map<std::string, std::size_t> occurrences;
+    for (const std::string& label : labels) ++occurrences[label];
+    std::vector<std::string> placed;
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        if (occurrences[labels[i]] == 1 || i >= places.size()) placed.push_back(labels[i]);
+        else
+            placed.push_back(labels[i] + " ・位置 (" + wholePoints(places[i].x) + ", " + wholePoints(places[i].y) +
+                             ")");
+    }
+    return distinct(placed);
+}
+
 }  // namespace pivora

@@ -25,6 +25,10 @@ public:
     // The labels in order, each that occurs more than once followed by " ・" and its
     // running number among its equals, from 1.
     static std::vector<std::string> distinct(const std::vector<std::string>& labels);
+    // The same, where each label that occurs more than once is first followed by " ・位置 "
+    // and where its window stands, "(x, y)" of its top-left corner in whole points; equals
+    // that stand at one place are then numbered as above.
+    static std::vector<std::string> distinct(const std::vector<std::string>& labels, const std::vector<Point>& places);
 };
 
 }  // namespace pivora

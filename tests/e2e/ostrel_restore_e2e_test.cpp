@@ -296,6 +296,32 @@ TEST_F(OstrelRestoreE2ETest, TheWindowsOfOneProcessOutliveTheWindowListedFirst) 
     EXPECT_TRUE(alive(ostrel));
 }
 
+// An application turns a registered window into another kind of window in the same X window
+// (an office suite's start centre becomes a document): the class it has now is saved, with no
+// other change on the desktop, and the window comes back at the next start.
+TEST_F(OstrelRestoreE2ETest, AWindowWhoseClassChangedComesBackAfterARestart) {
+    Child ostrel = launch();
+    const LeftAndRight registered =
+        registerLeftAndRight("Office 100 100 400 300 class office-startcenter title Office", "Beta 500 300 400 300");
+    ASSERT_TRUE(registered.saved);
+    ASSERT_EQ(registered.saved->slots[0].windows[0].windowClass, "office-startcenter");
+
+    command("class Office office-writer");
+    SavedRegistrations expected = *registered.saved;
+    expected.slots[0].windows[0].windowClass = "office-writer";
+    EXPECT_TRUE(eventuallySaved([&](const SavedRegistrations& saved) { return saved == expected; }))
+        << "expected " << encodeSavedRegistrations(expected).value_or("?") << "\n"
+        << readFile(defaultsFile());
+    ASSERT_NO_FATAL_FAILURE(stop(ostrel));
+
+    const std::vector<std::string> restarted = relaunch(ostrel);
+    EXPECT_EQ(startingWith(restarted, "RESTORE: "),
+              (std::vector<std::string>{restoreLine(1, 1, registered.left, "restored"),
+                                        restoreLine(2, 1, registered.right, "restored"),
+                                        "RESTORE: 2 restored, 0 kept for later, 0 dropped"}));
+    EXPECT_TRUE(alive(ostrel));
+}
+
 // After a restart of both the client (new process ids) and the program, the lost windows are
 // restore candidates; the user opens the restore window from the tray menu, picks the new
 // windows, and they are registered into their former slots without moving.
@@ -317,7 +343,6 @@ TEST_F(OstrelRestoreE2ETest, CandidatesOfARestartedClientAreFilledFromTheRestore
         return window;
     };
     const Element newAlpha = openAgain("Alpha 150 150 400 300 title Alpha");
-    // Opened last, in front: the pickers offer it first.
     const Element newBeta = openAgain("Beta 600 350 400 300 title Beta");
     const auto framesNow = [&] {
         std::vector<std::optional<Rect>> frames;
@@ -360,9 +385,9 @@ TEST_F(OstrelRestoreE2ETest, CandidatesOfARestartedClientAreFilledFromTheRestore
                ax_->string(*active, "AXTitle") == std::optional<std::string>("前回の登録を復元");
     })) << "the restore window is not the active window";
 
-    // The first row (Left) takes the keyboard: Alpha is its second window; the second row's
-    // first window is Beta; Return registers.
-    press("Down Down Tab Down Return");
+    // The first row (Left) takes the keyboard: each row offers first the window nearest its
+    // slot, Alpha for Left and Beta for Right; Return registers.
+    press("Down Tab Down Return");
     ASSERT_TRUE(eventuallyLogged("RESTORE CONFIRMED: 2 registered, 0 refused, 0 kept (position unknown)"));
     EXPECT_TRUE(eventuallySaved([&](const SavedRegistrations& saved) {
         return saved.slots.size() == 2 && windowNumbers(saved.slots[0]) == numbers({newAlpha}) &&

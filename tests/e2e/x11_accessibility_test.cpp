@@ -36,6 +36,32 @@ TEST_F(AccessibilityTest, ReadsTitlesFromNetWmNameAndFromLatin1WmName) {
     EXPECT_EQ(ax_->string(utf8, "AXTitle"), "renamed");
 }
 
+// An application may turn a window into another kind (a start centre into a document): the
+// change is reported with the window, and its reads give the new class at once.
+TEST_F(AccessibilityTest, AChangedClassIsReportedWithItsWindowAndReadBack) {
+    const Element office = open("office 100 120 400 300 class office-startcenter");
+    EXPECT_EQ(ax_->string(office, "AXWindowClass"), "office-startcenter");
+    EXPECT_EQ(ax_->string(office, "AXWindowInstance"), "pivora_test_client");
+    struct Reports {
+        std::mutex mutex;
+        std::vector<Element> seen;
+    };
+    const auto reports = std::make_shared<Reports>();
+    Accessibility& accessibility = desktop_->accessibility();
+    // On the event thread: noted only, read afterwards.
+    accessibility.setWindowClassChangedHandler([reports](const Element& window) {
+        std::lock_guard lock(reports->mutex);
+        reports->seen.push_back(window);
+    });
+    command("class office office-writer");
+    EXPECT_TRUE(eventually([&] {
+        std::lock_guard lock(reports->mutex);
+        return reports->seen == std::vector<Element>{office};
+    }));
+    EXPECT_EQ(ax_->string(office, "AXWindowClass"), "office-writer");
+    accessibility.setWindowClassChangedHandler({});
+}
+
 TEST_F(AccessibilityTest, StandardWindowsMayBeRegisteredAndDialogsMayNot) {
     const Element standard = open("standard 100 120 400 300");
     const Element dialog = open("dialog 150 160 300 200 dialog");

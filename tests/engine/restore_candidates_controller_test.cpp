@@ -219,6 +219,28 @@ TEST_F(RestoreCandidatesControllerTest, ACandidateIsOfferedTheWindowsOfItsOwnKin
     EXPECT_EQ(labels, (std::vector<std::string>{"python3 — Alpha one（500×400）", "python3 — Alpha two（500×400）"}));
 }
 
+// Two windows of the application that read the same: the one standing on the lost window's
+// slot is offered first though the other is in front, and each says where it stands.
+TEST_F(RestoreCandidatesControllerTest, TheWindowOnTheLostWindowsSlotIsOfferedFirstAndEachSaysWhereItStands) {
+    const Rect slot = rig.frames[rig.right];
+    desktop.addWindow(editorPID, {.title = "Same", .frame = slot});
+    desktop.addWindow(editorPID, {.title = "Same", .frame = {0, 24, slot.width, slot.height}});
+    storeGroup(rig.right, {lost()});
+
+    const auto controller = makeController();
+    controller->open();
+    settle();
+    ASSERT_EQ(rows.size(), 1u);
+    std::vector<std::string> labels;
+    for (const RestoreOptionModel& option : rows[0].options) labels.push_back(option.label);
+    const std::string size = "（" + std::to_string(int(slot.width)) + "×" + std::to_string(int(slot.height)) + "）";
+    EXPECT_EQ(labels, (std::vector<std::string>{
+                          "Editor — Same" + size + " ・位置 (" + std::to_string(int(slot.x)) + ", " +
+                              std::to_string(int(slot.y)) + ")",
+                          "Editor — Same" + size + " ・位置 (0, 24)",
+                      }));
+}
+
 TEST_F(RestoreCandidatesControllerTest, APickThatFillsAPlaceBeforeTheShownWindowKeepsThatWindowShown) {
     const std::uint32_t x = open({0, 0, 500, 400});
     const std::uint32_t y = open({40, 0, 500, 400});

@@ -253,6 +253,29 @@ TEST_F(RegistrationPersistenceTest, ABurstOfSnapshotsIsSavedOnceASecondAfterTheL
     EXPECT_EQ(savedNumbers(), (std::vector<std::vector<std::uint32_t>>{{window}}));
 }
 
+// An application that turns a registered window into another kind of window (a start centre
+// into a document) changes nothing the slot engine shows: the change itself brings the save.
+TEST_F(RegistrationPersistenceTest, ARegisteredWindowWhoseClassChangesIsSavedASecondLater) {
+    auto session = launch();
+    const std::uint32_t window =
+        desktop.addWindow(editorPID, {.title = "Start", .windowClass = "office-start", .frame = {0, 0, 500, 400}});
+    registerInto(*session, window, session->rig.left);
+    advance(*session, 1);
+    const auto savedClass = [this]() -> std::optional<std::string> {
+        const std::optional<SavedRegistrations> document = saved();
+        if (!document || document->slots.size() != 1 || document->slots[0].windows.size() != 1) return std::nullopt;
+        return document->slots[0].windows[0].windowClass;
+    };
+    ASSERT_EQ(savedClass(), "office-start");
+
+    desktop.setWindowClass(window, "office-writer");
+    settle(*session);
+    advance(*session, 0.9);
+    EXPECT_EQ(savedClass(), "office-start") << "saved before a second had passed";
+    advance(*session, 0.1);
+    EXPECT_EQ(savedClass(), "office-writer");
+}
+
 TEST_F(RegistrationPersistenceTest, APowerOffPausesSavingForFiveMinutesAndSavesAfterwards) {
     auto session = launch();
     const std::uint32_t first = openWindow({0, 0, 500, 400});

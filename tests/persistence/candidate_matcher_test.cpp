@@ -1,6 +1,7 @@
 // The open windows offered for a restore candidate, and their labels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <set>
@@ -95,10 +96,12 @@ TEST(CandidateMatcherTest, RegisteredWindowsAreToldByTheEnvironmentsSameness) {
 }
 
 // Two applications of one interpreter, the interpreter a version on, a third program with a
-// window of the same class; and a program mounted or installed in a path of each run.
+// window of the same class; a program mounted or installed in a path of each run; and an
+// office suite that names the class of each window after its kind of document.
 TEST(CandidateMatcherTest, WindowsOfOneProgramAreToldApartByTheClassOfTheLostWindow) {
     const std::string python = "/usr/bin/python3";
     const std::string mounted = "/tmp/.mount_GammaAb1/usr/bin/gamma";
+    const std::string office = "/usr/lib/libreoffice/program/soffice.bin";
     const std::map<std::int32_t, std::string> programs{
         {20, python},
         {21, python},
@@ -107,29 +110,50 @@ TEST(CandidateMatcherTest, WindowsOfOneProgramAreToldApartByTheClassOfTheLostWin
         {24, "/tmp/.mount_GammaZz9/usr/bin/gamma"},
         {25, "/snap/gamma/41/usr/bin/gamma"},
         {26, "/usr/bin/gammaray"},
+        {27, office},
+        {28, "/usr/bin/libreoffice-look-alike"},
     };
-    const std::vector<std::pair<Element, std::string>> classes{
-        {Element::forWindow(20, 1), "Alphaapp"},   {Element::forWindow(20, 2), "Betaapp"},
-        {Element::forWindow(21, 1), "Alphaapp"},   {Element::forWindow(22, 1), "Alphaapp"},
-        {Element::forWindow(23, 1), "Alphaapp"},   {Element::forWindow(24, 1), "Gammaapp"},
-        {Element::forWindow(24, 2), "Gammaprefs"}, {Element::forWindow(25, 1), "Gammaapp"},
-        {Element::forWindow(26, 1), "Gammaapp"},
+    struct Kind {
+        Element window;
+        std::string windowClass, instance;
+    };
+    // One instance for both kinds of pid 20, as one client names all its windows.
+    const std::vector<Kind> kinds{
+        {Element::forWindow(20, 1), "Alphaapp", "python"},
+        {Element::forWindow(20, 2), "Betaapp", "python"},
+        {Element::forWindow(21, 1), "Alphaapp", "alphaapp"},
+        {Element::forWindow(22, 1), "Alphaapp", "alphaapp"},
+        {Element::forWindow(23, 1), "Alphaapp", "alphaapp"},
+        {Element::forWindow(24, 1), "Gammaapp", "gamma"},
+        {Element::forWindow(24, 2), "Gammaprefs", "gamma"},
+        {Element::forWindow(25, 1), "Gammaapp", "gamma"},
+        {Element::forWindow(26, 1), "Gammaapp", "gammaray"},
+        {Element::forWindow(27, 1), "libreoffice-calc", "libreoffice"},
+        {Element::forWindow(27, 2), "libreoffice-startcenter", "libreoffice"},
+        {Element::forWindow(27, 3), "Dialogs", "libreoffice"},
+        {Element::forWindow(28, 1), "libreoffice-calc", "libreoffice"},
     };
     RestoreEnvironment env;
     env.app = [programs](std::int32_t pid) -> std::optional<App> {
         const auto found = programs.find(pid);
         return found == programs.end() ? std::nullopt : std::optional(App{found->second, 1700000000.5, {}});
     };
-    env.axWindows = [&classes](std::int32_t pid) {
+    env.axWindows = [&kinds](std::int32_t pid) {
         std::vector<AXWindowFact> windows;
-        for (const auto& [window, name] : classes)
-            if (window.pid == pid) windows.push_back({window, frameA, true});
+        for (const Kind& kind : kinds)
+            if (kind.window.pid == pid) windows.push_back({kind.window, frameA, true});
         return windows;
     };
-    env.windowClass = [&classes](const Element& window) -> std::optional<std::string> {
-        for (const auto& [each, name] : classes)
-            if (each == window) return name;
-        return std::nullopt;
+    const auto kindOf = [&kinds](const Element& window) {
+        return std::find_if(kinds.begin(), kinds.end(), [&window](const Kind& kind) { return kind.window == window; });
+    };
+    env.windowClass = [&kindOf, &kinds](const Element& window) -> std::optional<std::string> {
+        const auto kind = kindOf(window);
+        return kind == kinds.end() ? std::nullopt : std::optional(kind->windowClass);
+    };
+    env.windowInstance = [&kindOf, &kinds](const Element& window) -> std::optional<std::string> {
+        const auto kind = kindOf(window);
+        return kind == kinds.end() ? std::nullopt : std::optional(kind->instance);
     };
 
     using Offer = std::tuple<Element, std::string, std::optional<std::string>>;  // window, bundle, class
@@ -140,6 +164,8 @@ TEST(CandidateMatcherTest, WindowsOfOneProgramAreToldApartByTheClassOfTheLostWin
     const Offer alpha23{Element::forWindow(23, 1), "/usr/bin/python3.12", "Alphaapp"};
     const Offer gamma24{Element::forWindow(24, 1), programs.at(24), "Gammaapp"};
     const Offer gamma25{Element::forWindow(25, 1), programs.at(25), "Gammaapp"};
+    const Offer calc27{Element::forWindow(27, 1), office, "libreoffice-calc"};
+    const Offer start27{Element::forWindow(27, 2), office, "libreoffice-startcenter"};
     const struct {
         const char* name;
         CandidateApplication application;
@@ -150,6 +176,9 @@ TEST(CandidateMatcherTest, WindowsOfOneProgramAreToldApartByTheClassOfTheLostWin
         {"ProgramWithoutClass", {python, std::nullopt}, {alpha20, beta20, alpha21}},
         {"MountedElsewhere", {mounted, "Gammaapp"}, {gamma24, gamma25}},
         {"AnotherSnapRevision", {"/snap/gamma/40/usr/bin/gamma", "Gammaapp"}, {gamma24, gamma25}},
+        // A class per document, named after the program's instance: any document of the
+        // program, not its other kinds of windows, and not another program's.
+        {"AnotherDocumentOfTheProgram", {office, "libreoffice-writer"}, {calc27, start27}},
         // Without the class, a path of another run names nothing.
         {"MountedElsewhereWithoutClass", {mounted, std::nullopt}, {}},
         // Saved under a class: its windows, of any program, saved again under their program.
@@ -159,7 +188,7 @@ TEST(CandidateMatcherTest, WindowsOfOneProgramAreToldApartByTheClassOfTheLostWin
         SCOPED_TRACE(c.name);
         std::vector<Offer> offered;
         for (const CandidateOption& option :
-             CandidateMatcher::options(c.application, {20, 21, 22, 23, 24, 25, 26}, env, {}, titleOf))
+             CandidateMatcher::options(c.application, {20, 21, 22, 23, 24, 25, 26, 27, 28}, env, {}, titleOf))
             offered.emplace_back(option.element, option.bundleID, option.windowClass);
         EXPECT_EQ(offered, c.expected);
     }
@@ -226,6 +255,34 @@ TEST(RestoreOptionLabelTest, EqualLabelsAreNumberedInListOrder) {
               (std::vector<std::string>{"A（1×2） ・1", "B（1×2）", "A（1×2） ・2", "A（1×2） ・3"}));
     EXPECT_EQ(RestoreOptionLabel::distinct({"A", "B"}), (std::vector<std::string>{"A", "B"}));
     EXPECT_EQ(RestoreOptionLabel::distinct({}), std::vector<std::string>{});
+}
+
+// Windows of one application that read the same are told apart by where they stand; two at
+// one place are numbered still. A label of its own shows no place.
+TEST(RestoreOptionLabelTest, EqualLabelsShowWhereTheirWindowsStand) {
+    const std::string firefox = "firefox-esr — Mozilla Firefox（960×1056）";
+    EXPECT_EQ(RestoreOptionLabel::distinct({firefox, "xterm（484×316）", firefox, firefox},
+                                           {{0, 24}, {5, 5}, {960.7, 24}, {0, 24}}),
+              (std::vector<std::string>{firefox + " ・位置 (0, 24) ・1", "xterm（484×316）",
+                                        firefox + " ・位置 (960, 24)", firefox + " ・位置 (0, 24) ・2"}));
+}
+
+// The window standing where the lost one stood comes first; the others by their distance,
+// equals in the desktop's order.
+TEST(CandidateMatcherTest, TheOptionNearestTheLostWindowsPlaceComesFirst) {
+    const Rect left{0, 24, 960, 1056}, right{960, 24, 960, 1056};
+    const auto option = [](std::uint32_t window, Rect frame) {
+        CandidateOption made;
+        made.element = Element::forWindow(10, window);
+        made.frame = frame;
+        return made;
+    };
+    std::vector<CandidateOption> options{option(1, {0, 600, 400, 300}), option(2, right), option(3, left),
+                                         option(4, {960, 24, 960, 1056})};
+    CandidateMatcher::nearestFirst(options, right);
+    std::vector<std::uint32_t> order;
+    for (const CandidateOption& each : options) order.push_back(each.element.window);
+    EXPECT_EQ(order, (std::vector<std::uint32_t>{2, 4, 3, 1}));
 }
 
 }  // namespace

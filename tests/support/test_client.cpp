@@ -94,6 +94,12 @@ struct TestClient::State {
         xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, property, type, format, count, data);
     }
 
+    // ICCCM 4.1.2.5: the instance every window of the client runs under, then the class.
+    void setClass(xcb_window_t window, const std::string& windowClass) {
+        const std::string wmClass = std::string("pivora_test_client") + '\0' + windowClass + '\0';
+        setProperty(window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, std::uint32_t(wmClass.size()), wmClass.data());
+    }
+
     void setTitle(xcb_window_t window, const std::string& title) {
         setProperty(window, atom("_NET_WM_NAME"), atom("UTF8_STRING"), 8, std::uint32_t(title.size()), title.data());
         const std::string latin1 = toLatin1(title);
@@ -349,8 +355,7 @@ struct TestClient::State {
         put(aspect, pAspect, 11);
         put(aspect, pAspect, 13);
         setProperty(window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18, hints);
-        const std::string wmClass = std::string("pivora_test_client") + '\0' + windowClass + '\0';
-        setProperty(window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, std::uint32_t(wmClass.size()), wmClass.data());
+        setClass(window, windowClass);
         if (netWmPid) setProperty(window, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1, &*netWmPid);
         char host[256] = {};
         ::gethostname(host, sizeof host - 1);
@@ -503,6 +508,10 @@ struct TestClient::State {
                 const std::string latin1 = toLatin1(title);
                 setProperty(*window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, std::uint32_t(latin1.size()), latin1.data());
             }
+        } else if (command == "class") {
+            std::string windowClass;
+            if (!(in >> windowClass)) return error("usage: class NAME CLASS");
+            setClass(*window, windowClass);
         } else if (command == "move" || command == "resize") {
             std::int32_t first = 0, second = 0;
             if (!(in >> first >> second)) return error("usage: " + command + " NAME a b");

@@ -16,6 +16,7 @@
 //        half of WM_CLASS (PivoraTestClient unless given)
 //   title NAME TEXT...          _NET_WM_NAME (UTF-8) and WM_NAME (Latin-1)
 //   legacy-title NAME TEXT...   WM_NAME only (Latin-1), _NET_WM_NAME removed
+//   class NAME CLASS            WM_CLASS: the instance pivora_test_client and CLASS
 //   move NAME x y | resize NAME w h | minimise NAME | maximise NAME | opacity NAME FRACTION
 //   fullscreen NAME | unfullscreen NAME   _NET_WM_STATE add / remove of full screen
 //   icon NAME WxH...            _NET_WM_ICON with icons of those sizes; pixel i of a W-wide

@@ -74,6 +74,9 @@ AXError SimAccessibility::readWindow(const SimWindow& window, const std::string&
     } else if (attribute == "AXWindowClass") {
         if (!spec.windowClass) return AXError::noValue;
         value = *spec.windowClass;
+    } else if (attribute == "AXWindowInstance") {
+        if (!spec.windowInstance) return AXError::noValue;
+        value = *spec.windowInstance;
     } else if (attribute == "AXPosition") {
         value = spec.frame.origin();
     } else if (attribute == "AXSize") {

@@ -18,6 +18,11 @@ public:
     void setTrustChangedHandler(std::function<void()> handler) override { trustChanged_.set(std::move(handler)); }
     // Access has been granted: runs the handler on the calling thread.
     void trustGranted() { trustChanged_(); }
+    void setWindowClassChangedHandler(std::function<void(const Element& window)> handler) override {
+        classChanged_.set(std::move(handler));
+    }
+    // A window's class has changed: runs the handler on the calling thread.
+    void windowClassChanged(const Element& window) { classChanged_(window); }
     AXError copyAttribute(const Element& element, const std::string& attribute, AttributeValue& value) override;
     AXError setAttribute(const Element& element, const std::string& attribute, const AttributeValue& value) override;
     AXError performAction(const Element& element, const std::string& action) override;
@@ -47,6 +52,7 @@ private:
     SimState& state_;
     Scheduler& scheduler_;
     HandlerSlot<> trustChanged_;
+    HandlerSlot<const Element&> classChanged_;
 };
 
 }  // namespace pivora

@@ -97,6 +97,11 @@ void SimDesktop::retitle(std::uint32_t number, std::string title) {
     editWindow(number, [&](SimWindow& w) { w.spec.title = std::move(title); });
 }
 
+void SimDesktop::setWindowClass(std::uint32_t number, std::string windowClass) {
+    editWindow(number, [&](SimWindow& w) { w.spec.windowClass = std::move(windowClass); });
+    accessibility_.windowClassChanged(windowElement(number));
+}
+
 void SimDesktop::move(std::uint32_t number, Rect frame) {
     editWindow(number, [&](SimWindow& w) { w.spec.frame = frame; });
 }

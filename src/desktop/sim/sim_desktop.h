@@ -67,6 +67,9 @@ public:
     std::optional<SimWindowSpec> window(std::uint32_t number);
     void close(std::uint32_t number);
     void retitle(std::uint32_t number, std::string title);
+    // As its application changes the window's class; the accessibility's handler runs on
+    // the calling thread.
+    void setWindowClass(std::uint32_t number, std::string windowClass);
     // As the user moves and sizes it: no quirks, no minimum size.
     void move(std::uint32_t number, Rect frame);
     void setMinimized(std::uint32_t number, bool minimized);

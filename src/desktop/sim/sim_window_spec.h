@@ -32,7 +32,8 @@ struct SimQuirks {
 struct SimWindowSpec {
     std::uint32_t number = 0;  // 0: the next free number
     std::string title{};
-    std::optional<std::string> windowClass{};  // "AXWindowClass"; none: the window names none
+    std::optional<std::string> windowClass{};     // "AXWindowClass"; none: the window names none
+    std::optional<std::string> windowInstance{};  // "AXWindowInstance"; alike
     std::string role = "AXWindow";
     std::string subrole = "AXStandardWindow";
     Rect frame{0, 0, 800, 600};  // outer frame

@@ -224,10 +224,12 @@ X11Accessibility::WindowRead X11Accessibility::readWindow(const Element& window,
 
 AXError X11Accessibility::readOther(const Element& window, const std::string& attribute, AttributeValue& value) {
     const xcb_window_t xid = window.window;
-    if (attribute == "AXTitle" || attribute == "AXIdentifier" || attribute == "AXWindowClass") {
-        const auto text = attribute == "AXTitle"        ? clients_.title(xid)
-                          : attribute == "AXIdentifier" ? clients_.windowRole(xid)
-                                                        : clients_.windowClass(xid);
+    if (attribute == "AXTitle" || attribute == "AXIdentifier" || attribute == "AXWindowClass" ||
+        attribute == "AXWindowInstance") {
+        const auto text = attribute == "AXTitle"         ? clients_.title(xid)
+                          : attribute == "AXIdentifier"  ? clients_.windowRole(xid)
+                          : attribute == "AXWindowClass" ? clients_.windowClass(xid)
+                                                         : clients_.windowInstance(xid);
         if (!text) return AXError::noValue;
         value = *text;
     } else if (attribute == "AXSizeStep") {
@@ -488,6 +490,10 @@ void X11Accessibility::onEvent(const xcb_generic_event_t& event) {
                 checkAllUnmapped();
             } else if (notify.atom == atoms.wmState) {
                 checkUnmapped(notify.window);
+            } else if (notify.atom == XCB_ATOM_WM_CLASS) {
+                // The mirror, whose handler ran first, holds the new class already.
+                if (const auto pid = clients_.pidOf(notify.window))
+                    classChanged_(Element::forWindow(*pid, notify.window));
             }
             break;
         }

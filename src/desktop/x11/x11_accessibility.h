@@ -30,6 +30,9 @@ public:
 
     bool isTrusted() override;
     void setTrustChangedHandler(std::function<void()> handler) override { trustChanged_.set(std::move(handler)); }
+    void setWindowClassChangedHandler(std::function<void(const Element& window)> handler) override {
+        classChanged_.set(std::move(handler));
+    }
     AXError copyAttribute(const Element& element, const std::string& attribute, AttributeValue& value) override;
     std::vector<AttributeRead> copyAttributes(const Element& element,
                                               const std::vector<std::string>& attributes) override;
@@ -119,6 +122,7 @@ private:
     Clock& clock_;
 
     HandlerSlot<> trustChanged_;
+    HandlerSlot<const Element&> classChanged_;
     std::mutex mutex_;
     std::unordered_map<std::int32_t, xcb_window_t> lastActive_;
     std::unordered_map<ObserverId, Observer> observers_;

@@ -85,16 +85,18 @@ WindowState stateOf(const X11Atoms& atoms, const std::optional<Rect>& frame, con
     return state;
 }
 
-// ICCCM 4.1.2.5: instance name, NUL, class name, NUL.
-std::optional<std::string> classOf(const std::optional<PropertyValue>& value) {
+// ICCCM 4.1.2.5: instance name, NUL, class name, NUL. `part` 0 is the instance, 1 the class.
+std::optional<std::string> partOfClass(const std::optional<PropertyValue>& value, int part) {
     if (!value || value->format != 8) return std::nullopt;
     const std::size_t split = value->data.find('\0');
     if (split == std::string::npos) return std::nullopt;
-    std::string className = value->data.substr(split + 1);
-    if (const std::size_t end = className.find('\0'); end != std::string::npos) className.resize(end);
-    if (className.empty()) return std::nullopt;
-    return latin1ToUtf8(className);
+    std::string name = part == 0 ? value->data.substr(0, split) : value->data.substr(split + 1);
+    if (const std::size_t end = name.find('\0'); end != std::string::npos) name.resize(end);
+    if (name.empty()) return std::nullopt;
+    return latin1ToUtf8(name);
 }
+
+std::optional<std::string> classOf(const std::optional<PropertyValue>& value) { return partOfClass(value, 1); }
 
 }  // namespace
 
@@ -290,9 +292,14 @@ std::optional<std::string> X11Clients::windowRole(xcb_window_t window) {
     return latin1ToUtf8(value->data);
 }
 
-std::optional<std::string> X11Clients::windowClass(xcb_window_t window) {
-    if (const auto client = mirror_.client(window)) return classOf(client->wmClass);
-    return classOf(requestClientProperty(connection_.raw(), connection_.atoms(), window, XCB_ATOM_WM_CLASS).get());
+std::optional<std::string> X11Clients::windowClass(xcb_window_t window) { return classPart(window, 1); }
+
+std::optional<std::string> X11Clients::windowInstance(xcb_window_t window) { return classPart(window, 0); }
+
+std::optional<std::string> X11Clients::classPart(xcb_window_t window, int part) {
+    if (const auto client = mirror_.client(window)) return partOfClass(client->wmClass, part);
+    return partOfClass(requestClientProperty(connection_.raw(), connection_.atoms(), window, XCB_ATOM_WM_CLASS).get(),
+                       part);
 }
 
 PropertyValues X11Clients::wmIcon(xcb_window_t window) {

@@ -140,6 +140,8 @@ public:
     std::optional<std::string> windowRole(xcb_window_t window);
     // The class half of WM_CLASS (Latin-1 → UTF-8); nothing when unset or empty.
     std::optional<std::string> windowClass(xcb_window_t window);
+    // Its instance half, the name the client runs under, alike.
+    std::optional<std::string> windowInstance(xcb_window_t window);
 
     // _NET_WM_ICON (EWMH 5.9), read on the request connection, at most `wmIconMaxLongs` items.
     PropertyValues wmIcon(xcb_window_t window);
@@ -155,6 +157,8 @@ public:
     std::optional<std::vector<ClientFacts>> windowsOf(std::int32_t pid);
 
 private:
+    // Half `part` of WM_CLASS: 0 the instance, 1 the class.
+    std::optional<std::string> classPart(xcb_window_t window, int part);
     std::optional<std::string> titleOf(const std::optional<PropertyValue>& netWmName,
                                        const std::optional<PropertyValue>& wmName) const;
 
