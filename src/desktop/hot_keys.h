@@ -72,9 +72,9 @@ public:
     virtual std::optional<std::string> keyText(std::uint32_t keyCode) = 0;
 
     // The handler runs on the backend's thread after the keyboard mapping changed (another
-    // layout, keys remapped), when keyText() may answer otherwise; post from it to your own
-    // thread. Replaces the previous one; nullptr removes it. A backend whose mapping never
-    // changes ignores it.
+    // layout, keys remapped, another keyboard group locked), when keyText() may answer
+    // otherwise; post from it to your own thread. Replaces the previous one; nullptr removes
+    // it. A backend whose mapping never changes ignores it.
     virtual void setKeymapChangedHandler(std::function<void()> /*handler*/) {}
 };
 

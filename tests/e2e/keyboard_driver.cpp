@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "desktop/x11/x11_reply.h"
+#include "desktop/x11/xkb_include.h"
 
 namespace pivora {
 namespace {
@@ -172,6 +173,15 @@ bool KeyboardDriver::moveNumLock(int fromRow, int toRow) {
 bool KeyboardDriver::setSymbols(xcb_keycode_t key, std::uint32_t lower, std::uint32_t upper) {
     const xcb_keysym_t symbols[] = {lower, upper};
     const xcb_void_cookie_t cookie = xcb_change_keyboard_mapping_checked(connection_, 1, key, 2, symbols);
+    return !owned(xcb_request_check(connection_, cookie));
+}
+
+bool KeyboardDriver::lockGroup(std::uint8_t group) {
+    const auto extension = owned(xcb_xkb_use_extension_reply(
+        connection_, xcb_xkb_use_extension(connection_, XCB_XKB_MAJOR_VERSION, XCB_XKB_MINOR_VERSION), nullptr));
+    if (!extension || !extension->supported) return false;
+    const xcb_void_cookie_t cookie =
+        xcb_xkb_latch_lock_state_checked(connection_, XCB_XKB_ID_USE_CORE_KBD, 0, 0, 1, group, 0, 0, 0);
     return !owned(xcb_request_check(connection_, cookie));
 }
 

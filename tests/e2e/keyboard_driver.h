@@ -59,6 +59,9 @@ public:
     bool moveNumLock(int fromRow, int toRow);
     // Gives the key these two symbols (without and with Shift) in the core mapping.
     bool setSymbols(xcb_keycode_t key, std::uint32_t lower, std::uint32_t upper);
+    // Locks the core keyboard's group `group` (0 the first) with XKB, as a group-switch key
+    // does; false when the server refuses.
+    bool lockGroup(std::uint8_t group);
 
 private:
     void fakeKey(std::uint8_t type, xcb_keycode_t key);

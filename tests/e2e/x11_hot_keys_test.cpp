@@ -440,6 +440,45 @@ TEST_F(HotKeysTest, TheShownShortcutFollowsTheLayoutToTheKeyThatFiresIt) {
     EXPECT_EQ(next(), "SWITCH_LEFT");
 }
 
+// With two layouts, a locked second group is the layout in use: the key beside Tab types A
+// in the French group and is shown so, and the digit-3 key types ". A group lock changes no
+// keymap, so word of it must come from the keyboard state.
+TEST_F(HotKeysTest, TheShownShortcutFollowsALockedGroup) {
+    loadShortcuts(R"({"3":{"keyCode":12,"modifiers":4352,"display":"⌃⌘Q"}})");
+    store_->keyText = [this](std::uint32_t keyCode) { return desktop_->hotKeys().keyText(keyCode); };
+    std::atomic<bool> changed = false;
+    desktop_->hotKeys().setKeymapChangedHandler([&] { changed = true; });
+    const auto heardOfChange = [&] {
+        const auto end = deadline();
+        while (!changed && Clock::now() < end) {
+        }
+        return changed.load();
+    };
+    // The press comes after every notification before it on the same connection: once it
+    // is taken, a later word of change is one of what came after.
+    const auto pressTheShortcut = [&] {
+        keyboard_.type(xKey(KEY_Q), {K::controlKey, K::superKey});
+        EXPECT_EQ(next(), "SWITCH_LEFT");
+        changed = false;
+    };
+    otherLayout_ = true;
+    ASSERT_EQ(std::system("setxkbmap -layout us,fr"), 0);
+    ASSERT_TRUE(heardOfChange()) << "no word of the new layouts";
+    EXPECT_EQ(store_->display(A::leftNext), "Ctrl+Super+Q");
+    pressTheShortcut();
+
+    ASSERT_TRUE(keyboard_.lockGroup(1));
+    EXPECT_TRUE(heardOfChange()) << "no word of the locked group";
+    EXPECT_EQ(store_->display(A::leftNext), "Ctrl+Super+A");
+    EXPECT_EQ(desktop_->hotKeys().keyText(0x14), "\"");
+    pressTheShortcut();
+
+    ASSERT_TRUE(keyboard_.lockGroup(0));
+    EXPECT_TRUE(heardOfChange()) << "no word of the first group locked again";
+    EXPECT_EQ(store_->display(A::leftNext), "Ctrl+Super+Q");
+    desktop_->hotKeys().setKeymapChangedHandler(nullptr);
+}
+
 // The table's XKB names find the same keys as its evdev codes on this evdev server, so the
 // names serve where the keycodes are not evdev's.
 TEST(KeyTableOnTheServer, EachXkbNameNamesTheKeyOfItsEvdevCode) {

@@ -1,5 +1,5 @@
-// Grabbing shortcuts, renewing the grabs when the keyboard mapping changes, and telling
-// presses from auto-repeats.
+// Grabbing shortcuts, renewing the grabs when the keyboard mapping changes, telling presses
+// from auto-repeats, and passing on word of another layout (mapping or locked group).
 #include "desktop/x11/x11_hot_keys.h"
 
 #include <xkbcommon/xkbcommon-x11.h>
@@ -46,13 +46,17 @@ std::unique_ptr<X11HotKeys> X11HotKeys::connect(X11Connection& connection, std::
         xcb_xkb_per_client_flags(raw, spec, XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT,
                                  XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT, 0, 0, 0);
     // An XKB client gets no core MappingNotify for a new keyboard (the keymap changes when
-    // another device starts typing): ask for XKB's own notifications.
+    // another device starts typing): ask for XKB's own notifications. A locked group is
+    // another layout of the same keymap, which only the state's notification tells.
     xcb_xkb_select_events_details_t details{};
     details.affectNewKeyboard = newKeyboardDetails;
     details.newKeyboardDetails = newKeyboardDetails;
+    details.affectState = XCB_XKB_STATE_PART_GROUP_LOCK;
+    details.stateDetails = XCB_XKB_STATE_PART_GROUP_LOCK;
     const xcb_void_cookie_t selected = xcb_xkb_select_events_aux_checked(
-        raw, spec, XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY, 0, 0, keymapParts,
-        keymapParts, &details);
+        raw, spec,
+        XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY | XCB_XKB_EVENT_TYPE_STATE_NOTIFY, 0, 0,
+        keymapParts, keymapParts, &details);
     std::optional<X11Keymap> keymap = X11Keymap::read(raw, context.get(), device);
     const Reply<xcb_xkb_per_client_flags_reply_t> flags(xcb_xkb_per_client_flags_reply(raw, flagsCookie, nullptr));
     const Reply<xcb_generic_error_t> selectError(xcb_request_check(raw, selected));
@@ -165,7 +169,12 @@ void X11HotKeys::handle(const xcb_generic_event_t& event) {
     } else if (type == xkbEventBase_) {
         // Every XKB event has the XKB base code; the second byte says which it is.
         const std::uint8_t xkbType = reinterpret_cast<const xcb_xkb_new_keyboard_notify_event_t&>(event).xkbType;
-        if (xkbType == XCB_XKB_NEW_KEYBOARD_NOTIFY || xkbType == XCB_XKB_MAP_NOTIFY) mappingChanged();
+        if (xkbType == XCB_XKB_NEW_KEYBOARD_NOTIFY || xkbType == XCB_XKB_MAP_NOTIFY) {
+            mappingChanged();
+        } else if (xkbType == XCB_XKB_STATE_NOTIFY) {
+            // Keycodes and grabs stay; keyText() reads the group anew, so only the texts change.
+            keymapChanged_();
+        }
     }
 }
 

@@ -31,8 +31,9 @@ public:
     std::uint16_t altMask() const { return masks_.alt; }
     std::uint16_t superMask() const { return masks_.super; }
 
-    // The printable text of the key's first level in the keyboard's current layout (a
-    // round trip for the layout); none for a key that types no printable text.
+    // The printable text of the key's first level in the layout the keyboard is in now, its
+    // locked group included (a round trip for the state); none for a key that types no
+    // printable text.
     std::optional<std::string> text(xcb_keycode_t keycode, xcb_connection_t* connection, std::int32_t device) const;
 
 private:
