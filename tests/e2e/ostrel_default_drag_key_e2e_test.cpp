@@ -58,6 +58,15 @@ protected:
                    return window.ownerPid == ostrel.pid && window.bounds == area;
                });
     }
+    // The running manager once the program's desktop knows its move key.
+    std::optional<WindowManagerFacts> managerWithAMoveKey() {
+        std::optional<WindowManagerFacts> manager;
+        eventually([&] {
+            manager = desktop_->windowList().windowManager();
+            return manager && manager->moveModifier != 0;
+        });
+        return manager && manager->moveModifier != 0 ? manager : std::nullopt;
+    }
     std::size_t count(const std::string& prefix) { return startingWith(messages(), prefix).size(); }
     Rect leftSlot() const { return {workArea.x, workArea.y, std::floor(workArea.width / 2), workArea.height}; }
 
@@ -72,11 +81,8 @@ protected:
 // _NET_REQUEST_FRAME_EXTENTS, so the release's round trip through it goes another way).
 TEST_F(OstrelDefaultDragKeyE2ETest, TheManagersMoveKeyRegistersAWindowDraggedByItsInside) {
     const Child ostrel = launch();
-    std::optional<WindowManagerFacts> manager;
-    ASSERT_TRUE(eventually([&] {
-        manager = desktop_->windowList().windowManager();
-        return manager && manager->moveModifier != 0;
-    })) << "not a manager whose move key is known";
+    const std::optional<WindowManagerFacts> manager = managerWithAMoveKey();
+    ASSERT_TRUE(manager) << "not a manager whose move key is known";
     const bool super = manager->moveModifier == EventFlag::command;
     const std::string key = super ? "commandOnly" : "option";
     const std::vector<xcb_keycode_t> keys{super ? superKey : PointerDriver::altKey};
@@ -132,11 +138,8 @@ TEST_F(OstrelDefaultDragKeyE2ETest, TheManagersMoveKeyRegistersAWindowDraggedByI
 // IceWM and Mutter leave it where it is): it is registered as any other.
 TEST_F(OstrelDefaultDragKeyE2ETest, AMaximisedWindowRestoredByTheDragIsRegistered) {
     const Child ostrel = launch();
-    std::optional<WindowManagerFacts> manager;
-    ASSERT_TRUE(eventually([&] {
-        manager = desktop_->windowList().windowManager();
-        return manager && manager->moveModifier != 0;
-    })) << "not a manager whose move key is known";
+    const std::optional<WindowManagerFacts> manager = managerWithAMoveKey();
+    ASSERT_TRUE(manager) << "not a manager whose move key is known";
     if (manager->name != "Xfwm4" && manager->name != "KWin") {
         GTEST_SKIP() << manager->name << " moves no maximised window";
     }
