@@ -19,6 +19,7 @@ ShortcutGrid::ShortcutGrid(const std::vector<ShortcutRow>& rows, LayoutPreset pr
         const int at = static_cast<int>(cells_.size());
         Cells cells{new QLabel, new QPushButton, new QPushButton(QString::fromUtf8("クリア")),
                     new QLabel(QString::fromUtf8("⚠ 登録できません"))};
+        cells.title->setObjectName("shortcutTitleLabel");
         cells.record->setObjectName("recordButton");
         cells.record->setMinimumWidth(recordButtonWidth);
         cells.clear->setObjectName("clearButton");

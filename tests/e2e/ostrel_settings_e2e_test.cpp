@@ -151,6 +151,19 @@ protected:
         return Rect{double(x), double(y), double(width), double(height)};
     }
 
+    // The least width a window asks of the window manager (WM_NORMAL_HINTS), 0 when unknown.
+    static int leastWidthOf(const std::string& window) {
+        const std::unique_ptr<FILE, decltype(&pclose)> output(
+            popen(("xprop -id " + window + " WM_NORMAL_HINTS 2>/dev/null").c_str(), "r"), &pclose);
+        if (!output) return 0;
+        int width = 0, height = 0;
+        char line[128];
+        while (std::fgets(line, sizeof line, output.get())) {
+            std::sscanf(line, " program specified minimum size: %d by %d", &width, &height);
+        }
+        return width;
+    }
+
     // Whether one of the process's mapped windows covers `frame`, to `slack` pixels.
     static bool windowOfAt(std::int32_t pid, const Rect& frame, double slack = 0) {
         return std::ranges::any_of(visibleWindowsOf(pid), [&](const std::string& window) {
@@ -509,6 +522,64 @@ TEST_F(OstrelSettingsE2ETest, ARefusedRecordingKeepsItsRowInView) {
     ASSERT_EQ(after.size(), shortcutRowCount) << readFile(widgetsFile());
     EXPECT_NEAR(after[leftNextButton].center().y, button.center().y, 3) << "the row moved";
     screenshotIfAsked("PIVORA_E2E_RECORDED_REFUSAL_SHOT");
+    EXPECT_TRUE(alive(ostrel));
+}
+
+// Shrunk as far as the window manager lets it, with a refusal shown: at a fixed 560 the rows
+// were squeezed, クリア over the record buttons and the long key text cut, with nothing to
+// scroll sideways. Each row's controls show side by side and whole.
+TEST_F(OstrelSettingsE2ETest, AtItsLeastWidthARefusedShortcutRowShowsWhole) {
+    // ⌃⇧Keypad 1, the left slot's next window, held by another client.
+    const std::uint32_t controlShift = HotKeyModifier::control | HotKeyModifier::shift;
+    std::string error;
+    const std::unique_ptr<X11Desktop> other = connectX11Desktop({"", stateFolder_}, error);
+    ASSERT_NE(other, nullptr) << error;
+    ASSERT_EQ(other->hotKeys().registerHotKey(83, controlShift, 1), HotKeyResult::registered);
+    const HotKeyTable shortcuts{{HotKeyAction::leftNext, {83, controlShift, "⌃⇧Keypad 1"}}};
+    presetDefaults({{"settingsHotkeysExpanded", true}, {"hotkeys", encodeHotKeyTable(shortcuts)}});
+    Child ostrel = launch();
+    ASSERT_TRUE(eventuallyLogged("HOTKEY REGISTRATION: SWITCH_LEFT FAILED (held by another client)"));
+
+    std::optional<Element> settings;
+    std::vector<Rect> recordButtons;
+    openAtItsEnd(ostrel, settings, recordButtons);
+    if (HasFatalFailure()) return;
+    const std::string window = std::to_string(settings->window);
+    const std::optional<Rect> before = eventuallyShown("settingsWindow", 0, 1);
+    ASSERT_TRUE(before);
+    pointer("windowsize " + window + " 300 " + std::to_string(int(before->height)));
+    std::optional<Rect> shrunk;
+    int least = 0;
+    ASSERT_TRUE(eventually([&] {
+        const std::vector<Rect> shown = widgetsShown("settingsWindow");
+        least = leastWidthOf(window);
+        if (shown.size() == 1) shrunk = shown[0];
+        return shrunk && least > 0 && int(shrunk->width) == least && shrunk->width < before->width;
+    })) << "not at its least width "
+        << least << ": " << (shrunk ? shrunk->width : 0.0);
+    screenshotIfAsked("PIVORA_E2E_LEAST_WIDTH_SHOT");
+
+    const std::vector<Rect> viewports = widgetsShown("qt_scrollarea_viewport");
+    ASSERT_FALSE(viewports.empty());
+    const Rect& viewport = viewports[0];  // the settings view's, first in the tree
+    const std::vector<Rect> titles = widgetsShown("shortcutTitleLabel");
+    const std::vector<Rect> records = widgetsShown("recordButton");
+    const std::vector<Rect> clears = widgetsShown("clearButton");
+    const std::vector<Rect> refusals = widgetsShown("refusalLabel");
+    ASSERT_EQ(titles.size(), shortcutRowCount) << readFile(widgetsFile());
+    ASSERT_EQ(records.size(), shortcutRowCount);
+    ASSERT_EQ(clears.size(), shortcutRowCount);
+    ASSERT_EQ(refusals.size(), 1u);
+    for (std::size_t row = 0; row < shortcutRowCount; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_LE(titles[row].maxX(), records[row].x);
+        EXPECT_LE(records[row].maxX(), clears[row].x) << "クリア over the record button";
+        EXPECT_LT(clears[row].maxX(), viewport.maxX()) << "cut at the right";
+    }
+    const Rect& refused = refusals[0];
+    EXPECT_LE(clears[leftNextButton].maxX(), refused.x);
+    EXPECT_NEAR(refused.center().y, records[leftNextButton].center().y, 3) << "not on the row of 左枠：次";
+    EXPECT_LT(refused.maxX(), viewport.maxX()) << "the refusal is cut at the right:\n" << readFile(widgetsFile());
     EXPECT_TRUE(alive(ostrel));
 }
 
