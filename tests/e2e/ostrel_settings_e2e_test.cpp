@@ -635,9 +635,10 @@ TEST_F(OstrelSettingsE2ETest, ARecordingEndsWhenTheWindowIsLeftBehind) {
 
 // Resting on the chip re-renders the window inside the drag's own event loop, where Qt
 // deletes widgets at once: the card that owned the drag took it along, and the drop did
-// nothing.
+// nothing. The view, scrolled a step down, stays where it was as the other display shows.
 TEST_F(OstrelSettingsE2ETest, ARowRestedOnAnotherDisplaysChipLandsOnThatDisplaysCard) {
     splitIntoTwoDisplays();
+    presetDefaults({{"settingsHotkeysExpanded", true}});
     Child ostrel = launch();
     const Element editor = openActive("Editor 100 100 400 300 title Editor");
     press("ctrl+alt+1");
@@ -647,6 +648,15 @@ TEST_F(OstrelSettingsE2ETest, ARowRestedOnAnotherDisplaysChipLandsOnThatDisplays
     std::optional<Rect> frame;
     openSettings(ostrel, settings, frame);
     if (HasFatalFailure()) return;
+    const std::optional<Rect> top = eventuallyShown("layoutPicker", 0);
+    ASSERT_TRUE(top);
+    pointer("mousemove " + at(top->center()) + " click 5");
+    std::optional<Rect> scrolled;
+    ASSERT_TRUE(eventually([&] {
+        const std::vector<Rect> shown = widgetsShown("layoutPicker");
+        if (shown.size() == 1) scrolled = shown[0];
+        return scrolled && scrolled->y < top->y;
+    })) << "the wheel did not scroll the window";
 
     // The row, the second display's chip, and the left card's list, where the other display's
     // view shows its own left card's.
@@ -660,9 +670,15 @@ TEST_F(OstrelSettingsE2ETest, ARowRestedOnAnotherDisplaysChipLandsOnThatDisplays
     pointer("mousemove " + at(from) + " mousedown 1");
     glide(int(from.x), int(from.y), int(onChip.x), int(onChip.y));
     const bool switched = eventuallyLogged("SETTINGS: monitor = display-right");
+    // The second display's left card has no row.
+    const bool shownAnew = eventually([&] { return widgetsShown("slotRow").empty(); });
+    const std::vector<Rect> picker = widgetsShown("layoutPicker");
     glide(int(onChip.x), int(onChip.y), int(into.x), int(into.y));
     pointer("sleep 0.2 mouseup 1");
     ASSERT_TRUE(switched) << "resting on the chip did not show the second display";
+    ASSERT_TRUE(shownAnew) << readFile(widgetsFile());
+    ASSERT_EQ(picker.size(), 1u);
+    EXPECT_EQ(picker[0].y, scrolled->y) << "the view scrolled away from where the user was";
     EXPECT_TRUE(eventuallyLogged("SETTINGS ROW DRAG: left:Left → right:Left (append)"));
     EXPECT_TRUE(eventually([&] { return frameOf(editor) && frameOf(editor)->x >= 960; }))
         << "the window did not move to the second display";
