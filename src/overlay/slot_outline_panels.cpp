@@ -69,12 +69,13 @@ SlotOutlineView::SlotOutlineView() : QWidget(nullptr, clickThroughFlags) {
 void SlotOutlineView::present(const QRect& geometry, std::vector<Cell> cells, const std::optional<SlotKey>& highlight,
                               bool composited) {
     const bool changed = cells != cells_ || highlight != highlight_ || composited != composited_;
+    const bool resized = geometry.size() != size();
     if (geometry != this->geometry()) setGeometry(geometry);
-    if (changed || !showing_) {
+    if (changed || resized || !showing_) {
         cells_ = std::move(cells);
         highlight_ = highlight;
         composited_ = composited;
-        if (composited_) clearMask();
+        if (composited_) cutToWhole(*this);
         else setMask(shape());
     }
     if (!showing_) {
