@@ -18,10 +18,8 @@ namespace pivora {
 namespace {
 
 constexpr xcb_keycode_t superKey = 133;  // Super_L: Command
-// A channel of a pixel moved by more than this is a change a compositor's rounding does not
-// make; an outline's stroke over the desktop moves the pixels it covers by 60 and more.
+// Less than an outline's stroke moves a colour channel of the desktop beneath: 60 and more.
 constexpr int changeOfAStroke = 32;
-constexpr int roundingStep = 2;
 
 class OstrelOutlinesOnScreenE2ETest : public OstrelE2ETest {
 protected:

@@ -31,6 +31,9 @@ private:
     xcb_window_t root_ = XCB_WINDOW_NONE;
 };
 
+// A compositor's rounding moves a colour channel by no more than this.
+inline constexpr int roundingStep = 2;
+
 // How many pixels of `now` differ from those of `before` by more than `by` in a colour
 // channel; every one of them when the two are not images of the same area.
 std::size_t pixelsChanged(const std::vector<std::uint32_t>& before, const std::vector<std::uint32_t>& now, int by);
