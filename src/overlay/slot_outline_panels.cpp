@@ -69,9 +69,9 @@ SlotOutlineView::SlotOutlineView() : QWidget(nullptr, clickThroughFlags) {
 void SlotOutlineView::present(const QRect& geometry, std::vector<Cell> cells, const std::optional<SlotKey>& highlight,
                               bool composited) {
     const bool changed = cells != cells_ || highlight != highlight_ || composited != composited_;
-    const bool resized = geometry.size() != size();
     if (geometry != this->geometry()) setGeometry(geometry);
-    if (changed || resized || !showing_) {
+    // A display of another size has other cells: the cut follows the size too.
+    if (changed || !showing_) {
         cells_ = std::move(cells);
         highlight_ = highlight;
         composited_ = composited;
