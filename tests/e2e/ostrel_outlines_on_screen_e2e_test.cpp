@@ -75,8 +75,8 @@ TEST_F(OstrelOutlinesOnScreenE2ETest, EveryDragShowsTheOutlinesOnTheScreen) {
     ASSERT_TRUE(held) << "not a manager whose move key is known";
     const Child ostrel = launch();
     const Rect strip = probe();
-    const std::vector<std::uint32_t> desktop = screen.read(strip);
-    ASSERT_FALSE(desktop.empty()) << "no image of the root window";
+    const std::vector<std::uint32_t> desktop = screen.settled(strip);
+    ASSERT_FALSE(desktop.empty()) << "no still image of the root window";
     const std::size_t strokeRows = std::size_t(strip.height);
 
     for (int drag = 1; drag <= 3; ++drag) {

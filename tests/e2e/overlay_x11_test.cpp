@@ -273,8 +273,8 @@ TEST_F(OverlayX11Test, APanelShowsOnTheScreenAtEveryFlash) {
     const Rect strip{double(frame.x() - 10), double(frame.center().y()), 30, 10};
     ScreenPixels screen;
     ASSERT_TRUE(screen.connected());
-    const std::vector<std::uint32_t> desktop = screen.read(strip);
-    ASSERT_FALSE(desktop.empty()) << "no image of the root window";
+    const std::vector<std::uint32_t> desktop = screen.settled(strip);
+    ASSERT_FALSE(desktop.empty()) << "no still image of the root window";
     // The border covers a column of the strip at least, and moves a colour channel of the
     // desktop beneath by more than this.
     const std::size_t borderColumn = std::size_t(strip.height);

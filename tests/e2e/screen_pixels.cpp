@@ -2,9 +2,12 @@
 #include "screen_pixels.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "desktop/x11/x11_reply.h"
+#include "support/eventually.h"
 
 namespace pivora {
 
@@ -39,6 +42,19 @@ std::vector<std::uint32_t> ScreenPixels::read(const Rect& area) {
         pixels[i] = std::uint32_t(data[4 * i + 2]) << 16 | std::uint32_t(data[4 * i + 1]) << 8 | data[4 * i];
     }
     return pixels;
+}
+
+std::vector<std::uint32_t> ScreenPixels::settled(const Rect& area) {
+    std::vector<std::uint32_t> now;
+    const bool still = eventually(
+        [&] {
+            const std::vector<std::uint32_t> before = read(area);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            now = read(area);
+            return !now.empty() && now == before;
+        },
+        std::chrono::seconds(10));
+    return still ? now : std::vector<std::uint32_t>{};
 }
 
 std::size_t pixelsChanged(const std::vector<std::uint32_t>& before, const std::vector<std::uint32_t>& now, int by) {

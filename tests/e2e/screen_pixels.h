@@ -25,6 +25,10 @@ public:
     // The colours of `area` (root pixels) now, row by row, as 0xRRGGBB; empty when the server
     // gave none or not in the 24-bit format of the virtual desktop.
     std::vector<std::uint32_t> read(const Rect& area);
+    // The same once they hold still, as a compositor that has just started or a window
+    // fading in leaves them: two reads a tenth of a second apart agree. Empty when they did
+    // not within ten seconds.
+    std::vector<std::uint32_t> settled(const Rect& area);
 
 private:
     xcb_connection_t* connection_ = nullptr;
