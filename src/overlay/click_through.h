@@ -1,6 +1,6 @@
 // What every panel drawn over other windows shares: the window flags that keep it out of
-// the window manager's and the pointer's way, and the cut that hides it while it stays
-// mapped.
+// the window manager's and the pointer's way, and the cuts that hide and show it while it
+// stays mapped.
 #pragma once
 
 #include <QRegion>
@@ -23,6 +23,12 @@ inline constexpr Qt::WindowFlags clickThroughFlags = Qt::ToolTip | Qt::Frameless
 // clients' requests wait behind it: a panel stays mapped and is cut to nothing instead. An
 // empty region would mean no cut at all to Qt, so the cut lies just outside the window.
 inline void cutToNothing(QWidget& panel) { panel.setMask(QRegion(-1, -1, 1, 1)); }
+
+// Shows all of a panel that was cut, as a cut to the whole window rather than no cut: once
+// a window's shape is removed Mutter goes on drawing it through the last shape it had, so
+// after cutToNothing it would stay invisible there. Follows the window's size only when
+// called again.
+inline void cutToWhole(QWidget& panel) { panel.setMask(QRegion(panel.rect())); }
 
 // Shows the panel on top and registers its native window, as it is now, as one of ours
 // that the window lists leave out.

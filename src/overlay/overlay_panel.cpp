@@ -85,7 +85,7 @@ void OverlayPanel::flash(const QRect& geometry, bool composited) {
     composited_ = composited;
     setGeometry(geometry);
     if (composited) {
-        clearMask();
+        cutToWhole(*this);
     } else {
         // Without a compositor nothing blends: keep only the solid border.
         setMask(borderRegion(QRectF(QPointF(0, 0), geometry.size()), look_));

@@ -87,7 +87,7 @@ void PointerCardPanel::follow(Point pointer, std::optional<SlotID> hover) {
     setGeometry(at.x() + offset, at.y() + offset, width, height);
     if (!showing_) {
         showing_ = true;
-        if (composited_()) clearMask();
+        if (composited_()) cutToWhole(*this);
         else setMask(QRegion(cardShape(QRectF(rect())).toFillPolygon().toPolygon()));
         // Registered, so that a press over it, while it is still shrinking into a drop
         // area, reaches the window beneath.

@@ -70,11 +70,12 @@ void SlotOutlineView::present(const QRect& geometry, std::vector<Cell> cells, co
                               bool composited) {
     const bool changed = cells != cells_ || highlight != highlight_ || composited != composited_;
     if (geometry != this->geometry()) setGeometry(geometry);
+    // A display of another size has other cells: the cut follows the size too.
     if (changed || !showing_) {
         cells_ = std::move(cells);
         highlight_ = highlight;
         composited_ = composited;
-        if (composited_) clearMask();
+        if (composited_) cutToWhole(*this);
         else setMask(shape());
     }
     if (!showing_) {

@@ -1,6 +1,7 @@
 // The overlay panels on a real X server under openbox, checked at the protocol level: they
 // bypass the window manager, take no input, are cut to their border when no compositor
-// runs, and showing one moves neither the active window nor the keyboard focus.
+// runs, and showing one moves neither the active window nor the keyboard focus. And on the
+// screen, under openbox and the compositing managers: a panel shows at every flash.
 #include <gtest/gtest.h>
 
 #include <xcb/shape.h>
@@ -23,7 +24,9 @@
 #include "engine/decorative_panels.h"
 #include "overlay/monitor_flash.h"
 #include "overlay/overlay_panel.h"
+#include "overlay/palette.h"
 #include "overlay/switch_highlight.h"
+#include "screen_pixels.h"
 #include "support/eventually.h"
 #include "support/qt_test_application.h"
 #include "support/test_client_process.h"
@@ -257,6 +260,41 @@ TEST_F(OverlayX11Test, CompositorCheckFollowsTheSelectionOwner) {
     roundTrip();
     EXPECT_TRUE(
         eventually([&] { return !compositorRunning(); }, std::chrono::seconds(10), std::chrono::milliseconds(1)));
+}
+
+// Between flashes the panel stays mapped and is cut to nothing: a compositor that went on
+// drawing it through that cut would show it once only (Mutter did). A fade long enough for a
+// loaded compositor to draw it at full strength.
+TEST_F(OverlayX11Test, APanelShowsOnTheScreenAtEveryFlash) {
+    OverlayPanel panel(QStringLiteral("testPanel"), {.colour = Palette::accent, .borderWidth = 6},
+                       {.fadeMs = 1000, .holdFraction = 0.8, .deadlineMs = 1000});
+    const QRect frame(1000, 500, 600, 400);
+    // A strip across the panel's left border.
+    const Rect strip{double(frame.x() - 10), double(frame.center().y()), 30, 10};
+    ScreenPixels screen;
+    ASSERT_TRUE(screen.connected());
+    const std::vector<std::uint32_t> desktop = screen.settled(strip);
+    ASSERT_FALSE(desktop.empty()) << "no still image of the root window";
+    // The border covers a column of the strip at least, and moves a colour channel of the
+    // desktop beneath by more than this.
+    const std::size_t borderColumn = std::size_t(strip.height);
+    constexpr int changeOfTheBorder = 32;
+    for (int flash = 1; flash <= 3; ++flash) {
+        SCOPED_TRACE("flash " + std::to_string(flash));
+        panel.flash(frame, compositorRunning());
+        std::size_t changed = 0;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                changed = pixelsChanged(desktop, screen.read(strip), changeOfTheBorder);
+                return changed >= borderColumn;
+            },
+            waitMs))
+            << "not on the screen: " << changed << " pixels of " << desktop.size() << " changed";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.isShowing(); }, waitMs));
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return pixelsChanged(desktop, screen.read(strip), roundingStep) == 0; }, waitMs))
+            << "still on the screen once ordered out";
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The slot outlines and the pointer card offscreen: outlines redrawn only when their
-// highlight or cells change, panels kept per display, the shaped fallback without a
-// compositor; the card's follow, absorb and dismiss, and its status line.
+// highlight or cells change, panels kept per display, all of a panel shown under a
+// compositor and the shaped fallback without one; the card's follow, absorb and dismiss,
+// and its status line.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -112,6 +113,25 @@ TEST_F(DragFeedbackTest, ADisplayWithoutAVisibleFrameGetsNoPanel) {
     outlines.show(std::nullopt);
     EXPECT_EQ(outlines.panel("display-a"), nullptr);
     outlines.hide();
+}
+
+// Cut to nothing between drags, and to all of the panel at each showing, of whatever size
+// its display has now: a compositor may go on drawing a window through its last cut once
+// the cut is removed.
+TEST_F(DragFeedbackTest, WithACompositorAllOfThePanelShowsAtEveryShowing) {
+    outlines.show(std::nullopt);
+    const SlotOutlineView* a = outlines.panel("display-a");
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->mask(), QRegion(0, 0, 1000, 700));
+    outlines.hide();
+    EXPECT_TRUE(a->isVisible());
+    EXPECT_TRUE(a->mask().intersected(a->rect()).isEmpty());
+
+    DisplayRegistry::Choices choices;
+    choices.enabled = {"display-a"};
+    registry.configure({monitor("display-a", {0, 0, 1200, 800}, true)}, choices);
+    outlines.show(std::nullopt);
+    EXPECT_EQ(a->mask(), QRegion(0, 0, 1200, 800));
 }
 
 TEST_F(DragFeedbackTest, WithoutACompositorOnlyTheOutlinesAndLabelsShow) {

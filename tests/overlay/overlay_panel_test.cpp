@@ -100,8 +100,9 @@ TEST_F(OverlayPanelTest, WithoutACompositorIsCutToItsBorder) {
         }
     }
 
+    // Where a compositor blends it, all of it shows.
     panel->flash(geometry, true);
-    EXPECT_TRUE(panel->mask().isEmpty());
+    EXPECT_EQ(panel->mask(), QRegion(panel->rect()));
 }
 
 TEST_F(OverlayPanelTest, StartsEveryFlashAtFullStrengthAndEndsFaded) {

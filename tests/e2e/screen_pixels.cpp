@@ -1,0 +1,75 @@
+// Reading the root window's image.
+#include "screen_pixels.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "desktop/x11/x11_reply.h"
+#include "support/eventually.h"
+
+namespace pivora {
+
+ScreenPixels::ScreenPixels() {
+    int screenNumber = 0;
+    connection_ = xcb_connect(nullptr, &screenNumber);
+    if (xcb_connection_has_error(connection_)) return;
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection_));
+    for (int i = 0; i < screenNumber; ++i) xcb_screen_next(&screens);
+    root_ = screens.data->root;
+}
+
+ScreenPixels::~ScreenPixels() {
+    if (connection_) xcb_disconnect(connection_);
+}
+
+std::vector<std::uint32_t> ScreenPixels::read(const Rect& area) {
+    if (!connected()) return {};
+    const Reply<xcb_get_image_reply_t> image(xcb_get_image_reply(
+        connection_,
+        xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, std::int16_t(area.x), std::int16_t(area.y),
+                      std::uint16_t(area.width), std::uint16_t(area.height), ~0u),
+        nullptr));
+    const std::size_t count = std::size_t(area.width) * std::size_t(area.height);
+    if (!image || image->depth != 24 || xcb_get_image_data_length(image.get()) != int(count * 4) ||
+        xcb_get_setup(connection_)->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST) {
+        return {};
+    }
+    const std::uint8_t* data = xcb_get_image_data(image.get());
+    std::vector<std::uint32_t> pixels(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        pixels[i] = std::uint32_t(data[4 * i + 2]) << 16 | std::uint32_t(data[4 * i + 1]) << 8 | data[4 * i];
+    }
+    return pixels;
+}
+
+std::vector<std::uint32_t> ScreenPixels::settled(const Rect& area) {
+    std::vector<std::uint32_t> now;
+    const bool still = eventually(
+        [&] {
+            const std::vector<std::uint32_t> before = read(area);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            now = read(area);
+            return !now.empty() && now == before;
+        },
+        std::chrono::seconds(10));
+    return still ? now : std::vector<std::uint32_t>{};
+}
+
+std::size_t pixelsChanged(const std::vector<std::uint32_t>& before, const std::vector<std::uint32_t>& now, int by) {
+    if (before.size() != now.size()) return std::max(before.size(), now.size());
+    std::size_t changed = 0;
+    for (std::size_t i = 0; i < now.size(); ++i) {
+        for (const int shift : {16, 8, 0}) {
+            const int was = int(before[i] >> shift & 0xff), is = int(now[i] >> shift & 0xff);
+            if (std::abs(is - was) > by) {
+                ++changed;
+                break;
+            }
+        }
+    }
+    return changed;
+}
+
+}  // namespace pivora
