@@ -1,8 +1,8 @@
-// Drag to register with the program's default keys under each window manager's stock
-// bindings: the register key is the manager's own move key, held while the window is dragged
+// The mouse with the program's defaults under each window manager's stock bindings. Drag to
+// register: the register key is the manager's own move key, held while the window is dragged
 // by a point inside it, and the window lands in the slot under the release, not tiled or
-// snapped by the manager. Under openbox the session's pinned configuration gives way to the
-// stock one.
+// snapped by the manager. The wheel with the left button held switches the slot under the
+// pointer. Under openbox the session's pinned configuration gives way to the stock one.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -164,6 +164,32 @@ TEST_F(OstrelDefaultDragKeyE2ETest, TheManagersMoveKeyRegistersAWindowDraggedByI
         EXPECT_TRUE(eventually([&] { return frameOf(window) == leftSlot(); })) << "lies on the left slot";
     }
     EXPECT_EQ(count("DRAG BEGIN #"), 4u);
+    EXPECT_TRUE(alive(ostrel));
+}
+
+// The wheel with the program's default trigger, the left button held over a slot: each step
+// shows the slot's next window, whatever the manager binds to the button and the wheel.
+TEST_F(OstrelDefaultDragKeyE2ETest, TheWheelWithTheLeftButtonHeldShowsTheSlotsNextWindow) {
+    const Child ostrel = launch();
+    ASSERT_TRUE(eventuallyLogged("EVENT TAP: STARTED mouse switch=leftButton "));
+    std::vector<Element> left;
+    for (const std::string name : {"Alpha", "Beta"}) {
+        left.push_back(openAndRegister(name + " 100 100 400 300 title " + name, Side::left, left.size() + 1));
+    }
+    ASSERT_TRUE(eventually([&] { return frameOf(left[0]) && frameOf(left[0]) == frameOf(left[1]); }));
+    const Point middle = frameOf(left[0])->center();
+    pointer.moveTo(int(middle.x), int(middle.y));
+    pointer.press(1);
+    // Each step once the last has verified itself, as a hand's steps come apart.
+    for (const std::size_t shown : {0, 1}) {
+        const std::size_t results = count("RESULT #");
+        pointer.click(5);
+        EXPECT_TRUE(eventually([&] { return inFront(left[shown], left[1 - shown]); })) << "step " << shown << "\n"
+                                                                                       << readFile(logFile());
+        EXPECT_TRUE(eventually([&] { return count("RESULT #") == results + 1; })) << readFile(logFile());
+    }
+    pointer.release(1);
+    EXPECT_EQ(count("WHEEL RECEIVED: SWITCH_LEFT"), 2u);
     EXPECT_TRUE(alive(ostrel));
 }
 
