@@ -29,6 +29,7 @@
 
 #include "bench_x_client.h"
 #include "desktop/linux/steady_clock.h"
+#include "desktop/linux/timer_thread.h"
 #include "desktop/x11/x11_event_tap.h"
 #include "desktop/x11/x11_reply.h"
 #include "input/event_tap_controller.h"
@@ -207,6 +208,7 @@ struct TapScene {
         const SlotKey key{"main", SlotID{0}};
         controller = EventTapController::create({.tap = tap,
                                                  .clock = clock,
+                                                 .scheduler = scheduler,
                                                  .log = logs.log(),
                                                  .postToMain = [](std::function<void()>) {},
                                                  .switchSlot = {}});
@@ -218,6 +220,7 @@ struct TapScene {
 
     LogCapture logs;
     SteadyClock clock;
+    TimerThread scheduler;
     X11EventTap x11{""};
     TimedTap tap{x11};
     std::shared_ptr<EventTapController> controller;

@@ -79,6 +79,7 @@ AppDelegate::AppDelegate(Services services)
       eventTap_(EventTapController::create(
           {.tap = services_.desktop.eventTap(),
            .clock = services_.desktop.clock(),
+           .scheduler = services_.desktop.scheduler(),
            .log = services_.log,
            .postToMain = services_.postToMain,
            .markMoment = [&desktop = services_.desktop](

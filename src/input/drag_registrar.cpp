@@ -1,6 +1,7 @@
 // The drag state machine: press, drag steps, modifier changes, release and cancel.
 #include "input/drag_registrar.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "input/frame_probe.h"
@@ -13,6 +14,9 @@ namespace pivora {
 namespace {
 
 constexpr double probeInterval = 0.05;  // seconds between frame probes while a move is not yet seen
+// Seconds after the last motion during which a trailing window is still looked for: a
+// manager behind the pointer catches up within a few frames.
+constexpr double catchUpBound = 1.0;
 constexpr double handOverDelay = 0.12;  // seconds: the application settles after the release
 constexpr const char* dropAreaVia = "settings drop area";
 
@@ -42,6 +46,7 @@ void DragRegistrar::handle(MouseKind kind, Point pointer, EventFlags flags, std:
         case MouseKind::up: release(pointer, flags, moment); return;
         case MouseKind::cancel: cancel(); return;
         case MouseKind::flags:
+            if (lastMotion_) lastMotion_->flags = flags;
             if (!tracking_ || !moving_) return;
             if (registerHeld(flags) || unregisterHeld(flags)) logBegin();
             updateFeedback(pointer, flags);
@@ -60,6 +65,7 @@ void DragRegistrar::press(Point pointer, EventFlags flags, std::optional<InputMo
     ++dragID_;
     moving_ = false;
     start_.reset();
+    lastMotion_.reset();
     beginLogged_ = false;
     reset();
     const bool dropAreas = dropAreasOnScreen();
@@ -89,21 +95,61 @@ void DragRegistrar::press(Point pointer, EventFlags flags, std::optional<InputMo
 void DragRegistrar::drag(Point pointer, EventFlags flags) {
     if (!tracking_ || !start_) return;
     if (registerHeld(flags) || unregisterHeld(flags)) logBegin();
+    lastMotion_ = Motion{pointer, flags, services_.desktop.clock().now()};
     if (!moving_) {
-        const SteadyTime now = services_.desktop.clock().now();
-        if (lastProbe_ && now - *lastProbe_ < seconds(probeInterval)) return;
-        lastProbe_ = now;
-        // The interface thread asks often: one window, from what the desktop has already told.
-        const std::optional<Rect> frame = services_.desktop.windowList().knownFrame(start_->number);
-        if (!frame || !evaluate(*start_, *frame, pointer).isWindowMove()) return;
-        moving_ = true;
-        if (dropAreasOnScreen()) {
-            logBegin();
-            services_.card.show(start_->pid, start_->appName, "");
-            beginSettingsDrag(start_->number);
+        if (!probeSeesMove(pointer)) {
+            awaitCatchUp();
+            return;
         }
+        startMoving();
     }
     updateFeedback(pointer, flags);
+}
+
+bool DragRegistrar::probeSeesMove(Point pointer) {
+    const SteadyTime now = services_.desktop.clock().now();
+    if (lastProbe_ && now - *lastProbe_ < seconds(probeInterval)) return false;
+    lastProbe_ = now;
+    // The interface thread asks often: one window, from what the desktop has already told.
+    const std::optional<Rect> frame = services_.desktop.windowList().knownFrame(start_->number);
+    return frame && evaluate(*start_, *frame, pointer).isWindowMove();
+}
+
+void DragRegistrar::startMoving() {
+    moving_ = true;
+    if (dropAreasOnScreen()) {
+        logBegin();
+        services_.card.show(start_->pid, start_->appName, "");
+        beginSettingsDrag(start_->number);
+    }
+}
+
+void DragRegistrar::awaitCatchUp() {
+    if (recheckQueuedFor_ == dragID_) return;
+    recheckQueuedFor_ = dragID_;
+    const Duration untilDue =
+        lastProbe_ ? *lastProbe_ + seconds(probeInterval) - services_.desktop.clock().now() : Duration::zero();
+    // The scheduler's thread only hands the re-check to the main thread, where the drag lives.
+    services_.desktop.scheduler().schedule(
+        std::max(untilDue, Duration::zero()),
+        [weak = weak_from_this(), postToMain = services_.postToMain, dragID = dragID_] {
+            postToMain([weak, dragID] {
+                if (const auto self = weak.lock()) self->recheck(dragID);
+            });
+        });
+}
+
+void DragRegistrar::recheck(std::int64_t dragID) {
+    if (recheckQueuedFor_ == dragID) recheckQueuedFor_.reset();
+    // Released, cancelled, followed already or a newer drag: nothing to look for.
+    if (dragID != dragID_ || !tracking_ || !start_ || moving_ || !lastMotion_) return;
+    if (services_.desktop.clock().now() - lastMotion_->at > seconds(catchUpBound)) return;
+    if (!probeSeesMove(lastMotion_->pointer)) {
+        awaitCatchUp();
+        return;
+    }
+    startMoving();
+    updateFeedback(lastMotion_->pointer, lastMotion_->flags);
 }
 
 void DragRegistrar::updateFeedback(Point pointer, EventFlags flags) {

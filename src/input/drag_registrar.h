@@ -1,7 +1,9 @@
 // The drag registrar: follows a left-button drag of another application's window from the
 // press to the release on the main thread, shows the slot outlines while the register key
 // is held (the pointer card while the settings window's drop areas are on screen), and
-// hands the dropped window to the resolution on the worker 0.12 s after the release.
+// hands the dropped window to the resolution on the worker 0.12 s after the release. A
+// window that trails the pointer is probed again after the last motion, from the desktop's
+// scheduler through the main queue, until it is seen following.
 #pragma once
 
 #include <cstdint>
@@ -83,8 +85,21 @@ private:
         std::string via;
     };
 
+    struct Motion {
+        Point pointer;
+        EventFlags flags = 0;
+        SteadyTime at;
+    };
+
     void press(Point pointer, EventFlags flags, std::optional<InputMoment> moment);
     void drag(Point pointer, EventFlags flags);
+    // Whether a probe, when one is due, sees the dragged window move with the pointer.
+    bool probeSeesMove(Point pointer);
+    void startMoving();
+    // Probes again once the next probe is due, while the button is held and the window has
+    // not been seen following; at most one queued per drag.
+    void awaitCatchUp();
+    void recheck(std::int64_t dragID);
     void release(Point pointer, EventFlags flags, std::optional<InputMoment> moment);
     void cancel();
     void reset();
@@ -112,6 +127,8 @@ private:
     std::optional<Rejection> preflightRejected_;
     std::optional<DragStart> start_;
     std::optional<SteadyTime> lastProbe_;
+    std::optional<Motion> lastMotion_;
+    std::optional<std::int64_t> recheckQueuedFor_;  // the drag whose re-check waits
     bool beginLogged_ = false;
 };
 

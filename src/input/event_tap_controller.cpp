@@ -48,13 +48,7 @@ bool EventTapController::handle(const TapEvent& event, TapPointer& pointer) {
         case TapEventKind::motion:
             // Raw motion comes for every move: only a left drag is of interest, and at most
             // once per interval.
-            if (gesture_.leftDown) {
-                const SteadyTime now = services_.clock.now();
-                if (!lastDragPost_ || now - *lastDragPost_ >= dragInterval) {
-                    lastDragPost_ = now;
-                    forward(MouseKind::dragged, pointer, event.flags);
-                }
-            }
+            if (gesture_.leftDown) drag(pointer, event.flags);
             return false;
         case TapEventKind::flagsChanged:
             if (gesture_.leftDown) forward(MouseKind::flags, pointer, event.flags);
@@ -117,7 +111,39 @@ bool EventTapController::wheel(const TapEvent& event, TapPointer& pointer) {
 
 void EventTapController::forward(MouseKind kind, TapPointer& pointer, EventFlags flags,
                                  std::optional<InputMoment> moment) {
-    post([kind, point = pointer.location(), flags, moment](EventTapController& self) {
+    const Point point = pointer.location();
+    std::lock_guard lock(dragMutex_);
+    postMouse(kind, point, flags, moment);
+}
+
+void EventTapController::drag(TapPointer& pointer, EventFlags flags) {
+    const Point point = pointer.location();
+    std::lock_guard lock(dragMutex_);
+    const SteadyTime now = services_.clock.now();
+    if (!lastDragPost_ || now - *lastDragPost_ >= dragInterval) {
+        lastDragPost_ = now;
+        postMouse(MouseKind::dragged, point, flags, std::nullopt);
+        return;
+    }
+    heldStep_ = HeldStep{point, flags};
+    if (heldStepScheduled_) return;
+    heldStepScheduled_ = true;
+    services_.scheduler.schedule(*lastDragPost_ + dragInterval - now, [weak = weak_from_this()] {
+        if (const auto self = weak.lock()) self->sendHeldStep();
+    });
+}
+
+void EventTapController::sendHeldStep() {
+    std::lock_guard lock(dragMutex_);
+    heldStepScheduled_ = false;
+    if (!heldStep_) return;
+    lastDragPost_ = services_.clock.now();
+    postMouse(MouseKind::dragged, heldStep_->point, heldStep_->flags, std::nullopt);
+}
+
+void EventTapController::postMouse(MouseKind kind, Point point, EventFlags flags, std::optional<InputMoment> moment) {
+    heldStep_.reset();
+    post([kind, point, flags, moment](EventTapController& self) {
         if (self.onMouse) self.onMouse(kind, point, flags, moment);
     });
 }

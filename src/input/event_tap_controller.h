@@ -27,7 +27,8 @@ public:
     // All of it must outlive the controller.
     struct Services {
         EventTap& tap;
-        Clock& clock;  // the rate limits' time
+        Clock& clock;          // the rate limits' time
+        Scheduler& scheduler;  // sends a drag step held back by the rate limit
         Log& log;
         PostToMain postToMain;
         // On the tap thread, at each left press and release: keeps the desktop of that
@@ -39,7 +40,9 @@ public:
         std::function<void(const SlotKey& key, bool forward)> switchSlot;
     };
 
-    // Forwarded left drags are at least this far apart.
+    // Forwarded left drags are at least this far apart; a step that comes sooner is held
+    // back and forwarded once the interval is over, unless a newer event went first, so the
+    // main thread always hears where a drag came to rest.
     static constexpr Duration dragInterval = std::chrono::milliseconds(16);
 
     static std::shared_ptr<EventTapController> create(Services services);
@@ -69,6 +72,11 @@ private:
     bool wheel(const TapEvent& event, TapPointer& pointer);
     void forward(MouseKind kind, TapPointer& pointer, EventFlags flags,
                  std::optional<InputMoment> moment = std::nullopt);
+    void drag(TapPointer& pointer, EventFlags flags);
+    // On the scheduler's thread.
+    void sendHeldStep();
+    // Under dragMutex_: posts the event and drops a held step it overtakes.
+    void postMouse(MouseKind kind, Point point, EventFlags flags, std::optional<InputMoment> moment);
     void post(std::function<void(EventTapController&)> block);
 
     Services services_;
@@ -80,7 +88,17 @@ private:
 
     // The tap's thread only.
     WheelGesture gesture_;
+
+    struct HeldStep {
+        Point point;
+        EventFlags flags = 0;
+    };
+    // The tap's and the scheduler's threads; held while a mouse event is posted, so the
+    // main thread gets them in order.
+    std::mutex dragMutex_;
     std::optional<SteadyTime> lastDragPost_;
+    std::optional<HeldStep> heldStep_;
+    bool heldStepScheduled_ = false;
 };
 
 }  // namespace pivora

@@ -1,8 +1,8 @@
-// Drag to register with the program's default keys under each window manager's stock
-// bindings: the register key is the manager's own move key, held while the window is dragged
+// The mouse with the program's defaults under each window manager's stock bindings. Drag to
+// register: the register key is the manager's own move key, held while the window is dragged
 // by a point inside it, and the window lands in the slot under the release, not tiled or
-// snapped by the manager. Under openbox the session's pinned configuration gives way to the
-// stock one.
+// snapped by the manager. The wheel with the left button held switches the slot under the
+// pointer. Under openbox the session's pinned configuration gives way to the stock one.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -13,6 +13,9 @@
 #include <thread>
 #include <vector>
 
+#include <xcb/shape.h>
+
+#include "desktop/x11/x11_reply.h"
 #include "openbox_process.h"
 #include "ostrel_fixture.h"
 #include "paused_process.h"
@@ -51,11 +54,16 @@ protected:
         workArea = displays.front().workArea;
     }
 
-    // Whether a window of the program covers `area` (a display's outlines do).
-    bool windowOfCovers(const Child& ostrel, const Rect& area) const {
+    // Whether the program's outlines of a display show over `area`: a window of the program
+    // covering it whose shape is not cut to nothing, as hidden outlines are.
+    bool outlinesOver(const Child& ostrel, const Rect& area) const {
         const auto windows = desktop_->windowList().copyWindowInfo(WindowListOption::allLayers);
         return windows && std::ranges::any_of(*windows, [&](const WindowInfo& window) {
-                   return window.ownerPid == ostrel.pid && window.bounds == area;
+                   if (window.ownerPid != ostrel.pid || window.bounds != area || !window.number) return false;
+                   const Reply<xcb_shape_query_extents_reply_t> extents(xcb_shape_query_extents_reply(
+                       shapes_.get(), xcb_shape_query_extents(shapes_.get(), xcb_window_t(*window.number)), nullptr));
+                   return extents && (!extents->bounding_shaped || (extents->bounding_shape_extents_width > 1 &&
+                                                                    extents->bounding_shape_extents_x >= 0));
                });
     }
     // The running manager once the program's desktop knows its move key.
@@ -71,13 +79,16 @@ protected:
     Rect leftSlot() const { return {workArea.x, workArea.y, std::floor(workArea.width / 2), workArea.height}; }
 
     OpenboxProcess stockOpenbox_;
+    const std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> shapes_{xcb_connect(nullptr, nullptr),
+                                                                               &xcb_disconnect};
     PointerDriver pointer;
     Rect workArea;
 };
 
 // Each drag holds the manager's move key and presses inside a new window: a hand's drag; a
-// flick right after the pointer was warped there (no raw motion tells of a warp); a flick
-// with the manager a few milliseconds behind at the release (KWin lists no
+// flick right after the pointer was warped there (no raw motion tells of a warp); a drag the
+// manager falls behind and catches up with after the last motion, the button still held; a
+// flick with the manager a few milliseconds behind at the release (KWin lists no
 // _NET_REQUEST_FRAME_EXTENTS, so the release's round trip through it goes another way).
 TEST_F(OstrelDefaultDragKeyE2ETest, TheManagersMoveKeyRegistersAWindowDraggedByItsInside) {
     const Child ostrel = launch();
@@ -95,24 +106,46 @@ TEST_F(OstrelDefaultDragKeyE2ETest, TheManagersMoveKeyRegistersAWindowDraggedByI
     const std::vector<PointerDriver::Step> flick{{-20, 0}, {-120, 20}, {-120, 20}, {-240, 60}};
     const struct {
         const char* name;
-        std::function<void(Point inside)> drag;
+        std::function<void(Point inside, const Element& window)> drag;
     } cases[] = {
         {"a hand's drag",
-         [&](Point inside) {
+         [&](Point inside, const Element&) {
              pointer.moveTo(int(inside.x), int(inside.y));
              pointer.dragBy(-500, 100, keys);
          }},
         {"a flick right after a warp, with its outlines",
-         [&](Point inside) {
+         [&](Point inside, const Element&) {
              pointer.moveTo(100, 900);
              pointer.warpTo(int(inside.x), int(inside.y));
              pointer.flick(flick, keys, true, std::chrono::milliseconds(10), [&] {
-                 EXPECT_TRUE(eventually([&] { return windowOfCovers(ostrel, workArea); }))
+                 EXPECT_TRUE(eventually([&] { return outlinesOver(ostrel, workArea); }))
                      << "no outlines over the work area";
              });
          }},
+        {"a drag whose window the manager moves only after its last step, with its outlines",
+         [&](Point inside, const Element& window) {
+             const double left = frameOf(window)->x;
+             pointer.moveTo(int(inside.x), int(inside.y));
+             for (const xcb_keycode_t key : keys) pointer.pressKey(key);
+             pointer.press(1);
+             // Steps the program hears of (16 ms apart at least), all before it probes the
+             // window again: the first is too short to tell a move, the manager starts its
+             // move past its threshold and moves the window at the step after. Then the
+             // hand holds still.
+             for (const int step : {-2, -20, -1}) {
+                 pointer.moveBy(step, 0);
+                 std::this_thread::sleep_for(std::chrono::milliseconds(17));
+             }
+             EXPECT_TRUE(eventually([&] { return frameOf(window) && frameOf(window)->x < left - 20; }))
+                 << "the manager did not take the drag";
+             EXPECT_TRUE(eventually([&] { return outlinesOver(ostrel, workArea); }))
+                 << "no outlines once the window caught up";
+             pointer.moveBy(-500, 100);
+             pointer.release(1);
+             for (const xcb_keycode_t key : keys) pointer.releaseKey(key);
+         }},
         {"a flick with the manager behind at the release",
-         [&](Point inside) {
+         [&](Point inside, const Element&) {
              pointer.moveTo(int(inside.x), int(inside.y));
              std::optional<Paused> paused;
              pointer.flick(flick, keys, false, std::chrono::milliseconds(10), [&] { paused.emplace(*managerPid); });
@@ -124,13 +157,39 @@ TEST_F(OstrelDefaultDragKeyE2ETest, TheManagersMoveKeyRegistersAWindowDraggedByI
         SCOPED_TRACE(c.name);
         const Element window = openActive("w" + std::to_string(registered) + " 700 300 400 300 title Window");
         const Rect frame = *frameOf(window);
-        c.drag({frame.x + frame.width / 2, frame.y + frame.height / 2});
+        c.drag({frame.x + frame.width / 2, frame.y + frame.height / 2}, window);
         ++registered;
         ASSERT_TRUE(eventuallyLogged("REGISTER Left [" + std::to_string(registered) + "] via drag+" + key + ": "))
             << readFile(logFile());
         EXPECT_TRUE(eventually([&] { return frameOf(window) == leftSlot(); })) << "lies on the left slot";
     }
-    EXPECT_EQ(count("DRAG BEGIN #"), 3u);
+    EXPECT_EQ(count("DRAG BEGIN #"), 4u);
+    EXPECT_TRUE(alive(ostrel));
+}
+
+// The wheel with the program's default trigger, the left button held over a slot: each step
+// shows the slot's next window, whatever the manager binds to the button and the wheel.
+TEST_F(OstrelDefaultDragKeyE2ETest, TheWheelWithTheLeftButtonHeldShowsTheSlotsNextWindow) {
+    const Child ostrel = launch();
+    ASSERT_TRUE(eventuallyLogged("EVENT TAP: STARTED mouse switch=leftButton "));
+    std::vector<Element> left;
+    for (const std::string name : {"Alpha", "Beta"}) {
+        left.push_back(openAndRegister(name + " 100 100 400 300 title " + name, Side::left, left.size() + 1));
+    }
+    ASSERT_TRUE(eventually([&] { return frameOf(left[0]) && frameOf(left[0]) == frameOf(left[1]); }));
+    const Point middle = frameOf(left[0])->center();
+    pointer.moveTo(int(middle.x), int(middle.y));
+    pointer.press(1);
+    // Each step once the last has verified itself, as a hand's steps come apart.
+    for (const std::size_t shown : {0, 1}) {
+        const std::size_t results = count("RESULT #");
+        pointer.click(5);
+        EXPECT_TRUE(eventually([&] { return inFront(left[shown], left[1 - shown]); })) << "step " << shown << "\n"
+                                                                                       << readFile(logFile());
+        EXPECT_TRUE(eventually([&] { return count("RESULT #") == results + 1; })) << readFile(logFile());
+    }
+    pointer.release(1);
+    EXPECT_EQ(count("WHEEL RECEIVED: SWITCH_LEFT"), 2u);
     EXPECT_TRUE(alive(ostrel));
 }
 

@@ -201,6 +201,61 @@ TEST_F(DragRegistrarTest, ATilingManagersResizeAfterTheReleaseIsStillAMove) {
     EXPECT_EQ(entries(studioLeft).size(), 1u);
 }
 
+// A manager further behind than the follow tolerance that catches up after the last motion,
+// the button still held: the feedback comes without another motion and is not repeated; once
+// the button is up, a catch-up shows nothing.
+TEST_F(DragRegistrarTest, AWindowThatCatchesUpAfterTheLastMotionGetsItsFeedback) {
+    const Rect dropArea{1000, 100, 400, 800};
+    const struct {
+        const char* name;
+        EventFlags flags;
+        bool dropAreas;
+        bool releasedFirst;
+        std::vector<std::optional<SlotKey>> outlined;
+        std::vector<std::string> cardCalls;  // from the catch-up on
+    } cases[] = {
+        {"Outlines", registerKey, false, false, {studioLeft}, {"dismiss"}},
+        {"PointerCard", 0, true, false, {}, {"show Mail", "follow none"}},
+        {"ReleasedBeforeItCaughtUp", registerKey, false, true, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        registrar->settingsDropRect = [&](SlotID slot) -> std::optional<Rect> {
+            return c.dropAreas && slot.rawValue == 0 ? std::optional(dropArea) : std::nullopt;
+        };
+        outlines.shown.clear();
+        card.calls.clear();
+        const std::uint32_t window = openMail();
+        press(grip, c.flags);
+        Point pointer = grip;
+        for (int i = 1; i <= 10; ++i) {
+            pointer = {grip.x - 30.0 * i, grip.y + 20.0 * i};
+            // Three steps behind: 90 points in x.
+            if (i > 3) desktop.move(window, {preDrag.x - 30.0 * (i - 3), preDrag.y + 20.0 * (i - 3), 800, 600});
+            advance(std::chrono::milliseconds(16));
+            registrar->handle(MouseKind::dragged, pointer, c.flags);
+            mainQueue.drain();
+        }
+        advance(seconds(0.2));
+        mainQueue.drain();
+        ASSERT_TRUE(outlines.shown.empty()) << "trailing by more than the tolerance";
+        ASSERT_EQ(std::ranges::count(card.calls, "show Mail"), 0);
+        if (c.releasedFirst) release(pointer, c.flags);
+        card.calls.clear();
+        desktop.move(window, {preDrag.x - 300, preDrag.y + 200, 800, 600});
+        for (int i = 0; i < 20; ++i) {
+            advance(std::chrono::milliseconds(50));
+            mainQueue.drain();
+        }
+        EXPECT_EQ(outlines.shown, c.outlined);
+        EXPECT_EQ(card.calls, c.cardCalls);
+        if (!c.releasedFirst) release(pointer, c.flags);
+        advance(seconds(0.12));
+        mainQueue.drain();
+        desktop.close(window);
+    }
+}
+
 // Dragging the left or the top edge moves the frame's origin with the pointer as a move
 // would; the size tells them apart, and it changed after the only probe of the drag.
 TEST_F(DragRegistrarTest, AResizeByAnEdgeThatNoProbeSawIsNoMove) {

@@ -34,6 +34,7 @@ protected:
         controller_ =
             EventTapController::create({.tap = tap,
                                         .clock = clock,
+                                        .scheduler = clock,
                                         .log = logs.log(),
                                         .postToMain = [this](auto block) { mainQueue.post(std::move(block)); },
                                         .markMoment =
@@ -123,26 +124,42 @@ TEST_F(EventTapControllerTest, AButtonTriggerSwitchesButCannotKeepTheStepFromThe
     EXPECT_TRUE(forwarded.empty()) << "right presses only arm the wheel";
 }
 
-TEST_F(EventTapControllerTest, LeftDragsAreForwardedAtMostEvery16ms) {
+// A step sooner than 16 ms after the last one forwarded waits out the interval, and only
+// the newest waiting one goes: the main thread hears where a drag came to rest, and never
+// an older place after a newer event.
+TEST_F(EventTapControllerTest, LeftDragsAreForwardedAtMostEvery16msEndingWhereTheyRest) {
     ASSERT_TRUE(controller_->start());
     deliver(TapEventKind::motion);
     EXPECT_EQ(tap.pointerReads(), 0) << "a move without the left button asks the desktop nothing";
 
+    using K = MouseKind;
     deliver(TapEventKind::leftDown, F::shift);
-    for (int i = 0; i < 20; ++i) {
+    // Moves at 5, 10, ... 100 ms, then the hand rests.
+    for (int i = 1; i <= 20; ++i) {
         clock.advance(std::chrono::milliseconds(5));
+        tap.setPointer({100.0 + i, 100}, {.left = true});
+        deliver(TapEventKind::motion, F::shift);
+    }
+    clock.advance(std::chrono::milliseconds(16));
+    mainQueue.drain();
+    ASSERT_EQ(forwarded.front(), (Forwarded{K::down, overLeft, F::shift}));
+    const std::size_t drags = std::ranges::count(forwarded, K::dragged, &Forwarded::kind);
+    EXPECT_GE(drags, 5u);
+    EXPECT_LE(drags, 7u) << "one step in 16 ms at most";
+    EXPECT_EQ(forwarded.back(), (Forwarded{K::dragged, {120, 100}, F::shift})) << "the resting place";
+
+    // A release overtakes the step still waiting (the second of two at one instant).
+    forwarded.clear();
+    for (const double x : {130, 131}) {
+        tap.setPointer({x, 100}, {.left = true});
         deliver(TapEventKind::motion, F::shift);
     }
     deliver(TapEventKind::leftUp);
+    clock.advance(std::chrono::milliseconds(32));
     mainQueue.drain();
-
-    std::vector<MouseKind> kinds;
-    for (const Forwarded& each : forwarded) kinds.push_back(each.kind);
-    using K = MouseKind;
-    // Moves at 5, 10, ... 100 ms: forwarded at 5, 25, 45, 65 and 85.
-    EXPECT_EQ(kinds, (std::vector<K>{K::down, K::dragged, K::dragged, K::dragged, K::dragged, K::dragged, K::up}));
-    EXPECT_EQ(forwarded.front(), (Forwarded{K::down, overLeft, F::shift}));
-    EXPECT_EQ(tap.pointerReads(), 7) << "the pointer is read only for what is forwarded";
+    ASSERT_FALSE(forwarded.empty());
+    EXPECT_EQ(forwarded.back(), (Forwarded{K::up, {131, 100}, 0}));
+    EXPECT_EQ(std::ranges::count(forwarded, Point{131, 100}, &Forwarded::point), 1);
 }
 
 // The main thread may come to a press when the window manager has moved the window away:
