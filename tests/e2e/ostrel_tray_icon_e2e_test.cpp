@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,17 +35,25 @@ protected:
         TrayMenuE2ETest::TearDown();
     }
 
-    // trayer as scripts/xsession starts it, once it holds the tray selection.
+    // trayer as scripts/xsession starts it, once it holds the tray selection and the window
+    // manager shows its panel.
     void startTrayHost() {
         ASSERT_EQ(spawnProgram("/usr/bin/trayer", {}, stateFolder_ / "trayer.log", panel_,
                                {"--edge", "top", "--align", "right", "--widthtype", "pixel", "--width", "120",
                                 "--height", "24", "--SetDockType", "true", "--SetPartialStrut", "true", "--expand",
                                 "false", "--transparent", "false"}),
                   0);
-        ASSERT_TRUE(eventually([&] { return trayHostRuns(); })) << "trayer took no tray selection";
+        ASSERT_TRUE(eventually([&] { return holdsTraySelection() && panelShown(); })) << "trayer did not come up";
     }
 
-    bool trayHostRuns() {
+    bool panelShown() {
+        const auto windows = desktop_->windowList().copyWindowInfo(WindowListOption::onScreenOnly);
+        return windows && std::ranges::any_of(*windows, [&](const WindowInfo& window) {
+                   return window.ownerPid == panel_.pid && window.bounds && window.bounds->width > 1;
+               });
+    }
+
+    bool holdsTraySelection() {
         xcb_connection_t* connection = connection_.get();
         const std::string name = "_NET_SYSTEM_TRAY_S0";
         const Reply<xcb_intern_atom_reply_t> selection(xcb_intern_atom_reply(
@@ -69,11 +78,13 @@ protected:
         const std::vector<TrayColor> screen =
             serverPixels(connection, root, place->dst_x, place->dst_y, geometry->width, geometry->height);
         const auto dark = [](const TrayColor& pixel) { return pixel.red + pixel.green + pixel.blue < 3 * 64; };
-        const auto darkCount = [&](const std::vector<TrayColor>& pixels) { return std::ranges::count_if(pixels, dark); };
+        const auto darkCount = [&](const std::vector<TrayColor>& pixels) {
+            return std::ranges::count_if(pixels, dark);
+        };
         if (darkCount(own) > 0 && own == screen) return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "dark pixels of the glyph: " << darkCount(own) << " in the icon's window, "
-                                             << darkCount(screen) << " on the screen at (" << place->dst_x << ", "
-                                             << place->dst_y << ")";
+        return ::testing::AssertionFailure()
+               << "dark pixels of the glyph: " << darkCount(own) << " in the icon's window, " << darkCount(screen)
+               << " on the screen at (" << place->dst_x << ", " << place->dst_y << ")";
     }
 
     void expectIconOnScreen(const Child& ostrel) {
