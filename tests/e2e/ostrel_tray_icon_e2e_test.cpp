@@ -35,14 +35,9 @@ protected:
         TrayMenuE2ETest::TearDown();
     }
 
-    // trayer as scripts/xsession starts it, once it holds the tray selection and the window
-    // manager shows its panel.
+    // trayer, once it holds the tray selection and the window manager shows its panel.
     void startTrayHost() {
-        ASSERT_EQ(spawnProgram("/usr/bin/trayer", {}, stateFolder_ / "trayer.log", panel_,
-                               {"--edge", "top", "--align", "right", "--widthtype", "pixel", "--width", "120",
-                                "--height", "24", "--SetDockType", "true", "--SetPartialStrut", "true", "--expand",
-                                "false", "--transparent", "false"}),
-                  0);
+        ASSERT_EQ(startTrayer(panel_), 0);
         ASSERT_TRUE(eventually([&] { return holdsTraySelection() && panelShown(); })) << "trayer did not come up";
     }
 
