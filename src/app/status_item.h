@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include "app/status_menu.h"
+#include "app/tray_redraw.h"
 
 namespace pivora {
 
@@ -64,6 +65,8 @@ private:
     // The nested menus of the last opening; a menu does not own the submenus it shows.
     std::vector<std::unique_ptr<QMenu>> submenus_;
     QSystemTrayIcon tray_;
+    // The icon drawn again after its host showed it, for compositors that miss the first drawing.
+    TrayRedraw trayRedraw_{[this] { tray_.setIcon(tray_.icon()); }};
     QTimer trayCheck_;
 };
 

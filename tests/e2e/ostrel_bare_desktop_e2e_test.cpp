@@ -73,10 +73,7 @@ TEST_F(OstrelBareDesktopE2ETest, APanelThatComesLaterMovesThePalettesFirstPlaceB
     ASSERT_TRUE(placedBelow(0));
 
     SpawnedProgram panel;
-    ASSERT_EQ(spawnProgram("/usr/bin/trayer", {}, stateFolder_ / "trayer.log", panel,
-                           {"--edge", "top", "--align", "right", "--widthtype", "pixel", "--width", "120", "--height",
-                            "24", "--SetDockType", "true", "--SetPartialStrut", "true", "--expand", "false"}),
-              0);
+    ASSERT_EQ(startTrayer(panel), 0);
     EXPECT_TRUE(placedBelow(24)) << "the palette stayed over the panel";
     ::kill(panel.pid, SIGTERM);
     waitForExit(panel, std::chrono::seconds(10));

@@ -23,6 +23,7 @@
 #include "desktop/x11/x11_reply.h"
 #include "ostrel_fixture.h"
 #include "platform/rect.h"
+#include "server_pixels.h"
 #include "support/bare_x_server.h"
 #include "support/log_lines.h"
 #include "support/temp_folder.h"
@@ -130,19 +131,7 @@ public:
         const Reply<xcb_get_geometry_reply_t> geometry(
             xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr));
         if (!geometry) return {};
-        const Reply<xcb_get_image_reply_t> image(xcb_get_image_reply(
-            connection,
-            xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0, geometry->width, geometry->height, ~0u),
-            nullptr));
-        const std::size_t count = std::size_t(geometry->width) * geometry->height;
-        if (!image || image->depth != 24 || xcb_get_image_data_length(image.get()) != int(count * 4) ||
-            xcb_get_setup(connection)->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST) {
-            return {};
-        }
-        const std::uint8_t* data = xcb_get_image_data(image.get());
-        std::vector<TrayColor> pixels;
-        for (std::size_t i = 0; i < count; ++i) pixels.push_back({data[4 * i + 2], data[4 * i + 1], data[4 * i]});
-        return pixels;
+        return serverPixels(connection, window, 0, 0, geometry->width, geometry->height);
     }
 
 private:

@@ -127,6 +127,15 @@ protected:
         presetDefaults({{"enabledMonitors", {"display-left", "display-right"}}});
     }
 
+    // trayer as scripts/xsession starts it, a 120 × 24 panel at the top right (its output in
+    // trayer.log): 0 once started.
+    int startTrayer(SpawnedProgram& panel) const {
+        return spawnProgram(
+            "/usr/bin/trayer", {}, stateFolder_ / "trayer.log", panel,
+            {"--edge", "top", "--align", "right", "--widthtype", "pixel", "--width", "120", "--height", "24",
+             "--SetDockType", "true", "--SetPartialStrut", "true", "--expand", "false", "--transparent", "false"});
+    }
+
     Path configHome() const { return stateFolder_ / "config"; }
     Path stateHome() const { return stateFolder_ / "state"; }
     Path runtimeFolder() const { return stateFolder_ / "runtime"; }
