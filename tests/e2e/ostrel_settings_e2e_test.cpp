@@ -113,6 +113,17 @@ protected:
             << readFile(widgetsFile());
     }
 
+    // Another client holding a shortcut, as a program the user runs would; null after a
+    // fatal failure.
+    std::unique_ptr<X11Desktop> holdElsewhere(std::uint32_t keyCode, std::uint32_t modifiers) {
+        std::string error;
+        std::unique_ptr<X11Desktop> other = connectX11Desktop({"", stateFolder_}, error);
+        EXPECT_NE(other, nullptr) << error;
+        if (!other) return nullptr;
+        EXPECT_EQ(other->hotKeys().registerHotKey(keyCode, modifiers, 1), HotKeyResult::registered);
+        return other;
+    }
+
     // The root's _NET_CLIENT_LIST_STACKING, bottom to top.
     static std::vector<std::uint32_t> stacking() {
         const std::unique_ptr<FILE, decltype(&pclose)> output(
@@ -470,11 +481,8 @@ TEST_F(OstrelSettingsE2ETest, AShortcutRecordedInTheWindowSwitchesItsSlotOnceItI
 // A shortcut another program holds was told of in the log only: its row says so.
 TEST_F(OstrelSettingsE2ETest, AShortcutAnotherProgramHoldsSaysSoOnItsRow) {
     // ⌃⌥3, the left slot's next window, held by another client.
-    std::string error;
-    const std::unique_ptr<X11Desktop> other = connectX11Desktop({"", stateFolder_}, error);
-    ASSERT_NE(other, nullptr) << error;
-    ASSERT_EQ(other->hotKeys().registerHotKey(20, HotKeyModifier::control | HotKeyModifier::option, 1),
-              HotKeyResult::registered);
+    const std::unique_ptr<X11Desktop> other = holdElsewhere(20, HotKeyModifier::control | HotKeyModifier::option);
+    if (HasFailure()) return;
     presetDefaults({{"settingsHotkeysExpanded", true}});
     Child ostrel = launch();
     ASSERT_TRUE(eventuallyLogged("HOTKEY REGISTRATION: SWITCH_LEFT FAILED (held by another client)"));
@@ -496,11 +504,8 @@ TEST_F(OstrelSettingsE2ETest, AShortcutAnotherProgramHoldsSaysSoOnItsRow) {
 // the display sections built anew for the changed settings do not scroll it away.
 TEST_F(OstrelSettingsE2ETest, ARefusedRecordingKeepsItsRowInView) {
     // ⌃⌥9, held by another client.
-    std::string error;
-    const std::unique_ptr<X11Desktop> other = connectX11Desktop({"", stateFolder_}, error);
-    ASSERT_NE(other, nullptr) << error;
-    ASSERT_EQ(other->hotKeys().registerHotKey(25, HotKeyModifier::control | HotKeyModifier::option, 1),
-              HotKeyResult::registered);
+    const std::unique_ptr<X11Desktop> other = holdElsewhere(25, HotKeyModifier::control | HotKeyModifier::option);
+    if (HasFailure()) return;
     presetDefaults({{"settingsHotkeysExpanded", true}});
     Child ostrel = launch();
 
@@ -531,10 +536,8 @@ TEST_F(OstrelSettingsE2ETest, ARefusedRecordingKeepsItsRowInView) {
 TEST_F(OstrelSettingsE2ETest, AtItsLeastWidthARefusedShortcutRowShowsWhole) {
     // ⌃⇧Keypad 1, the left slot's next window, held by another client.
     const std::uint32_t controlShift = HotKeyModifier::control | HotKeyModifier::shift;
-    std::string error;
-    const std::unique_ptr<X11Desktop> other = connectX11Desktop({"", stateFolder_}, error);
-    ASSERT_NE(other, nullptr) << error;
-    ASSERT_EQ(other->hotKeys().registerHotKey(83, controlShift, 1), HotKeyResult::registered);
+    const std::unique_ptr<X11Desktop> other = holdElsewhere(83, controlShift);
+    if (HasFailure()) return;
     const HotKeyTable shortcuts{{HotKeyAction::leftNext, {83, controlShift, "⌃⇧Keypad 1"}}};
     presetDefaults({{"settingsHotkeysExpanded", true}, {"hotkeys", encodeHotKeyTable(shortcuts)}});
     Child ostrel = launch();
