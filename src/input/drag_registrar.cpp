@@ -17,9 +17,9 @@ constexpr double probeInterval = 0.05;  // seconds between frame probes while a 
 // Seconds after the last motion, and after the release, during which a trailing window is
 // still looked for: a manager behind the pointer catches up within a few frames.
 constexpr double catchUpBound = 1.0;
-// Seconds a trailing window's frame must hold still after the release to be judged where it
-// stopped: longer than a frame of a manager on a busy machine.
-constexpr double stillFor = 0.1;
+// Seconds a trailing window's frame must hold still after the release, its manager
+// answering, to be judged where it stopped: longer than a frame of a manager on a busy machine.
+constexpr double stillFor = 0.2;
 constexpr double handOverDelay = 0.12;  // seconds: the application settles after the release
 constexpr const char* dropAreaVia = "settings drop area";
 
@@ -239,9 +239,12 @@ void DragRegistrar::recheckRelease(std::int64_t dragID) {
     // Judged already at a newer press.
     if (dragID != dragID_ || !waitingRelease_) return;
     Release released = *std::exchange(waitingRelease_, std::nullopt);
+    // A manager starved of the processor neither moves the window nor answers: its frame
+    // holds still only while it answers.
+    const bool answered = services_.desktop.windowList().awaitManager();
     const std::optional<Rect> frame =
         droppedFrame(services_.desktop.windowList(), released.start.number, released.moment);
-    if (frame != released.frame) {
+    if (frame != released.frame || !answered) {
         released.frame = frame;
         released.frameSince = services_.desktop.clock().now();
     }
