@@ -209,10 +209,11 @@ void DragRegistrar::release(Point pointer, EventFlags flags, std::optional<Input
     // A register drop keeps the card until its verdict: it may be absorbed into a drop area.
     if (unregister || !start) services_.card.dismiss();
     if (!start) return;
-    const SteadyTime now = services_.desktop.clock().now();
-    settle(Release{*start, pointer, target, unregister, moment,
-                   releasedFrame(services_.desktop.windowList(), start->number, moment), now,
-                   now + seconds(catchUpBound)});
+    const SteadyTime releasedAt = services_.desktop.clock().now();
+    const std::optional<Rect> frame = releasedFrame(services_.desktop.windowList(), start->number, moment);
+    // Still from when it was read, which may be a while after the release.
+    settle(Release{*start, pointer, target, unregister, moment, frame, services_.desktop.clock().now(),
+                   releasedAt + seconds(catchUpBound)});
 }
 
 void DragRegistrar::settle(Release released) {
