@@ -27,6 +27,7 @@
 #include "engine/decorative_panels.h"
 #include "input/drag_registrar.h"
 #include "input/drag_resolution.h"
+#include "input/window_manager_move_key.h"
 #include "overlay/click_through.h"
 #include "overlay/pointer_card_panel.h"
 #include "overlay/slot_outline_panels.h"
@@ -40,7 +41,6 @@ namespace pivora {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr EventFlags registerKey = EventFlag::command | EventFlag::shift;
 constexpr int rounds = 30;
 
 double microsecondsSince(Clock::time_point start) {
@@ -90,6 +90,11 @@ void outlinesAgainstBareWindow(benchmark::State& state) {
     SlotEngineRig rig(*desktop, redactor, folder.path() / "bench.log", [](std::function<void()>) {});
     MemoryDefaults defaults;
     SettingsStore settings(defaults, *rig.log, rig.registry);
+    // The register key in effect, as the program chooses it for the running manager, once the
+    // mirror has found one (none on a bare server after the wait).
+    until([&] { return desktop->windowList().windowManager().has_value(); });
+    settings.setDefaultDragKey(defaultDragKey(desktop->windowList().windowManager()));
+    const EventFlags registerKey = settings.dragKey().flags().value_or(0);
     SlotOutlinePanels outlines(rig.registry, [&] { return desktop->ownWindows().compositorRunning(); });
     PointerCardPanel card(
         rig.registry, [](std::int32_t) { return QImage(); }, [] { return true; });
@@ -176,6 +181,7 @@ void outlinesAgainstBareWindow(benchmark::State& state) {
     state.counters["bare_us"] = median(bareTimes);
     state.counters["outlines_ratio"] = median(outlineTimes) / median(bareTimes);
     state.counters["step_us"] = median(stepTimes);
+    state.SetLabel("register key " + settings.dragKey().rawValue());
 }
 
 BENCHMARK(outlinesAgainstBareWindow)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);

@@ -14,9 +14,12 @@ namespace pivora {
 namespace {
 
 constexpr double probeInterval = 0.05;  // seconds between frame probes while a move is not yet seen
-// Seconds after the last motion during which a trailing window is still looked for: a
-// manager behind the pointer catches up within a few frames.
+// Seconds after the last motion, and after the release, during which a trailing window is
+// still looked for: a manager behind the pointer catches up within a few frames.
 constexpr double catchUpBound = 1.0;
+// Seconds a trailing window's frame must hold still after the release, its manager
+// answering, to be judged where it stopped: longer than a frame of a manager on a busy machine.
+constexpr double stillFor = 0.2;
 constexpr double handOverDelay = 0.12;  // seconds: the application settles after the release
 constexpr const char* dropAreaVia = "settings drop area";
 
@@ -62,6 +65,7 @@ void DragRegistrar::reset() {
 }
 
 void DragRegistrar::press(Point pointer, EventFlags flags, std::optional<InputMoment> moment) {
+    judgeWaitingRelease();
     ++dragID_;
     moving_ = false;
     start_.reset();
@@ -194,28 +198,73 @@ void DragRegistrar::release(Point pointer, EventFlags flags, std::optional<Input
     preflightRejected_.reset();
     if (!tracking_) return;
     tracking_ = false;
-    if (unregisterHeld(flags)) {
-        setDropHover(std::nullopt);
-        services_.outlines.hide();
-        endSettingsDrag();
-        moving_ = false;
-        services_.card.dismiss();
-        if (const std::optional<DragStart> start = std::exchange(start_, std::nullopt)) {
-            releaseUnregister(*start, releasedFrame(services_.desktop.windowList(), start->number, moment), pointer);
-        }
-        return;
-    }
-    const std::optional<Target> target = dropSide(pointer, flags);
+    const bool unregister = unregisterHeld(flags);
+    // Taken before the settings window leaves its drag mode.
+    const std::optional<Target> target = unregister ? std::nullopt : dropSide(pointer, flags);
     setDropHover(std::nullopt);
     services_.outlines.hide();
     endSettingsDrag();
     moving_ = false;
     const std::optional<DragStart> start = std::exchange(start_, std::nullopt);
-    if (!start) {
-        services_.card.dismiss();
+    // A register drop keeps the card until its verdict: it may be absorbed into a drop area.
+    if (unregister || !start) services_.card.dismiss();
+    if (!start) return;
+    const SteadyTime releasedAt = services_.desktop.clock().now();
+    const std::optional<Rect> frame = releasedFrame(services_.desktop.windowList(), start->number, moment);
+    // Still from when it was read, which may be a while after the release.
+    settle(Release{*start, pointer, target, unregister, moment, frame, services_.desktop.clock().now(),
+                   releasedAt + seconds(catchUpBound)});
+}
+
+void DragRegistrar::settle(Release released) {
+    const SteadyTime now = services_.desktop.clock().now();
+    // A manager that answers round trips while its move still trails (Mutter moves windows
+    // at its frame clock) may yet bring the window under the pointer. One that refused the
+    // move, or stopped it elsewhere, holds the frame still.
+    const std::optional<MoveResult> result = moveOf(released.start, released.frame, released.pointer);
+    const bool trails = result && result->moved && !result->sizeChanged && !result->followsPointer;
+    if (!trails || now - released.frameSince >= seconds(stillFor) || now >= released.deadline) {
+        judge(released);
         return;
     }
-    releaseRegister(*start, releasedFrame(services_.desktop.windowList(), start->number, moment), target, pointer);
+    waitingRelease_ = std::move(released);
+    services_.desktop.scheduler().schedule(
+        seconds(probeInterval), [weak = weak_from_this(), postToMain = services_.postToMain, dragID = dragID_] {
+            postToMain([weak, dragID] {
+                if (const auto self = weak.lock()) self->recheckRelease(dragID);
+            });
+        });
+}
+
+void DragRegistrar::recheckRelease(std::int64_t dragID) {
+    // Judged already at a newer press.
+    if (dragID != dragID_ || !waitingRelease_) return;
+    Release released = *std::exchange(waitingRelease_, std::nullopt);
+    // A manager starved of the processor neither moves the window nor answers: its frame
+    // holds still only while it answers.
+    const bool answered = services_.desktop.windowList().awaitManager();
+    const std::optional<Rect> frame =
+        droppedFrame(services_.desktop.windowList(), released.start.number, released.moment);
+    if (frame != released.frame || !answered) {
+        released.frame = frame;
+        released.frameSince = services_.desktop.clock().now();
+    }
+    settle(std::move(released));
+}
+
+void DragRegistrar::judgeWaitingRelease() {
+    if (!waitingRelease_) return;
+    Release released = *std::exchange(waitingRelease_, std::nullopt);
+    released.frame = droppedFrame(services_.desktop.windowList(), released.start.number, released.moment);
+    judge(released);
+}
+
+void DragRegistrar::judge(const Release& released) {
+    if (released.unregister) {
+        releaseUnregister(released.start, released.frame, released.pointer);
+    } else {
+        releaseRegister(released.start, released.frame, released.target, released.pointer);
+    }
 }
 
 void DragRegistrar::releaseUnregister(const DragStart& start, const std::optional<Rect>& final, Point pointer) {

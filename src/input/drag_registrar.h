@@ -1,9 +1,10 @@
 // The drag registrar: follows a left-button drag of another application's window from the
 // press to the release on the main thread, shows the slot outlines while the register key
 // is held (the pointer card while the settings window's drop areas are on screen), and
-// hands the dropped window to the resolution on the worker 0.12 s after the release. A
+// hands the dropped window to the resolution on the worker 0.12 s after the verdict. A
 // window that trails the pointer is probed again after the last motion, from the desktop's
-// scheduler through the main queue, until it is seen following.
+// scheduler through the main queue, until it is seen following; one that still trails at
+// the release is judged once it follows or has stopped (bounded).
 #pragma once
 
 #include <cstdint>
@@ -90,6 +91,17 @@ private:
         EventFlags flags = 0;
         SteadyTime at;
     };
+    // A release whose verdict waits for the window manager to finish the move.
+    struct Release {
+        DragStart start;
+        Point pointer;
+        std::optional<Target> target;
+        bool unregister = false;
+        std::optional<InputMoment> moment;
+        std::optional<Rect> frame;  // as last read
+        SteadyTime frameSince;      // when it was first read so
+        SteadyTime deadline;
+    };
 
     void press(Point pointer, EventFlags flags, std::optional<InputMoment> moment);
     void drag(Point pointer, EventFlags flags);
@@ -101,6 +113,13 @@ private:
     void awaitCatchUp();
     void recheck(std::int64_t dragID);
     void release(Point pointer, EventFlags flags, std::optional<InputMoment> moment);
+    // Judges the release now, unless its window still trails the pointer and may catch up:
+    // then reads it again once the next probe is due.
+    void settle(Release released);
+    void recheckRelease(std::int64_t dragID);
+    // A press comes: the waiting release is judged by the frame now.
+    void judgeWaitingRelease();
+    void judge(const Release& released);
     void cancel();
     void reset();
     // `final`: the dragged window's frame at the release.
@@ -129,6 +148,7 @@ private:
     std::optional<SteadyTime> lastProbe_;
     std::optional<Motion> lastMotion_;
     std::optional<std::int64_t> recheckQueuedFor_;  // the drag whose re-check waits
+    std::optional<Release> waitingRelease_;         // of drag dragID_ when set
     bool beginLogged_ = false;
 };
 

@@ -18,6 +18,15 @@ std::optional<Rect> frameIn(const std::optional<std::vector<WindowInfo>>& list, 
     return std::nullopt;
 }
 
+// `now` with its size as at the release's `moment` when the manager resized it since.
+std::optional<Rect> sizedAsAtRelease(WindowList& windowList, std::int64_t number, std::optional<InputMoment> moment,
+                                     std::optional<Rect> now) {
+    if (!moment || !now) return now;
+    const std::optional<Rect> atRelease = frameIn(windowList.copyWindowInfo(WindowListOption::all, *moment), number);
+    if (atRelease && (atRelease->width != now->width || atRelease->height != now->height)) return atRelease;
+    return now;
+}
+
 }  // namespace
 
 std::optional<Rect> currentFrame(WindowList& windowList, std::int64_t number) {
@@ -35,10 +44,11 @@ std::optional<Rect> releasedFrame(WindowList& windowList, std::int64_t number, s
         if (round > 0 && seen == now) break;
         now = seen;
     }
-    if (!moment || !now) return now;
-    const std::optional<Rect> atRelease = frameIn(windowList.copyWindowInfo(WindowListOption::all, *moment), number);
-    if (atRelease && (atRelease->width != now->width || atRelease->height != now->height)) return atRelease;
-    return now;
+    return sizedAsAtRelease(windowList, number, moment, now);
+}
+
+std::optional<Rect> droppedFrame(WindowList& windowList, std::int64_t number, std::optional<InputMoment> moment) {
+    return sizedAsAtRelease(windowList, number, moment, currentFrame(windowList, number));
 }
 
 }  // namespace pivora

@@ -5,6 +5,8 @@
 // pointer card towards the settings window's drop areas.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -216,7 +218,8 @@ TEST_F(DragRegistrarTest, AWindowThatCatchesUpAfterTheLastMotionGetsItsFeedback)
     } cases[] = {
         {"Outlines", registerKey, false, false, {studioLeft}, {"dismiss"}},
         {"PointerCard", 0, true, false, {}, {"show Mail", "follow none"}},
-        {"ReleasedBeforeItCaughtUp", registerKey, false, true, {}, {}},
+        // Judged once it caught up: the card it never showed is put away.
+        {"ReleasedBeforeItCaughtUp", registerKey, false, true, {}, {"dismiss"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -252,6 +255,72 @@ TEST_F(DragRegistrarTest, AWindowThatCatchesUpAfterTheLastMotionGetsItsFeedback)
         if (!c.releasedFirst) release(pointer, c.flags);
         advance(seconds(0.12));
         mainQueue.drain();
+        desktop.close(window);
+    }
+}
+
+// A manager that answers the release's round trips while its move still trails the pointer
+// (Mutter moves windows at its frame clock): the verdict waits while the window comes on,
+// also through a spell in which the manager, starved, neither moves it nor answers; a window
+// that stopped short is judged as soon as it holds still, long before the bound.
+TEST_F(DragRegistrarTest, AWindowStillMovingAtTheReleaseIsJudgedWhereItSettles) {
+    const Point by{-300, 200};
+    const Rect trailing{preDrag.x - 100, preDrag.y + 60, 800, 600};  // 200 points behind at the release
+    const Rect caughtUp{preDrag.x + by.x, preDrag.y + by.y, 800, 600};
+    const Rect stoppedShort{preDrag.x - 160, preDrag.y + 100, 800, 600};
+    const struct {
+        const char* name;
+        std::vector<Rect> framesAfterTheRelease;  // one each 16 ms, after `starved`
+        std::string verdict;
+        std::size_t registered;
+        Duration starved = {};  // the manager neither moves nor answers for so long
+    } cases[] = {
+        {"CatchesUp",
+         {{preDrag.x - 160, preDrag.y + 100, 800, 600}, {preDrag.x - 220, preDrag.y + 140, 800, 600}, caughtUp},
+         "verdict=WINDOW_MOVE",
+         1},
+        {"HoldsStillWhereItWas", {}, "verdict=REJECT reason=window did not follow pointer", 0},
+        {"StopsShort",
+         {{preDrag.x - 130, preDrag.y + 80, 800, 600}, stoppedShort},
+         "verdict=REJECT reason=window did not follow pointer",
+         0},
+        {"CatchesUpOnceItIsScheduledAgain", {caughtUp}, "verdict=WINDOW_MOVE", 1, std::chrono::milliseconds(300)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::uint32_t window = openMail();
+        press(grip, registerKey);
+        desktop.move(window, trailing);
+        advance(std::chrono::milliseconds(16));
+        registrar->handle(MouseKind::dragged, {grip.x + by.x, grip.y + by.y}, registerKey);
+        desktop.setManagerAnswers(c.starved == Duration{});
+        desktop.scheduler().schedule(c.starved, [&] { desktop.setManagerAnswers(true); });
+        for (std::size_t i = 0; i < c.framesAfterTheRelease.size(); ++i) {
+            desktop.scheduler().schedule(c.starved + std::chrono::milliseconds(16) * (i + 1),
+                                         [&, frame = c.framesAfterTheRelease[i]] { desktop.move(window, frame); });
+        }
+        release({grip.x + by.x, grip.y + by.y}, registerKey);
+        // Judged once it follows or has held still for longer than a busy manager's frame,
+        // well inside the bound.
+        std::vector<std::string> lines = dragLines();
+        Duration waited{};
+        while (lines.size() < 2 && waited < seconds(2)) {
+            advance(std::chrono::milliseconds(10));
+            waited += std::chrono::milliseconds(10);
+            mainQueue.drain();
+            std::ranges::copy(dragLines(), std::back_inserter(lines));
+        }
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_TRUE(lines[1].find(c.verdict) != std::string::npos) << lines[1];
+        EXPECT_LE(waited, c.starved + seconds(0.3));
+        advance(seconds(0.12));
+        mainQueue.drain();
+        EXPECT_EQ(entries(studioLeft).size(), c.registered);
+        if (c.registered) {
+            const Uuid id = entries(studioLeft).back()->id;
+            onWorker([&] { manager->remove(id); });
+        }
+        dragLines();
         desktop.close(window);
     }
 }

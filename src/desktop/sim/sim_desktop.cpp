@@ -198,6 +198,11 @@ void SimDesktop::setWindowListAvailable(bool available) {
     state_.windowListAvailable = available;
 }
 
+void SimDesktop::setManagerAnswers(bool answers) {
+    std::lock_guard lock(state_.mutex);
+    state_.managerAnswers = answers;
+}
+
 void SimDesktop::setDisplays(std::vector<DisplayFacts> displays) {
     std::lock_guard lock(state_.mutex);
     state_.displays = std::move(displays);

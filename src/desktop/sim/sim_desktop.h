@@ -105,6 +105,8 @@ public:
     void clearRead(const Element& element, const std::string& attribute);
     // Unavailable: copyWindowInfo gives nothing.
     void setWindowListAvailable(bool available);
+    // A manager starved of the processor: round trips through it are not answered.
+    void setManagerAnswers(bool answers);
 
     void setDisplays(std::vector<DisplayFacts> displays);
     // Another window manager has taken the windows over: the workspace says so.

@@ -66,6 +66,7 @@ struct SimState {
     bool trusted = true;
     bool windowNumbersHidden = false;
     bool windowListAvailable = true;
+    bool managerAnswers = true;
     int windowListCopies = 0;
     Accessibility::ObserverId nextObserver = 1;
     std::uint32_t nextNumber = 1001;

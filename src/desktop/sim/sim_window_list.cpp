@@ -31,6 +31,11 @@ std::optional<std::vector<WindowInfo>> SimWindowList::copyWindowInfo(WindowListO
     return kept == moments_.end() ? listLocked(option) : kept->second[std::size_t(option)];
 }
 
+bool SimWindowList::awaitManager() {
+    std::lock_guard lock(state_.mutex);
+    return state_.managerAnswers;
+}
+
 std::optional<Rect> SimWindowList::knownFrame(std::int64_t number) {
     std::lock_guard lock(state_.mutex);
     const auto window = state_.windows.find(static_cast<std::uint32_t>(number));

@@ -18,6 +18,8 @@ public:
     std::optional<InputMoment> markMoment(std::uint32_t inputTime) override;
     std::optional<std::vector<WindowInfo>> copyWindowInfo(WindowListOption option, InputMoment moment) override;
     std::optional<Rect> knownFrame(std::int64_t number) override;
+    // The manager acts at once; it answers unless a test starves it.
+    bool awaitManager() override;
     std::optional<WindowManagerFacts> windowManager() override;
 
 private:
