@@ -113,6 +113,13 @@ protected:
             << readFile(widgetsFile());
     }
 
+    // Clicks a record button and waits until the recording has the keyboard, as a user waits
+    // to see the row recording before typing: keys typed before are not for it.
+    void startRecording(const Rect& button) {
+        pointer("mousemove " + at(button.center()) + " click 1");
+        ASSERT_TRUE(eventuallyLogged("HOTKEY: suspended while recording a shortcut")) << "no recording";
+    }
+
     // Another client holding a shortcut, as a program the user runs would; null after a
     // fatal failure.
     std::unique_ptr<X11Desktop> holdElsewhere(std::uint32_t keyCode, std::uint32_t modifiers) {
@@ -465,7 +472,8 @@ TEST_F(OstrelSettingsE2ETest, AShortcutRecordedInTheWindowSwitchesItsSlotOnceItI
     BellCounter bells;
     ASSERT_TRUE(bells.listening());
     const int rungBefore = bells.rung();
-    pointer("mousemove " + at(recordButtons[leftNextButton].center()) + " click 1");
+    startRecording(recordButtons[leftNextButton]);
+    if (HasFatalFailure()) return;
     press("ctrl+alt+k");
     ASSERT_TRUE(eventuallyLogged("SETTINGS: hotkey SWITCH_LEFT = ⌃⌥K"));
     EXPECT_EQ(bells.rung(), rungBefore) << "recording beeped";
@@ -514,7 +522,8 @@ TEST_F(OstrelSettingsE2ETest, ARefusedRecordingKeepsItsRowInView) {
     openAtItsEnd(ostrel, settings, recordButtons);
     if (HasFatalFailure()) return;
     const Rect button = recordButtons[leftNextButton];
-    pointer("mousemove " + at(button.center()) + " click 1");
+    startRecording(button);
+    if (HasFatalFailure()) return;
     press("ctrl+alt+9");
     ASSERT_TRUE(eventuallyLogged("HOTKEY REGISTRATION: SWITCH_LEFT FAILED (held by another client)"));
     const std::optional<Rect> refusal = eventuallyShown("refusalLabel", 0, 1);
