@@ -133,12 +133,15 @@ void DragRegistrar::awaitCatchUp() {
     recheckQueuedFor_ = dragID_;
     const Duration untilDue =
         lastProbe_ ? *lastProbe_ + seconds(probeInterval) - services_.desktop.clock().now() : Duration::zero();
+    recheckLater(std::max(untilDue, Duration::zero()), &DragRegistrar::recheck);
+}
+
+void DragRegistrar::recheckLater(Duration after, void (DragRegistrar::*recheck)(std::int64_t)) {
     // The scheduler's thread only hands the re-check to the main thread, where the drag lives.
     services_.desktop.scheduler().schedule(
-        std::max(untilDue, Duration::zero()),
-        [weak = weak_from_this(), postToMain = services_.postToMain, dragID = dragID_] {
-            postToMain([weak, dragID] {
-                if (const auto self = weak.lock()) self->recheck(dragID);
+        after, [weak = weak_from_this(), postToMain = services_.postToMain, dragID = dragID_, recheck] {
+            postToMain([weak, dragID, recheck] {
+                if (const auto self = weak.lock()) (self.get()->*recheck)(dragID);
             });
         });
 }
@@ -228,12 +231,7 @@ void DragRegistrar::settle(Release released) {
         return;
     }
     waitingRelease_ = std::move(released);
-    services_.desktop.scheduler().schedule(
-        seconds(probeInterval), [weak = weak_from_this(), postToMain = services_.postToMain, dragID = dragID_] {
-            postToMain([weak, dragID] {
-                if (const auto self = weak.lock()) self->recheckRelease(dragID);
-            });
-        });
+    recheckLater(seconds(probeInterval), &DragRegistrar::recheckRelease);
 }
 
 void DragRegistrar::recheckRelease(std::int64_t dragID) {

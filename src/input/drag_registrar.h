@@ -111,6 +111,8 @@ private:
     // Probes again once the next probe is due, while the button is held and the window has
     // not been seen following; at most one queued per drag.
     void awaitCatchUp();
+    // Calls `recheck` with this drag's id on the main thread `after` from now.
+    void recheckLater(Duration after, void (DragRegistrar::*recheck)(std::int64_t));
     void recheck(std::int64_t dragID);
     void release(Point pointer, EventFlags flags, std::optional<InputMoment> moment);
     // Judges the release now, unless its window still trails the pointer and may catch up:
