@@ -269,6 +269,15 @@ protected:
     // Types the keys through XTEST, as the user would.
     static void press(const std::string& keys) { ASSERT_EQ(std::system(("xdotool key " + keys).c_str()), 0) << keys; }
 
+    // One press of the left slot's next-window shortcut (the tests' ⌃⌥3); its switch's RESULT line.
+    std::string switchLeft() {
+        const std::size_t before = startingWith(messages(), "RESULT #").size();
+        press("ctrl+alt+3");
+        std::vector<std::string> results;
+        eventually([&] { return (results = startingWith(messages(), "RESULT #")).size() > before; });
+        return results.size() > before ? results[before] : "no switch result";
+    }
+
     // Opens a window of the test client (or of `client`) and makes it the active one.
     Element openActive(const std::string& arguments) { return openActive(client_, arguments); }
     Element openActive(TestClientProcess& client, const std::string& arguments) {

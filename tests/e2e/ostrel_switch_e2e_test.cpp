@@ -13,15 +13,6 @@ namespace {
 
 class OstrelSwitchE2ETest : public OstrelE2ETest {
 protected:
-    // One press of the left slot's next-window shortcut; the switch's RESULT line.
-    std::string switchLeft() {
-        const std::size_t before = startingWith(messages(), "RESULT #").size();
-        press("ctrl+alt+3");
-        std::vector<std::string> results;
-        eventually([&] { return (results = startingWith(messages(), "RESULT #")).size() > before; });
-        return results.size() > before ? results[before] : "no switch result";
-    }
-
     // The front one of `windows` in the stacking order.
     std::optional<std::int64_t> frontOf(const std::vector<Element>& windows) const {
         for (const CGWin& each : clientWindows()) {

@@ -55,15 +55,6 @@ protected:
         return defaults["registrations"].get<std::string>();
     }
 
-    // One press of the left slot's next-window shortcut and the verdict of its switch.
-    std::string switchLeft() {
-        const std::size_t before = startingWith(messages(), "RESULT #").size();
-        press("ctrl+alt+3");
-        std::vector<std::string> results;
-        eventually([&] { return (results = startingWith(messages(), "RESULT #")).size() > before; });
-        return results.size() > before ? results[before] : "no switch result";
-    }
-
     std::vector<Element> left_;
     Element right_;
 };
