@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Fails when a core folder (every src folder but app/, overlay/ and settings-window/) includes
-# from or links to a src folder that its line of the layer table does not allow:
+# Fails when a src folder includes from or links to a src folder that its line of the layer
+# table does not allow:
 #   check_layers.sh TABLE SRC_DIR LINK_GRAPH
 # TABLE: "folder<TAB>allowed allowed ..." lines, '#' comments. LINK_GRAPH: as written by
 # cmake/layering.cmake, "target<TAB>folder<TAB>deps" with deps transitive. Headers outside
@@ -26,7 +26,6 @@ while IFS=$'\t' read -r folder targets; do
   allowed[$folder]=" $folder $targets "
 done <"$table"
 
-is_core() { [[ $1 != app && $1 != app/* && $1 != overlay* && $1 != settings-window* ]]; }
 may_use() { [[ ${allowed[$1]} == *" $2 "* ]]; }
 
 status=0
@@ -47,7 +46,6 @@ while IFS=$'\t' read -r file spec; do
   file=${file#"$src"/}
   folder=${file%/*}
   [[ $folder == "$file" ]] && continue
-  is_core "$folder" || continue
   check_row "$folder" || continue
   header=${spec:1}
   [[ $header == */* ]] || continue
@@ -67,7 +65,6 @@ while IFS=$'\t' read -r target folder _; do
   folder_of[$target]=$folder
 done <"$graph"
 while IFS=$'\t' read -r target folder deps; do
-  is_core "$folder" || continue
   check_row "$folder" || continue
   for dep in $deps; do
     used=${folder_of[$dep]:-}
@@ -79,6 +76,6 @@ while IFS=$'\t' read -r target folder deps; do
 done <"$graph"
 
 if ((status == 0)); then
-  echo "every core folder includes and links only what its layer allows"
+  echo "every folder includes and links only what its layer allows"
 fi
 exit $status
