@@ -5,22 +5,12 @@
 namespace pivora {
 namespace {
 
-EventFlags modifierOf(MouseSwitchMode mode) {
-    switch (mode.kind()) {
-        case MouseSwitchMode::option: return EventFlag::option;
-        case MouseSwitchMode::command: return EventFlag::command;
-        case MouseSwitchMode::control: return EventFlag::control;
-        case MouseSwitchMode::shift: return EventFlag::shift;
-        default: return 0;
-    }
-}
-
-EventFlags modifierOf(MonitorSwitchMode mode) {
-    switch (mode.kind()) {
-        case MonitorSwitchMode::option: return EventFlag::option;
-        case MonitorSwitchMode::command: return EventFlag::command;
-        case MonitorSwitchMode::control: return EventFlag::control;
-        case MonitorSwitchMode::shift: return EventFlag::shift;
+EventFlags modifierOf(WheelTrigger trigger) {
+    switch (trigger) {
+        case WheelTrigger::option: return EventFlag::option;
+        case WheelTrigger::command: return EventFlag::command;
+        case WheelTrigger::control: return EventFlag::control;
+        case WheelTrigger::shift: return EventFlag::shift;
         default: return 0;
     }
 }
@@ -37,7 +27,7 @@ bool displayArmed(MonitorSwitchMode mode, const WheelStep& step, const WheelGest
         case MonitorSwitchMode::bothButtons:
             return gesture.leftDown && gesture.rightDown && step.buttons.left && step.buttons.right;
         case MonitorSwitchMode::off: return false;
-        default: return held(modifierOf(mode), step.flags);
+        default: return held(modifierOf(mode.trigger()), step.flags);
     }
 }
 
@@ -73,7 +63,7 @@ bool slotArmed(MouseSwitchMode mode, const WheelStep& step, WheelGesture& gestur
             }
             return gesture.rightDown;
         case MouseSwitchMode::off: return false;
-        default: return held(modifierOf(mode), step.flags);
+        default: return held(modifierOf(mode.trigger()), step.flags);
     }
 }
 
@@ -117,7 +107,7 @@ WheelGesture afterButton(WheelGesture gesture, TapEventKind kind) {
 }
 
 EventFlags swallowedModifiers(const TapConfig& config) {
-    return modifierOf(config.mode) | modifierOf(config.monitorMode);
+    return modifierOf(config.mode.trigger()) | modifierOf(config.monitorMode.trigger());
 }
 
 }  // namespace pivora
