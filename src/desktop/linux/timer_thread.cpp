@@ -20,7 +20,7 @@ void TimerThread::schedule(Duration delay, std::function<void()> task) {
     const SteadyTime deadline = std::chrono::steady_clock::now() + delay;
     {
         std::lock_guard lock(mutex_);
-        pending_.push({deadline, nextSequence_++, std::move(task)});
+        pending_.push(deadline, std::move(task));
     }
     wake_.notify_all();
 }
@@ -33,13 +33,12 @@ void TimerThread::run() {
             wake_.wait(lock);
             continue;
         }
-        const SteadyTime deadline = pending_.top().deadline;
+        const SteadyTime deadline = pending_.nextDeadline();
         if (std::chrono::steady_clock::now() < deadline) {
             wake_.wait_until(lock, deadline);
             continue;
         }
-        auto task = std::move(const_cast<Pending&>(pending_.top()).task);
-        pending_.pop();
+        auto task = pending_.pop();
         lock.unlock();
         task();
         lock.lock();

@@ -3,13 +3,11 @@
 #pragma once
 
 #include <condition_variable>
-#include <cstdint>
 #include <mutex>
-#include <queue>
 #include <thread>
-#include <vector>
 
 #include "desktop/clock.h"
+#include "desktop/timer_queue.h"
 
 namespace pivora {
 
@@ -21,23 +19,11 @@ public:
     void schedule(Duration delay, std::function<void()> task) override;
 
 private:
-    struct Pending {
-        SteadyTime deadline;
-        std::uint64_t sequence;
-        std::function<void()> task;
-    };
-    struct Later {
-        bool operator()(const Pending& a, const Pending& b) const {
-            return a.deadline != b.deadline ? a.deadline > b.deadline : a.sequence > b.sequence;
-        }
-    };
-
     void run();
 
     std::mutex mutex_;
     std::condition_variable wake_;
-    std::priority_queue<Pending, std::vector<Pending>, Later> pending_;
-    std::uint64_t nextSequence_ = 0;
+    TimerQueue pending_;
     bool stopping_ = false;
     std::thread thread_;
 };

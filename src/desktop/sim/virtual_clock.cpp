@@ -22,7 +22,7 @@ void VirtualClock::setWall(double secondsSince1970) {
 
 void VirtualClock::schedule(Duration delay, std::function<void()> task) {
     std::lock_guard lock(mutex_);
-    pending_.push({now_ + delay, nextSequence_++, std::move(task)});
+    pending_.push(now_ + delay, std::move(task));
 }
 
 void VirtualClock::advance(Duration by) {
@@ -37,11 +37,10 @@ void VirtualClock::advance(Duration by) {
 void VirtualClock::advanceTo(SteadyTime target) {
     std::unique_lock lock(mutex_);
     target = std::max(target, now_);
-    while (!pending_.empty() && pending_.top().deadline <= target) {
+    while (!pending_.empty() && pending_.nextDeadline() <= target) {
         // A task scheduled with a negative delay is due at once, without moving time back.
-        now_ = std::max(now_, pending_.top().deadline);
-        auto task = std::move(const_cast<Pending&>(pending_.top()).task);
-        pending_.pop();
+        now_ = std::max(now_, pending_.nextDeadline());
+        auto task = pending_.pop();
         // Tasks may schedule further tasks or take other locks.
         lock.unlock();
         task();

@@ -2,12 +2,10 @@
 // whose tasks run on the advancing thread when their deadlines are reached.
 #pragma once
 
-#include <cstdint>
 #include <mutex>
-#include <queue>
-#include <vector>
 
 #include "desktop/clock.h"
+#include "desktop/timer_queue.h"
 
 namespace pivora {
 
@@ -31,22 +29,10 @@ public:
     void advanceTo(SteadyTime target);
 
 private:
-    struct Pending {
-        SteadyTime deadline;
-        std::uint64_t sequence;
-        std::function<void()> task;
-    };
-    struct Later {
-        bool operator()(const Pending& a, const Pending& b) const {
-            return a.deadline != b.deadline ? a.deadline > b.deadline : a.sequence > b.sequence;
-        }
-    };
-
     std::mutex mutex_;
     SteadyTime now_{};
     double wallOffset_ = wallStart;  // the wall time at now_ == SteadyTime{}
-    std::priority_queue<Pending, std::vector<Pending>, Later> pending_;
-    std::uint64_t nextSequence_ = 0;
+    TimerQueue pending_;
 };
 
 }  // namespace pivora
