@@ -113,6 +113,9 @@ public:
     IdentifierCounts identifierCounts(std::int32_t pid) const;
 
 private:
+    // One scan's facts and what it has listed so far (open_window_scan.cpp).
+    class Scan;
+
     // The application's element, with the messaging timeout that keeps a hung application
     // from stalling the worker.
     Element application(std::int32_t pid) const;
