@@ -50,6 +50,7 @@ std::shared_ptr<AppDelegate> AppDelegate::create(Services services) {
 }
 
 // The helpers below get `this`: they are members, so nothing they call outlives the delegate.
+// The order they are built in, and what each may use then, is written at the members.
 AppDelegate::AppDelegate(Services services)
     : services_(std::move(services)),
       worker_("PivoraPoC.AX", services_.desktop.scheduler()),

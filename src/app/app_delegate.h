@@ -135,6 +135,17 @@ private:
         paletteWiring_->update();
     }
 
+    // The order of construction, which the constructor relies on: the members are built in
+    // the order below (their destruction runs the other way).
+    // - A member is handed only the members above it, which it may use at once. The only one
+    //   of the delegate's own functions called while it is built is manager(), for
+    //   persistence_: it needs only services_, worker_ and manager_, all above it.
+    // - A hook (a lambda holding `this`) may name any member, above or below: no member calls
+    //   a hook while it is built; they run from startCore() on, once all of them exist. So
+    //   eventTap_, displayConfiguration_ and the settings window that settingsBridge_ makes
+    //   can reach dispatch_, below them.
+    // - The event tap's thread calls dispatch_, which goes before it: ~AppDelegate() stops
+    //   the tap first.
     Services services_;
     bool finished_ = false;
 
