@@ -88,6 +88,7 @@ void DragRegistrar::press(Point pointer, EventFlags flags, std::optional<InputMo
     PreflightOutcome outcome = preflightDecision(scene, pointer);
     if (const auto& window = outcome.result.window) {
         start_ = DragStart{pointer, window->pid, window->owner, window->number, window->frame};
+        spanOfDisplay(*start_);
         lastProbe_.reset();
         if (dropAreas || registerHeld(flags) || unregisterHeld(flags)) logBegin();
         return;
@@ -324,6 +325,17 @@ void DragRegistrar::cancel() {
     moving_ = false;
     start_.reset();
     reset();
+}
+
+void DragRegistrar::spanOfDisplay(DragStart& start) const {
+    // Outer frames and visible frames alike are whole pixels, rounded by the manager.
+    constexpr double tolerance = 3;
+    for (const auto& [id, area] : services_.displays.state().visibleFrames) {
+        if (!area.contains(start.frame.center())) continue;
+        start.spansWidth = start.frame.width >= area.width - tolerance;
+        start.spansHeight = start.frame.height >= area.height - tolerance;
+        return;
+    }
 }
 
 bool DragRegistrar::registerHeld(EventFlags flags) const {
