@@ -23,6 +23,7 @@
 #include "ostrel_fixture.h"
 #include "paused_process.h"
 #include "pointer_driver.h"
+#include "screen_pixels.h"
 
 namespace pivora {
 namespace {
@@ -89,12 +90,27 @@ protected:
     void releaseKeys(const std::vector<xcb_keycode_t>& keys) {
         for (const xcb_keycode_t key : keys) pointer.releaseKey(key);
     }
+    // Opens a window at (x, y) and waits until its frame's top shows on the screen: Mutter
+    // takes a title-bar drag only once it has drawn the window (a hand reaches for what it
+    // sees).
+    Element openShown(const std::string& name, int x, int y) {
+        const Rect top{double(x) + 10, double(y) + 4, 380, 16};
+        const std::vector<std::uint32_t> before = screen.settled(top);
+        const Element window =
+            openActive(name + " " + std::to_string(x) + " " + std::to_string(y) + " 400 300 title Window");
+        EXPECT_TRUE(eventually([&] {
+            return pixelsChanged(before, screen.read(top), roundingStep) * 2 > before.size();
+        })) << "the window does not show";
+        screen.settled(top);
+        return window;
+    }
     Rect leftSlot() const { return {workArea.x, workArea.y, std::floor(workArea.width / 2), workArea.height}; }
 
     OpenboxProcess stockOpenbox_;
     const std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> shapes_{xcb_connect(nullptr, nullptr),
                                                                                &xcb_disconnect};
     PointerDriver pointer;
+    ScreenPixels screen;
     Rect workArea;
 };
 
@@ -125,6 +141,7 @@ TEST_F(OstrelDefaultDragKeyE2ETest, OnlyTheChordRegistersAndTheEverydayMoveStays
         const char* name;
         bool registers;
         std::function<void(const Rect& frame)> drag;
+        bool underOpenbox = true;  // openbox does not move a window pressed with a modifier held
     } cases[] = {
         {"a plain drag by the title bar", false,
          [&](const Rect& frame) {
@@ -138,12 +155,13 @@ TEST_F(OstrelDefaultDragKeyE2ETest, OnlyTheChordRegistersAndTheEverydayMoveStays
              pointer.moveTo(int(at.x), int(at.y));
              pointer.dragBy(-500, 100, moveKeyOf(*manager), noOutlines);
          }},
-        {"the chord held from the press on", !openbox,
+        {"the chord held from the press on", true,
          [&](const Rect& frame) {
              const Point at = titleBar(frame);
              pointer.moveTo(int(at.x), int(at.y));
              pointer.dragBy(-500, 100, chord);
-         }},
+         },
+         false},
         {"the chord pressed half-way", true,
          [&](const Rect& frame) {
              const Point at = titleBar(frame);
@@ -170,7 +188,8 @@ TEST_F(OstrelDefaultDragKeyE2ETest, OnlyTheChordRegistersAndTheEverydayMoveStays
     int opened = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const Element window = openActive("w" + std::to_string(opened++) + " 1100 300 400 300 title Window");
+        if (openbox && !c.underOpenbox) continue;
+        const Element window = openShown("w" + std::to_string(opened++), 1100, 300);
         const Rect before = *frameOf(window);
         const std::size_t logged = messages().size();
         c.drag(before);
@@ -188,7 +207,8 @@ TEST_F(OstrelDefaultDragKeyE2ETest, OnlyTheChordRegistersAndTheEverydayMoveStays
             return now && std::abs(now->x - (before.x - 500)) <= 12 && std::abs(now->y - (before.y + 100)) <= 12 &&
                    now->width == before.width && now->height == before.height;
         })) << "not where the drag put it";
-        const std::vector<std::string> since(messages().begin() + std::ptrdiff_t(logged), messages().end());
+        const std::vector<std::string> all = messages();
+        const std::vector<std::string> since(all.begin() + std::ptrdiff_t(logged), all.end());
         EXPECT_TRUE(startingWith(since, "DRAG ").empty() && startingWith(since, "REGISTER ").empty())
             << readFile(logFile());
     }
