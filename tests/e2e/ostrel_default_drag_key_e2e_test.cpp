@@ -98,10 +98,7 @@ protected:
         const std::vector<std::uint32_t> before = screen.settled(top);
         const Element window =
             openActive(name + " " + std::to_string(x) + " " + std::to_string(y) + " 400 300 title Window");
-        EXPECT_TRUE(eventually([&] {
-            return pixelsChanged(before, screen.read(top), roundingStep) * 2 > before.size();
-        })) << "the window does not show";
-        screen.settled(top);
+        EXPECT_TRUE(screen.shown(top, before)) << "the window does not show";
         return window;
     }
     Rect leftSlot() const { return {workArea.x, workArea.y, std::floor(workArea.width / 2), workArea.height}; }

@@ -80,9 +80,13 @@ TEST_F(OstrelOutlinesOnScreenE2ETest, EveryDragShowsTheOutlinesOnTheScreen) {
 
     for (int drag = 1; drag <= 3; ++drag) {
         SCOPED_TRACE("drag " + std::to_string(drag));
+        // Mutter takes a title-bar drag only once it has drawn the window.
+        const Rect top{310, 304, 380, 16};
+        const std::vector<std::uint32_t> bare = screen.settled(top);
         const Element window = openActive("w" + std::to_string(drag) + " 300 300 400 300 title Window");
         const std::optional<Rect> frame = frameOf(window);
         ASSERT_TRUE(frame);
+        EXPECT_TRUE(screen.shown(top, bare)) << "the window does not show";
         pointer.moveTo(int(frame->x + held->at.x), int(frame->y + held->at.y));
         std::size_t changed = 0;
         pointer.dragBy(-100, 50, held->keys, [&] {
