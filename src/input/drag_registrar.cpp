@@ -328,12 +328,12 @@ void DragRegistrar::cancel() {
 }
 
 void DragRegistrar::spanOfDisplay(DragStart& start) const {
-    // Outer frames and visible frames alike are whole pixels, rounded by the manager.
-    constexpr double tolerance = 3;
     for (const auto& [id, area] : services_.displays.state().visibleFrames) {
         if (!area.contains(start.frame.center())) continue;
-        start.spansWidth = start.frame.width >= area.width - tolerance;
-        start.spansHeight = start.frame.height >= area.height - tolerance;
+        // No room to follow the pointer further than a lagging window may trail it: a
+        // maximised terminal falls short of the display by part of a character cell.
+        start.spansWidth = area.width - start.frame.width <= followTolerance;
+        start.spansHeight = area.height - start.frame.height <= followTolerance;
         return;
     }
 }

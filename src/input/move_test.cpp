@@ -8,9 +8,8 @@ namespace pivora {
 
 namespace {
 
-constexpr double moveThreshold = 4;     // points; a click jitters less
-constexpr double resizeThreshold = 2;   // points; frame rounding stays below
-constexpr double followTolerance = 40;  // points a lagging window manager may trail by
+constexpr double moveThreshold = 4;    // points; a click jitters less
+constexpr double resizeThreshold = 2;  // points; frame rounding stays below
 
 }  // namespace
 

@@ -25,6 +25,9 @@ struct MoveResult {
     friend bool operator==(const MoveResult&, const MoveResult&) = default;
 };
 
+// Points a lagging window manager may trail the pointer by.
+inline constexpr double followTolerance = 40;
+
 // The later window-server frame of the dragged window, with the pointer then, against the
 // press.
 MoveResult evaluate(const DragStart& start, const Rect& frame, Point pointer);

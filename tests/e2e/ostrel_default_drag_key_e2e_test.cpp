@@ -326,9 +326,9 @@ TEST_F(OstrelDefaultDragKeyE2ETest, TheWheelWithTheLeftButtonHeldShowsTheSlotsNe
     EXPECT_TRUE(alive(ostrel));
 }
 
-// A maximised window dragged aside and down onto the left slot with the chord: by its title
-// bar, the chord held from the press, and with the manager's move gesture from inside, the
-// chord made up half-way. xfwm4 and KWin restore the window as the drag begins or slide it
+// A maximised window in character cells dragged aside and down onto the left slot with the
+// chord: by its title bar, the chord held from the press, and with the manager's move gesture
+// from inside, the chord made up half-way. xfwm4 and KWin restore the window as the drag begins or slide it
 // maximised sideways only (KWin, from inside); either way it is registered and lies on the
 // slot, on the screen.
 TEST_F(OstrelDefaultDragKeyE2ETest, AMaximisedWindowDraggedAsideAndDownIsRegistered) {
@@ -360,13 +360,22 @@ TEST_F(OstrelDefaultDragKeyE2ETest, AMaximisedWindowDraggedAsideAndDownIsRegiste
     std::size_t registered = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const Element big = openActive("big" + std::to_string(registered) + " 1000 300 400 300 maximised title Big");
+        // In character cells, as a terminal sizes itself: maximised, it falls short of the
+        // work area by part of a cell.
+        const Element big =
+            openActive("big" + std::to_string(registered) + " 1000 300 400 300 base 2x2 inc 7x13 maximised title Big");
         ASSERT_TRUE(eventually([&] { return frameOf(big) && frameOf(big)->width > 1000; })) << "not maximised";
         c.drag();
         ++registered;
         ASSERT_TRUE(eventuallyLogged("REGISTER Left [" + std::to_string(registered) + "] via drag+control+command: "))
             << readFile(logFile());
-        EXPECT_TRUE(eventually([&] { return frameOf(big) == leftSlot(); })) << "lies on the left slot";
+        // At the slot's corner, in whole cells.
+        EXPECT_TRUE(eventually([&] {
+            const std::optional<Rect> frame = frameOf(big);
+            const Rect slot = leftSlot();
+            return frame && frame->x == slot.x && frame->y == slot.y && frame->width <= slot.width &&
+                   frame->height <= slot.height && frame->width > slot.width - 7 && frame->height > slot.height - 13;
+        })) << "lies on the left slot";
     }
     EXPECT_TRUE(alive(ostrel));
 }
