@@ -22,6 +22,7 @@
 #include "openbox_process.h"
 #include "ostrel_fixture.h"
 #include "paused_process.h"
+#include "platform/rect.h"
 #include "pointer_driver.h"
 #include "screen_pixels.h"
 
@@ -203,7 +204,8 @@ TEST_F(OstrelDefaultDragKeyE2ETest, OnlyTheChordRegistersAndTheEverydayMoveStays
             const std::optional<Rect> now = frameOf(window);
             return now && std::abs(now->x - (before.x - 500)) <= 12 && std::abs(now->y - (before.y + 100)) <= 12 &&
                    now->width == before.width && now->height == before.height;
-        })) << "not where the drag put it";
+        })) << "not where the drag put it: "
+            << (frameOf(window) ? shortText(*frameOf(window)) : "gone");
         const std::vector<std::string> all = messages();
         const std::vector<std::string> since(all.begin() + std::ptrdiff_t(logged), all.end());
         EXPECT_TRUE(startingWith(since, "DRAG ").empty() && startingWith(since, "REGISTER ").empty())
