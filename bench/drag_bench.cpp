@@ -27,7 +27,6 @@
 #include "engine/decorative_panels.h"
 #include "input/drag_registrar.h"
 #include "input/drag_resolution.h"
-#include "input/window_manager_move_key.h"
 #include "overlay/click_through.h"
 #include "overlay/pointer_card_panel.h"
 #include "overlay/slot_outline_panels.h"
@@ -90,10 +89,9 @@ void outlinesAgainstBareWindow(benchmark::State& state) {
     SlotEngineRig rig(*desktop, redactor, folder.path() / "bench.log", [](std::function<void()>) {});
     MemoryDefaults defaults;
     SettingsStore settings(defaults, *rig.log, rig.registry);
-    // The register key in effect, as the program chooses it for the running manager, once the
-    // mirror has found one (none on a bare server after the wait).
+    // The manager found by the mirror (none on a bare server after the wait); the register
+    // key in effect, the program's default.
     until([&] { return desktop->windowList().windowManager().has_value(); });
-    settings.setDefaultDragKey(defaultDragKey(desktop->windowList().windowManager()));
     const EventFlags registerKey = settings.dragKey().flags().value_or(0);
     SlotOutlinePanels outlines(rig.registry, [&] { return desktop->ownWindows().compositorRunning(); });
     PointerCardPanel card(

@@ -68,19 +68,29 @@ void DragWiring::install(const std::shared_ptr<SettingsBridge>& settingsBridge,
 }
 
 void DragWiring::followWindowManager() {
-    std::optional<WindowManagerFacts> manager = services_.desktop.windowList().windowManager();
-    if (followed_ && *followed_ == manager) return;
-    followed_ = manager;
+    const std::optional<WindowManagerFacts> manager = services_.desktop.windowList().windowManager();
     SettingsStore& settings = services_.settings;
-    settings.setDefaultDragKey(defaultDragKey(manager));
-    if (manager) {
-        services_.log.write("WINDOW MANAGER: " + manager->name + " " + manager->capabilities +
-                            " drag register=" + settings.dragKey().rawValue() +
-                            (settings.dragKeyChosen() ? " (chosen)" : " (its move key)"));
+    if (!followed_ || *followed_ != manager) {
+        followed_ = manager;
+        services_.ui.setWindowManager(manager);
+        if (manager) {
+            services_.log.write("WINDOW MANAGER: " + manager->name + " " + manager->capabilities + " drag register=" +
+                                settings.dragKey().rawValue() + " (" + registerKeyOrigin(settings) + ")");
+        }
     }
-    for (const std::string& clash : dragKeyClashes(settings.dragKey(), settings.activeUnregisterKey(), manager)) {
-        services_.log.write(clash);
-    }
+    // Once for each manager and pair of keys: a key chosen since is named at the next press.
+    const std::vector<std::string> clashes =
+        dragKeyClashes(settings.dragKey(), settings.activeUnregisterKey(), manager);
+    if (clashes == loggedClashes_) return;
+    loggedClashes_ = clashes;
+    for (const std::string& clash : clashes) services_.log.write(clash);
+}
+
+std::string DragWiring::registerKeyOrigin(const SettingsStore& settings) {
+    if (settings.dragKeyChosen()) return "chosen";
+    const DragRegisterKey first = DragRegisterKey::defaults().front();
+    if (settings.dragKey() == first) return "default";
+    return "the default " + first.rawValue() + " is the unregister key";
 }
 
 }  // namespace pivora

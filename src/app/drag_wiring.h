@@ -6,6 +6,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/settings_bridge.h"
 #include "desktop/desktop.h"
@@ -58,17 +60,23 @@ public:
     void install(const std::shared_ptr<SettingsBridge>& settingsBridge,
                  const std::shared_ptr<RegistrationPersistence>& persistence);
     // Reads the running window manager's record; when it is another manager's, or changed,
-    // the register key nobody chose follows it, and the manager with its drag keys' clashes
-    // is logged. Cheap: at start-up and at every press.
+    // logs it with the register key in effect and why, and hands it to the settings window.
+    // The drag keys' clashes with its bindings are logged whenever they change. Cheap: at
+    // start-up and at every press.
     void followWindowManager();
 
 private:
+    // Why the register key is the one in effect: chosen, the default, or a stand-in for the
+    // default that the unregister key takes.
+    static std::string registerKeyOrigin(const SettingsStore& settings);
+
     Services services_;
     SlotOutlinePanels outlines_;
     PointerCardPanel card_;
     std::shared_ptr<DragResolution> resolution_;
     std::shared_ptr<DragRegistrar> registrar_;
     std::optional<std::optional<WindowManagerFacts>> followed_;  // unset until the first read
+    std::vector<std::string> loggedClashes_;
 };
 
 }  // namespace pivora

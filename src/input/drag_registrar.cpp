@@ -88,6 +88,7 @@ void DragRegistrar::press(Point pointer, EventFlags flags, std::optional<InputMo
     PreflightOutcome outcome = preflightDecision(scene, pointer);
     if (const auto& window = outcome.result.window) {
         start_ = DragStart{pointer, window->pid, window->owner, window->number, window->frame};
+        spanOfDisplay(*start_);
         lastProbe_.reset();
         if (dropAreas || registerHeld(flags) || unregisterHeld(flags)) logBegin();
         return;
@@ -324,6 +325,17 @@ void DragRegistrar::cancel() {
     moving_ = false;
     start_.reset();
     reset();
+}
+
+void DragRegistrar::spanOfDisplay(DragStart& start) const {
+    for (const auto& [id, area] : services_.displays.state().visibleFrames) {
+        if (!area.contains(start.frame.center())) continue;
+        // No room to follow the pointer further than a lagging window may trail it: a
+        // maximised terminal falls short of the display by part of a character cell.
+        start.spansWidth = area.width - start.frame.width <= followTolerance;
+        start.spansHeight = area.height - start.frame.height <= followTolerance;
+        return;
+    }
 }
 
 bool DragRegistrar::registerHeld(EventFlags flags) const {

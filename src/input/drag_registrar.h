@@ -130,6 +130,8 @@ private:
     void releaseRegister(const DragStart& start, const std::optional<Rect>& final, const std::optional<Target>& target,
                          Point pointer);
 
+    // Whether the pressed window spans the visible frame of the display under its centre.
+    void spanOfDisplay(DragStart& start) const;
     bool registerHeld(EventFlags flags) const;
     bool unregisterHeld(EventFlags flags) const;
     bool dropAreasOnScreen() const;

@@ -8,9 +8,8 @@ namespace pivora {
 
 namespace {
 
-constexpr double moveThreshold = 4;     // points; a click jitters less
-constexpr double resizeThreshold = 2;   // points; frame rounding stays below
-constexpr double followTolerance = 40;  // points a lagging window manager may trail by
+constexpr double moveThreshold = 4;    // points; a click jitters less
+constexpr double resizeThreshold = 2;  // points; frame rounding stays below
 
 }  // namespace
 
@@ -23,8 +22,9 @@ MoveResult evaluate(const DragStart& start, const Rect& frame, Point pointer) {
     result.moved = std::max(std::abs(result.dx), std::abs(result.dy)) > moveThreshold;
     result.sizeChanged = std::abs(frame.width - start.frame.width) > resizeThreshold ||
                          std::abs(frame.height - start.frame.height) > resizeThreshold;
-    result.followsPointer = std::abs(result.dx - result.pointerDX) <= followTolerance &&
-                            std::abs(result.dy - result.pointerDY) <= followTolerance;
+    // Along an axis the window spans its display on, it may stay where it was.
+    result.followsPointer = (start.spansWidth || std::abs(result.dx - result.pointerDX) <= followTolerance) &&
+                            (start.spansHeight || std::abs(result.dy - result.pointerDY) <= followTolerance);
     const auto edgeMoved = [](double before, double after) { return std::abs(after - before) > resizeThreshold; };
     const Rect& was = start.frame;
     result.restored = result.sizeChanged && edgeMoved(was.minX(), frame.minX()) &&

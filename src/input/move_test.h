@@ -12,7 +12,9 @@ struct MoveResult {
     double pointerDX = 0, pointerDY = 0;  // the pointer minus the press position
     bool moved = false;                   // by more than 4 points in x or y
     bool sizeChanged = false;             // by more than 2 points in width or height
-    bool followsPointer = false;          // the frame lags the pointer by 40 points at most
+    // The frame lags the pointer by 40 points at most, on each axis the window does not
+    // span its display on.
+    bool followsPointer = false;
     // The window left the maximised state as it was dragged (xfwm4 and KWin restore it at
     // the drag): its size changed, every edge moved and it holds the pointer; a resize
     // keeps the edge opposite the one dragged.
@@ -22,6 +24,9 @@ struct MoveResult {
 
     friend bool operator==(const MoveResult&, const MoveResult&) = default;
 };
+
+// Points a lagging window manager may trail the pointer by.
+inline constexpr double followTolerance = 40;
 
 // The later window-server frame of the dragged window, with the pointer then, against the
 // press.

@@ -1,4 +1,4 @@
-// The default register key and the clash warnings, from the manager's record.
+// The clash warnings of the drag keys, from the manager's record.
 #include "input/window_manager_move_key.h"
 
 namespace pivora {
@@ -19,11 +19,16 @@ std::string symbolsOf(DragRegisterKey key) {
     return symbols;
 }
 
+std::string namesOf(DragRegisterKey key) {
+    std::string names;
+    for (const DragRegisterKey::Part& part : key.used()) names += (names.empty() ? "" : "+") + std::string(part.name);
+    return names;
+}
+
 }  // namespace
 
-DragRegisterKey defaultDragKey(const std::optional<WindowManagerFacts>& manager) {
-    const std::optional<DragRegisterKey> moveKey = manager ? keyOf(manager->moveModifier) : std::nullopt;
-    return moveKey.value_or(DragRegisterKey(DragRegisterKey::option));
+bool movesWindowsWith(const std::optional<WindowManagerFacts>& manager, std::optional<DragRegisterKey> key) {
+    return manager && key && key->mask() != 0 && keyOf(manager->moveModifier) == key;
 }
 
 std::vector<std::string> dragKeyClashes(DragRegisterKey registerKey, std::optional<DragRegisterKey> unregisterKey,
@@ -31,7 +36,12 @@ std::vector<std::string> dragKeyClashes(DragRegisterKey registerKey, std::option
     std::vector<std::string> lines;
     if (!manager) return lines;
     const std::optional<DragRegisterKey> moveKey = keyOf(manager->moveModifier);
-    if (unregisterKey && moveKey == unregisterKey) {
+    if (movesWindowsWith(manager, registerKey)) {
+        lines.push_back("DRAG REGISTER: register key " + symbolsOf(registerKey) + " is also " + manager->name +
+                        "'s move modifier — every move with it registers the window into the slot where it is "
+                        "let go");
+    }
+    if (movesWindowsWith(manager, unregisterKey)) {
         lines.push_back("DRAG REGISTER: unregister key " + symbolsOf(*unregisterKey) + " is also " + manager->name +
                         "'s move modifier — a drag with it alone moves windows as well");
     }
@@ -41,6 +51,14 @@ std::vector<std::string> dragKeyClashes(DragRegisterKey registerKey, std::option
                         (moveKey ? " — its move modifier is " + symbolsOf(*moveKey) : std::string()));
     }
     return lines;
+}
+
+std::optional<std::string> registerKeyMovesNote(DragRegisterKey registerKey,
+                                                const std::optional<WindowManagerFacts>& manager) {
+    if (!movesWindowsWith(manager, registerKey)) return std::nullopt;
+    const std::string key = namesOf(registerKey);
+    return "ドラッグ登録キーの " + key + " は " + manager->name + " がウインドウを動かすキーでもあります。" + key +
+           " を押したままウインドウを動かすと、そのたびに離した枠へ登録されます。";
 }
 
 }  // namespace pivora

@@ -7,6 +7,7 @@
 #include <QStandardItemModel>
 #include <QVBoxLayout>
 
+#include "input/window_manager_move_key.h"
 #include "settings-window/disclosure_section.h"
 #include "settings-window/operation_options.h"
 #include "settings-window/pop_up_picker.h"
@@ -52,20 +53,24 @@ std::optional<DragRegisterKey> shownUnregisterKey(const SettingsStore& settings)
 const char* const helpText =
     "ボタンを押したままホイールを回します（上 = 前 / 下 = 次）。枠切替はポインタがある枠を前／次へ、"
     "操作対象モニター切替はキーボード操作対象モニター（ONのモニターを順に）を前／次へ切り替えます。"
-    "枠切替と操作対象モニター切替に同じ操作は選べません。ドラッグ登録キーを押しながらウインドウをドラッグすると、"
-    "離した枠へ登録します。ドラッグ解除キーを設定すると、そのキーを押しながら登録済みのウインドウをドラッグして、"
-    "そのウインドウの登録だけを解除できます（ウインドウは閉じません）。登録キーと解除キーに同じ組み合わせは選べません"
-    "。登録キーを選ばなければ、ウインドウマネージャーがウインドウを動かすキーになります: Openbox（LXDE・LXQt）・"
-    "Xfce・IceWM は Alt、KDE（KWin）・GNOME（Mutter）は Super。";
+    "枠切替と操作対象モニター切替に同じ操作は選べません。ウインドウをタイトルバーでドラッグしながらドラッグ登録キーを"
+    "押し、押したまま離すと、離した枠へ登録します。登録キーを選ばなければ Ctrl + Super です。KDE（KWin）・GNOME"
+    "（Mutter）・Xfce・IceWM では先に押しておいてもドラッグの途中で押しても構いません。Openbox（LXDE・LXQt）では"
+    "ドラッグを始めてから押します。キーを押さない移動や、ウインドウマネージャー自身の移動（Alt・Super を押しながらの"
+    "ドラッグ）は登録しません。ドラッグ解除キーを設定すると、そのキーを押しながら登録済みのウインドウをドラッグして、"
+    "そのウインドウの登録だけを解除できます（ウインドウは閉じません）。登録キーと解除キーに同じ組み合わせは選べません。"
+    "解除キーが Ctrl + Super なら、登録キーは Alt + Super です。";
 
 }  // namespace
 
 OperationSection::OperationSection(UIState& ui, SettingsStore& settings)
-    : settings_(settings),
+    : ui_(ui),
+      settings_(settings),
       slotSwitch_(picker("slotSwitchPicker")),
       displaySwitch_(picker("displaySwitchPicker")),
       dragKey_(picker("dragKeyPicker")),
       dragUnregisterKey_(picker("dragUnregisterKeyPicker")),
+      dragKeyNote_(caption({})),
       disclosure_(new DisclosureSection(QString::fromUtf8("操作設定"), expandedKey, settings.defaults(), content())) {
     setObjectName("operationSection");
     auto* layout = new QVBoxLayout(this);
@@ -90,6 +95,7 @@ OperationSection::OperationSection(UIState& ui, SettingsStore& settings)
         refresh();
     });
     connect(&ui, &UIState::settingsChanged, this, [this] { refresh(); });
+    connect(&ui, &UIState::windowManagerChanged, this, [this] { refresh(); });
     refresh();
 }
 
@@ -115,6 +121,8 @@ QWidget* OperationSection::content() {
     }
     grid->setColumnStretch(2, 1);
     layout->addLayout(grid);
+    dragKeyNote_->setObjectName("dragKeyNote");
+    layout->addWidget(dragKeyNote_);
     QLabel* help = caption(QString::fromUtf8(helpText));
     help->setObjectName("operationHelp");
     layout->addWidget(help);
@@ -126,6 +134,9 @@ void OperationSection::refresh() {
     showOptions(*displaySwitch_, displaySwitchOptions(settings_.mouseMode()), settings_.monitorMode());
     showOptions(*dragKey_, dragKeyOptions(shownUnregisterKey(settings_)), settings_.dragKey());
     showOptions(*dragUnregisterKey_, dragUnregisterKeyOptions(settings_.dragKey()), shownUnregisterKey(settings_));
+    const std::optional<std::string> note = registerKeyMovesNote(settings_.dragKey(), ui_.windowManager());
+    dragKeyNote_->setText(note ? QString::fromStdString(*note) : QString());
+    dragKeyNote_->setVisible(note.has_value());
 }
 
 }  // namespace pivora

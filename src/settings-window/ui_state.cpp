@@ -21,6 +21,10 @@ void UIState::setTrusted(bool value) { assign(trusted_, value, &UIState::trusted
 
 void UIState::setTapRunning(bool value) { assign(tapRunning_, value, &UIState::tapRunningChanged); }
 
+void UIState::setWindowManager(std::optional<WindowManagerFacts> value) {
+    assign(windowManager_, std::move(value), &UIState::windowManagerChanged);
+}
+
 void UIState::setMonitors(std::vector<MonitorInfo> value) {
     assign(monitors_, std::move(value), &UIState::monitorsChanged);
 }

@@ -13,6 +13,7 @@
 #include <QObject>
 
 #include "desktop/hot_keys.h"
+#include "desktop/window_manager.h"
 #include "display/monitor_info.h"
 #include "display/slot_id.h"
 #include "display/slot_key.h"
@@ -54,6 +55,10 @@ public:
     bool tapRunning() const { return tapRunning_; }
     void setTapRunning(bool value);
 
+    // The running window manager; none while none runs.
+    const std::optional<WindowManagerFacts>& windowManager() const { return windowManager_; }
+    void setWindowManager(std::optional<WindowManagerFacts> value);
+
     // The connected displays in the system's screen order.
     const std::vector<MonitorInfo>& monitors() const { return monitors_; }
     void setMonitors(std::vector<MonitorInfo> value);
@@ -86,6 +91,7 @@ Q_SIGNALS:
     void recordingChanged();
     void trustedChanged();
     void tapRunningChanged();
+    void windowManagerChanged();
     void monitorsChanged();
     void temporaryMainIDChanged();
     void openDragIDChanged();
@@ -107,6 +113,7 @@ private:
     std::optional<HotKeyAction> recording_;
     bool trusted_;
     bool tapRunning_ = false;
+    std::optional<WindowManagerFacts> windowManager_;
     std::vector<MonitorInfo> monitors_;
     std::optional<std::string> temporaryMainID_;
     std::optional<std::uint32_t> openDragID_;

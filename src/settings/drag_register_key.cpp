@@ -18,6 +18,9 @@ constexpr std::array<K::Part, 4> partTable{{
 constexpr std::array<K, 16> all{K(1),  K(2),  K(4),  K(8),  K(3), K(5),  K(9),  K(6),
                                 K(10), K(12), K(13), K(11), K(7), K(14), K(15), K(0)};
 
+constexpr std::array<K, 3> defaultKeys{K(K::control | K::command), K(K::option | K::command),
+                                       K(K::control | K::option | K::command)};
+
 // Masks persisted under a name of their own, the names of earlier versions.
 struct NamedMask {
     int mask;
@@ -51,6 +54,8 @@ std::string joined(const std::vector<K::Part>& parts, std::string_view K::Part::
 std::span<const K::Part> DragRegisterKey::parts() { return partTable; }
 
 std::span<const DragRegisterKey> DragRegisterKey::allCases() { return all; }
+
+std::span<const DragRegisterKey> DragRegisterKey::defaults() { return defaultKeys; }
 
 std::optional<DragRegisterKey> DragRegisterKey::fromRawValue(std::string_view raw) {
     for (const NamedMask& named : namedMasks) {

@@ -40,6 +40,12 @@ public:
     static std::span<const Part> parts();
     // The picker's order: single keys, pairs, triples, all four, then no key.
     static std::span<const DragRegisterKey> allCases();
+    // The register key nobody chose, first; the next ones stand in for it when it is the
+    // unregister key. Chords without Shift (with which KWin tiles and Mutter snaps a dragged
+    // window), without Control+Alt alone (IceWM lowers a window clicked with it) and with
+    // Super, which no stock manager moves, resizes or opens anything with while a window is
+    // dragged by its title bar: every drag with one is meant as a registration.
+    static std::span<const DragRegisterKey> defaults();
 
     // The persisted text; its parser accepts every text rawValue() writes and the words in
     // any order, and nothing else (no blanks, case-sensitive, each word once, not empty).

@@ -129,10 +129,10 @@ void SettingsStore::setMonitorMode(MonitorSwitchMode mode) {
 
 DragRegisterKey SettingsStore::dragKey() const {
     if (chosenDragKey_) return *chosenDragKey_;
-    if (dragUnregisterKey_ && dragUnregisterKey_->mask() != 0 && *dragUnregisterKey_ == defaultDragKey_) {
-        return DragRegisterKey(DragRegisterKey::command | DragRegisterKey::shift);
+    for (const DragRegisterKey key : DragRegisterKey::defaults()) {
+        if (key != dragUnregisterKey_) return key;
     }
-    return defaultDragKey_;
+    return DragRegisterKey::defaults().front();
 }
 
 bool SettingsStore::selectDragKey(DragRegisterKey key) {

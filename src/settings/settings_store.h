@@ -68,11 +68,10 @@ public:
     void setMonitorMode(MonitorSwitchMode mode);
 
     // --- Drag keys. The two may not be the same key unless it is mask 0 (off). The register
-    // key is the one the user chose, else the default the shell sets (the running window
-    // manager's move modifier), which gives way to a chosen unregister key.
+    // key is the one the user chose, else the first of defaultDragKeys() that the
+    // unregister key does not take.
     DragRegisterKey dragKey() const;
     bool dragKeyChosen() const { return chosenDragKey_.has_value(); }
-    void setDefaultDragKey(DragRegisterKey key) { defaultDragKey_ = key; }
     std::optional<DragRegisterKey> dragUnregisterKey() const { return dragUnregisterKey_; }
     // False, with a log line and nothing changed, when the other drag key uses `key`.
     bool selectDragKey(DragRegisterKey key);
@@ -163,7 +162,6 @@ private:
     MouseSwitchMode mouseMode_ = MouseSwitchMode::leftButton;
     MonitorSwitchMode monitorMode_ = MonitorSwitchMode::rightButton;
     std::optional<DragRegisterKey> chosenDragKey_;
-    DragRegisterKey defaultDragKey_{DragRegisterKey::option};
     std::optional<DragRegisterKey> dragUnregisterKey_;
     HotKeyTable hotkeys_;
     LayoutPreset legacyLayoutPreset_;

@@ -244,16 +244,19 @@ TEST_F(AppDelegateTest, AnUnregisterKeyThatTheWindowManagerMovesWindowsWithIsNam
               1u);
 }
 
-// Nobody chose a register key: it is the manager's move key, named in the log once per
-// manager, and follows a manager that takes over.
-TEST_F(AppDelegateTest, TheRegisterKeyNobodyChoseFollowsTheWindowManager) {
+// Nobody chose a register key: it is the default chord under every manager, and the start-up
+// log names it with why; a manager that takes over is named once.
+TEST_F(AppDelegateTest, TheRegisterKeyNobodyChoseIsTheDefaultChordUnderEveryWindowManager) {
     desktop.setWindowManager(managerMovingWith("Mutter", EventFlag::command));
     started();
     EXPECT_EQ(count("WINDOW MANAGER: Mutter"), 1u);
-    EXPECT_EQ(count("EVENT TAP: STARTED mouse switch=leftButton monitor switch=rightButton drag register=commandOnly "
-                    "unregister=none"),
-              1u);
-    EXPECT_EQ(delegate().settings().dragKey(), DragRegisterKey(DragRegisterKey::command));
+    EXPECT_EQ(
+        count("EVENT TAP: STARTED mouse switch=leftButton monitor switch=rightButton drag register=control+command "
+              "unregister=none"),
+        1u);
+    EXPECT_NE(
+        startingWith(messages(), "WINDOW MANAGER: Mutter").front().find(" drag register=control+command (default)"),
+        std::string::npos);
     desktop.setWindowManager(managerMovingWith("Openbox", EventFlag::option));
     // Read again at each press.
     for (int press = 0; press < 2; ++press) {
@@ -262,7 +265,49 @@ TEST_F(AppDelegateTest, TheRegisterKeyNobodyChoseFollowsTheWindowManager) {
         mainQueue.drain();
     }
     EXPECT_EQ(count("WINDOW MANAGER: Openbox"), 1u);
-    EXPECT_EQ(delegate().settings().dragKey(), DragRegisterKey(DragRegisterKey::option));
+    EXPECT_EQ(delegate().settings().dragKey(), DragRegisterKey(DragRegisterKey::control | DragRegisterKey::command));
+    EXPECT_EQ(count("DRAG REGISTER: "), 0u) << "the default meets no manager's bindings";
+}
+
+// An unregister key that takes the default chord: the register key is the next default chord,
+// and the log says so.
+TEST_F(AppDelegateTest, AnUnregisterKeyThatTakesTheDefaultChordLeavesTheNextOneAndSaysWhy) {
+    desktop.setWindowManager(managerMovingWith("Openbox", EventFlag::option));
+    defaults({{"dragUnregisterKey", "control+command"}});
+    started();
+    const std::vector<std::string> lines = startingWith(messages(), "WINDOW MANAGER: Openbox");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines.front().find(" drag register=option+command (the default control+command is the unregister key)"),
+              std::string::npos)
+        << lines.front();
+    EXPECT_EQ(
+        count("EVENT TAP: STARTED mouse switch=leftButton monitor switch=rightButton drag register=option+command "
+              "unregister=control+command"),
+        1u);
+}
+
+// A register key chosen to be the manager's move modifier: every move registers. Named once
+// in the log, at start-up, and shown in the settings window; a key chosen while the program
+// runs is named at the next press.
+TEST_F(AppDelegateTest, AChosenRegisterKeyThatTheWindowManagerMovesWindowsWithIsWarnedAboutOnce) {
+    desktop.setWindowManager(managerMovingWith("Openbox", EventFlag::option));
+    defaults({{"dragKey", "commandOnly"}});
+    started();
+    const auto press = [&] {
+        desktop.eventTap().deliver({.kind = TapEventKind::leftDown});
+        desktop.eventTap().deliver({.kind = TapEventKind::leftUp});
+        mainQueue.drain();
+    };
+    press();
+    EXPECT_EQ(count("DRAG REGISTER: register key "), 0u);
+    ASSERT_TRUE(delegate().settings().selectDragKey(DragRegisterKey(DragRegisterKey::option)));
+    press();
+    press();
+    EXPECT_EQ(count("DRAG REGISTER: register key ⌥ is also Openbox's move modifier — every move with it registers "
+                    "the window into the slot where it is let go"),
+              1u);
+    ASSERT_TRUE(delegate().ui().windowManager());
+    EXPECT_EQ(delegate().ui().windowManager()->name, "Openbox");
 }
 
 TEST_F(AppDelegateTest, ShortcutsRegisterTheFrontWindowAndSwitchTheSlotWithAFlash) {

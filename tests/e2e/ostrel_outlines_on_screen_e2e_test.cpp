@@ -17,7 +17,6 @@
 namespace pivora {
 namespace {
 
-constexpr xcb_keycode_t superKey = 133;  // Super_L: Command
 // Less than an outline's stroke moves a colour channel of the desktop beneath: 60 and more.
 constexpr int changeOfAStroke = 32;
 
@@ -35,8 +34,8 @@ protected:
     // How a drag moves a window under the running manager with the program's register key
     // held: the keys and the point pressed, from the window's top left corner. The pinned
     // rc.xml of openbox binds Super+Shift to a title-bar drag, which the program is told to
-    // take; the other managers move a window pressed anywhere with their move key held, the
-    // program's default. Nothing for a manager of unknown bindings.
+    // take; the other managers move a window by its title bar with the program's default
+    // chord held. Nothing for a manager of unknown bindings.
     struct Grip {
         std::vector<xcb_keycode_t> keys;
         Point at;
@@ -50,9 +49,9 @@ protected:
         if (!manager || manager->moveModifier == 0) return std::nullopt;
         if (manager->name == "Openbox") {
             presetDefaults({{"dragKey", "commandShift"}});
-            return Grip{{superKey, PointerDriver::shiftKey}, {200, 10}};
+            return Grip{{PointerDriver::superKey, PointerDriver::shiftKey}, {200, 10}};
         }
-        return Grip{{manager->moveModifier == EventFlag::command ? superKey : PointerDriver::altKey}, {200, 150}};
+        return Grip{{PointerDriver::controlKey, PointerDriver::superKey}, {200, 10}};
     }
 
     // A strip across the right slot's last 40 pixels, which its outline crosses, at half its
@@ -81,9 +80,13 @@ TEST_F(OstrelOutlinesOnScreenE2ETest, EveryDragShowsTheOutlinesOnTheScreen) {
 
     for (int drag = 1; drag <= 3; ++drag) {
         SCOPED_TRACE("drag " + std::to_string(drag));
+        // Mutter takes a title-bar drag only once it has drawn the window.
+        const Rect top{310, 304, 380, 16};
+        const std::vector<std::uint32_t> bare = screen.settled(top);
         const Element window = openActive("w" + std::to_string(drag) + " 300 300 400 300 title Window");
         const std::optional<Rect> frame = frameOf(window);
         ASSERT_TRUE(frame);
+        EXPECT_TRUE(screen.shown(top, bare)) << "the window does not show";
         pointer.moveTo(int(frame->x + held->at.x), int(frame->y + held->at.y));
         std::size_t changed = 0;
         pointer.dragBy(-100, 50, held->keys, [&] {

@@ -15,6 +15,8 @@ class PointerDriver {
 public:
     // X keycodes of the default keymap (evdev + 8).
     static constexpr xcb_keycode_t altKey = 64;
+    static constexpr xcb_keycode_t controlKey = 37;
+    static constexpr xcb_keycode_t superKey = 133;  // Super_L: Command
     static constexpr xcb_keycode_t shiftKey = 50;
     static constexpr xcb_keycode_t numLockKey = 77;
     static constexpr xcb_keycode_t escapeKey = 9;

@@ -57,6 +57,12 @@ std::vector<std::uint32_t> ScreenPixels::settled(const Rect& area) {
     return still ? now : std::vector<std::uint32_t>{};
 }
 
+bool ScreenPixels::shown(const Rect& area, const std::vector<std::uint32_t>& before) {
+    const bool changed = eventually([&] { return pixelsChanged(before, read(area), roundingStep) * 2 > before.size(); },
+                                    std::chrono::seconds(10));
+    return changed && !settled(area).empty();
+}
+
 std::size_t pixelsChanged(const std::vector<std::uint32_t>& before, const std::vector<std::uint32_t>& now, int by) {
     if (before.size() != now.size()) return std::max(before.size(), now.size());
     std::size_t changed = 0;

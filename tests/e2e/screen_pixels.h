@@ -29,6 +29,10 @@ public:
     // fading in leaves them: two reads a tenth of a second apart agree. Empty when they did
     // not within ten seconds.
     std::vector<std::uint32_t> settled(const Rect& area);
+    // Whether something new shows over `area`, whose pixels were `before`: most of them
+    // changed, then held still (a window mapped there has been drawn). False when not within
+    // ten seconds.
+    bool shown(const Rect& area, const std::vector<std::uint32_t>& before);
 
 private:
     xcb_connection_t* connection_ = nullptr;

@@ -332,8 +332,8 @@ TEST_F(X11EventTapTest, PressMotionAndReleaseAreWhereTheyHappenedAtTheEdgesAndWi
 
 // A warp (xdotool, a keyboard pointer tool, a window manager) brings no raw motion: the
 // press, each motion and the release after one are still where the pointer is, when the
-// tap comes to the press only once the pointer has moved on in steps, and when the warp
-// comes in the middle of a drag.
+// tap comes to the press only once the pointer has moved on in steps, when the warp comes in
+// the middle of a drag, and when only warps move the pointer while the button is held.
 TEST_F(X11EventTapTest, AfterAWarpPressMotionAndReleaseAreWhereThePointerIs) {
     std::atomic<bool> lateToPress = false;
     std::atomic<bool> movedOn = false;
@@ -368,6 +368,21 @@ TEST_F(X11EventTapTest, AfterAWarpPressMotionAndReleaseAreWhereThePointerIs) {
          },
          {300, 270},
          {880, 605}},
+        // Nothing but warps while the button is held: each shows as a motion by itself.
+        {"warps alone while the button is held",
+         false,
+         [&] { driver.moveTo(400, 300); },
+         [&] {
+             for (const Point to : {Point{500, 320}, Point{600, 340}}) {
+                 driver.warpTo(int(to.x), int(to.y));
+                 EXPECT_TRUE(eventually([&] {
+                     const std::vector<Seen> motions = seenOf(K::motion);
+                     return !motions.empty() && motions.back().location == to;
+                 })) << "no motion at the warp";
+             }
+         },
+         {400, 300},
+         {600, 340}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

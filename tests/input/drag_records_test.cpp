@@ -58,6 +58,31 @@ TEST(MoveTestTest, Boundaries) {
         EXPECT_TRUE(result.sizeChanged);
         EXPECT_EQ(result.isWindowMove(), c.windowMove);
     }
+    // A window spanning its display on an axis need not follow the pointer along it: KWin
+    // slides a maximised window sideways only, whichever way the pointer goes.
+    DragStart maximised{{1400, 600}, 42, "Files", 4711, {0, 24, 1920, 1056}};
+    maximised.spansWidth = maximised.spansHeight = true;
+    DragStart tall = maximised;
+    tall.frame = {500, 24, 800, 1056};
+    tall.spansWidth = false;
+    const struct {
+        const char* name;
+        const DragStart& from;
+        Rect frame;
+        Point pointer;
+        bool windowMove;
+    } spanning[] = {
+        // clang-format off
+        {"SlidSidewaysOnly",          maximised, {-800, 19, 1920, 1056}, {600, 650},  true},
+        {"NotMovedAtAll",             maximised, {0, 24, 1920, 1056},    {600, 650},  false},
+        {"TallSlidSidewaysOnly",      tall,      {-300, 19, 800, 1056},  {600, 650},  true},
+        {"TallLaggingSideways",       tall,      {400, 24, 800, 1056},   {600, 650},  false},
+        // clang-format on
+    };
+    for (const auto& c : spanning) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(evaluate(c.from, c.frame, c.pointer).isWindowMove(), c.windowMove);
+    }
     const MoveResult result = evaluate(start, {130, 40, 800, 600}, {520, 65});
     EXPECT_EQ((std::array{result.dx, result.dy, result.pointerDX, result.pointerDY}),
               (std::array{30.0, -10.0, 20.0, -5.0}));

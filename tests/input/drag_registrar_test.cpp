@@ -55,8 +55,8 @@ protected:
         configureStudio();
         addApp(mail, "Mail");
         desktop.setOwnPid(1);
-        // The register key the cases hold, nobody's choice: the shell's default.
-        settings.setDefaultDragKey(DragRegisterKey(DragRegisterKey::command | DragRegisterKey::shift));
+        // The register key the cases hold.
+        settings.selectDragKey(DragRegisterKey(DragRegisterKey::command | DragRegisterKey::shift));
         resolution = DragResolution::create({worker, desktop, manager, registry, log, redactor});
         resolution->unregister = [this](const Uuid& id) { unregistered.push_back(id); };
         registrar = DragRegistrar::create({worker, desktop, registry, settings, log, resolution, outlines, card,

@@ -12,6 +12,7 @@
 #include <QToolButton>
 #include <QWheelEvent>
 
+#include "input/window_manager_move_key.h"
 #include "settings-window/disclosure_section.h"
 #include "settings-window/operation_options.h"
 #include "settings-window/operation_section.h"
@@ -191,21 +192,43 @@ TEST_F(OperationSectionsTest, ARefusedDragKeyShowsTheStoredKeyAgain) {
     auto section = std::make_unique<OperationSection>(ui, settings);
     QComboBox& registering = *section->dragKeyPicker();
     QComboBox& unregistering = *section->dragUnregisterKeyPicker();
-    const int commandShift = optionIndex(dragKeyOptions(K(K::option)), K(K::command | K::shift));
+    const int chord = optionIndex(dragKeyOptions(K(K::option)), K(K::control | K::command));
     const int option = optionIndex(dragKeyOptions(K(K::option)), K(K::option));
-    EXPECT_EQ(registering.currentIndex(), commandShift);
+    EXPECT_EQ(registering.currentIndex(), chord);
     EXPECT_EQ(unregistering.itemText(unregistering.currentIndex()).toStdString(), "Alt");
 
     registering.setCurrentIndex(option);
     Q_EMIT registering.activated(option);
-    EXPECT_EQ(settings.dragKey(), K(K::command | K::shift));
-    EXPECT_EQ(registering.currentIndex(), commandShift);
+    EXPECT_EQ(settings.dragKey(), K(K::control | K::command));
+    EXPECT_EQ(registering.currentIndex(), chord);
 
     // "未設定" first in the unregister picker: no unregister key.
     unregistering.setCurrentIndex(0);
     Q_EMIT unregistering.activated(0);
     EXPECT_EQ(settings.dragUnregisterKey(), std::nullopt);
     EXPECT_TRUE(entryEnabled(registering, option));
+}
+
+// A register key that the running window manager moves windows with is named under the
+// pickers, with what every move then does; the default chord, or another manager, shows nothing.
+TEST_F(OperationSectionsTest, ARegisterKeyTheWindowManagerMovesWithIsWarnedAbout) {
+    WindowManagerFacts openbox;
+    openbox.name = "Openbox";
+    openbox.moveModifier = EventFlag::option;
+    ui.setWindowManager(openbox);
+    auto section = std::make_unique<OperationSection>(ui, settings);
+    const QLabel& note = *section->dragKeyNote();
+    EXPECT_TRUE(note.isHidden()) << "the default chord";
+
+    ASSERT_TRUE(settings.selectDragKey(K(K::option)));
+    EXPECT_FALSE(note.isHidden());
+    EXPECT_EQ(note.text().toStdString(), *registerKeyMovesNote(K(K::option), openbox));
+
+    WindowManagerFacts mutter = openbox;
+    mutter.name = "Mutter";
+    mutter.moveModifier = EventFlag::command;
+    ui.setWindowManager(mutter);
+    EXPECT_TRUE(note.isHidden());
 }
 
 TEST_F(OperationSectionsTest, AClickOnTheTitleTextOpensAndClosesAndIsStored) {

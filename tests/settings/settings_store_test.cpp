@@ -20,7 +20,7 @@ TEST_F(SettingsStoreTest, AFirstLaunchGivesTheDefaultsAndWritesNothing) {
     const SettingsStore& s = store();
     EXPECT_EQ(s.mouseMode(), MouseSwitchMode::leftButton);
     EXPECT_EQ(s.monitorMode(), MonitorSwitchMode::rightButton);
-    EXPECT_EQ(s.dragKey(), K(4));
+    EXPECT_EQ(s.dragKey(), K(9));
     EXPECT_EQ(s.dragUnregisterKey(), std::nullopt);
     EXPECT_TRUE(s.hotkeys().empty());
     EXPECT_EQ(s.paletteMode(), PaletteMode::hidden);
@@ -102,7 +102,7 @@ TEST_F(SettingsStoreTest, StoredValuesOfTheWrongTypeGiveTheDefaults) {
     const SettingsStore& s = store();
     EXPECT_EQ(s.mouseMode(), MouseSwitchMode::leftButton);
     EXPECT_EQ(s.monitorMode(), MonitorSwitchMode::rightButton);
-    EXPECT_EQ(s.dragKey(), K(4));
+    EXPECT_EQ(s.dragKey(), K(9));
     EXPECT_EQ(s.dragUnregisterKey(), std::nullopt);
     EXPECT_TRUE(s.hotkeys().empty());
     EXPECT_TRUE(s.monitorLayouts().empty());
@@ -126,7 +126,7 @@ TEST_F(SettingsStoreTest, UnreadableTextsGiveTheDefaults) {
     const SettingsStore& s = store();
     EXPECT_EQ(s.mouseMode(), MouseSwitchMode::leftButton);
     EXPECT_EQ(s.monitorMode(), MonitorSwitchMode::rightButton);
-    EXPECT_EQ(s.dragKey(), K(4));
+    EXPECT_EQ(s.dragKey(), K(9));
     EXPECT_EQ(s.dragUnregisterKey(), std::nullopt);
     EXPECT_TRUE(s.hotkeys().empty());
     EXPECT_EQ(s.paletteMode(), PaletteMode::hidden);
@@ -279,33 +279,34 @@ TEST_F(SettingsStoreTest, AStoredUnregisterKeyEqualToTheRegisterKeyIsNotInForce)
     EXPECT_FALSE(store().selectDragUnregisterKey(K(3)));
 }
 
-// A register key nobody chose is the shell's default (the window manager's move key), which
-// gives way to a chosen unregister key; a chosen register key wins over both.
-TEST_F(SettingsStoreTest, TheRegisterKeyNobodyChoseFollowsTheDefaultAndGivesWayToTheUnregisterKey) {
+// A register key nobody chose is the default chord, which gives way, chord by chord, to a
+// chosen unregister key; a chosen register key wins over both.
+TEST_F(SettingsStoreTest, TheRegisterKeyNobodyChoseIsTheDefaultChordAndGivesWayToTheUnregisterKey) {
     const struct {
         const char* name;
         const char* stored;
-        K shellDefault;
         K registerKey;
         std::optional<K> activeUnregisterKey;
     } cases[] = {
-        {"nothing chosen", "{}", K(K::command), K(K::command), std::nullopt},
-        {"an unregister key that is the default", R"({"dragUnregisterKey": "option"})", K(K::option), K(3), K(4)},
-        {"another unregister key", R"({"dragUnregisterKey": "control"})", K(K::option), K(4), K(8)},
-        {"a chosen register key", R"({"dragKey": "shift+control"})", K(K::command), K(10), std::nullopt},
+        {"nothing chosen", "{}", K(K::control | K::command), std::nullopt},
+        {"an unregister key that is the default", R"({"dragUnregisterKey": "control+command"})",
+         K(K::option | K::command), K(K::control | K::command)},
+        {"another unregister key", R"({"dragUnregisterKey": "option"})", K(K::control | K::command), K(K::option)},
+        {"a chosen register key", R"({"dragKey": "shift+control"})", K(10), std::nullopt},
+        {"the same key chosen for both", R"({"dragKey": "option", "dragUnregisterKey": "option"})", K(K::option),
+         std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         config.writeDefaults(c.stored);
         SettingsStore& s = relaunch();
-        s.setDefaultDragKey(c.shellDefault);
         EXPECT_EQ(s.dragKey(), c.registerKey);
         EXPECT_EQ(s.activeUnregisterKey(), c.activeUnregisterKey);
     }
 }
 
 TEST_F(SettingsStoreTest, SelectingTheCurrentDragKeyWritesAndLogsNothing) {
-    EXPECT_TRUE(store().selectDragKey(K(4)));
+    EXPECT_TRUE(store().selectDragKey(K(9)));
     EXPECT_TRUE(store().selectDragUnregisterKey(std::nullopt));
     EXPECT_EQ(file(), nullptr);
     EXPECT_TRUE(lines().empty());

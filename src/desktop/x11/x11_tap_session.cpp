@@ -28,6 +28,8 @@ constexpr std::uint8_t firstWheelButton = 4;
 constexpr std::uint8_t lastWheelButton = 7;
 // How long a raw wheel step waits for the core press of our grab before it is decided alone.
 constexpr int corePressWaitMs = 5;
+// How often the pointer is asked after while the left button is held and nothing moves it.
+constexpr int warpCheckMs = 16;
 
 // A wheel button's step: 4 up (a line backward), 5 down (forward), 6 and 7 sideways.
 int linesOf(std::uint32_t button) { return button == 4 ? 1 : button == 5 ? -1 : 0; }
@@ -268,10 +270,18 @@ void X11TapSession::run() {
         // A broken connection brings no more events; only stop() is left to wait for.
         if (xcb_connection_has_error(connection_)) descriptors[0].fd = -1;
         // The core press our grab brings comes in a read of its own, right behind the raw one.
-        if (::poll(descriptors, 2, waiting_ ? corePressWaitMs : -1) == 0) {
-            // It did not come: another client's grab has the pointer. The round trip may
-            // read events along with its reply.
-            decideWaitingStep();
+        // While the left button is held, a pointer moved only by warps (xdotool, a keyboard
+        // pointer tool) brings no event at all: it is asked after at the pace drags are
+        // forwarded at.
+        const bool leftHeld = (heldButtons_ & (1u << 1)) != 0;
+        if (::poll(descriptors, 2, waiting_ ? corePressWaitMs : leftHeld ? warpCheckMs : -1) == 0) {
+            if (waiting_) {
+                // It did not come: another client's grab has the pointer. The round trip may
+                // read events along with its reply.
+                decideWaitingStep();
+            } else {
+                checkPointer();
+            }
             continue;
         }
         if ((descriptors[1].revents & POLLIN) != 0) {
