@@ -209,11 +209,10 @@ std::optional<SavedWindow> RegistrationMatcher::identity(const Item& item, const
 }
 
 std::optional<SavedWindow> RegistrationMatcher::rememberedIdentity(const Item& item,
-                                                                  const std::optional<SavedWindow>& record,
-                                                                  const RestoreEnvironment& env) {
-    const std::optional<std::uint32_t> proven = item.proof && item.proof->pid == item.pid
-                                                    ? std::optional(item.proof->windowID)
-                                                    : std::nullopt;
+                                                                   const std::optional<SavedWindow>& record,
+                                                                   const RestoreEnvironment& env) {
+    const std::optional<std::uint32_t> proven =
+        item.proof && item.proof->pid == item.pid ? std::optional(item.proof->windowID) : std::nullopt;
     if (record && record->pid == item.pid && (!item.proof || proven == record->windowID)) return record;
     if (!proven) return std::nullopt;
     const std::optional<LaunchIdentity> launch = launchIdentity(item.pid, env);

@@ -63,12 +63,12 @@ SkeletonDraft draftOf(const SavedSlot& lost, const SavedRegistrations& saved,
 
 // The document of one save. `identify` gives a live registration's record, `whyNot` the
 // warning of one it gives none for, `present` whether a pending window still stands.
-RegistrationMatcher::MergeResult mergeWith(const std::vector<LiveSlot>& live, RegistrationMatcher::KnownRecords& known,
-                                           const std::vector<SavedSlot>& pending,
-                                           const RegistrationMatcher::SlotOrder& order,
-                                           const std::function<std::optional<SavedWindow>(const LiveSlot::Item&)>& identify,
-                                           const std::function<NotSaved(const LiveSlot::Item&)>& whyNot,
-                                           const std::function<bool(const SavedWindow&)>& present) {
+RegistrationMatcher::MergeResult mergeWith(
+    const std::vector<LiveSlot>& live, RegistrationMatcher::KnownRecords& known, const std::vector<SavedSlot>& pending,
+    const RegistrationMatcher::SlotOrder& order,
+    const std::function<std::optional<SavedWindow>(const LiveSlot::Item&)>& identify,
+    const std::function<NotSaved(const LiveSlot::Item&)>& whyNot,
+    const std::function<bool(const SavedWindow&)>& present) {
     std::unordered_set<std::uint32_t> claimed;
     RegistrationMatcher::KnownRecords newKnown;
     RegistrationMatcher::MergeResult result;
@@ -135,7 +135,9 @@ RegistrationMatcher::MergeResult RegistrationMatcher::mergeRemembered(
     // Nothing can be told of the pending windows: they stay as the last save found them.
     return mergeWith(
         live, known, pending, order, remembered,
-        [](const LiveSlot::Item&) { return NotSaved{"identity not known", "ウインドウを確認できません"}; },
+        [](const LiveSlot::Item&) {
+            return NotSaved{"identity not known", "ウインドウを確認できません"};
+        },
         [](const SavedWindow&) { return true; });
 }
 

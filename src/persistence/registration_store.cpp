@@ -64,7 +64,9 @@ bool RegistrationStore::saveRemembered(const std::vector<LiveSlot>& live, const 
     const RegistrationMatcher::KnownRecords before = known_;
     RegistrationMatcher::MergeResult merged = RegistrationMatcher::mergeRemembered(
         live, known_,
-        [&](const LiveSlot::Item& item) { return RegistrationMatcher::rememberedIdentity(item, identityIn(item.id, before), env); },
+        [&](const LiveSlot::Item& item) {
+            return RegistrationMatcher::rememberedIdentity(item, identityIn(item.id, before), env);
+        },
         pending_, originalOrder_);
     return keep(merged, live);
 }

@@ -34,8 +34,7 @@ TEST_P(OstrelStartCutShortE2ETest, TheServerGoingDuringTheStartEndsItCleanlyAndT
 
     const Exit exit = waitFor(ostrel);
     ASSERT_TRUE(exit.exited) << "still running after the X server went\n" << readFile(logFile());
-    EXPECT_EQ(exit.signal, 0) << "ended by a signal\n"
-                              << readFile(stateFolder_ / "ostrel.out") << readFile(logFile());
+    EXPECT_EQ(exit.signal, 0) << "ended by a signal\n" << readFile(stateFolder_ / "ostrel.out") << readFile(logFile());
     EXPECT_EQ(exit.status, 1) << readFile(stateFolder_ / "ostrel.out");
 
     // The single-instance lock went with it.
