@@ -2,6 +2,7 @@
 #include "app/app_delegate.h"
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <vector>
 
@@ -181,13 +182,18 @@ AppDelegate::AppDelegate(Services services)
 // The tap's thread hands wheel switches to the dispatch, which goes before the tap would.
 AppDelegate::~AppDelegate() { eventTap_.reset(); }
 
-void AppDelegate::finish() {
-    if (finished_) return;
+bool AppDelegate::finish() {
+    if (finished_) return true;
     finished_ = true;
-    // Bounded: a session's end must not wait long for a desktop that is going too.
-    if (coreStarted_) persistence_->saveBeforeQuit(seconds(10));
+    // Bounded as a whole: a session's end must not wait long for a desktop that is going too,
+    // nor for a worker stuck in a write to a hung home folder.
+    const SteadyTime deadline = std::chrono::steady_clock::now() + quitBound;
+    if (coreStarted_) persistence_->saveBeforeQuit(quitBound);
     eventTap_.reset();
-    worker_.stop();
+    const Duration left = std::max(deadline - std::chrono::steady_clock::now(), Duration::zero());
+    if (worker_.stop(left)) return true;
+    services_.log.write("QUIT: the worker did not stop in time — ending without waiting for it");
+    return false;
 }
 
 void AppDelegate::applicationDidFinishLaunching() {

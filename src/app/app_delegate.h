@@ -87,8 +87,11 @@ public:
     void requestQuit(const std::string& reason);
 
     // Once the event loop has ended, or can never run again: the registrations saved as
-    // they are now, then the event tap and the worker stopped. Later calls do nothing.
-    void finish();
+    // they are now, then the event tap and the worker stopped, all within quitBound. False
+    // when the worker was still busy then: it is left running, and what it uses must not be
+    // destroyed; the process is to end at once. Later calls do nothing.
+    bool finish();
+    static constexpr Duration quitBound = std::chrono::seconds(10);
 
     SettingsStore& settings() { return settings_; }
     const UIState& ui() const { return ui_; }

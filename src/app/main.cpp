@@ -16,10 +16,12 @@
 #include "app/power_off_watch.h"
 #include "app/signal_notifier.h"
 #include "app/single_instance.h"
+#include "app/start_up_guard.h"
 #include "app/widget_geometry_report.h"
 #include "app_info.h"
 #include "desktop/linux/json_file_defaults.h"
 #include "desktop/linux/xdg_folders.h"
+#include "desktop/x11/display_loss_watch.h"
 #include "desktop/x11/key_table.h"
 #include "desktop/x11/x11_desktop.h"
 
@@ -66,6 +68,13 @@ int run(int argc, char** argv) {
     }
 
     Log& log = Log::openShared(folder);
+    // From here the start needs the server at every step; its end is told and ends the start.
+    StartUpGuard startUp([&log] {
+        log.write("QUIT: X connection lost during start-up");
+        log.flush();
+        say("the X display went away during start-up");
+    });
+    const DisplayLossWatch displayWatch(environment.displayName, [&startUp] { startUp.displayLost(); });
     if (instance.outcome() == SingleInstance::Outcome::unavailable) {
         log.write("SINGLE INSTANCE: " + instance.error() + " — a second start would not be refused");
     }
@@ -110,11 +119,12 @@ int run(int argc, char** argv) {
     std::optional<LostDisplayExit> lostDisplay;
     lostDisplay.emplace([&] {
         log.write("QUIT: X connection lost");
-        delegate->finish();
-        desktop.reset();
+        // A worker left running still uses the desktop.
+        if (delegate->finish()) desktop.reset();
         log.write("QUIT: done");
         log.flush();
     });
+    startUp.handOver();
     QApplication::exec();
     lostDisplay.reset();
 
@@ -122,7 +132,12 @@ int run(int argc, char** argv) {
     powerOff.reset();
     // The delegate saves and joins the worker; the desktop's threads go with the desktop. All
     // of it before the application, which the other threads post to.
-    delegate->finish();
+    if (!delegate->finish()) {
+        // The worker still runs, on objects whose destruction would pull them from under it.
+        log.write("QUIT: done");
+        log.flush();
+        std::_Exit(0);
+    }
     delegate.reset();
     desktop.reset();
     log.write("QUIT: done");

@@ -27,6 +27,16 @@ std::vector<std::int32_t> applicationPIDs(const CandidateApplication& applicatio
     return pids;
 }
 
+// How far from the front the option's window lies in the window list (front to back); nothing
+// when its number is not known.
+std::optional<std::size_t> stackDepth(const CandidateOption& option, const RestoreEnvironment& env) {
+    if (!option.windowID) return std::nullopt;
+    const auto found = std::find_if(env.cgWindows.begin(), env.cgWindows.end(),
+                                    [&option](const CGWindowFact& window) { return window.id == *option.windowID; });
+    if (found == env.cgWindows.end()) return std::nullopt;
+    return static_cast<std::size_t>(found - env.cgWindows.begin());
+}
+
 // The application's name, or nothing when it has none.
 std::optional<std::string> localizedName(Processes& processes, std::int32_t pid) {
     const std::optional<RunningApplication> app = processes.application(pid);
@@ -112,7 +122,7 @@ void RestoreCandidatesController::list(const RestoreCandidates& document, const 
             const std::vector<std::int32_t> pids = applicationPIDs(application, env);
             std::vector<CandidateOption> offered = CandidateMatcher::options(application, pids, env, registered, title);
             if (const SlotKey place{slot.display, SlotID{slot.slot}}; slotFrames.has(place))
-                CandidateMatcher::nearestFirst(offered, slotFrames[place]);
+                CandidateMatcher::nearestFirst(offered, slotFrames[place], application.windowClass);
             for (const CandidateOption& option : offered) options.insert_or_assign(option.id, option);
 
             const bool positionKnown =
@@ -131,12 +141,14 @@ void RestoreCandidatesController::list(const RestoreCandidates& document, const 
             };
             std::vector<std::string> labels;
             std::vector<Point> places;
+            std::vector<std::optional<std::size_t>> depths;
             for (const CandidateOption& option : offered) {
                 const std::string appName = localizedName(processes, option.pid).value_or(row.appName);
                 labels.push_back(RestoreOptionLabel::make(appName, option.title, option.frame.size()));
                 places.push_back(option.frame.origin());
+                depths.push_back(stackDepth(option, env));
             }
-            labels = RestoreOptionLabel::distinct(labels, places);
+            labels = RestoreOptionLabel::distinct(labels, places, depths);
             for (std::size_t i = 0; i < offered.size(); ++i) row.options.push_back({offered[i].id, labels[i]});
             rows.push_back(std::move(row));
         }

@@ -77,7 +77,7 @@ void RegistrationPersistence::saveBeforeQuit(Duration bound) {
     // Behind whatever the worker has queued: the changes still on their way are in it. A
     // worker already stopped drops the block, which breaks the promise and ends the wait.
     services_.worker.async([self = shared_from_this(), saved] {
-        self->saveRegistrations();
+        self->saveLast();
         saved->set_value();
     });
     if (done.wait_for(bound) != std::future_status::ready)
@@ -109,8 +109,24 @@ void RegistrationPersistence::powerOffRequested(std::function<void()> done) {
 void RegistrationPersistence::saveRegistrations() {
     // One decision: the desktop catches up once for the whole save, not at every window's read.
     const Decision decision = services_.desktop.beginDecision();
+    save(manager_->liveSlots(), liveEnvironment());
+}
+
+void RegistrationPersistence::saveLast() {
+    const Decision decision = services_.desktop.beginDecision();
     const std::vector<LiveSlot> live = manager_->liveSlots();
     const RestoreEnvironment env = liveEnvironment();
+    if (!env.cgListUnavailable) {
+        save(live, env);
+        return;
+    }
+    // The window server is gone (a logout): what was proven while it ran is in memory.
+    if (store_.saveRemembered(live, env))
+        services_.log.write("SAVE: window list unavailable — registrations saved as last proven");
+    if (services_.restoring) candidates_.keepOwnCopy();
+}
+
+void RegistrationPersistence::save(const std::vector<LiveSlot>& live, const RestoreEnvironment& env) {
     const std::optional<RegistrationStore::Warnings> warnings = store_.save(live, env);
     if (warnings) {
         std::unordered_map<Uuid, std::string> messages;

@@ -96,6 +96,9 @@ private:
 
     // ---- Worker thread ----
     void saveRegistrations();
+    // The save as the program ends; without a window list, the registrations as last proven.
+    void saveLast();
+    void save(const std::vector<LiveSlot>& live, const RestoreEnvironment& env);
     // Tries the failed write again, every writeRetrySeconds until it works.
     void retryWrite();
     void launchRestore();

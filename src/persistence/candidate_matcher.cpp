@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <tuple>
+#include <utility>
 
 #include "persistence/proof_tolerances.h"
 #include "persistence/registration_matcher.h"
@@ -39,6 +41,7 @@ std::vector<CandidateOption> CandidateMatcher::options(const CandidateApplicatio
                                                        const std::vector<Element>& registered,
                                                        const TitleReader& title) {
     std::vector<CandidateOption> options;
+    std::vector<CandidateOption> otherKinds;  // offered after those of the lost window's kind
     for (const std::int32_t pid : pids) {
         const std::optional<RestoreEnvironment::App> app = env.app(pid);
         if (!app || !application.admits(app->bundleID)) continue;
@@ -49,20 +52,29 @@ std::vector<CandidateOption> CandidateMatcher::options(const CandidateApplicatio
             if (isAmong(window.element, registered, env)) continue;
             CandidateApplication::WindowKind kind{env.windowClass(window.element), env.windowInstance(window.element)};
             if (!application.admits(app->bundleID, kind)) continue;
-            options.push_back({Uuid::generate(), pid, *app->bundleID, *start, windowNumber(window, pid, env),
-                               *window.frame, window.element, title(window.element), std::move(kind.windowClass)});
+            const bool lostKind = !application.windowClass || application.isOfLostKind(kind);
+            (lostKind ? options : otherKinds)
+                .push_back({Uuid::generate(), pid, *app->bundleID, *start, windowNumber(window, pid, env),
+                            *window.frame, window.element, title(window.element), std::move(kind.windowClass)});
         }
     }
+    options.insert(options.end(), std::make_move_iterator(otherKinds.begin()),
+                   std::make_move_iterator(otherKinds.end()));
     return options;
 }
 
-void CandidateMatcher::nearestFirst(std::vector<CandidateOption>& options, const Rect& place) {
+void CandidateMatcher::nearestFirst(std::vector<CandidateOption>& options, const Rect& place,
+                                    const std::optional<std::string>& lostClass) {
     const auto distance = [centre = place.center()](const CandidateOption& option) {
         const Point at = option.frame.center();
         return std::hypot(at.x - centre.x, at.y - centre.y);
     };
-    std::stable_sort(options.begin(), options.end(), [&distance](const CandidateOption& a, const CandidateOption& b) {
-        return distance(a) < distance(b);
+    // Those of the lost window's class stay before the others.
+    const auto otherKind = [&lostClass](const CandidateOption& option) {
+        return lostClass && option.windowClass != lostClass;
+    };
+    std::stable_sort(options.begin(), options.end(), [&](const CandidateOption& a, const CandidateOption& b) {
+        return std::pair(otherKind(a), distance(a)) < std::pair(otherKind(b), distance(b));
     });
 }
 

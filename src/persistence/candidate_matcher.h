@@ -64,13 +64,16 @@ public:
 
     // The standard windows with a known frame, in the desktop's order, of each process in
     // `pids` (in order) with a known start, that fill a candidate of `application`, leaving
-    // out the windows that are among `registered`. `title` reads each offered window's title.
+    // out the windows that are among `registered`; those of the lost window's kind first.
+    // `title` reads each offered window's title.
     static std::vector<CandidateOption> options(const CandidateApplication& application,
                                                 const std::vector<std::int32_t>& pids, const RestoreEnvironment& env,
                                                 const std::vector<Element>& registered, const TitleReader& title);
     // The options, the one nearest `place` (where the lost window stood) first: the window
-    // that took its place is the likely pick. Options as near as each other keep their order.
-    static void nearestFirst(std::vector<CandidateOption>& options, const Rect& place);
+    // that took its place is the likely pick. Those of `lostClass` (the lost window's class,
+    // where known) stay before the others; options as near as each other keep their order.
+    static void nearestFirst(std::vector<CandidateOption>& options, const Rect& place,
+                             const std::optional<std::string>& lostClass = std::nullopt);
 
     // Each pick accepted with its option, or refused: not an option of the listing, the
     // same option picked in two rows, the row's display not active, or what `revalidate`

@@ -144,6 +144,18 @@ public:
     static MergeResult merge(const std::vector<LiveSlot>& live, KnownRecords& known,
                              const std::vector<SavedSlot>& pending, const RestoreEnvironment& env,
                              const SlotOrder& order);
+    // The same document without the window server (the connection to it is lost): each live
+    // registration as `remembered` gives it, the pending windows kept as they were.
+    static MergeResult mergeRemembered(
+        const std::vector<LiveSlot>& live, KnownRecords& known,
+        const std::function<std::optional<SavedWindow>(const LiveSlot::Item&)>& remembered,
+        const std::vector<SavedSlot>& pending, const SlotOrder& order);
+    // A registration's record as far as it is known without the window server: `record`
+    // (its last established identity) when it still names the registration's window, else
+    // one made from its proof and its process's facts, without the window's class.
+    static std::optional<SavedWindow> rememberedIdentity(const LiveSlot::Item& item,
+                                                         const std::optional<SavedWindow>& record,
+                                                         const RestoreEnvironment& env);
     // Puts `window` into `into` behind its nearest earlier neighbour of `original` found
     // there, at the front when none is, at the end when `original` lacks it.
     static void insertAtOriginalPlace(const SavedWindow& window, SavedSlot& into,

@@ -208,6 +208,26 @@ std::optional<SavedWindow> RegistrationMatcher::identity(const Item& item, const
     return recordOf(*launch, item, *number, std::nullopt, env);
 }
 
+std::optional<SavedWindow> RegistrationMatcher::rememberedIdentity(const Item& item,
+                                                                   const std::optional<SavedWindow>& record,
+                                                                   const RestoreEnvironment& env) {
+    const std::optional<std::uint32_t> proven =
+        item.proof && item.proof->pid == item.pid ? std::optional(item.proof->windowID) : std::nullopt;
+    if (record && record->pid == item.pid && (!item.proof || proven == record->windowID)) return record;
+    if (!proven) return std::nullopt;
+    const std::optional<LaunchIdentity> launch = launchIdentity(item.pid, env);
+    if (!launch) return std::nullopt;
+    // The proof was taken of the process that runs now.
+    const std::optional<double> start = env.startTime(item.pid);
+    if (item.proof->processStart && start && !isSameStart(*item.proof->processStart, *start)) return std::nullopt;
+    const std::optional<std::string> identifiedBy =
+        item.proof->method == byExclusion ? std::optional(exclusion) : std::nullopt;
+    SavedWindow made{launch->bundleID,        item.pid,     launch->launchTime, *proven,
+                     launch->startTimeSource, std::nullopt, identifiedBy};
+    made.bootStart = env.bootStart(item.pid);
+    return made;
+}
+
 NotSaved RegistrationMatcher::notSaved(const Item& item, const RestoreEnvironment& env) {
     if (item.proof) {
         const WindowProof& proof = *item.proof;

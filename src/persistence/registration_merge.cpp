@@ -3,6 +3,7 @@
 // gone since become restore candidates.
 #include <algorithm>
 #include <cstddef>
+#include <functional>
 #include <unordered_set>
 #include <utility>
 
@@ -60,21 +61,24 @@ SkeletonDraft draftOf(const SavedSlot& lost, const SavedRegistrations& saved,
     return draft;
 }
 
-}  // namespace
-
-RegistrationMatcher::MergeResult RegistrationMatcher::merge(const std::vector<LiveSlot>& live, KnownRecords& known,
-                                                            const std::vector<SavedSlot>& pending,
-                                                            const RestoreEnvironment& env, const SlotOrder& order) {
+// The document of one save. `identify` gives a live registration's record, `whyNot` the
+// warning of one it gives none for, `present` whether a pending window still stands.
+RegistrationMatcher::MergeResult mergeWith(
+    const std::vector<LiveSlot>& live, RegistrationMatcher::KnownRecords& known, const std::vector<SavedSlot>& pending,
+    const RegistrationMatcher::SlotOrder& order,
+    const std::function<std::optional<SavedWindow>(const LiveSlot::Item&)>& identify,
+    const std::function<NotSaved(const LiveSlot::Item&)>& whyNot,
+    const std::function<bool(const SavedWindow&)>& present) {
     std::unordered_set<std::uint32_t> claimed;
-    KnownRecords newKnown;
-    MergeResult result;
+    RegistrationMatcher::KnownRecords newKnown;
+    RegistrationMatcher::MergeResult result;
     for (const LiveSlot& slot : live) {
         SavedSlot saved{slot.display, SlotID{slot.slot}, -1, {}};
         for (std::size_t position = 0; position < slot.items.size(); ++position) {
             const LiveSlot::Item& item = slot.items[position];
-            const std::optional<SavedWindow> record = identity(item, known, env);
+            const std::optional<SavedWindow> record = identify(item);
             if (!record) {
-                result.unsaved[item.id] = notSaved(item, env);
+                result.unsaved[item.id] = whyNot(item);
                 continue;
             }
             if (!claimed.insert(record->windowID).second) {
@@ -95,14 +99,15 @@ RegistrationMatcher::MergeResult RegistrationMatcher::merge(const std::vector<Li
         SavedSlot lost{slot.display, slot.slot, -1, {}};
         for (const SavedWindow& window : slot.windows) {
             if (claimed.contains(window.windowID)) continue;
-            (stillPresent(window, env) ? kept : lost.windows).push_back(window);
+            (present(window) ? kept : lost.windows).push_back(window);
         }
         if (!lost.windows.empty()) lostSlots.push_back(std::move(lost));
         if (kept.empty()) continue;
         const int last = static_cast<int>(kept.size()) - 1;
         SavedSlot stillPending{slot.display, slot.slot, std::clamp(slot.current, 0, last), kept};
         if (SavedSlot* liveSlot = findSlot(result.saved.slots, slot.display, slot.slot)) {
-            for (const SavedWindow& window : kept) insertAtOriginalPlace(window, *liveSlot, originalOf(order, slot));
+            for (const SavedWindow& window : kept)
+                RegistrationMatcher::insertAtOriginalPlace(window, *liveSlot, originalOf(order, slot));
         } else {
             result.saved.slots.push_back(stillPending);
         }
@@ -110,6 +115,30 @@ RegistrationMatcher::MergeResult RegistrationMatcher::merge(const std::vector<Li
     }
     for (const SavedSlot& lost : lostSlots) result.lost.push_back(draftOf(lost, result.saved, order));
     return result;
+}
+
+}  // namespace
+
+RegistrationMatcher::MergeResult RegistrationMatcher::merge(const std::vector<LiveSlot>& live, KnownRecords& known,
+                                                            const std::vector<SavedSlot>& pending,
+                                                            const RestoreEnvironment& env, const SlotOrder& order) {
+    return mergeWith(
+        live, known, pending, order, [&](const LiveSlot::Item& item) { return identity(item, known, env); },
+        [&](const LiveSlot::Item& item) { return notSaved(item, env); },
+        [&](const SavedWindow& window) { return stillPresent(window, env); });
+}
+
+RegistrationMatcher::MergeResult RegistrationMatcher::mergeRemembered(
+    const std::vector<LiveSlot>& live, KnownRecords& known,
+    const std::function<std::optional<SavedWindow>(const LiveSlot::Item&)>& remembered,
+    const std::vector<SavedSlot>& pending, const SlotOrder& order) {
+    // Nothing can be told of the pending windows: they stay as the last save found them.
+    return mergeWith(
+        live, known, pending, order, remembered,
+        [](const LiveSlot::Item&) {
+            return NotSaved{"identity not known", "ウインドウを確認できません"};
+        },
+        [](const SavedWindow&) { return true; });
 }
 
 void RegistrationMatcher::insertAtOriginalPlace(const SavedWindow& window, SavedSlot& into,

@@ -53,6 +53,32 @@ std::optional<RegistrationStore::Warnings> RegistrationStore::save(const std::ve
 
     RegistrationMatcher::MergeResult merged = RegistrationMatcher::merge(live, known_, pending_, env, originalOrder_);
     if (!sessionOnly_) logNotSaved(merged.unsaved, live);
+    if (!keep(merged, live)) return std::nullopt;
+    if (sessionOnly_) return Warnings{};
+    return std::move(merged.unsaved);
+}
+
+bool RegistrationStore::saveRemembered(const std::vector<LiveSlot>& live, const RestoreEnvironment& env) {
+    if (!ready_) return false;
+    if (frozenUntil_ && clock_.now() < *frozenUntil_) return false;
+    const RegistrationMatcher::KnownRecords before = known_;
+    RegistrationMatcher::MergeResult merged = RegistrationMatcher::mergeRemembered(
+        live, known_,
+        [&](const LiveSlot::Item& item) {
+            return RegistrationMatcher::rememberedIdentity(item, identityIn(item.id, before), env);
+        },
+        pending_, originalOrder_);
+    return keep(merged, live);
+}
+
+std::optional<SavedWindow> RegistrationStore::identityIn(const Uuid& id,
+                                                         const RegistrationMatcher::KnownRecords& known) const {
+    if (const auto found = lastIdentity_.find(id); found != lastIdentity_.end()) return found->second;
+    if (const auto found = known.find(id); found != known.end()) return found->second;
+    return std::nullopt;
+}
+
+bool RegistrationStore::keep(RegistrationMatcher::MergeResult& merged, const std::vector<LiveSlot>& live) {
     pending_ = std::move(merged.pending);
     // Gone for good, not recently: they are offered as restore candidates instead.
     std::vector<SavedWindow> lost;
@@ -77,10 +103,7 @@ std::optional<RegistrationStore::Warnings> RegistrationStore::save(const std::ve
     lastSaved_ = result;
     if (goneNow != goneBefore)
         log_.write("REGISTRATIONS: " + std::to_string(goneNow) + " recently gone kept for 120s (shutdown protection)");
-
-    if (!write(result)) return std::nullopt;
-    if (sessionOnly_) return Warnings{};
-    return std::move(merged.unsaved);
+    return write(result);
 }
 
 void RegistrationStore::logNotSaved(const Warnings& unsaved, const std::vector<LiveSlot>& live) {
@@ -183,11 +206,7 @@ std::vector<Element> RegistrationStore::pendingWindows(const RestoreEnvironment&
     return windows;
 }
 
-std::optional<SavedWindow> RegistrationStore::identity(const Uuid& id) const {
-    if (const auto found = lastIdentity_.find(id); found != lastIdentity_.end()) return found->second;
-    if (const auto found = known_.find(id); found != known_.end()) return found->second;
-    return std::nullopt;
-}
+std::optional<SavedWindow> RegistrationStore::identity(const Uuid& id) const { return identityIn(id, known_); }
 
 std::optional<std::size_t> RegistrationStore::originalPlace(
     const WindowProof& proof, const std::string& display, int slot,

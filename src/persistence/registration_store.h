@@ -63,6 +63,12 @@ public:
     // or without a window list.
     std::optional<Warnings> save(const std::vector<LiveSlot>& live, const RestoreEnvironment& env);
 
+    // The save at the end of a run that lost the window server (`env` has no window list):
+    // every live registration with the identity last established for it, the pending and
+    // recently gone windows as saved last. False when skipped (before the launch restore,
+    // while paused) or when the document could not be stored.
+    bool saveRemembered(const std::vector<LiveSlot>& live, const RestoreEnvironment& env);
+
     // The drafts of the slots whose saved windows, not registered again, were found gone by
     // the saves since the last call: restore candidates from now on, no longer saved.
     std::vector<SkeletonDraft> takeLost();
@@ -116,6 +122,11 @@ private:
     friend class RegistrationStoreTestPeer;
 
     void logNotSaved(const Warnings& unsaved, const std::vector<LiveSlot>& live);
+    // The rest of a save after its merge: the pending windows, the identities, the recently
+    // gone ones kept, the document written. False when it could not be stored.
+    bool keep(RegistrationMatcher::MergeResult& merged, const std::vector<LiveSlot>& live);
+    // identity() against `known` in place of the store's own.
+    std::optional<SavedWindow> identityIn(const Uuid& id, const RegistrationMatcher::KnownRecords& known) const;
     // Stores the document (the defaults leave a file that holds it alone); false
     // when it has no stored form (logged once while that lasts).
     bool write(const SavedRegistrations& document);

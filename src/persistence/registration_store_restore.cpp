@@ -31,11 +31,19 @@ std::vector<SkeletonDraft> RegistrationStore::restore(const RestoreEnvironment& 
 
     RestorePlan plan = RegistrationMatcher::plan(saved, env);
     for (const std::string& line : plan.lines) log_.write(line);
-    // The file stands for the last save, without the windows found gone now (offered
-    // instead): one that closes during the first save is kept as recently gone, as later.
-    std::vector<SavedWindow> gone;
-    for (const SavedSlot& slot : plan.gone) gone.insert(gone.end(), slot.windows.begin(), slot.windows.end());
-    lastSaved_ = saved.removing(gone);
+    // The file stands for the last save with only the windows the plan restores or keeps:
+    // those found gone are offered instead, and those it dropped are neither kept nor
+    // offered. One that closes during the first save is kept as recently gone, as later.
+    std::set<std::uint32_t> planned;
+    for (const RestorePlan::Slot& slot : plan.restore)
+        for (const RestorePlan::Window& window : slot.windows) planned.insert(window.saved.windowID);
+    for (const SavedSlot& slot : plan.later)
+        for (const SavedWindow& window : slot.windows) planned.insert(window.windowID);
+    std::vector<SavedWindow> unplanned;
+    for (const SavedSlot& slot : saved.slots)
+        for (const SavedWindow& window : slot.windows)
+            if (!planned.contains(window.windowID)) unplanned.push_back(window);
+    lastSaved_ = saved.removing(unplanned);
 
     const std::vector<std::pair<Uuid, SavedWindow>> registered = apply(plan);
     std::set<std::uint32_t> registeredNumbers;

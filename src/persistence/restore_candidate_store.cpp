@@ -81,6 +81,7 @@ void RestoreCandidateStore::storeText(const std::optional<std::string>& text) {
 }
 
 void RestoreCandidateStore::remember(const std::optional<std::string>& text) {
+    if (own_ && !*own_ && text) heldNone_ = true;
     if (own_ && *own_ && *own_ != text) {
         earlier_.push_back(**own_);
         if (earlier_.size() > earlierKept) earlier_.erase(earlier_.begin());
@@ -89,10 +90,13 @@ void RestoreCandidateStore::remember(const std::optional<std::string>& text) {
 }
 
 // Whether `stored`, in place of the store's own text, is an older copy: one the store held
-// earlier in this run, or a document saved before its own. Anything else is an edit the
-// store takes, as it takes what it finds at a start.
+// earlier in this run, a document saved before its own, or no document at all where the store
+// held none before it wrote its own (a copy from before the candidates). Anything else is an
+// edit the store takes, as it takes what it finds at a start.
 bool RestoreCandidateStore::isOlderCopy(const std::optional<std::string>& stored) const {
-    if (!own_ || stored == *own_ || !stored) return false;
+    if (!own_ || stored == *own_) return false;
+    // A value of another type is there for the load to set aside.
+    if (!stored) return heldNone_ && !defaults_.contains(key);
     if (std::find(earlier_.begin(), earlier_.end(), *stored) != earlier_.end()) return true;
     const std::optional<RestoreCandidates> theirs = decodeRestoreCandidates(*stored);
     const std::optional<RestoreCandidates> ours = *own_ ? decodeRestoreCandidates(**own_) : std::nullopt;

@@ -77,6 +77,8 @@ private:
     // The texts it held before in this run, the latest last.
     static constexpr std::size_t earlierKept = 16;
     std::vector<std::string> earlier_;
+    // Whether it held no candidates earlier in this run, before it held some.
+    bool heldNone_ = false;
 };
 
 }  // namespace pivora

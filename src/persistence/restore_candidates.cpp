@@ -87,15 +87,21 @@ bool CandidateApplication::admits(const std::optional<std::string>& processBundl
 
 bool CandidateApplication::admits(const std::optional<std::string>& processBundleID, const WindowKind& window) const {
     if (!admits(processBundleID)) return false;
-    if (windowClass) {
-        if (window.windowClass == windowClass) return true;
-        // Another document of the same program: two applications that one interpreter runs
-        // name themselves apart in the instance too.
-        return window.windowClass && window.instance && namedAfter(*windowClass, *window.instance) &&
-               namedAfter(*window.windowClass, *window.instance);
-    }
-    if (isExecutableIdentity(bundleID)) return true;
+    // The same executable: any of its windows, whatever class it took meanwhile (one can
+    // change while we are stopped); those of the lost one's kind are offered first.
+    if (isExecutableIdentity(bundleID) && *processBundleID == bundleID) return true;
+    // Moved between runs: only the lost window's kind tells it is the program.
+    if (windowClass) return isOfLostKind(window);
     return *processBundleID == bundleID || window.windowClass == bundleID;
+}
+
+bool CandidateApplication::isOfLostKind(const WindowKind& window) const {
+    if (!windowClass || !window.windowClass) return false;
+    if (window.windowClass == windowClass) return true;
+    // Another document of the same program: two applications that one interpreter runs
+    // name themselves apart in the instance too.
+    return window.instance && namedAfter(*windowClass, *window.instance) &&
+           namedAfter(*window.windowClass, *window.instance);
 }
 
 std::size_t RestoreCandidates::count() const {

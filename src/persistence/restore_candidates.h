@@ -46,10 +46,14 @@ struct CandidateApplication {
         std::optional<std::string> instance{};  // the name its program runs under
     };
     // Whether a window of that kind, of a process with that bundle identifier, fills it:
-    // one of the lost window's class, or of a class the program names per document after
-    // itself ("libreoffice-writer", "libreoffice-calc" of the instance "libreoffice").
-    // A candidate saved before bundle identifiers named programs names a window class.
+    // any window of the same executable; of a program moved between runs, one of the lost
+    // window's kind (isOfLostKind). A candidate saved before bundle identifiers named
+    // programs names a window class.
     bool admits(const std::optional<std::string>& processBundleID, const WindowKind& window) const;
+    // Whether the window is of the lost window's class, or of a class the program names per
+    // document after itself ("libreoffice-writer", "libreoffice-calc" of the instance
+    // "libreoffice"). False when the lost window's class is not known.
+    bool isOfLostKind(const WindowKind& window) const;
 };
 
 // The candidates one launch found in one slot.

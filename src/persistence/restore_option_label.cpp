@@ -1,6 +1,7 @@
 // Labels of the windows offered for a restore candidate.
 #include "persistence/restore_option_label.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -80,15 +81,28 @@ std::vector<std::string> RestoreOptionLabel::distinct(const std::vector<std::str
 }
 
 std::vector<std::string> RestoreOptionLabel::distinct(const std::vector<std::string>& labels,
-                                                      const std::vector<Point>& places) {
+                                                      const std::vector<Point>& places,
+                                                      const std::vector<std::optional<std::size_t>>& depths) {
     std::map<std::string, std::size_t> occurrences;
     for (const std::string& label : labels) ++occurrences[label];
     std::vector<std::string> placed;
+    std::map<std::string, std::vector<std::size_t>> atOnePlace;  // by label and place
     for (std::size_t i = 0; i < labels.size(); ++i) {
-        if (occurrences[labels[i]] == 1 || i >= places.size()) placed.push_back(labels[i]);
-        else
-            placed.push_back(labels[i] + " ・位置 (" + wholePoints(places[i].x) + ", " + wholePoints(places[i].y) +
-                             ")");
+        if (occurrences[labels[i]] == 1 || i >= places.size()) {
+            placed.push_back(labels[i]);
+            continue;
+        }
+        placed.push_back(labels[i] + " ・位置 (" + wholePoints(places[i].x) + ", " + wholePoints(places[i].y) + ")");
+        atOnePlace[placed.back()].push_back(i);
+    }
+    // Equals at one place say which lies in front, where the stacking tells it for each.
+    for (auto& [label, indices] : atOnePlace) {
+        const auto known = [&depths](std::size_t i) { return i < depths.size() && depths[i]; };
+        if (indices.size() < 2 || !std::all_of(indices.begin(), indices.end(), known)) continue;
+        std::sort(indices.begin(), indices.end(),
+                  [&depths](std::size_t a, std::size_t b) { return *depths[a] < *depths[b]; });
+        for (std::size_t rank = 0; rank < indices.size(); ++rank)
+            placed[indices[rank]] += rank == 0 ? " ・いちばん手前" : " ・手前から" + std::to_string(rank + 1) + "番目";
     }
     return distinct(placed);
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,9 +27,12 @@ public:
     // running number among its equals, from 1.
     static std::vector<std::string> distinct(const std::vector<std::string>& labels);
     // The same, where each label that occurs more than once is first followed by " ・位置 "
-    // and where its window stands, "(x, y)" of its top-left corner in whole points; equals
-    // that stand at one place are then numbered as above.
-    static std::vector<std::string> distinct(const std::vector<std::string>& labels, const std::vector<Point>& places);
+    // and where its window stands, "(x, y)" of its top-left corner in whole points. Equals
+    // that stand at one place then say their order from the front, " ・いちばん手前" and
+    // " ・手前から<n>番目", where `depths` (each window's place in the stacking, front first)
+    // tells it for all of them, and are numbered as above otherwise.
+    static std::vector<std::string> distinct(const std::vector<std::string>& labels, const std::vector<Point>& places,
+                                             const std::vector<std::optional<std::size_t>>& depths = {});
 };
 
 }  // namespace pivora

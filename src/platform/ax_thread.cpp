@@ -23,6 +23,7 @@ struct AXThread::Shared {
     std::deque<std::function<void()>> queue;
     bool running = false;
     bool stopping = false;
+    bool ended = false;  // the thread has left its loop
 
     // Queues the block unless the thread is stopping; a dropped block is destroyed
     // outside the lock, since its captures may post again. Notifies under the lock: once
@@ -44,7 +45,11 @@ struct AXThread::Shared {
         changed.notify_all();
         for (;;) {
             changed.wait(lock, [this] { return stopping || !queue.empty(); });
-            if (stopping) return;
+            if (stopping) {
+                ended = true;
+                changed.notify_all();
+                return;
+            }
             std::function<void()> block = std::move(queue.front());
             queue.pop_front();
             lock.unlock();
@@ -61,23 +66,32 @@ struct AXThread::Shared {
 AXThread::AXThread(std::string name, Scheduler& scheduler)
     : name_(std::move(name)), scheduler_(scheduler), shared_(std::make_shared<Shared>()) {}
 
-void AXThread::stop() {
+void AXThread::stop() { stopWithin(std::nullopt); }
+
+bool AXThread::stop(Duration bound) { return stopWithin(bound); }
+
+bool AXThread::stopWithin(std::optional<Duration> bound) {
     std::deque<std::function<void()>> dropped;
+    bool ended = true;
     {
-        std::lock_guard lock(shared_->mutex);
+        std::unique_lock lock(shared_->mutex);
         shared_->stopping = true;
         dropped.swap(shared_->queue);
+        shared_->changed.notify_all();
+        if (thread_.joinable() && !isCurrent() && bound)
+            ended = shared_->changed.wait_for(lock, *bound, [this] { return shared_->ended; });
     }
-    shared_->changed.notify_all();
-    if (!thread_.joinable()) return;
+    if (!thread_.joinable()) return true;
     // Destroyed by one of its own blocks: that block is still running, so the thread
-    // cannot be joined; it ends by itself when the block returns.
-    if (isCurrent()) {
+    // cannot be joined; it ends by itself when the block returns. One that outlasts the
+    // bound is left to run on, holding what it shares with us.
+    if (isCurrent() || !ended) {
         thread_.detach();
     } else {
         thread_.join();
     }
     // `dropped` goes last, after the running block has finished.
+    return ended;
 }
 
 void AXThread::start() {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -22,6 +23,9 @@ public:
 
     // Stops after the running block; blocks not yet run are dropped, and later ones too.
     void stop();
+    // The same, waiting at most `bound` for the running block: false when it still runs
+    // then, and the thread is left to finish it on its own.
+    bool stop(Duration bound);
 
     // Starts the thread and returns once its queue takes blocks.
     void start();
@@ -45,6 +49,8 @@ public:
     std::recursive_mutex& access();
 
 private:
+    bool stopWithin(std::optional<Duration> bound);
+
     // The queue, its lock and `access`: owned jointly by this object, the running thread
     // and (weakly) by delayed tasks still waiting in the scheduler, so that each of them
     // may outlive the others.

@@ -118,6 +118,41 @@ protected:
         ASSERT_TRUE(eventually([&] { return results() > before; })) << readFile(logFile());
     }
 
+    // Opens the restore window from the tray menu, as the user does, and waits until it lists
+    // `candidates` candidates and has the keyboard.
+    void openRestoreWindow(const Child& ostrel, std::size_t candidates) {
+        ASSERT_TRUE(eventuallyLogged("STATUS ITEM: shown in the system tray"));
+        ASSERT_TRUE(eventually([&] { return visibleWindowsOf(ostrel.pid).size() == 1; })) << "no tray icon of ours";
+        const std::string icon = visibleWindowsOf(ostrel.pid).front();
+
+        // The item sits right under the settings item where that exists: the first or the second
+        // item that takes the keyboard opens the window.
+        bool opened = false;
+        for (int downs = 1; downs <= 2 && !opened; ++downs) {
+            // A window opened by the first try stays: the menu is one window more.
+            const std::size_t shown = visibleWindowsOf(ostrel.pid).size();
+            ASSERT_EQ(std::system(("xdotool mousemove --window " + icon + " 4 4 click 1").c_str()), 0);
+            ASSERT_TRUE(eventually([&] { return visibleWindowsOf(ostrel.pid).size() > shown; }))
+                << "the menu did not open";
+            std::string keys;
+            for (int i = 0; i < downs; ++i) keys += " Down";
+            press(keys + " Return");
+            opened = pivora::eventually(
+                [&] {
+                    return !startingWith(messages(),
+                                         "RESTORE CANDIDATES: listed " + std::to_string(candidates) + " candidates")
+                                .empty();
+                },
+                std::chrono::seconds(3));
+        }
+        ASSERT_TRUE(opened) << "the restore window did not list the candidates:\n" << readFile(logFile());
+        ASSERT_TRUE(eventually([&] {
+            const std::optional<Element> active = activeWindow();
+            return active && active->pid == ostrel.pid &&
+                   ax_->string(*active, "AXTitle") == std::optional<std::string>("前回の登録を復元");
+        })) << "the restore window is not the active window";
+    }
+
     // Starts the program again and waits until its launch restore has registered what it
     // restores (the identifier diagnostics of the saved process follow): the messages of
     // this start.
@@ -322,6 +357,33 @@ TEST_F(OstrelRestoreE2ETest, AWindowWhoseClassChangedComesBackAfterARestart) {
     EXPECT_TRUE(alive(ostrel));
 }
 
+// The class changed while the program was stopped: the proof at the start refuses the window,
+// and the candidate it leaves offered no window, the very one open and unregistered included.
+TEST_F(OstrelRestoreE2ETest, AWindowWhoseClassChangedWhileStoppedFillsItsCandidate) {
+    Child ostrel = launch();
+    const LeftAndRight registered =
+        registerLeftAndRight("Office 100 100 400 300 class Startcenter title Office", "Beta 500 300 400 300");
+    ASSERT_TRUE(registered.saved);
+    ASSERT_NO_FATAL_FAILURE(stop(ostrel));
+    command("class Office Calc");
+
+    const std::vector<std::string> restarted = relaunch(ostrel);
+    EXPECT_EQ(startingWith(restarted, restoreLine(1, 1, registered.left, "dropped — window class differs")).size(), 1u)
+        << readFile(logFile());
+    ASSERT_TRUE(eventuallyLogged("RESTORE CANDIDATES: 1 kept for "));
+    ASSERT_NO_FATAL_FAILURE(openRestoreWindow(ostrel, 1));
+    press("Down Return");
+    ASSERT_TRUE(eventuallyLogged("RESTORE CONFIRMED: 1 registered, 0 refused, 0 kept (position unknown)"))
+        << readFile(logFile());
+    EXPECT_TRUE(eventuallySaved([&](const SavedRegistrations& saved) {
+        const auto left =
+            std::ranges::find_if(saved.slots, [](const SavedSlot& slot) { return slot.slot.rawValue == 0; });
+        return saved.slots.size() == 2 && left != saved.slots.end() &&
+               windowNumbers(*left) == numbers({registered.left}) && left->windows[0].windowClass == "Calc";
+    })) << readFile(defaultsFile());
+    EXPECT_TRUE(alive(ostrel));
+}
+
 // After a restart of both the client (new process ids) and the program, the lost windows are
 // restore candidates; the user opens the restore window from the tray menu, picks the new
 // windows, and they are registered into their former slots without moving.
@@ -359,31 +421,7 @@ TEST_F(OstrelRestoreE2ETest, CandidatesOfARestartedClientAreFilledFromTheRestore
     EXPECT_EQ(startingWith(restartedLines, "RESTORE: 0 restored, 0 kept for later, 2 dropped").size(), 1u)
         << readFile(logFile());
     ASSERT_TRUE(eventuallyLogged("RESTORE CANDIDATES: 2 kept for "));
-    ASSERT_TRUE(eventuallyLogged("STATUS ITEM: shown in the system tray"));
-    ASSERT_TRUE(eventually([&] { return visibleWindowsOf(ostrel.pid).size() == 1; })) << "no tray icon of ours";
-    const std::string icon = visibleWindowsOf(ostrel.pid).front();
-
-    // The item sits right under the settings item where that exists: the first or the second
-    // item that takes the keyboard opens the window.
-    bool opened = false;
-    for (int downs = 1; downs <= 2 && !opened; ++downs) {
-        // A window opened by the first try stays: the menu is one window more.
-        const std::size_t shown = visibleWindowsOf(ostrel.pid).size();
-        ASSERT_EQ(std::system(("xdotool mousemove --window " + icon + " 4 4 click 1").c_str()), 0);
-        ASSERT_TRUE(eventually([&] { return visibleWindowsOf(ostrel.pid).size() > shown; })) << "the menu did not open";
-        std::string keys;
-        for (int i = 0; i < downs; ++i) keys += " Down";
-        press(keys + " Return");
-        opened = pivora::eventually(
-            [&] { return !startingWith(messages(), "RESTORE CANDIDATES: listed 2 candidates").empty(); },
-            std::chrono::seconds(3));
-    }
-    ASSERT_TRUE(opened) << "the restore window did not list the candidates:\n" << readFile(logFile());
-    ASSERT_TRUE(eventually([&] {
-        const std::optional<Element> active = activeWindow();
-        return active && active->pid == ostrel.pid &&
-               ax_->string(*active, "AXTitle") == std::optional<std::string>("前回の登録を復元");
-    })) << "the restore window is not the active window";
+    ASSERT_NO_FATAL_FAILURE(openRestoreWindow(ostrel, 2));
 
     // The first row (Left) takes the keyboard: each row offers first the window nearest its
     // slot, Alpha for Left and Beta for Right; Return registers.

@@ -112,6 +112,31 @@ TEST_F(SettingsFileE2ETest, AnOlderCopyRenamedOverTheFileWhileRunningIsWrittenOv
     EXPECT_TRUE(eventuallyLogged("RESTORE: 2 restored, 0 kept for later, 0 dropped")) << readFile(logFile());
 }
 
+// A copy from before any candidates has no "restoreCandidates" at all: it used to be taken as
+// the user's removal of them, and the next save left them out of the file.
+TEST_F(SettingsFileE2ETest, AnOlderCopyFromBeforeTheCandidatesKeepsThem) {
+    Child ostrel = launch();
+    openAndRegister("First 100 100 400 300 title First", Side::left, 1);
+    ASSERT_TRUE(eventuallySaved([](const SavedRegistrations& saved) { return savedWindowCount(saved) == 1; }));
+    ASSERT_NO_FATAL_FAILURE(stop(ostrel));
+    const std::string older = readFile(defaultsFile());
+    ASSERT_FALSE(nlohmann::json::parse(older).contains("restoreCandidates"));
+
+    command("close First");
+    ostrel = launch();
+    ASSERT_TRUE(eventuallyLogged("RESTORE CANDIDATES: 1 kept for "));
+    const Path copy = defaultsFile().string() + ".old";
+    std::ofstream(copy) << older;
+    std::filesystem::rename(copy, defaultsFile());
+    openAndRegister("Second 100 100 400 300 title Second", Side::left, 1);
+
+    EXPECT_TRUE(eventuallyLogged("RESTORE CANDIDATES: the settings file holds an older copy of them — written back"));
+    EXPECT_TRUE(eventually([&] {
+        const nlohmann::json defaults = nlohmann::json::parse(readFile(defaultsFile()), nullptr, false);
+        return defaults.is_object() && defaults.contains("restoreCandidates");
+    })) << readFile(defaultsFile());
+}
+
 // The save waits a second after a change; a quit within it used to drop that save.
 TEST_F(SettingsFileE2ETest, ARegistrationRightBeforeAQuitIsSaved) {
     Child ostrel = launch();

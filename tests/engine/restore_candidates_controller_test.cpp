@@ -194,8 +194,9 @@ TEST_F(RestoreCandidatesControllerTest, TwoPicksForOneSlotArePlacedInTheirFormer
               lines.end());
 }
 
-// Two applications of one interpreter: a candidate is offered the windows of its own kind.
-TEST_F(RestoreCandidatesControllerTest, ACandidateIsOfferedTheWindowsOfItsOwnKindOfOneProgram) {
+// Two applications of one interpreter: a candidate is offered the windows of its own kind
+// first, then the program's others (one may have changed its class while we were stopped).
+TEST_F(RestoreCandidatesControllerTest, ACandidateIsOfferedTheWindowsOfItsOwnKindOfOneProgramFirst) {
     const std::string python = "/usr/bin/python3";
     for (const std::int32_t pid : {200, 201})
         ASSERT_TRUE(
@@ -215,6 +216,9 @@ TEST_F(RestoreCandidatesControllerTest, ACandidateIsOfferedTheWindowsOfItsOwnKin
     EXPECT_EQ(rows[0].appName, "Alphaapp");
     std::vector<std::string> labels;
     for (const RestoreOptionModel& option : rows[0].options) labels.push_back(option.label);
+    ASSERT_EQ(labels.size(), 3u);
+    EXPECT_EQ(labels.back(), "python3 — Beta one（500×400）");
+    labels.pop_back();
     std::ranges::sort(labels);
     EXPECT_EQ(labels, (std::vector<std::string>{"python3 — Alpha one（500×400）", "python3 — Alpha two（500×400）"}));
 }
@@ -239,6 +243,23 @@ TEST_F(RestoreCandidatesControllerTest, TheWindowOnTheLostWindowsSlotIsOfferedFi
                               std::to_string(int(slot.y)) + ")",
                           "Editor — Same" + size + " ・位置 (0, 24)",
                       }));
+}
+
+// Two that read the same at one place: each says where it lies in the stack.
+TEST_F(RestoreCandidatesControllerTest, WindowsAtOnePlaceSayWhichLiesInFront) {
+    const Rect slot = rig.frames[rig.right];
+    desktop.addWindow(editorPID, {.title = "Same", .frame = slot});
+    desktop.addWindow(editorPID, {.title = "Same", .frame = slot});
+    storeGroup(rig.right, {lost()});
+    const auto controller = makeController();
+    controller->open();
+    settle();
+    ASSERT_EQ(rows.size(), 1u);
+    std::vector<std::string> endings;
+    for (const RestoreOptionModel& option : rows[0].options)
+        endings.push_back(option.label.substr(option.label.rfind(" ・")));
+    std::ranges::sort(endings);
+    EXPECT_EQ(endings, (std::vector<std::string>{" ・いちばん手前", " ・手前から2番目"}));
 }
 
 TEST_F(RestoreCandidatesControllerTest, APickThatFillsAPlaceBeforeTheShownWindowKeepsThatWindowShown) {

@@ -166,19 +166,24 @@ TEST(CandidateMatcherTest, WindowsOfOneProgramAreToldApartByTheClassOfTheLostWin
     const Offer gamma25{Element::forWindow(25, 1), programs.at(25), "Gammaapp"};
     const Offer calc27{Element::forWindow(27, 1), office, "libreoffice-calc"};
     const Offer start27{Element::forWindow(27, 2), office, "libreoffice-startcenter"};
+    const Offer dialogs27{Element::forWindow(27, 3), office, "Dialogs"};
     const struct {
         const char* name;
         CandidateApplication application;
         std::vector<Offer> expected;
     } cases[] = {
-        // The same program, or one moved between runs: the lost window's class decides.
-        {"ProgramAndClass", {python, "Alphaapp"}, {alpha20, alpha21, alpha23}},
+        // The same program: any of its windows, those of the lost window's class first; a
+        // program moved between runs only by that class.
+        {"ProgramAndClass", {python, "Alphaapp"}, {alpha20, alpha21, alpha23, beta20}},
+        // A class changed while the program that saved it was stopped.
+        {"ClassChangedMeanwhile", {"/usr/bin/wish", "Startcenter"}, {alpha22}},
+        {"MountedElsewhereUnderAnotherClass", {mounted, "Startcenter"}, {}},
         {"ProgramWithoutClass", {python, std::nullopt}, {alpha20, beta20, alpha21}},
         {"MountedElsewhere", {mounted, "Gammaapp"}, {gamma24, gamma25}},
         {"AnotherSnapRevision", {"/snap/gamma/40/usr/bin/gamma", "Gammaapp"}, {gamma24, gamma25}},
         // A class per document, named after the program's instance: any document of the
-        // program, not its other kinds of windows, and not another program's.
-        {"AnotherDocumentOfTheProgram", {office, "libreoffice-writer"}, {calc27, start27}},
+        // program first, then its other kinds of windows, and not another program's.
+        {"AnotherDocumentOfTheProgram", {office, "libreoffice-writer"}, {calc27, start27, dialogs27}},
         // Without the class, a path of another run names nothing.
         {"MountedElsewhereWithoutClass", {mounted, std::nullopt}, {}},
         // Saved under a class: its windows, of any program, saved again under their program.
@@ -267,6 +272,31 @@ TEST(RestoreOptionLabelTest, EqualLabelsShowWhereTheirWindowsStand) {
                                         firefox + " ・位置 (960, 24)", firefox + " ・位置 (0, 24) ・2"}));
 }
 
+// Three xterms with one title, two at one place: the labels said ・1 and ・2, and nothing told
+// which of the two lay in front. Where the stacking is not known for each, numbers remain.
+TEST(RestoreOptionLabelTest, EqualsAtOnePlaceSayWhichLiesInFront) {
+    const std::string xterm = "XTerm — W（486×341）";
+    const std::vector<std::string> labels{xterm, xterm, xterm};
+    const std::vector<Point> places{{0, 0}, {500, 0}, {0, 0}};
+    const struct {
+        const char* name;
+        std::vector<std::optional<std::size_t>> depths;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"BackOneListedFirst",
+         {7, 1, 3},
+         {xterm + " ・位置 (0, 0) ・手前から2番目", xterm + " ・位置 (500, 0)",
+          xterm + " ・位置 (0, 0) ・いちばん手前"}},
+        {"StackingNotKnown",
+         {7, 1, std::nullopt},
+         {xterm + " ・位置 (0, 0) ・1", xterm + " ・位置 (500, 0)", xterm + " ・位置 (0, 0) ・2"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(RestoreOptionLabel::distinct(labels, places, c.depths), c.expected);
+    }
+}
+
 // The window standing where the lost one stood comes first; the others by their distance,
 // equals in the desktop's order.
 TEST(CandidateMatcherTest, TheOptionNearestTheLostWindowsPlaceComesFirst) {
@@ -283,6 +313,13 @@ TEST(CandidateMatcherTest, TheOptionNearestTheLostWindowsPlaceComesFirst) {
     std::vector<std::uint32_t> order;
     for (const CandidateOption& each : options) order.push_back(each.element.window);
     EXPECT_EQ(order, (std::vector<std::uint32_t>{2, 4, 3, 1}));
+
+    // Those of the lost window's class stay first, however far.
+    options[3].windowClass = "Lost";
+    CandidateMatcher::nearestFirst(options, right, "Lost");
+    order.clear();
+    for (const CandidateOption& each : options) order.push_back(each.element.window);
+    EXPECT_EQ(order, (std::vector<std::uint32_t>{1, 2, 4, 3}));
 }
 
 }  // namespace

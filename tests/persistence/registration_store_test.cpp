@@ -3,6 +3,7 @@
 // around a power-off, where a window registered again belongs, and the capture of proofs.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -158,6 +159,33 @@ TEST_F(RegistrationStoreTest, WithoutAWindowListTheSavedDataIsKept) {
     EXPECT_EQ(store().lastSaved(), doc({savedSlot({saved(window)})}));
     EXPECT_EQ(messages(),
               std::vector<std::string>{"SAVE: window list unavailable — not saved this time (saved data kept)"});
+}
+
+// At a lost connection the last save found no window list and wrote nothing: a registration
+// and a switch made just before a logout were lost. The identities proven meanwhile are in
+// memory; what only the server could tell is kept as saved last.
+TEST_F(RegistrationStoreTest, TheLastSaveWithoutAWindowListWritesWhatWasProvenLast) {
+    const std::uint32_t kept = open({0, 0, 800, 600});
+    const std::uint32_t first = open({0, 0, 800, 600});
+    const std::uint32_t closed = open({0, 0, 800, 600});
+    Peer::makeReady(relaunch(), {savedSlot({saved(kept)}, 0, "D2")});
+    const std::uint32_t second = open({800, 0, 800, 600});
+    ASSERT_TRUE(save(live({first, closed})));
+    // Registered after that save: its identity comes from the capture, as after every change.
+    store().capture(live({first, closed, second}), [this] { return env(); });
+    desktop.setWindowListAvailable(false);
+    RestoreEnvironment withoutList = env();
+    ASSERT_TRUE(withoutList.cgListUnavailable);
+
+    // `closed` went with its application just before; `second` is shown after a switch.
+    ASSERT_TRUE(store().saveRemembered(live({first, second}, 1), withoutList));
+    const std::optional<SavedRegistrations> document = stored();
+    ASSERT_TRUE(document);
+    ASSERT_EQ(document->slots.size(), 2u);
+    EXPECT_EQ(windowNumbersOf(document->slots[0]), (std::vector<std::uint32_t>{first, closed, second}));
+    EXPECT_EQ(document->slots[0].current, 2);
+    EXPECT_TRUE(document->slots[0].windows[1].goneAt) << "a window gone just before is kept as recently gone";
+    EXPECT_EQ(document->slots[1], savedSlot({saved(kept)}, 0, "D2")) << "the pending window stays as saved";
 }
 
 TEST_F(RegistrationStoreTest, AWarningIsLoggedOnceAndClearedOnce) {
@@ -548,6 +576,31 @@ TEST_F(RegistrationStoreRestoreTest, AWindowRestoredThatClosesBeforeTheFirstSave
     ASSERT_EQ(windowNumbersOf(document->slots[0]), (std::vector<std::uint32_t>{first, second}));
     EXPECT_FALSE(document->slots[0].windows[0].goneAt);
     EXPECT_TRUE(document->slots[0].windows[1].goneAt) << "not marked recently gone";
+}
+
+// The records the plan drops were kept as the last save, and the first save wrote them back
+// as recently gone for two minutes.
+TEST_F(RegistrationStoreRestoreTest, RecordsThePlanDropsAreNotWrittenBackByTheFirstSave) {
+    const std::uint32_t restored = open({0, 0, 800, 600});
+    const struct {
+        const char* name;
+        std::function<SavedWindow()> dropped;
+    } cases[] = {
+        {"not a standard window",
+         [&] {
+             return saved(desktop.addWindow(editor, {.subrole = "AXDialog", .frame = {800, 0, 400, 300}}));
+         }},
+        {"duplicate record", [&] { return saved(restored); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        storeDocument(doc({savedSlot({saved(restored), c.dropped()})}));
+        relaunch().restore(launchEnv(), false, [&](const RestorePlan&) {
+            return std::vector<std::pair<Uuid, SavedWindow>>{{idOf(restored), saved(restored)}};
+        });
+        ASSERT_TRUE(save(live({restored})));
+        EXPECT_EQ(stored(), doc({savedSlot({saved(restored)})}));
+    }
 }
 
 TEST_F(RegistrationStoreRestoreTest, SessionOnlyReadsNothingAndStartsEmpty) {

@@ -250,6 +250,26 @@ TEST_F(RestoreCandidateStoreTest, CandidatesReplacedByAnOlderCopyAreWrittenBack)
               2);
 }
 
+// A copy from before any candidates has no key at all: it used to be taken as the user's
+// removal of them, and the candidates of this run were lost. Where the run began with
+// candidates, a missing key is an edit like any other.
+TEST_F(RestoreCandidateStoreTest, ACopyWithoutTheKeyFromBeforeTheCandidatesIsAnOlderCopy) {
+    for (const bool begunWithCandidates : {false, true}) {
+        SCOPED_TRACE(begunWithCandidates ? "begun with candidates" : "begun without");
+        defaults.remove(RestoreCandidateStore::key);
+        if (begunWithCandidates) put(RestoreCandidates{1, now(), {group({candidate("Notes", now())})}});
+        RestoreCandidateStore run(defaults, logs.log(), clock);
+        run.load();
+        run.offer({draft(0)}, now());
+        const std::optional<std::string> current = storedText();
+        ASSERT_TRUE(current);
+
+        defaults.remove(RestoreCandidateStore::key);
+        run.keepOwnCopy();
+        EXPECT_EQ(storedText(), begunWithCandidates ? std::nullopt : current);
+    }
+}
+
 TEST_F(RestoreCandidateStoreTest, OfferThatCannotBeStoredSaysNothingKept) {
     SkeletonDraft unwritable = draft(0);
     unwritable.items[1].record.bundleID = "org.example.\xff";

@@ -187,6 +187,19 @@ TEST_F(OnTimerThread, DelayedBlockOfADestroyedThreadIsDropped) {
     EXPECT_EQ(journal.waitFor(0), Entries{});
 }
 
+// A block stuck in a write to a hung home folder held the program's exit for ever.
+TEST_F(OnVirtualClock, AStopWithABoundWaitsForTheRunningBlockOnlyThatLong) {
+    AXThread idle("PivoraPoC.Idle", scheduler);
+    idle.start();
+    EXPECT_TRUE(idle.stop(patience));
+
+    thread->async(gate.block());
+    ASSERT_TRUE(gate.waitUntilEntered());
+    EXPECT_FALSE(thread->stop(10ms));
+    // The block, left running, ends on its own.
+    gate.open();
+}
+
 TEST_F(OnVirtualClock, DestroyedFromItsOwnBlockFinishesThatBlockAndDropsTheRest) {
     ReleaseSignal signal;
     thread->async([this, &signal] {
