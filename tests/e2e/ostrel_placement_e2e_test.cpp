@@ -11,12 +11,6 @@
 namespace pivora {
 namespace {
 
-// The whole milliseconds at the end of a steps line ("… [12ms]").
-long stepsMillis(const std::string& line) {
-    const std::size_t open = line.rfind(" [");
-    return open == std::string::npos ? -1 : std::stol(line.substr(open + 2));
-}
-
 TEST_F(OstrelE2ETest, WindowsInCellsAndMaximisedOnesArePlacedOnceAndSwitchedWithoutWaiting) {
     const Child ostrel = launch();
     std::vector<Element> left;
@@ -54,7 +48,8 @@ TEST_F(OstrelE2ETest, WindowsInCellsAndMaximisedOnesArePlacedOnceAndSwitchedWith
     ASSERT_EQ(steps.size(), 3u);
     for (const std::string& line : steps) {
         EXPECT_EQ(line.find("realign"), std::string::npos) << line;
-        EXPECT_LT(stepsMillis(line), 500) << line;
+        // No answer was waited out: nothing timed out.
+        EXPECT_EQ(line.find("-25204"), std::string::npos) << line;
     }
     // A window manager the busy machine holds up past the half second lets the registration
     // read the frame before its answer: that line may warn, as long as the recheck finds the

@@ -423,9 +423,10 @@ TEST_F(AccessibilityTest, TheApplicationKnowsItsWindowsFrontFirstAndItsMainWindo
     EXPECT_EQ(ax_->element(app, "AXFocusedWindow"), second);
     EXPECT_EQ(ax_->boolean(second, "AXMain"), true);
 
-    // The application is active, so choosing its main window activates that window.
+    // The application is active, so choosing its main window activates that window, once the
+    // window manager answers the request.
     ASSERT_EQ(desktop_->accessibility().setAttribute(app, "AXMainWindow", first), AXError::success);
-    EXPECT_EQ(activeWindow(), first);
+    EXPECT_TRUE(eventually([&] { return activeWindow() == first; }));
     EXPECT_EQ(ax_->element(app, "AXMainWindow"), first);
     EXPECT_EQ(ax_->boolean(first, "AXMain"), true);
     EXPECT_EQ(ax_->boolean(second, "AXMain"), false);
