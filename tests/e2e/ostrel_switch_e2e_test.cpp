@@ -71,8 +71,11 @@ TEST_F(OstrelSwitchE2ETest, AFullScreenWindowInFrontIsPassedOverWithoutWaiting) 
         SCOPED_TRACE("press " + std::to_string(press + 1));
         const std::string result = switchLeft();
         EXPECT_NE(result.find(": PASS"), std::string::npos) << result;
-        EXPECT_NE(result.find("target_on_top=beneath full screen "), std::string::npos) << result;
         EXPECT_EQ(frontOf(left), left[press].window);
+        // Most managers keep it in front while it has the focus, Mutter lets a raise pass it:
+        // the result tells which.
+        EXPECT_EQ(result.find("target_on_top=beneath full screen ") != std::string::npos, inFront(video, left[press]))
+            << result;
     }
     EXPECT_EQ(activeWindow(), video) << "the user still works in the full-screen window";
     const std::vector<std::string> lines = withoutFirst(messages(), before);
