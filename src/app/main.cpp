@@ -60,7 +60,9 @@ int run(int argc, char** argv) {
     }
 
     std::string error;
-    const X11Options options{.displayName = environment.displayName, .stateFolder = folder};
+    const X11Options options{.displayName = environment.displayName,
+                             .stateFolder = folder,
+                             .note = [folder](const std::string& line) { Log::openShared(folder).write(line); }};
     std::unique_ptr<X11Desktop> desktop = connectX11Desktop(options, error);
     if (!desktop) {
         say(error);

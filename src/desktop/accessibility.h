@@ -96,7 +96,8 @@ public:
 
     // Changes one attribute. Where the window manager applies the change later, waits
     // (bounded by the messaging timeout) for it to take effect; cannotComplete when it
-    // did not in time.
+    // did not in time. A main window ("AXMain", "AXMainWindow", "AXFocusedWindow") is only
+    // asked for: the application's focus follows when the window manager answers.
     virtual AXError setAttribute(const Element& element, const std::string& attribute, const AttributeValue& value) = 0;
 
     // Performs an action ("AXRaise"); waits, bounded, for the effect like setAttribute.

@@ -2,6 +2,7 @@
 // the other slots and, while the user works elsewhere, without taking the keyboard focus.
 #include "engine/slot_switcher.h"
 
+#include <algorithm>
 #include <chrono>
 #include <utility>
 
@@ -176,7 +177,7 @@ void SlotSwitcher::switchTo(const SlotKey& slotKey, std::size_t index, const Slo
     const auto state = std::make_shared<VerifyState>();
     state->frontmostBefore = ax_.boolean(applicationElement(accessibility_, target->pid), "AXFrontmost");
 
-    const std::optional<WorkingWindow> work = workingWindow(frontPID, frames);
+    const std::optional<WorkingWindow> work = workingWindow(frontPID, frames, fullScreen);
     const bool keepFocus = work && work->slotKey != slotKey;
     if (keepFocus) state->expectedFocus = VerifyState::Focus{work->pid, work->element};
     bool announced = false;
@@ -216,7 +217,8 @@ void SlotSwitcher::switchTo(const SlotKey& slotKey, std::size_t index, const Slo
 }
 
 std::optional<SlotSwitcher::WorkingWindow> SlotSwitcher::workingWindow(std::optional<std::int32_t> frontPID,
-                                                                       const SlotFrames& frames) {
+                                                                       const SlotFrames& frames,
+                                                                       const std::vector<CGWin>& fullScreen) {
     if (!frontPID || *frontPID == desktop_.processes().ownPid()) return std::nullopt;
     const std::optional<Element> focused =
         ax_.element(applicationElement(accessibility_, *frontPID), "AXFocusedWindow");
@@ -226,6 +228,16 @@ std::optional<SlotSwitcher::WorkingWindow> SlotSwitcher::workingWindow(std::opti
 
     std::optional<SlotKey> assigned;
     if (const auto position = model_.find(*focused); position && frames.has(position->key)) assigned = position->key;
+    // A full-screen window lies on every slot of its display: it counts in the slot it is
+    // registered in, and in none when it is not.
+    const auto isFullScreen = [&] {
+        const std::optional<std::uint32_t> number = accessibility_.windowNumber(*focused);
+        return number && std::ranges::any_of(fullScreen, [&](const CGWin& each) { return each.number == *number; });
+    };
+    if (!fullScreen.empty() && isFullScreen()) {
+        work.slotKey = assigned;
+        return work;
+    }
     const std::optional<Rect> frame = ax_.frame(*focused);
     if (!frame) {
         work.slotKey = assigned;
@@ -277,25 +289,27 @@ SlotSwitcher::Steps SlotSwitcher::bringToFront(SlotEntry& target, const Rect& sl
         steps.push_back("realign target only");
         phases.emplace_back("after realign");
     }
+    // The window's own and its application's focused window are one request on this desktop,
+    // sent without waiting for the window manager's answer: the verification judges it.
     steps.push_back("AXMain=" + codeText(accessibility_.setAttribute(target.element, "AXMain", true)));
     phases.emplace_back("after AXMain");
-    // The desktop layer lists the focused window as settable, so there is nothing to ask first.
-    const Element app = applicationElement(accessibility_, target.pid);
-    steps.push_back("AXFocusedWindow=" + codeText(accessibility_.setAttribute(app, "AXFocusedWindow", target.element)));
-    phases.emplace_back("after AXFocusedWindow");
     steps.push_back("target AXRaise=" + codeText(accessibility_.performAction(target.element, "AXRaise")));
     announce();
     phases.emplace_back("after target AXRaise");
-    const std::vector<CGWin> windows = slotWindows(desktop_);
-    for (const std::string& phase : phases) sample(phase, &windows);
 
+    const Element app = applicationElement(accessibility_, target.pid);
     const std::optional<bool> frontNow = ax_.boolean(app, "AXFrontmost");
     if (state.frontmostBefore == true || frontNow != false) {
         steps.push_back("activation skipped (before=" + optionalText(state.frontmostBefore) +
                         ", now=" + optionalText(frontNow) + ")");
+        // Nothing more is decided from the stacking: its samples wait for the verification's
+        // first look.
+        state.pendingPhases = std::move(phases);
         return steps;
     }
 
+    const std::vector<CGWin> windows = slotWindows(desktop_);
+    for (const std::string& phase : phases) sample(phase, &windows);
     const std::optional<CGWin> nowWin = frontWindowAt(windows, otherCenter);
     steps.push_back("guard immediately before activation=" + windowServer(desktop_).describe(nowWin));
     if (!nowWin || !guardWin) {

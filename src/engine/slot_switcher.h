@@ -86,7 +86,9 @@ private:
     // The index of the registered window the slot shows: the front one of its windows.
     std::optional<std::size_t> visibleIndex(const SlotKey& slotKey, const Rect& frame,
                                             const std::vector<CGWin>& windows) const;
-    std::optional<WorkingWindow> workingWindow(std::optional<std::int32_t> frontPID, const SlotFrames& frames);
+    // `fullScreen`: the full-screen windows on the screen.
+    std::optional<WorkingWindow> workingWindow(std::optional<std::int32_t> frontPID, const SlotFrames& frames,
+                                               const std::vector<CGWin>& fullScreen);
     // "<application> — <title>", for the log.
     std::string workingLabel(const WorkingWindow& work);
     // Logs when the guard's window matches no single accessibility window.

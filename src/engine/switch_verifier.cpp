@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 #include "engine/slot_stack.h"
 #include "engine/switch_support.h"
@@ -68,6 +69,9 @@ void SwitchVerifier::takeSample(const std::shared_ptr<const Verification>& run, 
     }
     VerifyState& state = *run->state;
     const std::vector<CGWin> windows = slotWindows(desktop_);
+    for (const std::string& phase : std::exchange(state.pendingPhases, {})) {
+        sampleGuards(run->gen, phase, run->guards, state, run->start, &windows);
+    }
     const bool kept = sampleGuards(run->gen, "verify", run->guards, state, run->start, &windows);
     const Probe onTop = checkTargetOnTop(*run->target, run->slotFrame, windows);
     const Probe focus = state.expectedFocus ? probeFocus(state.expectedFocus->pid, state.expectedFocus->element)
@@ -115,8 +119,13 @@ void SwitchVerifier::recheckOnTop(const Verification& run, bool kept, bool focus
     finish(run, verdict, onTop.ok ? "true (recheck)" : "false (target_on_top failure, rechecked)", focusOK);
 }
 
-void SwitchVerifier::finish(const Verification& run, const std::string& verdict, const std::string& onTopText,
-                            bool focusOK) {
+void SwitchVerifier::finish(const Verification& run, const std::string& verdict, std::string onTopText, bool focusOK) {
+    // On top of its slot's windows, but the user sees the full-screen window before it.
+    if (onTopText.starts_with("true")) {
+        if (const std::optional<CGWin> cover = fullScreenInFront(*run.target, run.slotFrame)) {
+            onTopText = "beneath full screen " + windowServer(desktop_).describe(cover);
+        }
+    }
     log_.write("RESULT #" + std::to_string(run.gen) + ": " + verdict + " — " + run.target->label() + " | " +
                run.state->summary() + " | target_on_top=" + onTopText + " | focus=" + focusText(focusOK));
     record(*run.target, categoryOf(verdict), run.state->disturbedSeen, !focusOK);
@@ -172,6 +181,15 @@ bool SwitchVerifier::sampleGuards(std::int64_t gen, const std::string& phase, co
     log_.write("  sample #" + std::to_string(gen) + " +" + std::to_string(millisSince(desktop_.clock(), start)) +
                "ms [" + phase + "]: " + shown + " | " + state.summary());
     return allKept;
+}
+
+std::optional<CGWin> SwitchVerifier::fullScreenInFront(const SlotEntry& target, const Rect& slotFrame) {
+    const std::optional<std::uint32_t> number = accessibility_.windowNumber(target.element);
+    for (const CGWin& each : windowServer(desktop_).onScreen()) {
+        if (number && each.number == *number) return std::nullopt;
+        if (each.fullScreen && each.bounds.contains(slotFrame.center())) return each;
+    }
+    return std::nullopt;
 }
 
 SwitchVerifier::Probe SwitchVerifier::checkTargetOnTop(const SlotEntry& target, const Rect& slotFrame,

@@ -50,6 +50,9 @@ public:
         std::string frontWindowOnly = "NOT_USED";
         std::string mode = "ACTIVE_SIDE";
         std::optional<Focus> expectedFocus;  // absent: the target must hold the focus
+        // Phases of the raise steps whose guard samples are taken from the first
+        // verification sample's list.
+        std::vector<std::string> pendingPhases;
 
         // "target app frontmost before=... | mode=...", used in most verification lines.
         std::string summary() const;
@@ -94,7 +97,9 @@ private:
     void takeSample(const std::shared_ptr<const Verification>& run, std::vector<Duration> delays);
     void recheckOnTop(const Verification& run, bool kept, bool focusOK);
     void finishIncomplete(const Verification& run);
-    void finish(const Verification& run, const std::string& verdict, const std::string& onTopText, bool focusOK);
+    void finish(const Verification& run, const std::string& verdict, std::string onTopText, bool focusOK);
+    // The full-screen window in front of the target at its slot's centre, if one is.
+    std::optional<CGWin> fullScreenInFront(const SlotEntry& target, const Rect& slotFrame);
     // The entries of the slot that holds this very entry; the entry alone once it left.
     SlotModel::EntryList slotEntriesOf(const SlotEntry& target) const;
     // Counts the result for the slot that holds this very entry.

@@ -145,8 +145,8 @@ TEST_F(OstrelDragE2ETest, AFlickIsJudgedWhereItsPressAndReleaseHappened) {
         }
         pointer.flick(c.steps, {superKey, PointerDriver::shiftKey}, c.firstStepWithPress);
         if (c.busy) {
-            // Long enough for the window manager to have moved the window on.
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            // The window manager has moved the window on while the program could not look.
+            EXPECT_TRUE(eventually([&] { return frameOf(notes) != frame; }));
             ASSERT_EQ(::kill(ostrel.pid, SIGCONT), 0);
         }
         ++registered;

@@ -256,7 +256,10 @@ protected:
     }
 
     // The log's messages without their time stamps.
-    std::vector<std::string> messages() const { return messagesInFile(logFile()); }
+    std::vector<std::string> messages() const {
+        if (!log_) log_.emplace(logFile());
+        return log_->messages();
+    }
 
     ::testing::AssertionResult eventuallyLogged(const std::string& prefix) {
         const bool found = eventually([&] {
@@ -331,6 +334,7 @@ private:
     std::vector<std::unique_ptr<TerminalWindow>> terminals_;
     std::vector<Child> children_;
     bool split_ = false;
+    mutable std::optional<LogFollower> log_;
 };
 
 }  // namespace pivora

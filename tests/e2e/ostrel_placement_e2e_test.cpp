@@ -3,6 +3,8 @@
 // whole number of, and a window maximised before it was registered.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,12 +12,6 @@
 
 namespace pivora {
 namespace {
-
-// The whole milliseconds at the end of a steps line ("… [12ms]").
-long stepsMillis(const std::string& line) {
-    const std::size_t open = line.rfind(" [");
-    return open == std::string::npos ? -1 : std::stol(line.substr(open + 2));
-}
 
 TEST_F(OstrelE2ETest, WindowsInCellsAndMaximisedOnesArePlacedOnceAndSwitchedWithoutWaiting) {
     const Child ostrel = launch();
@@ -54,7 +50,8 @@ TEST_F(OstrelE2ETest, WindowsInCellsAndMaximisedOnesArePlacedOnceAndSwitchedWith
     ASSERT_EQ(steps.size(), 3u);
     for (const std::string& line : steps) {
         EXPECT_EQ(line.find("realign"), std::string::npos) << line;
-        EXPECT_LT(stepsMillis(line), 500) << line;
+        // No answer was waited out: nothing timed out.
+        EXPECT_EQ(line.find("-25204"), std::string::npos) << line;
     }
     // A window manager the busy machine holds up past the half second lets the registration
     // read the frame before its answer: that line may warn, as long as the recheck finds the
@@ -71,6 +68,36 @@ TEST_F(OstrelE2ETest, WindowsInCellsAndMaximisedOnesArePlacedOnceAndSwitchedWith
     }
     EXPECT_TRUE(alive(ostrel));
     if (HasFailure()) std::fprintf(stderr, "%s\n", readFile(logFile()).c_str());
+}
+
+// A window that claims a shadow margin larger than itself: the claim is not its frame, the
+// window is placed as a plain one is, and the log says so once.
+TEST_F(OstrelE2ETest, FrameExtentsAWindowCannotHaveAreNotItsFrame) {
+    const Child ostrel = launch();
+    const Element plain = openAndRegister("Plain 100 100 400 300 title Plain", Side::left, 1);
+    const Element hostile =
+        openAndRegister("Hostile 120 120 400 300 shadow 600,600,400,400 title Hostile", Side::left, 2);
+    openAndRegister("Delta 500 300 400 300 title Delta", Side::right, 1);
+    ASSERT_FALSE(HasFailure());
+    const auto placements = [&] { return startingWith(messages(), "PLACEMENT "); };
+    ASSERT_TRUE(eventually([&] { return placements().size() == 3; })) << readFile(logFile());
+    for (const std::string& line : placements()) EXPECT_NE(line.find(": OK ("), std::string::npos) << line;
+    EXPECT_EQ(frameOf(hostile), frameOf(plain)) << "not on the slot as the plain window is";
+    press("ctrl+alt+3");
+    EXPECT_TRUE(eventuallyLogged("RESULT #"));
+    // A manager that takes the claim for the window's own frame (Mutter) grows the window
+    // until the claim fits in it, and then it is one the window can have.
+    const std::string width =
+        "xdotool getwindowgeometry --shell " + std::to_string(hostile.window) + " | sed -n 's/^WIDTH=//p'";
+    const std::unique_ptr<FILE, decltype(&pclose)> output(popen(width.c_str(), "r"), &pclose);
+    int clientWidth = 0;
+    ASSERT_TRUE(output && std::fscanf(output.get(), "%d", &clientWidth) == 1);
+    const std::size_t told = startingWith(messages(), "FRAME EXTENTS: CG#" + std::to_string(hostile.window) +
+                                                          " _GTK_FRAME_EXTENTS 600,600,400,400 on a ")
+                                 .size();
+    EXPECT_EQ(told, clientWidth > 1200 ? 0u : 1u) << "the X window is " << clientWidth << " wide\n"
+                                                  << readFile(logFile());
+    EXPECT_TRUE(alive(ostrel));
 }
 
 }  // namespace

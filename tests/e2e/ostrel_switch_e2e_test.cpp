@@ -1,6 +1,6 @@
 // The real program switching slots that hold what real applications show: a window that
 // cannot grow to its slot among full-sized ones, and a full-screen window the user works in,
-// in front of every slot.
+// in front of every slot: one of no slot, and one of the slot switched.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -72,13 +72,50 @@ TEST_F(OstrelSwitchE2ETest, AFullScreenWindowInFrontIsPassedOverWithoutWaiting) 
         const std::string result = switchLeft();
         EXPECT_NE(result.find(": PASS"), std::string::npos) << result;
         EXPECT_EQ(frontOf(left), left[press].window);
+        // Most managers keep it in front while it has the focus, Mutter lets a raise pass it:
+        // the result tells which.
+        EXPECT_EQ(result.find("target_on_top=beneath full screen ") != std::string::npos, inFront(video, left[press]))
+            << result;
     }
+    EXPECT_EQ(activeWindow(), video) << "the user still works in the full-screen window";
     const std::vector<std::string> lines = withoutFirst(messages(), before);
     EXPECT_FALSE(startingWith(lines, "  full screen in front: ").empty());
     // Decided by the layer rules: no step waits out the window manager's deadline.
     for (const std::string& line : startingWith(lines, "  steps: ")) {
         EXPECT_EQ(line.find("-25204"), std::string::npos) << line;
         EXPECT_EQ(line.find("fallback"), std::string::npos) << line;
+    }
+    EXPECT_TRUE(alive(ostrel));
+    if (HasFailure()) std::fprintf(stderr, "%s\n", readFile(logFile()).c_str());
+}
+
+TEST_F(OstrelSwitchE2ETest, ASwitchUnderTheSlotsOwnFullScreenWindowBringsTheChosenOneInFront) {
+    const Child ostrel = launch();
+    std::vector<Element> left;
+    for (const char* window : {"Alpha 100 100 400 300 title Alpha", "Beta 100 100 400 300 title Beta",
+                               "Gamma 100 100 400 300 title Gamma"}) {
+        left.push_back(openAndRegister(window, Side::left, left.size() + 1));
+    }
+    const Element right = openAndRegister("Delta 500 300 400 300 title Delta", Side::right, 1);
+    ASSERT_FALSE(HasFailure());
+    // The user works in the slot's front window, full screen.
+    const Rect slot = *frameOf(left[0]);
+    focus(left[2]);
+    command("fullscreen Gamma");
+    ASSERT_TRUE(eventually([&] {
+        const std::optional<Rect> frame = frameOf(left[2]);
+        return ax_->boolean(left[2], "AXFullScreen") == true && frame && frame->contains(slot.center());
+    }));
+
+    // Gamma, full screen, is passed over: Alpha, then Beta.
+    for (const std::size_t chosen : {0, 1}) {
+        SCOPED_TRACE("to window " + std::to_string(chosen + 1));
+        const std::string result = switchLeft();
+        EXPECT_NE(result.find(": PASS"), std::string::npos) << result;
+        EXPECT_NE(result.find("target_on_top=true"), std::string::npos) << result;
+        EXPECT_EQ(frontOf({left[0], left[1], left[2], right}), left[chosen].window)
+            << "not in front of the full-screen window";
+        EXPECT_EQ(activeWindow(), left[chosen]);
     }
     EXPECT_TRUE(alive(ostrel));
     if (HasFailure()) std::fprintf(stderr, "%s\n", readFile(logFile()).c_str());

@@ -2,9 +2,12 @@
 // desktop answer late or not at all.
 #pragma once
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/types.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 
@@ -43,15 +46,39 @@ inline std::optional<pid_t> windowManagerPid() {
     return std::nullopt;
 }
 
-// Stops a process until it goes out of scope.
+// Stops a process until it goes out of scope. A process stopped while it holds the X server
+// grabbed (a window manager taking a new window) would leave every other client waiting, so
+// it is stopped only where the server answers another client then; else it runs on until
+// the server answers again and is stopped anew, a bounded number of times.
 class Paused {
 public:
-    explicit Paused(pid_t pid) : pid_(pid) { ::kill(pid_, SIGSTOP); }
+    explicit Paused(pid_t pid) : pid_(pid) {
+        // Connected first: the server may not take a new client while it is grabbed.
+        xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+        const std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> owned(connection, &xcb_disconnect);
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            ::kill(pid_, SIGSTOP);
+            if (xcb_connection_has_error(connection) || answers(connection, std::chrono::milliseconds(500))) return;
+            ::kill(pid_, SIGCONT);
+            answers(connection, std::chrono::seconds(5));
+        }
+    }
     Paused(const Paused&) = delete;
     Paused& operator=(const Paused&) = delete;
     ~Paused() { ::kill(pid_, SIGCONT); }
 
 private:
+    // Whether the server answers a round trip within `bound`.
+    static bool answers(xcb_connection_t* connection, std::chrono::milliseconds bound) {
+        const xcb_get_input_focus_cookie_t cookie = xcb_get_input_focus(connection);
+        xcb_flush(connection);
+        pollfd ready{xcb_get_file_descriptor(connection), POLLIN, 0};
+        if (::poll(&ready, 1, int(bound.count())) <= 0) return false;
+        // The reply is in, or on its way in whole: reading it does not wait on the server.
+        std::free(xcb_get_input_focus_reply(connection, cookie, nullptr));
+        return true;
+    }
+
     pid_t pid_;
 };
 

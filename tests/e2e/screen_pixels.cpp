@@ -44,7 +44,30 @@ std::vector<std::uint32_t> ScreenPixels::read(const Rect& area) {
     return pixels;
 }
 
+bool ScreenPixels::drawnThrough(const Rect& area) {
+    // Magenta, which no desktop of ours shows.
+    constexpr std::uint32_t probeColour = 0xff00ff;
+    const xcb_window_t probe = xcb_generate_id(connection_);
+    const std::uint32_t values[] = {probeColour, 1};
+    xcb_create_window(connection_, XCB_COPY_FROM_PARENT, probe, root_, std::int16_t(area.x), std::int16_t(area.y),
+                      std::uint16_t(area.width), std::uint16_t(area.height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+    xcb_map_window(connection_, probe);
+    xcb_flush(connection_);
+    const auto probeShown = [&](bool all) {
+        const std::vector<std::uint32_t> now = read(area);
+        const auto isProbe = [](std::uint32_t pixel) { return pixel == probeColour; };
+        return !now.empty() && (all ? std::ranges::all_of(now, isProbe) : std::ranges::any_of(now, isProbe));
+    };
+    constexpr auto pause = std::chrono::milliseconds(10);
+    const bool shown = eventually([&] { return probeShown(true); }, std::chrono::seconds(10), pause);
+    xcb_destroy_window(connection_, probe);
+    xcb_flush(connection_);
+    return shown && eventually([&] { return !probeShown(false); }, std::chrono::seconds(10), pause);
+}
+
 std::vector<std::uint32_t> ScreenPixels::settled(const Rect& area) {
+    if (!connected() || !drawnThrough(area)) return {};
     std::vector<std::uint32_t> now;
     const bool still = eventually(
         [&] {

@@ -26,8 +26,10 @@ public:
     // gave none or not in the 24-bit format of the virtual desktop.
     std::vector<std::uint32_t> read(const Rect& area);
     // The same once they hold still, as a compositor that has just started or a window
-    // fading in leaves them: two reads a tenth of a second apart agree. Empty when they did
-    // not within ten seconds.
+    // fading in leaves them: two reads a tenth of a second apart agree, after the screen has
+    // shown a window of ours over the area and its going (a compositor that has just started
+    // shows a still black screen until it draws its first frame). Empty when they did not
+    // within ten seconds each.
     std::vector<std::uint32_t> settled(const Rect& area);
     // Whether something new shows over `area`, whose pixels were `before`: most of them
     // changed, then held still (a window mapped there has been drawn). False when not within
@@ -35,6 +37,9 @@ public:
     bool shown(const Rect& area, const std::vector<std::uint32_t>& before);
 
 private:
+    // Whether a window of ours mapped over `area` showed on the screen and then went.
+    bool drawnThrough(const Rect& area);
+
     xcb_connection_t* connection_ = nullptr;
     xcb_window_t root_ = XCB_WINDOW_NONE;
 };

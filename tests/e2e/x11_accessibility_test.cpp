@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "paused_process.h"
+#include "platform/rect.h"
 #include "round_trip_counter.h"
 #include "seen_frame.h"
 #include "x11_desktop_fixture.h"
@@ -332,13 +333,20 @@ TEST_F(AccessibilityTest, AWindowThatDrawsItsOwnFrameIsTheFrameTheUserSees) {
 
     // A manager that knows of no shadow (openbox, icewm) keeps the whole X window on the
     // screen: a slot it fits in with its shadow.
+    // Placed once the desktop reads the new margin; a manager that knows of it (Mutter) may
+    // move the window for it after its answer to the placement: the frame the user sees
+    // ends as the slot.
     command("shadow shadowed 10 10 10 10");
+    ASSERT_TRUE(eventually([&] {
+        const std::optional<Rect> now = seenFrame(window.window);
+        return now && ax_->frame(window) == now;
+    }));
     const Rect slot{100, 100, 800, 800};
     Accessibility& accessibility = desktop_->accessibility();
     EXPECT_EQ(accessibility.setAttribute(window, "AXPosition", slot.origin()), AXError::success);
     EXPECT_EQ(accessibility.setAttribute(window, "AXSize", slot.size()), AXError::success);
-    EXPECT_EQ(ax_->frame(window), slot);
-    EXPECT_EQ(seenFrame(window.window), slot);
+    EXPECT_TRUE(eventually([&] { return ax_->frame(window) == slot && seenFrame(window.window) == slot; }))
+        << "placed at " << (ax_->frame(window) ? shortText(*ax_->frame(window)) : "none");
 }
 
 // A window manager that lets a request pass in silence (stopped here; one just started or a
@@ -423,9 +431,10 @@ TEST_F(AccessibilityTest, TheApplicationKnowsItsWindowsFrontFirstAndItsMainWindo
     EXPECT_EQ(ax_->element(app, "AXFocusedWindow"), second);
     EXPECT_EQ(ax_->boolean(second, "AXMain"), true);
 
-    // The application is active, so choosing its main window activates that window.
+    // The application is active, so choosing its main window activates that window, once the
+    // window manager answers the request.
     ASSERT_EQ(desktop_->accessibility().setAttribute(app, "AXMainWindow", first), AXError::success);
-    EXPECT_EQ(activeWindow(), first);
+    EXPECT_TRUE(eventually([&] { return activeWindow() == first; }));
     EXPECT_EQ(ax_->element(app, "AXMainWindow"), first);
     EXPECT_EQ(ax_->boolean(first, "AXMain"), true);
     EXPECT_EQ(ax_->boolean(second, "AXMain"), false);

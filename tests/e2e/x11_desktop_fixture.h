@@ -60,10 +60,11 @@ protected:
         ASSERT_EQ(answer.rfind("ok", 0), 0u) << line << ": " << answer;
     }
 
-    // True once `condition` holds, false when it did not within the deadline. Every try
-    // reads the X server, which paces the loop.
+    // True once `condition` holds, false when it did not within the deadline; tries are a
+    // few milliseconds apart, so that a wait leaves the machine to what it waits for.
+    static constexpr auto pollPause = std::chrono::milliseconds(5);
     static bool eventually(const std::function<bool()>& condition) {
-        return pivora::eventually(condition, effectDeadline);
+        return pivora::eventually(condition, effectDeadline, pollPause);
     }
 
     // The test client's windows in WindowServer::onScreen(), front to back.

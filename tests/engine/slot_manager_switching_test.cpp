@@ -203,10 +203,44 @@ TEST_F(SwitchingTest, AFullScreenWindowInFrontIsPassedOver) {
     EXPECT_EQ(stepsOf(lines),
               "  steps: target AXRaise (no activation)=0 → on top without activation → working focus kept");
     EXPECT_EQ(resultOf(lines, 1).rfind("RESULT #1: PASS_SAMPLED", 0), 0u) << resultOf(lines, 1);
+    // Up among the slot's windows, but the user sees the full-screen window before it.
+    EXPECT_NE(resultOf(lines, 1).find(" | target_on_top=beneath full screen Player#" + std::to_string(video) +
+                                      "(0,0 1920x1080) | focus=OK"),
+              std::string::npos)
+        << resultOf(lines, 1);
     EXPECT_EQ(activations(), std::vector<SimRequest>{});
     EXPECT_EQ(desktop.activeWindow(), video);
     EXPECT_EQ(frontAt(leftFrame), video) << "still in front, the user's window";
     EXPECT_EQ(current(left), 0);
+}
+
+// The user works in a window of the slot itself, full screen over the whole display: the
+// switch is one in the user's own slot, and the chosen window comes in front of it.
+TEST_F(SwitchingTest, UnderTheSlotsOwnFullScreenWindowTheChosenOneComesInFront) {
+    constexpr std::int32_t playerPid = 400;
+    addApp(playerPid, "Player");
+    for (const std::int32_t pid : {editorPid, playerPid}) {
+        SCOPED_TRACE(pid == editorPid ? "of the target's application" : "of another application");
+        const std::uint32_t full = pid == editorPid ? plan : place(left, playerPid, "Player", "Movie");
+        desktop.move(full, {0, 0, 1920, 1080});
+        desktop.setFullScreen(full, true);
+        desktop.activate(full);
+        takeLines();
+
+        cycleAndVerify(left, true);
+        const Lines lines = takeLines();
+        const std::optional<std::int64_t> chosen = frontAt(leftFrame);
+        ASSERT_TRUE(chosen == draft || chosen == notes);
+        EXPECT_EQ(desktop.activeWindow(), std::uint32_t(*chosen));
+        const Lines working = startingWith(lines, "  working window: ");
+        ASSERT_EQ(working.size(), 1u);
+        EXPECT_TRUE(working[0].ends_with(" side=Left")) << working[0];
+        const Lines results = startingWith(lines, "RESULT #");
+        ASSERT_EQ(results.size(), 1u);
+        EXPECT_NE(results[0].find(": PASS_SAMPLED"), std::string::npos) << results[0];
+        EXPECT_NE(results[0].find(" | target_on_top=true | "), std::string::npos) << results[0];
+        desktop.setFullScreen(full, false);
+    }
 }
 
 // ---- Where the user works decides the activation ----

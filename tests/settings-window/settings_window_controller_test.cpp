@@ -246,7 +246,9 @@ TEST_F(SettingsWindowControllerTest, AtItsLeastWidthEveryShortcutRowShowsWhole) 
     SettingsWindow& window = shown();
     window.resize(SettingsWindow::minimumWidth, 500);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    QTest::qWait(50);
+    // The size the window system gave it, then the layout passes that size asks for.
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     EXPECT_GE(window.width(), window.QWidget::minimumWidth());
     auto* grid = window.findChild<ShortcutGrid*>("shortcutGrid");
     ASSERT_NE(grid, nullptr);

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cstddef>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/temp_folder.h"
@@ -47,5 +49,46 @@ inline std::vector<std::string> startingWith(const std::vector<std::string>& mes
 inline std::vector<std::string> withoutFirst(const std::vector<std::string>& messages, std::size_t count) {
     return {messages.begin() + static_cast<std::ptrdiff_t>(std::min(count, messages.size())), messages.end()};
 }
+
+// The messages of a log file that grows, each byte read once: a test that waits on a line
+// reads only what was written since it last looked. A file that shrank (written anew) is
+// read again from its start.
+class LogFollower {
+public:
+    explicit LogFollower(std::filesystem::path file) : file_(std::move(file)) {}
+
+    // Every message in the file so far, oldest first.
+    const std::vector<std::string>& messages() {
+        std::ifstream in(file_, std::ios::binary);
+        if (!in) return messages_;
+        in.seekg(0, std::ios::end);
+        const std::streamoff size = in.tellg();
+        if (size < read_) {
+            read_ = 0;
+            partial_.clear();
+            messages_.clear();
+        }
+        in.seekg(read_);
+        std::string added(static_cast<std::size_t>(size - read_), '\0');
+        in.read(added.data(), static_cast<std::streamsize>(added.size()));
+        added.resize(static_cast<std::size_t>(in.gcount()));
+        read_ += static_cast<std::streamoff>(added.size());
+        partial_ += added;
+        // Only whole lines: the program may be writing the last one.
+        const std::size_t end = partial_.rfind('\n');
+        if (end == std::string::npos) return messages_;
+        for (const std::string& message : messagesOf(linesOf(partial_.substr(0, end + 1)))) {
+            messages_.push_back(message);
+        }
+        partial_.erase(0, end + 1);
+        return messages_;
+    }
+
+private:
+    std::filesystem::path file_;
+    std::streamoff read_ = 0;
+    std::string partial_;
+    std::vector<std::string> messages_;
+};
 
 }  // namespace pivora

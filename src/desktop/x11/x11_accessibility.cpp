@@ -329,7 +329,10 @@ AXError X11Accessibility::makeMain(const Element& window) {
         lastActive_[window.pid] = window.window;
     }
     if (!active || clients_.pidOf(*active) != window.pid || *active == window.window) return AXError::success;
-    return actions_.activate(window.window, deadlineFor(window.pid)) ? AXError::success : AXError::cannotComplete;
+    // Its application has the focus in another window: this one takes it. Sent, not awaited,
+    // as an application's activation is: the caller judges the effect when it needs it.
+    return actions_.requestActivation(window.window, deadlineFor(window.pid)) ? AXError::success
+                                                                              : AXError::cannotComplete;
 }
 
 std::optional<xcb_window_t> X11Accessibility::mainWindowOf(std::int32_t pid) {

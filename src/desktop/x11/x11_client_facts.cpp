@@ -22,6 +22,15 @@ PropertyShape shapeOf(const X11Atoms& atoms, xcb_atom_t atom) {
     return {};  // _NET_WM_WINDOW_TYPE, _NET_WM_STATE: atom lists
 }
 
+// X sizes are 16-bit: no frame edge is wider.
+constexpr std::uint32_t widestEdge = 65535;
+
+std::string valuesText(const std::vector<std::uint32_t>& values) {
+    std::string text;
+    for (const std::uint32_t value : values) text += (text.empty() ? "" : ",") + std::to_string(value);
+    return text;
+}
+
 }  // namespace
 
 PropertyRequest requestClientProperty(xcb_connection_t* connection, const X11Atoms& atoms, xcb_window_t window,
@@ -30,9 +39,38 @@ PropertyRequest requestClientProperty(xcb_connection_t* connection, const X11Ato
     return PropertyRequest(connection, window, atom, shape.type, shape.maxLongs);
 }
 
-FrameExtents FrameExtents::parse(const PropertyValues& values) {
-    if (!values || values->size() < 4) return {};
-    return {(*values)[0], (*values)[1], (*values)[2], (*values)[3]};
+std::optional<FrameExtents> FrameExtents::parse(const PropertyValues& values) {
+    if (!values || values->size() < 4) return FrameExtents{};
+    const auto edge = [&](std::size_t at) { return (*values)[at]; };
+    if (edge(0) > widestEdge || edge(1) > widestEdge || edge(2) > widestEdge || edge(3) > widestEdge) {
+        return std::nullopt;
+    }
+    return FrameExtents{std::int32_t(edge(0)), std::int32_t(edge(1)), std::int32_t(edge(2)), std::int32_t(edge(3))};
+}
+
+ClientFrame ClientFrame::of(const Rect& client, const PropertyValues& managerExtents,
+                            const PropertyValues& shadowExtents) {
+    ClientFrame frame;
+    frame.client = client;
+    const auto refuse = [&frame](const char* name, const PropertyValues& values) {
+        frame.refused += (frame.refused.empty() ? "" : "; ") + std::string(name) + " " + valuesText(*values);
+    };
+    if (const std::optional<FrameExtents> manager = FrameExtents::parse(managerExtents)) {
+        frame.manager = *manager;
+    } else {
+        refuse("_NET_FRAME_EXTENTS", managerExtents);
+    }
+    const std::optional<FrameExtents> shadow = FrameExtents::parse(shadowExtents);
+    const bool none = shadow && shadow->left == 0 && shadow->right == 0 && shadow->top == 0 && shadow->bottom == 0;
+    if (shadow &&
+        (none || (shadow->left + shadow->right < client.width && shadow->top + shadow->bottom < client.height))) {
+        frame.shadow = *shadow;
+    } else {
+        refuse("_GTK_FRAME_EXTENTS", shadowExtents);
+        frame.refused += " on a " + std::to_string(std::int64_t(client.width)) + "x" +
+                         std::to_string(std::int64_t(client.height)) + " window";
+    }
+    return frame;
 }
 
 Rect ClientFrame::visible() const {
@@ -42,9 +80,8 @@ Rect ClientFrame::visible() const {
 }
 
 ClientSize ClientFrame::added() const {
-    const auto edges = [](std::uint32_t a, std::uint32_t b) { return std::int32_t(a) + std::int32_t(b); };
-    return {edges(manager.left, manager.right) - edges(shadow.left, shadow.right),
-            edges(manager.top, manager.bottom) - edges(shadow.top, shadow.bottom)};
+    return {manager.left + manager.right - shadow.left - shadow.right,
+            manager.top + manager.bottom - shadow.top - shadow.bottom};
 }
 
 Point ClientFrame::requestOrigin(Point visibleOrigin) const {

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "desktop/geometry.h"
@@ -28,10 +29,11 @@ using PropertyValues = std::optional<std::vector<std::uint32_t>>;
 PropertyRequest requestClientProperty(xcb_connection_t* connection, const X11Atoms& atoms, xcb_window_t window,
                                       xcb_atom_t atom);
 
-// Left, right, top, bottom, as both properties give them; zero where unset or short.
+// Left, right, top, bottom, as both properties give them.
 struct FrameExtents {
-    std::uint32_t left = 0, right = 0, top = 0, bottom = 0;
-    static FrameExtents parse(const PropertyValues& values);
+    std::int32_t left = 0, right = 0, top = 0, bottom = 0;
+    // Zero where unset or short; nothing where a value is wider than any X window can be.
+    static std::optional<FrameExtents> parse(const PropertyValues& values);
 };
 
 // A client window in root coordinates and the margins around and inside it.
@@ -39,6 +41,14 @@ struct ClientFrame {
     Rect client;
     FrameExtents manager;  // _NET_FRAME_EXTENTS
     FrameExtents shadow;   // _GTK_FRAME_EXTENTS
+    // The extents a window cannot have, left out (zero in their place), for the log; empty
+    // when there were none.
+    std::string refused;
+
+    // The frame of a client at `client` with the two properties as read. A shadow margin
+    // lies inside the client: one that reaches its width or height is not used.
+    static ClientFrame of(const Rect& client, const PropertyValues& managerExtents,
+                          const PropertyValues& shadowExtents);
 
     Rect visible() const;
     // How much wider and taller the visible frame is than the client (negative with a shadow).

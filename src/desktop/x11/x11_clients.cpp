@@ -55,10 +55,9 @@ public:
         const PropertyValues extents = extents_.values32();
         const PropertyValues gtkExtents = gtkExtents_.values32();
         if (!geometry || !position) return std::nullopt;
-        return ClientFrame{.client = {double(position->dst_x), double(position->dst_y), double(geometry->width),
-                                      double(geometry->height)},
-                           .manager = FrameExtents::parse(extents),
-                           .shadow = FrameExtents::parse(gtkExtents)};
+        return ClientFrame::of(
+            {double(position->dst_x), double(position->dst_y), double(geometry->width), double(geometry->height)},
+            extents, gtkExtents);
     }
 
 private:
@@ -193,6 +192,7 @@ WindowState X11Clients::windowState(xcb_window_t window) {
     PropertyRequest netStates = requestClientProperty(c, atoms, window, atoms.netWmState);
     PropertyRequest wmStates = requestClientProperty(c, atoms, window, atoms.wmState);
     const std::optional<ClientFrame> frame = frameRequest.get();
+    if (frame) mirror_.noteRefused(window, *frame);
     return stateOf(atoms, frame ? std::optional(frame->visible()) : std::nullopt, types.values32(),
                    transientFor.values32(), netStates.values32(), wmStates.values32());
 }
@@ -217,7 +217,10 @@ bool X11Clients::isClientPid(std::int32_t pid, xcb_window_t known) {
 
 std::optional<ClientFrame> X11Clients::clientFrame(xcb_window_t window) {
     if (const auto client = mirror_.untitledClient(window)) return client->geometry;
-    return ClientFrameRequest(connection_.raw(), connection_.atoms(), connection_.root(), window).get();
+    std::optional<ClientFrame> frame =
+        ClientFrameRequest(connection_.raw(), connection_.atoms(), connection_.root(), window).get();
+    if (frame) mirror_.noteRefused(window, *frame);
+    return frame;
 }
 
 std::optional<Rect> X11Clients::visibleFrame(xcb_window_t window) { return windowState(window).frame; }

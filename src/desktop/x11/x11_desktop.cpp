@@ -33,7 +33,7 @@ public:
         : connection_(std::move(connection)),
           hotKeys_(std::move(hotKeys)),
           bootTime_(options.stateFolder),
-          mirror_(*connection_, clock_),
+          mirror_(*connection_, clock_, options.note),
           clients_(*connection_, mirror_),
           actions_(*connection_, clients_),
           manager_(*connection_, clients_, scheduler_, handoverBound),

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -13,6 +14,9 @@ namespace pivora {
 struct X11Options {
     std::string displayName;            // empty: $DISPLAY
     std::filesystem::path stateFolder;  // keeps the boot time cache; empty: no cache
+    // Takes, on any thread, a log line about what the desktop leaves out of a client's
+    // properties; none: not told.
+    std::function<void(const std::string&)> note = {};
 };
 
 // The desktop of an X display, with its global shortcuts. They are grabbed on the

@@ -29,11 +29,12 @@ bool sameKind(const PlacementAnswer& answer, const std::optional<Point>& origin,
 
 }  // namespace
 
-X11Mirror::X11Mirror(X11Connection& connection, Clock& clock)
+X11Mirror::X11Mirror(X11Connection& connection, Clock& clock, Note note)
     : connection_(connection),
       clock_(clock),
       events_(connection.eventsRaw()),
-      compositorSelection_(connection, "_NET_WM_CM_S") {
+      compositorSelection_(connection, "_NET_WM_CM_S"),
+      note_(std::move(note)) {
     // Root's selection is in force since the connection opened: what changes from here on
     // comes as events and is applied over this seed.
     readCompositor();
@@ -122,7 +123,7 @@ std::optional<MirroredClient> X11Mirror::untitledClient(xcb_window_t window) con
 MirroredClientView X11Mirror::viewOf(xcb_window_t window, const Client& client) const {
     const auto frame = rootChildren_.find(client.frame);
     const auto pid = pids_.find(window);
-    const std::optional<ClientFrame> geometry = geometryOf(client);
+    const std::optional<ClientFrame> geometry = geometryOf(window, client);
     return {.window = window,
             .visibleFrame = geometry ? std::optional(geometry->visible()) : std::nullopt,
             .viewable = client.mapped && client.placed &&
@@ -150,7 +151,7 @@ std::optional<MirroredClient> X11Mirror::copyClient(xcb_window_t window, bool wi
     MirroredClient result;
     result.window = window;
     result.frame = client.frame;
-    result.geometry = geometryOf(client);
+    result.geometry = geometryOf(window, client);
     result.visibleFrame = view.visibleFrame;
     result.viewable = view.viewable;
     result.pid = view.pid;
@@ -229,14 +230,27 @@ bool X11Mirror::compositorRunning() const {
     return compositor_;
 }
 
-std::optional<ClientFrame> X11Mirror::geometryOf(const Client& client) const {
+std::optional<ClientFrame> X11Mirror::geometryOf(xcb_window_t window, const Client& client) const {
     if (!client.placed) return std::nullopt;
     const auto frame = rootChildren_.find(client.frame);
     if (frame == rootChildren_.end()) return std::nullopt;
-    return ClientFrame{.client = {double(frame->second.x + client.offsetX), double(frame->second.y + client.offsetY),
-                                  double(client.width), double(client.height)},
-                       .manager = FrameExtents::parse(client.extents),
-                       .shadow = FrameExtents::parse(client.gtkExtents)};
+    ClientFrame geometry =
+        ClientFrame::of({double(frame->second.x + client.offsetX), double(frame->second.y + client.offsetY),
+                         double(client.width), double(client.height)},
+                        client.extents, client.gtkExtents);
+    noteRefusedLocked(window, geometry);
+    return geometry;
+}
+
+void X11Mirror::noteRefused(xcb_window_t window, const ClientFrame& frame) const {
+    std::lock_guard lock(mutex_);
+    noteRefusedLocked(window, frame);
+}
+
+void X11Mirror::noteRefusedLocked(xcb_window_t window, const ClientFrame& frame) const {
+    if (frame.refused.empty() || !note_ || !refusedNoted_.insert(window).second) return;
+    note_("FRAME EXTENTS: CG#" + std::to_string(window) + " " + frame.refused +
+          " — cannot be its frame; placed by its own window instead");
 }
 
 void X11Mirror::onEvent(const xcb_generic_event_t& event) {

@@ -18,6 +18,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
@@ -79,8 +80,9 @@ struct MirroredFirstClient {
 class X11Mirror {
 public:
     // Adds its event handler to `connection` and seeds; construct before the events start.
-    // `clock` bounds the syncs' waits.
-    X11Mirror(X11Connection& connection, Clock& clock);
+    // `clock` bounds the syncs' waits. `note` (optional) takes a log line, on any thread.
+    using Note = std::function<void(const std::string&)>;
+    X11Mirror(X11Connection& connection, Clock& clock, Note note = {});
     X11Mirror(const X11Mirror&) = delete;
     X11Mirror& operator=(const X11Mirror&) = delete;
 
@@ -113,6 +115,8 @@ public:
     // The same without its texts (left empty), which cost a copy each: for the reads that
     // go over every window, as the window list does.
     std::optional<MirroredClient> untitledClient(xcb_window_t window) const;
+    // Tells the extents `frame` left out of a client's properties to the note, once per window.
+    void noteRefused(xcb_window_t window, const ClientFrame& frame) const;
     // Each of `windows` the mirror knows as a client, in their order, under one lock and
     // without copies: for walks over the whole stacking list. `visit` must not call back.
     void visitClients(const std::vector<xcb_window_t>& windows,
@@ -210,14 +214,18 @@ private:
     bool isManagerName(const xcb_property_notify_event_t& notify) const;
     PropertyValues* clientProperty(Client& client, xcb_atom_t atom) const;
     std::optional<PropertyValue>* textProperty(Client& client, xcb_atom_t atom) const;
-    std::optional<ClientFrame> geometryOf(const Client& client) const;
+    std::optional<ClientFrame> geometryOf(xcb_window_t window, const Client& client) const;
+    // Callers hold mutex_.
+    void noteRefusedLocked(xcb_window_t window, const ClientFrame& frame) const;
 
     X11Connection& connection_;
     Clock& clock_;
     xcb_connection_t* const events_;
     const X11ScreenSelection compositorSelection_;  // _NET_WM_CM_S<screen>
 
+    const Note note_;
     mutable std::mutex mutex_;
+    mutable std::unordered_set<xcb_window_t> refusedNoted_;  // windows whose refused extents were told
     std::unordered_map<xcb_atom_t, PropertyValues> root_;
     std::optional<xcb_window_t> lastActive_;
     std::unordered_map<xcb_window_t, RootChild> rootChildren_;
