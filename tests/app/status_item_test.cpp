@@ -223,7 +223,8 @@ TEST_F(StatusItemDiagnosticsTest, WithAltHeldTheDiagnosticsSubmenuListsTheSlotsE
     ASSERT_NE(diagnostics, nullptr);
     QMenu* slots = submenu(*diagnostics, "枠と登録の一覧");
     ASSERT_NE(slots, nullptr);
-    EXPECT_EQ(titles(*slots), (std::vector<std::string>{"左（1件）", "        Editor", "右（0件）", "    （登録なし）"}));
+    EXPECT_EQ(titles(*slots),
+              (std::vector<std::string>{"左（1件）", "        Editor", "右（0件）", "    （登録なし）"}));
     QMenu* entry = submenu(*slots, "        Editor");
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->actions().size(), 2);

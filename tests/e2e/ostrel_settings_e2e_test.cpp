@@ -596,7 +596,9 @@ TEST_F(OstrelSettingsE2ETest, AtItsLeastWidthARefusedShortcutRowShowsWhole) {
 }
 
 // The recording grabs the keyboard: another window became active, but its keys went to the
-// recording, which stored them and held them from every program.
+// recording, which stored them and held them from every program. Once another window is
+// active, a key typed there at once reaches it: the recording ended when the window manager
+// named that window active, not a tenth of a second later when Qt saw its window left.
 TEST_F(OstrelSettingsE2ETest, ARecordingEndsWhenTheWindowIsLeftBehind) {
     presetDefaults({{"settingsHotkeysExpanded", true}});
     Child ostrel = launch();
@@ -610,10 +612,11 @@ TEST_F(OstrelSettingsE2ETest, ARecordingEndsWhenTheWindowIsLeftBehind) {
     struct Case {
         const char* name;
         std::string leave;  // xdotool's command
+        bool typeAtOnce;    // as soon as the other window is active, else once the shortcuts are back
     };
     const std::vector<Case> cases{
-        {"another window activated", "windowactivate --sync " + std::to_string(draft.window)},
-        {"the window minimised", "windowminimize --sync " + std::to_string(settings->window)},
+        {"another window activated", "windowactivate --sync " + std::to_string(draft.window), true},
+        {"the window minimised", "windowminimize --sync " + std::to_string(settings->window), false},
     };
     int typed = 0;
     for (const Case& c : cases) {
@@ -632,15 +635,18 @@ TEST_F(OstrelSettingsE2ETest, ARecordingEndsWhenTheWindowIsLeftBehind) {
         pointer(c.leave);
         ASSERT_TRUE(eventually([&] { return activeWindow() == draft; })) << "the other window is not active";
         // The shortcuts come back once the recording has ended and let the keyboard go.
-        ASSERT_TRUE(eventually([&] { return since("HOTKEY REGISTRATION: MONITOR_PREV ") == 1; }))
-            << "the recording goes on";
+        if (!c.typeAtOnce) {
+            ASSERT_TRUE(eventually([&] { return since("HOTKEY REGISTRATION: MONITOR_PREV ") == 1; }))
+                << "the recording goes on";
+        }
         // X keycode 39 is S.
         press("ctrl+s");
         ++typed;
         EXPECT_TRUE(eventually([&] { return client_.send("keys W1 39") == "ok " + std::to_string(typed); }))
             << "the active window lacks S";
+        EXPECT_TRUE(eventually([&] { return since("HOTKEY REGISTRATION: REGISTER_LEFT ") == 1; }))
+            << "the shortcuts were not registered once";
         EXPECT_EQ(since("SETTINGS: hotkey "), 0) << "a shortcut was stored";
-        EXPECT_EQ(since("HOTKEY REGISTRATION: REGISTER_LEFT "), 1) << "the shortcuts were not registered once";
     }
     EXPECT_TRUE(alive(ostrel));
 }

@@ -84,7 +84,8 @@ std::string character(const Designation& set, std::string_view bytes) {
 // STX and the data.
 std::size_t extendedSegment(std::string_view text, std::size_t at, std::string& out) {
     if (at + 6 > text.size()) return text.size();
-    const std::size_t length = std::size_t(std::uint8_t(text[at + 4]) & 0x7F) * 128 + (std::uint8_t(text[at + 5]) & 0x7F);
+    const std::size_t length =
+        std::size_t(std::uint8_t(text[at + 4]) & 0x7F) * 128 + (std::uint8_t(text[at + 5]) & 0x7F);
     const std::string_view segment = text.substr(at + 6, length);
     const std::size_t stx = segment.find('\x02');
     if (stx == std::string_view::npos) {
