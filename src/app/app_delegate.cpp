@@ -311,10 +311,11 @@ std::shared_ptr<SettingsWindowController> AppDelegate::makeSettingsWindow(Settin
             .lowerBelow = [&ownWindows = services_.desktop.ownWindows()](
                               std::uint32_t window,
                               std::optional<std::uint32_t> sibling) { ownWindows.orderBelow(window, sibling); },
-            // Both are kept above; the palette's level is the higher one.
+            // Both are kept above; the palette's level is the higher one, also when the window
+            // manager raises the settings window on a click without activating it.
             .raised =
                 [&ownWindows = services_.desktop.ownWindows(), &palette = palette_](std::uint32_t window) {
-                    if (palette.isVisible()) ownWindows.orderAbove(static_cast<std::uint32_t>(palette.winId()), window);
+                    ownWindows.keepOrderedAbove(static_cast<std::uint32_t>(palette.winId()), window);
                 }},
         // The desktop's thread reports; the controller hears on the main thread.
         .keyboard = {.begin =

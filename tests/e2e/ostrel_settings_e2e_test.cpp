@@ -340,8 +340,18 @@ TEST_F(OstrelSettingsE2ETest, ThePaletteStaysAboveTheSettingsWindow) {
     })) << "the palette is not stacked";
     EXPECT_TRUE(eventually([&] { return stackedAbove(palette, settings->window); })) << "opened over the palette";
 
+    // A click on the title bar of the window, active already: the window manager raises it
+    // without activating it. A window of the test client moved after the click tells when
+    // the manager has dealt with it, as it handles its events in order.
+    ASSERT_TRUE(activeSettingsWindow(ostrel).has_value());
+    const Element witness = open(client_, "witness 10 600 200 100 title Witness");
+    pointer("windowactivate --sync " + std::to_string(settings->window));
     pointer("mousemove " + at({frame->x + frame->width / 2, frame->y + 8}) + " click 1");
-    ASSERT_TRUE(eventually([&] { return activeSettingsWindow(ostrel).has_value(); }));
+    client_.send("move witness 40 600");
+    ASSERT_TRUE(eventually([&] {
+        const std::optional<Rect> seen = frameOf(witness);
+        return seen && seen->x == 40;
+    })) << "the window manager did not move the witness";
     EXPECT_TRUE(eventually([&] { return stackedAbove(palette, settings->window); })) << "raised over the palette";
     EXPECT_TRUE(alive(ostrel));
 }
