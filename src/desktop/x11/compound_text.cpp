@@ -20,7 +20,6 @@ struct Designation {
     int width = 1;
     bool ninetySix = false;
     char final = 'B';
-    friend bool operator==(const Designation&, const Designation&) = default;
 };
 
 constexpr Designation ascii{1, false, 'B'};
