@@ -318,11 +318,25 @@ std::shared_ptr<SettingsWindowController> AppDelegate::makeSettingsWindow(Settin
             .lowerBelow = [&ownWindows = services_.desktop.ownWindows()](
                               std::uint32_t window,
                               std::optional<std::uint32_t> sibling) { ownWindows.orderBelow(window, sibling); },
-            // Both are kept above; the palette's level is the higher one.
+            // Both are kept above; the palette's level is the higher one, also when the window
+            // manager raises the settings window on a click without activating it.
             .raised =
                 [&ownWindows = services_.desktop.ownWindows(), &palette = palette_](std::uint32_t window) {
-                    if (palette.isVisible()) ownWindows.orderAbove(static_cast<std::uint32_t>(palette.winId()), window);
+                    ownWindows.keepOrderedAbove(static_cast<std::uint32_t>(palette.winId()), window);
                 }},
+        // The desktop's thread reports; the controller hears on the main thread.
+        .keyboard = {.begin =
+                         [&hotKeys = services_.hotKeys, post = services_.postToMain](
+                             std::uint32_t window, std::function<void(const CapturedKey&)> pressed,
+                             std::function<void()> ended) {
+                             return hotKeys.beginCapture(
+                                 window,
+                                 [post, pressed = std::move(pressed)](const CapturedKey& key) {
+                                     post([pressed, key] { pressed(key); });
+                                 },
+                                 [post, ended = std::move(ended)] { post(ended); });
+                         },
+                     .end = [&hotKeys = services_.hotKeys] { hotKeys.endCapture(); }},
     });
     // The global shortcuts would take the very keys being recorded.
     controller->onRecordingChanged = [weak = weak_from_this()](bool recording) {

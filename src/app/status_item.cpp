@@ -63,7 +63,9 @@ void StatusItem::fill(QMenu& menu, const std::vector<MenuRow>& rows) {
             menu.addSeparator();
             continue;
         }
-        const QString title = QString::fromStdString(row.title);
+        // Rows show their texts as they are: window titles and log lines hold '&', which
+        // Qt would take as the mark of a mnemonic.
+        const QString title = QString::fromStdString(row.title).replace(QChar('&'), QStringLiteral("&&"));
         QAction* action = nullptr;
         if (row.submenu) {
             QMenu& nested = *submenus_.emplace_back(std::make_unique<QMenu>(title));

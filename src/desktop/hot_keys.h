@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "desktop/event_flags.h"
+
 namespace pivora {
 
 // The modifier bits of a shortcut as stored. Command is Super and Option is Alt here.
@@ -17,6 +19,13 @@ inline constexpr std::uint32_t shift = 0x200;
 inline constexpr std::uint32_t option = 0x800;
 inline constexpr std::uint32_t control = 0x1000;
 }  // namespace HotKeyModifier
+
+// A key press taken by a keyboard capture.
+struct CapturedKey {
+    std::optional<std::uint32_t> keyCode;  // the virtual key code; none for a key the key table lacks
+    EventFlags flags = 0;                  // the modifiers held at the press
+    bool modifierKey = false;              // a modifier or lock key itself
+};
 
 enum class HotKeyResult {
     registered,
@@ -76,6 +85,20 @@ public:
     // otherwise; post from it to your own thread. Replaces the previous one; nullptr removes
     // it. A backend whose mapping never changes ignores it.
     virtual void setKeymapChangedHandler(std::function<void()> /*handler*/) {}
+
+    // Takes the whole keyboard for our window `window`, the active one, so that a
+    // combination another program or the window manager holds reaches it too: every key
+    // press goes to `pressed` until endCapture(), or until another window becomes the
+    // active one. Then the keyboard is let go at once, a key typed there from then on
+    // reaches that window, and `ended` runs. Both run on the backend's thread; post from
+    // them to your own. Ends a capture under way first (without `ended`). False when the
+    // keyboard cannot be had (another client holds it) or the backend cannot capture.
+    virtual bool beginCapture(std::uint32_t /*window*/, std::function<void(const CapturedKey&)> /*pressed*/,
+                              std::function<void()> /*ended*/) {
+        return false;
+    }
+    // Lets the keyboard go; `ended` does not run. Nothing without a capture.
+    virtual void endCapture() {}
 };
 
 }  // namespace pivora

@@ -32,6 +32,12 @@ public:
     // windows in the same layer. False when the request could not be sent.
     virtual bool orderAbove(std::uint32_t window, std::uint32_t sibling) = 0;
 
+    // Keeps our window `upper` above our window `lower` from now on: whenever the window
+    // manager stacks `lower` over it (a click on `lower`'s title bar raises it without
+    // making it active), `upper` is ordered above it again at once. Replaces the pair kept
+    // before. A backend that cannot follow the stacking does nothing.
+    virtual void keepOrderedAbove(std::uint32_t /*upper*/, std::uint32_t /*lower*/) {}
+
     // Marks our window, before its first showing, to appear on every desktop and in no
     // taskbar or pager. False when the marks could not be set.
     virtual bool showOnEveryDesktop(std::uint32_t window) = 0;

@@ -115,7 +115,12 @@ void SettingsWindowController::build() {
                               .moved = [this] { moved(); },
                               .closing = [this] { windowClosing(); },
                               // Keys typed into another program are not for the recording.
-                              .leftBehind = [this] { recorder_.cancel(); },
+                              // The desktop's capture tells of another active window itself,
+                              // at once; Qt takes its keyboard grab for a deactivation.
+                              .leftBehind =
+                                  [this] {
+                                      if (!captured_ || window_->isMinimized()) recorder_.cancel();
+                                  },
                               .activated = [this] { raised(); },
                               .exposed =
                                   [this] {
@@ -298,12 +303,37 @@ void SettingsWindowController::keyPressed(const QKeyEvent& event) {
 
 void SettingsWindowController::grabKeyboard(bool grab) {
     if (!window_) return;
-    if (grab) {
-        window_->setFocus();
-        window_->grabKeyboard();
-    } else {
+    const unsigned generation = ++captureGeneration_;
+    captured_ = false;
+    if (!grab) {
+        if (services_.keyboard.end) services_.keyboard.end();
         window_->releaseKeyboard();
+        return;
     }
+    window_->setFocus();
+    const auto current = [weak = weak_from_this(), generation]() -> std::shared_ptr<SettingsWindowController> {
+        auto self = weak.lock();
+        return self && self->captureGeneration_ == generation ? self : nullptr;
+    };
+    const bool captured = services_.keyboard.begin &&
+                          services_.keyboard.begin(
+                              windowNumber(),
+                              [current](const CapturedKey& key) {
+                                  if (const auto self = current()) {
+                                      self->recorder_.keyPressed(
+                                          {.keyCode = key.keyCode, .flags = key.flags, .modifierKey = key.modifierKey});
+                                  }
+                              },
+                              // Keys typed into another window are not for the recording.
+                              [current] {
+                                  if (const auto self = current()) {
+                                      self->captured_ = false;
+                                      self->recorder_.cancel();
+                                  }
+                              });
+    captured_ = captured;
+    // The keys typed into the window still reach the recording through its own grab.
+    if (!captured) window_->grabKeyboard();
 }
 
 void SettingsWindowController::windowClosing() {

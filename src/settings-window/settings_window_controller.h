@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include "desktop/geometry.h"
+#include "desktop/hot_keys.h"
 #include "display/slot_id.h"
 #include "settings-window/drop_overlay.h"
 #include "settings-window/settings_actions.h"
@@ -44,6 +45,18 @@ public:
         std::function<void(std::uint32_t window)> raised;
     };
 
+    // The whole keyboard for a recording, as the desktop gives it; both callbacks run on
+    // the main thread.
+    struct KeyboardCapture {
+        // Takes the keyboard for the window: every key press goes to `pressed`, until `end`
+        // or until another window becomes the active one, when `ended` runs. False when the
+        // keyboard cannot be had.
+        std::function<bool(std::uint32_t window, std::function<void(const CapturedKey&)> pressed,
+                           std::function<void()> ended)>
+            begin;
+        std::function<void()> end;
+    };
+
     struct Services {
         UIState& ui;
         SettingsStore& settings;
@@ -58,6 +71,7 @@ public:
         // table lacks.
         std::function<std::optional<std::uint32_t>(std::uint32_t nativeKey)> virtualKeyCode;
         Stacking stacking;
+        KeyboardCapture keyboard;  // without it, the window's own keyboard grab
     };
 
     // The saved frame's key in the defaults: "x y width height" of the window's geometry.
@@ -126,6 +140,10 @@ private:
     std::unique_ptr<SettingsWindow> window_;
     DropOverlay dropOverlay_;
     bool dragMode_ = false;
+    // Counts the keyboard captures, so that a key or an ending of an earlier one that was
+    // still on its way to the main thread does nothing.
+    unsigned captureGeneration_ = 0;
+    bool captured_ = false;  // the desktop's capture holds the keyboard for the recording
     // Shown, but not yet placed by the window manager: the frame's size is known once it is
     // exposed, where the manager put the frame only at the move that follows (it may come
     // after the exposure), so both fit it again.

@@ -537,18 +537,16 @@ TEST_F(SettingsBridgeTest, TheWindowIsKeptAboveAndStepsBehindADraggedWindow) {
     EXPECT_TRUE(stacking.keptAbove[window]);
 }
 
-// Both are kept above; the palette, at the higher level, is ordered over the settings window
-// each time that opens, and only while the palette shows.
-TEST_F(SettingsBridgeTest, ThePaletteIsOrderedAboveTheSettingsWindow) {
+// Both are kept above; the palette, at the higher level, is kept over the settings window
+// from when that opens, whenever the window manager stacks them.
+TEST_F(SettingsBridgeTest, ThePaletteIsKeptAboveTheSettingsWindow) {
     started();
     auto& stacking = static_cast<SimOwnWindows&>(desktop.ownWindows());
+    EXPECT_FALSE(stacking.keptOrdered);
     chooseInMenu("設定…");
-    EXPECT_TRUE(stacking.orderedAbove.empty()) << "no palette shows";
-    delegate().palette().apply(PaletteMode::shown, std::nullopt);
-    chooseInMenu("設定…");
-    ASSERT_FALSE(stacking.orderedAbove.empty());
+    ASSERT_TRUE(stacking.keptOrdered);
     const std::uint32_t palette = static_cast<std::uint32_t>(delegate().palette().winId());
-    EXPECT_EQ(stacking.orderedAbove.back(), (SimOwnWindows::OrderAbove{palette, stacking.keptAbove.begin()->first}));
+    EXPECT_EQ(*stacking.keptOrdered, (SimOwnWindows::OrderAbove{palette, stacking.keptAbove.begin()->first}));
 }
 
 TEST_F(SettingsBridgeTest, TheShortcutsAreHeldBackWhileOneIsRecorded) {

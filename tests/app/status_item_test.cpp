@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QFontMetrics>
+#include <QKeySequence>
 #include <QTest>
 
 #include "app/login_item.h"
@@ -22,6 +23,21 @@ namespace pivora {
 namespace {
 
 constexpr int waitMs = 10000;  // a bound for a loaded machine, not an expected duration
+
+// The text a menu shows for an action's text: "&&" is one '&', a lone '&' marks the next
+// character as the mnemonic and is not shown.
+std::string shown(const QString& text) {
+    QString out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != '&') {
+            out += text[i];
+        } else if (i + 1 < text.size() && text[i + 1] == '&') {
+            out += '&';
+            ++i;
+        }
+    }
+    return out.toStdString();
+}
 
 struct Line {
     std::string text;  // "---" for a separator
@@ -48,10 +64,11 @@ protected:
                     state.startsAtLogin = loginItem.state() == LoginItem::State::on;
                     if (registered) {
                         SlotSnapshot::Item editor;
-                        editor.label = "Editor";
+                        editor.label = label;
                         state.snapshot.slots[{"main", SlotID{0}}] = {editor};
                     }
                     state.diagnostics = altHeld;
+                    state.recentLog = recentLog;
                     StatusMenuActions actions;
                     actions.openSettings = [this] { ++settingsOpened; };
                     actions.openRestoreCandidates = [this] { ++restoreOpened; };
@@ -74,7 +91,7 @@ protected:
             if (action->isSeparator()) {
                 lines.push_back({"---"});
             } else {
-                lines.push_back({action->text().toStdString(), action->isEnabled(), action->isChecked()});
+                lines.push_back({shown(action->text()), action->isEnabled(), action->isChecked()});
             }
         }
         return lines;
@@ -82,7 +99,7 @@ protected:
 
     void choose(const std::string& text) {
         for (QAction* action : item().menu().actions()) {
-            if (action->text().toStdString() == text) return action->trigger();
+            if (shown(action->text()) == text) return action->trigger();
         }
         ADD_FAILURE() << "no menu item " << text;
     }
@@ -90,6 +107,8 @@ protected:
     LoginItem loginItem{{folder / "autostart" / "ostrel.desktop", "/usr/bin/ostrel"}, log};
     bool trusted = true;
     bool registered = false;
+    std::string label = "Editor";  // of the registered window
+    std::vector<std::string> recentLog;
     bool trayRunning = true;
     bool altHeld = false;
     std::size_t candidates = 0;  // restore candidates stored
@@ -176,29 +195,62 @@ TEST_F(StatusItemTest, WhileCandidatesAreStoredAnItemWithTheirCountOpensTheResto
 }
 
 // The nested rows become nested menus, rebuilt at every opening.
-TEST_F(StatusItemTest, WithAltHeldTheDiagnosticsSubmenuListsTheSlotsEntries) {
+class StatusItemDiagnosticsTest : public StatusItemTest {
+protected:
+    // The nested menu under the row that shows `title`.
+    static QMenu* submenu(const QMenu& menu, const std::string& title) {
+        for (const QAction* action : menu.actions()) {
+            if (shown(action->text()) == title) return action->menu();
+        }
+        return nullptr;
+    }
+
+    static std::vector<std::string> titles(const QMenu& menu) {
+        std::vector<std::string> texts;
+        for (const QAction* action : menu.actions()) texts.push_back(shown(action->text()));
+        return texts;
+    }
+};
+
+TEST_F(StatusItemDiagnosticsTest, WithAltHeldTheDiagnosticsSubmenuListsTheSlotsEntries) {
     registered = true;
     EXPECT_EQ(std::ranges::count(open(), Line{"診断"}), 0);
     altHeld = true;
     const std::vector<Line> lines = open();
     ASSERT_EQ(std::ranges::count(lines, Line{"診断"}), 1);
 
-    const auto submenu = [](const QMenu& menu, const std::string& title) -> QMenu* {
-        for (const QAction* action : menu.actions()) {
-            if (action->text().toStdString() == title) return action->menu();
-        }
-        return nullptr;
-    };
     QMenu* diagnostics = submenu(item().menu(), "診断");
     ASSERT_NE(diagnostics, nullptr);
     QMenu* slots = submenu(*diagnostics, "枠と登録の一覧");
     ASSERT_NE(slots, nullptr);
-    std::vector<std::string> titles;
-    for (const QAction* action : slots->actions()) titles.push_back(action->text().toStdString());
-    EXPECT_EQ(titles, (std::vector<std::string>{"左（1件）", "        Editor", "右（0件）", "    （登録なし）"}));
+    EXPECT_EQ(titles(*slots),
+              (std::vector<std::string>{"左（1件）", "        Editor", "右（0件）", "    （登録なし）"}));
     QMenu* entry = submenu(*slots, "        Editor");
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->actions().size(), 2);
+}
+
+// A window's title and the log lines that quote it show as they are: an '&' in them is
+// neither lost nor the mark of a mnemonic.
+TEST_F(StatusItemDiagnosticsTest, TextsWithAmpersandsShowAsTheyAre) {
+    registered = true;
+    altHeld = true;
+    label = "Tom & Jerry && more";
+    recentLog = {"REGISTER Left: Tom & Jerry && more", "a trailing &"};
+    open();
+    QMenu* diagnostics = submenu(item().menu(), "診断");
+    ASSERT_NE(diagnostics, nullptr);
+    QMenu* slots = submenu(*diagnostics, "枠と登録の一覧");
+    QMenu* log = submenu(*diagnostics, "最近のログ");
+    ASSERT_NE(slots, nullptr);
+    ASSERT_NE(log, nullptr);
+    EXPECT_EQ(titles(*slots)[1], "        Tom & Jerry && more");
+    EXPECT_EQ(titles(*log), recentLog);
+    for (const QMenu* menu : {slots, log}) {
+        for (const QAction* action : menu->actions()) {
+            EXPECT_TRUE(QKeySequence::mnemonic(action->text()).isEmpty()) << action->text().toStdString();
+        }
+    }
 }
 
 TEST_F(StatusItemTest, WithoutATrayTheIconWaitsAndAppearsOnceOneRuns) {

@@ -10,6 +10,7 @@
 #include "platform/rect.h"
 #include "round_trip_counter.h"
 #include "seen_frame.h"
+#include "terminal_window.h"
 #include "x11_desktop_fixture.h"
 
 namespace pivora {
@@ -35,6 +36,15 @@ TEST_F(AccessibilityTest, ReadsTitlesFromNetWmNameAndFromLatin1WmName) {
     EXPECT_EQ(ax_->string(legacy, "AXTitle"), "Café crème");
     command("title utf8 renamed");
     EXPECT_EQ(ax_->string(utf8, "AXTitle"), "renamed");
+}
+
+// xterm writes a title Latin-1 cannot hold into WM_NAME as COMPOUND_TEXT, and sets no
+// _NET_WM_NAME: it read as its escape sequences and JIS bytes ("$(B%&%$%s%I...").
+TEST_F(AccessibilityTest, ReadsAJapaneseTitleXtermWritesAsCompoundText) {
+    const std::string title = "ウインドウ番号 1 テスト";
+    const TerminalWindow terminal(title, 100, 120, stateFolder_, *windowServer_);
+    ASSERT_NE(terminal.window().window, 0u) << "xterm did not show";
+    EXPECT_EQ(ax_->string(terminal.window(), "AXTitle"), title);
 }
 
 // An application may turn a window into another kind (a start centre into a document): the

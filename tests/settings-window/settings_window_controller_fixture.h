@@ -61,6 +61,7 @@ protected:
                                      stacking.push_back("below " + (sibling ? std::to_string(*sibling) : "all"));
                                  },
                              .raised = [this](std::uint32_t) { ++raises; }},
+                .keyboard = {},
             });
             controller_->onRecordingChanged = [this](bool on) { reports.push_back(on); };
             controller_->onClose = [this] { ++closes; };

@@ -38,6 +38,8 @@ public:
         return true;
     }
 
+    void keepOrderedAbove(std::uint32_t upper, std::uint32_t lower) override { keptOrdered = OrderAbove{upper, lower}; }
+
     bool showOnEveryDesktop(std::uint32_t window) override {
         onEveryDesktop.push_back(window);
         return true;
@@ -49,6 +51,8 @@ public:
     std::vector<OrderBelow> orderedBelow;
     // Every order-above request, oldest first.
     std::vector<OrderAbove> orderedAbove;
+    // The pair last kept in order, the upper first.
+    std::optional<OrderAbove> keptOrdered;
     // The windows marked to show on every desktop.
     std::vector<std::uint32_t> onEveryDesktop;
 };

@@ -1,6 +1,9 @@
-// Latin-1 conversion and UTF-8 repair.
+// Latin-1 and iconv conversion, and UTF-8 repair.
 #include "desktop/x11/text_encoding.h"
 
+#include <iconv.h>
+
+#include <cerrno>
 #include <cstdint>
 
 namespace pivora {
@@ -67,6 +70,29 @@ std::string sanitizeUtf8(std::string_view bytes) {
             at += length;
         }
     }
+    return out;
+}
+
+std::optional<std::string> charsetToUtf8(std::string_view bytes, const std::string& charset) {
+    const iconv_t converter = iconv_open("UTF-8", charset.c_str());
+    if (converter == iconv_t(-1)) return std::nullopt;
+    std::string out;
+    std::string input(bytes);
+    char* in = input.data();
+    std::size_t inLeft = input.size();
+    char buffer[256];
+    while (inLeft > 0) {
+        char* to = buffer;
+        std::size_t toLeft = sizeof buffer;
+        const std::size_t done = iconv(converter, &in, &inLeft, &to, &toLeft);
+        out.append(buffer, std::size_t(to - buffer));
+        if (done != std::size_t(-1) || errno == E2BIG) continue;
+        // EILSEQ, or EINVAL for a character cut short at the end: one byte is lost.
+        out += replacement;
+        ++in;
+        --inLeft;
+    }
+    iconv_close(converter);
     return out;
 }
 

@@ -16,6 +16,7 @@ struct AtomName {
 
 constexpr AtomName atomNames[] = {
     {"UTF8_STRING", &X11Atoms::utf8String},
+    {"COMPOUND_TEXT", &X11Atoms::compoundText},
     {"WM_STATE", &X11Atoms::wmState},
     {"WM_CHANGE_STATE", &X11Atoms::wmChangeState},
     {"WM_WINDOW_ROLE", &X11Atoms::wmWindowRole},
@@ -87,6 +88,13 @@ std::optional<X11Atoms> X11Atoms::intern(xcb_connection_t* connection) {
     }
     if (!complete) return std::nullopt;
     return atoms;
+}
+
+std::string atomName(xcb_connection_t* connection, xcb_atom_t atom) {
+    const Reply<xcb_get_atom_name_reply_t> reply(
+        xcb_get_atom_name_reply(connection, xcb_get_atom_name(connection, atom), nullptr));
+    if (!reply) return {};
+    return std::string(xcb_get_atom_name_name(reply.get()), std::size_t(xcb_get_atom_name_name_length(reply.get())));
 }
 
 }  // namespace pivora

@@ -4,11 +4,13 @@
 #include <xcb/xcb.h>
 
 #include <optional>
+#include <string>
 
 namespace pivora {
 
 struct X11Atoms {
     xcb_atom_t utf8String;
+    xcb_atom_t compoundText;
     xcb_atom_t wmState;
     xcb_atom_t wmChangeState;
     xcb_atom_t wmWindowRole;
@@ -62,5 +64,8 @@ struct X11Atoms {
     // All requests go out before the first reply is read. Nothing when any fails.
     static std::optional<X11Atoms> intern(xcb_connection_t* connection);
 };
+
+// The atom's name, asked of the server; empty when it has none. One round trip.
+std::string atomName(xcb_connection_t* connection, xcb_atom_t atom);
 
 }  // namespace pivora

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "desktop/window_list.h"
+#include "desktop/x11/compound_text.h"
 #include "desktop/x11/text_encoding.h"
 #include "desktop/x11/wm_icon.h"
 #include "desktop/x11/x11_owner.h"
@@ -284,8 +285,26 @@ std::optional<std::string> X11Clients::titleOf(const std::optional<PropertyValue
                                                const std::optional<PropertyValue>& wmName) const {
     if (netWmName && netWmName->format == 8) return sanitizeUtf8(netWmName->data);
     if (!wmName || wmName->format != 8) return std::nullopt;
-    // WM_NAME is usually STRING (Latin-1); some clients store UTF8_STRING there.
-    return wmName->type == connection_.atoms().utf8String ? sanitizeUtf8(wmName->data) : latin1ToUtf8(wmName->data);
+    // ICCCM 2.7.1: the type names the encoding. Xlib stores STRING (Latin-1) where it can and
+    // COMPOUND_TEXT where it cannot; some clients store UTF8_STRING, and a client may store
+    // the text of its locale, typed with the name of that locale's encoding.
+    const X11Atoms& atoms = connection_.atoms();
+    if (wmName->type == XCB_ATOM_STRING) return latin1ToUtf8(wmName->data);
+    if (wmName->type == atoms.utf8String) return sanitizeUtf8(wmName->data);
+    if (wmName->type == atoms.compoundText) return compoundTextToUtf8(wmName->data);
+    // An empty name would make iconv take our own locale's.
+    const std::string encoding = encodingName(wmName->type);
+    if (!encoding.empty()) {
+        if (std::optional<std::string> text = charsetToUtf8(wmName->data, encoding)) return text;
+    }
+    return latin1ToUtf8(wmName->data);
+}
+
+std::string X11Clients::encodingName(xcb_atom_t type) const {
+    std::lock_guard lock(encodingNamesMutex_);
+    const auto known = encodingNames_.find(type);
+    if (known != encodingNames_.end()) return known->second;
+    return encodingNames_.emplace(type, atomName(connection_.raw(), type)).first->second;
 }
 
 std::optional<std::string> X11Clients::windowRole(xcb_window_t window) {

@@ -7,8 +7,10 @@
 #include <xcb/xcb.h>
 
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -161,10 +163,14 @@ private:
     std::optional<std::string> classPart(xcb_window_t window, int part);
     std::optional<std::string> titleOf(const std::optional<PropertyValue>& netWmName,
                                        const std::optional<PropertyValue>& wmName) const;
+    // The name of a text property's type, asked of the server once per type.
+    std::string encodingName(xcb_atom_t type) const;
 
     X11Connection& connection_;
     X11Mirror& mirror_;
     OwnerCache owners_;
+    mutable std::mutex encodingNamesMutex_;
+    mutable std::unordered_map<xcb_atom_t, std::string> encodingNames_;
 };
 
 }  // namespace pivora

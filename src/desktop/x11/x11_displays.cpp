@@ -7,6 +7,7 @@
 
 #include "desktop/x11/edid.h"
 #include "desktop/x11/text_encoding.h"
+#include "desktop/x11/x11_atoms.h"
 #include "desktop/x11/x11_property.h"
 #include "desktop/x11/x11_reply.h"
 
@@ -18,14 +19,6 @@ Rect intersection(const Rect& a, const Rect& b) {
     const double right = std::min(a.maxX(), b.maxX()), bottom = std::min(a.maxY(), b.maxY());
     if (right <= left || bottom <= top) return {left, top, 0, 0};
     return {left, top, right - left, bottom - top};
-}
-
-std::string atomName(xcb_connection_t* connection, xcb_atom_t atom) {
-    Reply<xcb_get_atom_name_reply_t> reply(
-        xcb_get_atom_name_reply(connection, xcb_get_atom_name(connection, atom), nullptr));
-    if (!reply) return {};
-    return sanitizeUtf8(
-        std::string_view(xcb_get_atom_name_name(reply.get()), std::size_t(xcb_get_atom_name_name_length(reply.get()))));
 }
 
 void addOutputFacts(xcb_connection_t* connection, xcb_atom_t edidAtom, xcb_randr_output_t output, DisplayFacts& facts) {
@@ -138,7 +131,7 @@ std::vector<DisplayFacts> X11Displays::monitors(const Rect& desktopArea) {
         const xcb_randr_monitor_info_t& monitor = *it.data;
         DisplayFacts facts;
         facts.number = monitor.name;
-        facts.monitorName = atomName(c, monitor.name);
+        facts.monitorName = sanitizeUtf8(atomName(c, monitor.name));
         facts.frame = {double(monitor.x), double(monitor.y), double(monitor.width), double(monitor.height)};
         facts.workArea = desktopArea.isEmpty() ? facts.frame : intersection(facts.frame, desktopArea);
         facts.pixelSize = {double(monitor.width), double(monitor.height)};

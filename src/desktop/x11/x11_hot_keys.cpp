@@ -9,6 +9,7 @@
 
 #include "desktop/x11/key_table.h"
 #include "desktop/x11/x11_modifiers.h"
+#include "desktop/x11/x11_property.h"
 #include "desktop/x11/x11_reply.h"
 #include "desktop/x11/xkb_include.h"
 
@@ -100,6 +101,12 @@ HotKeyResult X11HotKeys::registerHotKey(std::uint32_t keyCode, std::uint32_t mod
     if (connection_.broken()) return HotKeyResult::notAvailable;
     const std::optional<KeyGrab> grab = grabFor(keyCode, modifiers);
     if (!grab) return HotKeyResult::keyNotInTable;
+    // Without a grab of ours no key event of ours is under way: a key that came under a
+    // capture just ended is none of ours.
+    if (registrations_.empty()) {
+        grabKey_.reset();
+        down_.clear();
+    }
     // The server lets a client grab a combination twice (the second replaces the first), so
     // two ids would share one grab and lose it together.
     for (const auto& [otherID, other] : registrations_) {
@@ -156,12 +163,100 @@ bool X11HotKeys::release(std::uint32_t id) {
     return true;
 }
 
+bool X11HotKeys::beginCapture(std::uint32_t window, std::function<void(const CapturedKey&)> pressed,
+                              std::function<void()> ended) {
+    xcb_connection_t* c = connection_.eventsRaw();
+    {
+        std::lock_guard lock(mutex_);
+        if (capture_) releaseCapture();
+        capture_ = Capture{window, std::move(pressed), std::move(ended)};
+    }
+    const Reply<xcb_grab_keyboard_reply_t> grab(xcb_grab_keyboard_reply(
+        c, xcb_grab_keyboard(c, 0, connection_.root(), XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_SYNC),
+        nullptr));
+    std::lock_guard lock(mutex_);
+    if (!grab || grab->status != XCB_GRAB_STATUS_SUCCESS) {
+        capture_.reset();
+        return false;
+    }
+    // A synchronous grab starts frozen: let the first event come.
+    xcb_allow_events(c, XCB_ALLOW_SYNC_KEYBOARD, XCB_CURRENT_TIME);
+    xcb_flush(c);
+    return true;
+}
+
+void X11HotKeys::endCapture() {
+    std::lock_guard lock(mutex_);
+    if (!capture_) return;
+    releaseCapture();
+    capture_.reset();
+}
+
+void X11HotKeys::releaseCapture() {
+    xcb_connection_t* c = connection_.eventsRaw();
+    // A key event that came under the grab and waits for our answer goes to the focused
+    // window as if there had been no grab; then nothing is left to answer.
+    xcb_allow_events(c, XCB_ALLOW_REPLAY_KEYBOARD, XCB_CURRENT_TIME);
+    xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
+    xcb_flush(c);
+    // The keys the capture saw were not our shortcuts' presses.
+    grabKey_.reset();
+    down_.clear();
+}
+
+bool X11HotKeys::capturedKeyEvent(bool press, xcb_keycode_t keycode, std::uint16_t state) {
+    std::function<void(const CapturedKey&)> pressed;
+    CapturedKey key;
+    {
+        std::lock_guard lock(mutex_);
+        if (!capture_) return false;
+        xcb_allow_events(connection_.eventsRaw(), XCB_ALLOW_SYNC_KEYBOARD, XCB_CURRENT_TIME);
+        xcb_flush(connection_.eventsRaw());
+        if (!press) return true;
+        const std::optional<PhysicalKey> physical = keymap_.physicalKey(keycode);
+        if (physical) key.keyCode = physical->virtualKeyCode;
+        if (state & XCB_MOD_MASK_SHIFT) key.flags |= EventFlag::shift;
+        if (state & XCB_MOD_MASK_CONTROL) key.flags |= EventFlag::control;
+        if (keymap_.altMask() && (state & keymap_.altMask())) key.flags |= EventFlag::option;
+        if (keymap_.superMask() && (state & keymap_.superMask())) key.flags |= EventFlag::command;
+        key.modifierKey = keymap_.isModifierKey(keycode);
+        pressed = capture_->pressed;
+    }
+    if (pressed) pressed(key);
+    return true;
+}
+
+// EWMH 3.5: the window manager names the active window on root. Read here, on the event
+// thread, so that it is known before any key event that came after it.
+void X11HotKeys::activeWindowChanged() {
+    std::function<void()> ended;
+    {
+        std::lock_guard lock(mutex_);
+        if (!capture_) return;
+        const auto active = PropertyRequest(connection_.eventsRaw(), connection_.root(),
+                                            connection_.atoms().netActiveWindow, XCB_ATOM_WINDOW, 1)
+                                .values32();
+        // None comes for a moment around a keyboard grab, which does not mean another window.
+        if (!active || active->empty() || (*active)[0] == XCB_WINDOW_NONE || (*active)[0] == capture_->window) return;
+        releaseCapture();
+        ended = std::move(capture_->ended);
+        capture_.reset();
+    }
+    if (ended) ended();
+}
+
 void X11HotKeys::handle(const xcb_generic_event_t& event) {
     // The top bit marks events sent with SendEvent; they mean the same.
     const std::uint8_t type = event.response_type & 0x7F;
     if (type == XCB_KEY_PRESS || type == XCB_KEY_RELEASE) {
         const auto& key = reinterpret_cast<const xcb_key_press_event_t&>(event);
+        if (capturedKeyEvent(type == XCB_KEY_PRESS, key.detail, key.state)) return;
         keyEvent(type == XCB_KEY_PRESS, key.detail, key.state);
+    } else if (type == XCB_PROPERTY_NOTIFY) {
+        const auto& notify = reinterpret_cast<const xcb_property_notify_event_t&>(event);
+        if (notify.window == connection_.root() && notify.atom == connection_.atoms().netActiveWindow) {
+            activeWindowChanged();
+        }
     } else if (type == XCB_MAPPING_NOTIFY) {
         if (reinterpret_cast<const xcb_mapping_notify_event_t&>(event).request != XCB_MAPPING_POINTER) {
             mappingChanged();

@@ -38,12 +38,24 @@ public:
     void unregisterAll() override;
     std::optional<std::string> keyText(std::uint32_t keyCode) override;
     void setKeymapChangedHandler(std::function<void()> handler) override { keymapChanged_.set(std::move(handler)); }
+    // An active keyboard grab on root in synchronous mode, on the event connection: each key
+    // event waits for our answer, so a press that comes after another window became active
+    // (_NET_ACTIVE_WINDOW, in order with the key events there) is replayed to that window.
+    bool beginCapture(std::uint32_t window, std::function<void(const CapturedKey&)> pressed,
+                      std::function<void()> ended) override;
+    void endCapture() override;
 
 private:
     struct ContextUnref {
         void operator()(xkb_context* context) const { xkb_context_unref(context); }
     };
     using Context = std::unique_ptr<xkb_context, ContextUnref>;
+
+    struct Capture {
+        xcb_window_t window = XCB_WINDOW_NONE;
+        std::function<void(const CapturedKey&)> pressed;
+        std::function<void()> ended;
+    };
 
     struct Registration {
         std::uint32_t keyCode;    // virtual key code
@@ -58,6 +70,11 @@ private:
     void handle(const xcb_generic_event_t& event);
     void keyEvent(bool press, xcb_keycode_t keycode, std::uint16_t state);
     void mappingChanged();
+    // A key event while capturing; false without a capture.
+    bool capturedKeyEvent(bool press, xcb_keycode_t keycode, std::uint16_t state);
+    void activeWindowChanged();
+    // Lets the keyboard go, the event it holds replayed; the caller holds mutex_.
+    void releaseCapture();
 
     // Callers hold mutex_.
     std::optional<KeyGrab> grabFor(std::uint32_t keyCode, std::uint32_t modifiers) const;
@@ -74,6 +91,7 @@ private:
     // The key whose press started the keyboard grab we are in, and the keys pressed since.
     std::optional<xcb_keycode_t> grabKey_;
     std::set<xcb_keycode_t> down_;
+    std::optional<Capture> capture_;
 
     std::mutex handlerMutex_;  // held while a handler runs
     PressedHandler handler_;

@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "desktop/x11/x11_atoms.h"
 #include "desktop/x11/x11_reply.h"
 #include "desktop/x11/xkb_include.h"
 
@@ -26,10 +27,7 @@ std::string keycodesName(xcb_connection_t* connection, xcb_xkb_get_names_cookie_
                                         names->virtualMods, names->groupNames, names->nKeys, names->nKeyAliases,
                                         names->nRadioGroups, names->which, &values);
     if (values.keycodesName == XCB_ATOM_NONE) return {};
-    const Reply<xcb_get_atom_name_reply_t> atom(
-        xcb_get_atom_name_reply(connection, xcb_get_atom_name(connection, values.keycodesName), nullptr));
-    if (!atom) return {};
-    return std::string(xcb_get_atom_name_name(atom.get()), xcb_get_atom_name_name_length(atom.get()));
+    return atomName(connection, values.keycodesName);
 }
 
 // Num Lock, Alt and Super are not fixed modifiers: each is whichever of the eight holds a
@@ -56,8 +54,8 @@ std::uint16_t modifierMaskOf(xkb_keymap* keymap, const xcb_get_modifier_mapping_
 
 }  // namespace
 
-X11Keymap::X11Keymap(xkb_keymap* keymap, bool evdevKeycodes, Masks masks)
-    : keymap_(keymap), evdevKeycodes_(evdevKeycodes), masks_(masks) {}
+X11Keymap::X11Keymap(xkb_keymap* keymap, bool evdevKeycodes, Masks masks, std::bitset<256> modifierKeys)
+    : keymap_(keymap), evdevKeycodes_(evdevKeycodes), masks_(masks), modifierKeys_(modifierKeys) {}
 
 std::optional<X11Keymap> X11Keymap::read(xcb_connection_t* connection, xkb_context* context, std::int32_t device) {
     const xcb_xkb_get_names_cookie_t names =
@@ -72,7 +70,12 @@ std::optional<X11Keymap> X11Keymap::read(xcb_connection_t* connection, xkb_conte
     const Masks masks{.numLock = modifierMaskOf(keymap.get(), *mapping, {XKB_KEY_Num_Lock}),
                       .alt = modifierMaskOf(keymap.get(), *mapping, {XKB_KEY_Alt_L, XKB_KEY_Alt_R}),
                       .super = modifierMaskOf(keymap.get(), *mapping, {XKB_KEY_Super_L, XKB_KEY_Super_R})};
-    return X11Keymap(keymap.release(), evdev, masks);
+    std::bitset<256> modifierKeys;
+    const xcb_keycode_t* keycodes = xcb_get_modifier_mapping_keycodes(mapping.get());
+    for (int i = 0; i < 8 * mapping->keycodes_per_modifier; ++i) {
+        if (keycodes[i] != 0) modifierKeys.set(keycodes[i]);
+    }
+    return X11Keymap(keymap.release(), evdev, masks, modifierKeys);
 }
 
 std::optional<xcb_keycode_t> X11Keymap::keycode(const PhysicalKey& key) const {
@@ -84,6 +87,14 @@ std::optional<xcb_keycode_t> X11Keymap::keycode(const PhysicalKey& key) const {
         return std::nullopt;
     }
     return xcb_keycode_t(code);
+}
+
+std::optional<PhysicalKey> X11Keymap::physicalKey(xcb_keycode_t keycode) const {
+    if (evdevKeycodes_) return keycode >= 8 ? physicalKeyOfEvdev(std::uint16_t(keycode - 8)) : std::nullopt;
+    for (const PhysicalKey& key : physicalKeys()) {
+        if (this->keycode(key) == keycode) return key;
+    }
+    return std::nullopt;
 }
 
 std::optional<std::string> X11Keymap::text(xcb_keycode_t keycode, xcb_connection_t* connection,

@@ -5,6 +5,7 @@
 #include <xcb/xcb.h>
 #include <xkbcommon/xkbcommon.h>
 
+#include <bitset>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -23,6 +24,10 @@ public:
     // The key's X keycode: evdev code + 8 where the server's keycodes are evdev's, else the
     // keycode the keymap gives the key's XKB name. None when this keyboard lacks the key.
     std::optional<xcb_keycode_t> keycode(const PhysicalKey& key) const;
+    // The physical key of an X keycode; none for a key the table lacks.
+    std::optional<PhysicalKey> physicalKey(xcb_keycode_t keycode) const;
+    // Whether the key is in the modifier mapping: it sets a modifier (or a lock) and types nothing.
+    bool isModifierKey(xcb_keycode_t keycode) const { return modifierKeys_.test(keycode); }
 
     // The modifier bit a key with the Num_Lock symbol sets in the modifier mapping; 0 when
     // no key does.
@@ -47,11 +52,12 @@ private:
         std::uint16_t super = 0;
     };
 
-    X11Keymap(xkb_keymap* keymap, bool evdevKeycodes, Masks masks);
+    X11Keymap(xkb_keymap* keymap, bool evdevKeycodes, Masks masks, std::bitset<256> modifierKeys);
 
     std::unique_ptr<xkb_keymap, KeymapUnref> keymap_;
     bool evdevKeycodes_;
     Masks masks_;
+    std::bitset<256> modifierKeys_;
 };
 
 }  // namespace pivora

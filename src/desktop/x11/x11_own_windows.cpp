@@ -1,6 +1,8 @@
 // The compositing-manager check and our windows' stacking requests.
 #include "desktop/x11/x11_own_windows.h"
 
+#include <algorithm>
+
 #include "desktop/x11/x11_clients.h"
 #include "desktop/x11/x11_connection.h"
 #include "desktop/x11/x11_reply.h"
@@ -14,6 +16,41 @@ constexpr std::uint32_t stateRemove = 0;
 constexpr std::uint32_t stateAdd = 1;
 
 }  // namespace
+
+X11OwnWindows::X11OwnWindows(X11Connection& connection, X11Clients& clients)
+    : connection_(connection), clients_(clients) {
+    connection_.addEventHandler([this](const xcb_generic_event_t& event) {
+        if ((event.response_type & 0x7F) != XCB_PROPERTY_NOTIFY) return;
+        const auto& notify = reinterpret_cast<const xcb_property_notify_event_t&>(event);
+        if (notify.window == connection_.root() && notify.atom == connection_.atoms().netClientListStacking) {
+            keepOrder();
+        }
+    });
+}
+
+void X11OwnWindows::keepOrderedAbove(std::uint32_t upper, std::uint32_t lower) {
+    {
+        std::lock_guard lock(orderMutex_);
+        order_ = std::pair(upper, lower);
+    }
+    keepOrder();
+}
+
+void X11OwnWindows::keepOrder() {
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> order;
+    {
+        std::lock_guard lock(orderMutex_);
+        order = order_;
+    }
+    if (!order) return;
+    const auto stacking = clients_.stackingFrontFirst();
+    if (!stacking) return;
+    const auto upper = std::ranges::find(*stacking, order->first);
+    const auto lower = std::ranges::find(*stacking, order->second);
+    // Either one unmapped (hidden, closed) is in no list and in no one's way.
+    if (upper == stacking->end() || lower == stacking->end() || upper < lower) return;
+    orderAbove(order->first, order->second);
+}
 
 // The selection's owner is followed by events: the flash asks with no round trip.
 bool X11OwnWindows::compositorRunning() { return clients_.compositorRunning(); }

@@ -3,6 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
+#include <optional>
+#include <utility>
 
 #include "desktop/own_windows.h"
 
@@ -13,7 +16,9 @@ class X11Clients;
 
 class X11OwnWindows final : public OwnWindows {
 public:
-    X11OwnWindows(X11Connection& connection, X11Clients& clients) : connection_(connection), clients_(clients) {}
+    // Adds its event handler to `connection`; construct after the mirror, whose stacking
+    // list it reads, and before the events start.
+    X11OwnWindows(X11Connection& connection, X11Clients& clients);
 
     // Whether the _NET_WM_CM_S<screen> selection of our screen has an owner (EWMH,
     // "Compositing Managers"), as the mirror follows it after one sync.
@@ -32,11 +37,17 @@ public:
     // _NET_WM_STATE gains STICKY, SKIP_TASKBAR and SKIP_PAGER, _NET_WM_DESKTOP is all desktops.
     bool showOnEveryDesktop(std::uint32_t window) override;
 
+    // Checked at every change of root's _NET_CLIENT_LIST_STACKING, on the event thread.
+    void keepOrderedAbove(std::uint32_t upper, std::uint32_t lower) override;
+
 private:
     bool restack(std::uint32_t window, std::uint32_t sibling, std::uint8_t stackMode);
+    void keepOrder();
 
     X11Connection& connection_;
     X11Clients& clients_;
+    std::mutex orderMutex_;
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> order_;  // upper, lower
 };
 
 }  // namespace pivora

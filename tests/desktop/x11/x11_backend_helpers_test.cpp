@@ -10,6 +10,7 @@
 #include <functional>
 #include <vector>
 
+#include "desktop/x11/compound_text.h"
 #include "desktop/x11/edid.h"
 #include "desktop/x11/text_encoding.h"
 #include "desktop/x11/x11_desktop.h"
@@ -124,6 +125,53 @@ TEST(TextEncoding, Latin1BecomesUtf8AndBadUtf8IsRepaired) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(sanitizeUtf8(c.bytes), c.repaired);
     }
+}
+
+// Xlib stores a title Latin-1 cannot hold as Compound Text: xterm's Japanese titles, and
+// the other sets X's Compound Text Encoding designates.
+TEST(TextEncoding, CompoundTextReadsAsTheTextItEncodes) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string text;
+    };
+    const std::string fffd = "\xEF\xBF\xBD";
+    const Case cases[] = {
+        {"xterm's Japanese title: JIS X 0208 and ASCII in G0", "\x1B$(B%&%$%s%I%&HV9f\x1B(B 1 \x1B$(B%F%9%H",
+         "ウインドウ番号 1 テスト"},
+        {"Latin-1 in both halves at the start", "Caf\xE9 cr\xE8me", "Café crème"},
+        {"another ISO 8859 right half in G1", "\x1B-F\xE1\xE2", "αβ"},
+        {"GB 2312 in G1", "\x1B$)A\xD6\xD0\xCE\xC4", "中文"},
+        {"KS C 5601 in G0", "\x1B$(C\x30\x21", "가"},
+        {"JIS X 0201 Katakana in G1 and Roman in G0", "\x1B)I\xB1\x1B(J\x5C", "ｱ¥"},
+        {"a UTF-8 segment", "a\x1B%G\xE2\x98\x83\x1B%@b", "a☃b"},
+        {"an extended segment named as fonts are", "\x1B%/1\x80\x8Eiso8859-15-1\x02\xA4", "€"},
+        {"direction marks are dropped",
+         "a\x9B"
+         "1]b\x9B]",
+         "ab"},
+        {"controls but tab and newline are dropped",
+         "a\x01\x7F"
+         "b\tc\nd",
+         "ab\tc\nd"},
+        {"a two-byte character cut short", "\x1B$(B%", fffd},
+        {"a set nobody knows", "\x1B$(Z!!", fffd},
+        {"an escape sequence nobody knows", "a\x1B#4b", "a" + fffd + "b"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(compoundTextToUtf8(c.bytes), c.text);
+    }
+}
+
+TEST(TextEncoding, ACharsetIconvKnowsBecomesUtf8) {
+    EXPECT_EQ(charsetToUtf8("\xC6\xFC\xCB\xDC", "EUC-JP"), "日本");
+    EXPECT_EQ(charsetToUtf8("a\xFF"
+                            "b",
+                            "EUC-JP"),
+              "a\xEF\xBF\xBD"
+              "b");
+    EXPECT_EQ(charsetToUtf8("abc", "NO-SUCH-CHARSET"), std::nullopt);
 }
 
 TEST(ConnectX11Desktop, FailsWithAReasonWithoutADisplay) {
