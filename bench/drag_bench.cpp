@@ -125,7 +125,7 @@ void outlinesAgainstBareWindow(benchmark::State& state) {
             // A drag under way, the window moved with the pointer, no key held yet.
             Point pointer{start.x + 100, start.y + 10};
             registrar->handle(MouseKind::down, pointer, 0);
-            desktop->accessibility().setAttribute(element, "AXPosition", Point{start.x - 60, start.y + 20});
+            desktop->accessibility().setAttribute(element, Attribute::position, Point{start.x - 60, start.y + 20});
             pointer = {pointer.x - 60, pointer.y + 20};
             registrar->handle(MouseKind::dragged, pointer, 0);
             if (!view) view = outlines.panel(left.display);
@@ -157,7 +157,7 @@ void outlinesAgainstBareWindow(benchmark::State& state) {
                 stepTimes.push_back(microsecondsSince(t0));
             }
             registrar->handle(MouseKind::cancel, {}, 0);
-            desktop->accessibility().setAttribute(element, "AXPosition", start.origin());
+            desktop->accessibility().setAttribute(element, Attribute::position, start.origin());
 
             const int barePaints = bare.paints;
             t0 = Clock::now();

@@ -99,7 +99,7 @@ struct Scene {
             rig->manager->registerWindow(workingWindow, workingWindow.pid, "Right app", rig->right, rig->frames,
                                          "bench", {std::nullopt, ""});
         });
-        if (desktop->accessibility().setAttribute(workingWindow, "AXFocused", true) != AXError::success) {
+        if (desktop->accessibility().setAttribute(workingWindow, Attribute::focused, true) != AXError::success) {
             error = "the right window did not take the focus";
             return false;
         }

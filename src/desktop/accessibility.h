@@ -1,5 +1,5 @@
-// Reading and changing other applications' windows by attribute name, the way the rest
-// of the system expects to: "AXTitle", "AXPosition", "AXRaise" and so on.
+// Reading and changing other applications' windows attribute by attribute, the way the rest
+// of the system expects to: a title, a position, a raise and so on.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "desktop/accessibility_names.h"
 #include "desktop/element.h"
 #include "desktop/geometry.h"
 
@@ -35,20 +36,7 @@ struct AttributeRead {
     AttributeValue value;
 };
 
-// Attributes this layer understands (window elements unless noted):
-//   "AXRole", "AXSubrole", "AXTitle", "AXIdentifier"          text
-//   "AXWindowClass"                                             text: the kind of window its
-//                                                               application says it is (WM_CLASS)
-//   "AXWindowInstance"                                          text: the name the application
-//                                                               runs under (WM_CLASS instance)
-//   "AXPosition" (Point), "AXSize" (Size)                       outer frame, settable
-//   "AXSizeStep" (Size)                                         the steps its size grows in
-//                                                               (a terminal's cells), 1x1 for most
-//   "AXMinimized", "AXFullScreen", "AXMain", "AXFocused"        bool; AXMain/AXMinimized settable
-//   application: "AXWindows" (list, front first), "AXFocusedWindow", "AXMainWindow" (element,
-//                settable), "AXFrontmost" (bool, settable), "AXTitle" (application name)
-//   system-wide: "AXFocusedApplication", "AXFocusedUIElement" (element)
-// Actions: "AXRaise" on a window.
+// The attributes and actions it understands: desktop/accessibility_names.h.
 class Accessibility {
 public:
     using ObserverId = std::uint64_t;
@@ -65,17 +53,17 @@ public:
     // own thread and ask isTrusted() there.
     virtual void setTrustChangedHandler(std::function<void()> handler) = 0;
     // The handler runs, on a backend thread, each time an application may have changed the
-    // class ("AXWindowClass") of one of its windows, as an office suite does per document.
+    // class (Attribute::windowClass) of one of its windows, as an office suite does per document.
     virtual void setWindowClassChangedHandler(std::function<void(const Element& window)> /*handler*/) {}
 
     // Reads one attribute into `value`. Anything but success leaves `value` untouched.
     // Blocks for at most the element's messaging timeout.
-    virtual AXError copyAttribute(const Element& element, const std::string& attribute, AttributeValue& value) = 0;
+    virtual AXError copyAttribute(const Element& element, Attribute attribute, AttributeValue& value) = 0;
 
     // Reads several attributes of one element, one read per name in order, as copyAttribute
     // would one by one; a backend answers them together where it can.
     virtual std::vector<AttributeRead> copyAttributes(const Element& element,
-                                                      const std::vector<std::string>& attributes) {
+                                                      const std::vector<Attribute>& attributes) {
         std::vector<AttributeRead> reads(attributes.size());
         for (std::size_t i = 0; i < attributes.size(); ++i) {
             reads[i].error = copyAttribute(element, attributes[i], reads[i].value);
@@ -85,8 +73,7 @@ public:
 
     // The same attribute of many elements, one read per element in order; a backend asks
     // them together where it can.
-    virtual std::vector<AttributeRead> copyAttributeOfEach(const std::vector<Element>& elements,
-                                                           const std::string& attribute) {
+    virtual std::vector<AttributeRead> copyAttributeOfEach(const std::vector<Element>& elements, Attribute attribute) {
         std::vector<AttributeRead> reads(elements.size());
         for (std::size_t i = 0; i < elements.size(); ++i) {
             reads[i].error = copyAttribute(elements[i], attribute, reads[i].value);
@@ -96,12 +83,12 @@ public:
 
     // Changes one attribute. Where the window manager applies the change later, waits
     // (bounded by the messaging timeout) for it to take effect; cannotComplete when it
-    // did not in time. A main window ("AXMain", "AXMainWindow", "AXFocusedWindow") is only
+    // did not in time. A main window (main, mainWindow, focusedWindow) is only
     // asked for: the application's focus follows when the window manager answers.
-    virtual AXError setAttribute(const Element& element, const std::string& attribute, const AttributeValue& value) = 0;
+    virtual AXError setAttribute(const Element& element, Attribute attribute, const AttributeValue& value) = 0;
 
-    // Performs an action ("AXRaise"); waits, bounded, for the effect like setAttribute.
-    virtual AXError performAction(const Element& element, const std::string& action) = 0;
+    // Performs an action; waits, bounded, for the effect like setAttribute.
+    virtual AXError performAction(const Element& element, Action action) = 0;
 
     // The window element whose frame is frontmost at a global point.
     virtual AXError elementAtPosition(Point point, Element& element) = 0;

@@ -17,7 +17,7 @@ bool sideFits(double actual, double target, double step) {
 
 Size sizeStep(Accessibility& accessibility, const Element& window) {
     AttributeValue value;
-    if (accessibility.copyAttribute(window, "AXSizeStep", value) != AXError::success) return {1, 1};
+    if (accessibility.copyAttribute(window, Attribute::sizeStep, value) != AXError::success) return {1, 1};
     const Size* step = std::get_if<Size>(&value);
     if (!step) return {1, 1};
     return {std::max(1.0, step->width), std::max(1.0, step->height)};

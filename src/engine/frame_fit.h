@@ -9,7 +9,7 @@
 
 namespace pivora {
 
-// The steps its size grows in ("AXSizeStep"); 1x1 when the window names none.
+// The steps its size grows in (Attribute::sizeStep); 1x1 when the window names none.
 Size sizeStep(Accessibility& accessibility, const Element& window);
 
 // Position within 3 points of the slot's; each side within 3 points of the slot's, or

@@ -17,9 +17,9 @@ std::string code(AXError error) { return std::to_string(static_cast<std::int32_t
 std::optional<std::string> applyFrame(Accessibility& accessibility, const AX& ax, Log& log, const SlotEntry& entry,
                                       const Rect& target) {
     // The position again after the size: a window manager may move a window it resizes.
-    const AXError e1 = accessibility.setAttribute(entry.element, "AXPosition", target.origin());
-    const AXError e2 = accessibility.setAttribute(entry.element, "AXSize", target.size());
-    const AXError e3 = accessibility.setAttribute(entry.element, "AXPosition", target.origin());
+    const AXError e1 = accessibility.setAttribute(entry.element, Attribute::position, target.origin());
+    const AXError e2 = accessibility.setAttribute(entry.element, Attribute::size, target.size());
+    const AXError e3 = accessibility.setAttribute(entry.element, Attribute::position, target.origin());
     const std::string codes = "AXPosition=" + code(e1) + "/" + code(e3) + " AXSize=" + code(e2);
 
     // What the window did decides, not what the requests answered.

@@ -18,7 +18,7 @@ LivenessPass::LivenessPass(SlotModel& model, WindowWatch& watch, Desktop& deskto
         // A timeout or any other failure says nothing about the window: only an invalid
         // element counts as dead.
         std::vector<bool> alive;
-        for (const AttributeRead& read : accessibility.copyAttributeOfEach(elements, "AXRole")) {
+        for (const AttributeRead& read : accessibility.copyAttributeOfEach(elements, Attribute::role)) {
             alive.push_back(read.error != AXError::invalidElement);
         }
         return alive;

@@ -18,7 +18,7 @@ RestoreBridge::RestoreBridge(SlotModel& model, Desktop& desktop, const DisplayRe
 std::shared_ptr<SlotEntry> RestoreBridge::restoredEntry(const Element& window, std::int32_t pid) const {
     // The reader registers the title with the redactor.
     return std::make_shared<SlotEntry>(window, pid, applicationName(desktop_.processes(), pid),
-                                       ax_.string(window, "AXTitle").value_or(""));
+                                       ax_.string(window, Attribute::title).value_or(""));
 }
 
 std::vector<LiveSlot> RestoreBridge::liveSlots() const {
@@ -35,7 +35,7 @@ std::vector<LiveSlot> RestoreBridge::liveSlots() const {
             slot.items.push_back({entry->id, entry->pid, ax_.frame(element), entry->proof,
                                   [ax = ax_, element] { return ax.frame(element); },
                                   [element](const Element& other) { return other == element; },
-                                  [ax = ax_, element] { return ax.boolean(element, "AXMinimized") == true; }});
+                                  [ax = ax_, element] { return ax.boolean(element, Attribute::minimized) == true; }});
         }
         live.push_back(std::move(slot));
     }

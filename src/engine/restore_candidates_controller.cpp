@@ -101,7 +101,7 @@ void RestoreCandidatesController::list(const RestoreCandidates& document, const 
     Processes& processes = services_.desktop.processes();
     const AX ax(services_.desktop.accessibility(), services_.redactor);
     const CandidateMatcher::TitleReader title = [&ax](const Element& window) {
-        return ax.string(window, "AXTitle").value_or("");
+        return ax.string(window, Attribute::title).value_or("");
     };
     const DisplayRegistry::State displays = services_.displays.state();
     // A registered window stood on its slot's frame.

@@ -99,7 +99,7 @@ public:
     std::function<ProcessPresence(std::int32_t pid)>& processPresence;
     // Default: the kernel's start time, which tells a reused process id.
     std::function<std::optional<double>(std::int32_t pid)>& startTimeOf;
-    // One answer per element, in order. Default: false only when reading "AXRole" says the
+    // One answer per element, in order. Default: false only when reading Attribute::role says the
     // element is invalid; the elements are asked together.
     std::function<std::vector<bool>(const std::vector<Element>& elements)>& elementsAlive;
     // Delay of the second pass after a window reported its destruction, in seconds.

@@ -104,7 +104,7 @@ void SlotModel::publish() {
         std::int64_t position = 0;
         for (const auto& entry : slots_[key]) {
             // The reader registers the title with the redactor; an unreadable title is kept.
-            if (auto title = ax_.string(entry->element, "AXTitle")) entry->title = std::move(*title);
+            if (auto title = ax_.string(entry->element, Attribute::title)) entry->title = std::move(*title);
             items.push_back(
                 {entry->id, entry->label(), !undetermined && position == shown, entry->warning, entry->persistWarning});
             ++position;

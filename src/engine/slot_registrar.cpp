@@ -124,7 +124,8 @@ void SlotRegistrar::assignWindow(const Element& window, std::int32_t pid, const 
         }
     }
 
-    const auto entry = std::make_shared<SlotEntry>(window, pid, appName, ax_.string(window, "AXTitle").value_or(""));
+    const auto entry =
+        std::make_shared<SlotEntry>(window, pid, appName, ax_.string(window, Attribute::title).value_or(""));
     const Rect target = frames[to];
     entry->warning = applyFrame(accessibility_, ax_, log_, *entry, target);
     model_.append(to, entry);
@@ -134,8 +135,8 @@ void SlotRegistrar::assignWindow(const Element& window, std::int32_t pid, const 
     model_.setCurrentKnown(to);
 
     // Failures here leave the window where the placement put it; nothing to undo.
-    accessibility_.setAttribute(window, "AXMain", true);
-    accessibility_.performAction(window, "AXRaise");
+    accessibility_.setAttribute(window, Attribute::main, true);
+    accessibility_.performAction(window, Action::raise);
 
     std::string line = "REGISTER " + slot + " [" + std::to_string(count) + "] via " + source + ": " + entry->label();
     if (entry->warning) line += "  ⚠ " + *entry->warning;
@@ -185,8 +186,8 @@ void SlotRegistrar::registerFocusedWindow(std::int32_t pid, const std::string& a
     const Decision decision = desktop_.beginDecision();
     const Element application = Element::application(pid);
     accessibility_.setMessagingTimeout(application, applicationTimeout);
-    std::optional<Element> window = ax_.element(application, "AXFocusedWindow");
-    if (!window) window = ax_.element(application, "AXMainWindow");
+    std::optional<Element> window = ax_.element(application, Attribute::focusedWindow);
+    if (!window) window = ax_.element(application, Attribute::mainWindow);
     if (!window) {
         log_.write("REGISTER " + displays_.name(slotKey) + ": " + appName +
                    " has no focused window (or Accessibility denied)");

@@ -175,7 +175,7 @@ void SlotSwitcher::switchTo(const SlotKey& slotKey, std::size_t index, const Slo
 
     const SteadyTime start = desktop_.clock().now();
     const auto state = std::make_shared<VerifyState>();
-    state->frontmostBefore = ax_.boolean(applicationElement(accessibility_, target->pid), "AXFrontmost");
+    state->frontmostBefore = ax_.boolean(applicationElement(accessibility_, target->pid), Attribute::frontmost);
 
     const std::optional<WorkingWindow> work = workingWindow(frontPID, frames, fullScreen);
     const bool keepFocus = work && work->slotKey != slotKey;
@@ -221,7 +221,7 @@ std::optional<SlotSwitcher::WorkingWindow> SlotSwitcher::workingWindow(std::opti
                                                                        const std::vector<CGWin>& fullScreen) {
     if (!frontPID || *frontPID == desktop_.processes().ownPid()) return std::nullopt;
     const std::optional<Element> focused =
-        ax_.element(applicationElement(accessibility_, *frontPID), "AXFocusedWindow");
+        ax_.element(applicationElement(accessibility_, *frontPID), Attribute::focusedWindow);
     if (!focused) return std::nullopt;
 
     WorkingWindow work{*frontPID, *focused, std::nullopt, ""};
@@ -255,12 +255,13 @@ std::optional<SlotSwitcher::WorkingWindow> SlotSwitcher::workingWindow(std::opti
 }
 
 std::string SlotSwitcher::workingLabel(const WorkingWindow& work) {
-    return applicationName(desktop_.processes(), work.pid) + " — " + ax_.string(work.element, "AXTitle").value_or("");
+    return applicationName(desktop_.processes(), work.pid) + " — " +
+           ax_.string(work.element, Attribute::title).value_or("");
 }
 
 void SlotSwitcher::checkGuardMatch(const CGWin& window) {
     std::size_t matches = 0;
-    for (const Element& candidate : ax_.elements(applicationElement(accessibility_, window.pid), "AXWindows")) {
+    for (const Element& candidate : ax_.elements(applicationElement(accessibility_, window.pid), Attribute::windows)) {
         const auto frame = ax_.frame(candidate);
         if (frame && approxEqual(*frame, window.bounds, frameTolerance) && !ax_.rejectReason(candidate)) ++matches;
     }
@@ -291,14 +292,14 @@ SlotSwitcher::Steps SlotSwitcher::bringToFront(SlotEntry& target, const Rect& sl
     }
     // The window's own and its application's focused window are one request on this desktop,
     // sent without waiting for the window manager's answer: the verification judges it.
-    steps.push_back("AXMain=" + codeText(accessibility_.setAttribute(target.element, "AXMain", true)));
+    steps.push_back("AXMain=" + codeText(accessibility_.setAttribute(target.element, Attribute::main, true)));
     phases.emplace_back("after AXMain");
-    steps.push_back("target AXRaise=" + codeText(accessibility_.performAction(target.element, "AXRaise")));
+    steps.push_back("target AXRaise=" + codeText(accessibility_.performAction(target.element, Action::raise)));
     announce();
     phases.emplace_back("after target AXRaise");
 
     const Element app = applicationElement(accessibility_, target.pid);
-    const std::optional<bool> frontNow = ax_.boolean(app, "AXFrontmost");
+    const std::optional<bool> frontNow = ax_.boolean(app, Attribute::frontmost);
     if (state.frontmostBefore == true || frontNow != false) {
         steps.push_back("activation skipped (before=" + optionalText(state.frontmostBefore) +
                         ", now=" + optionalText(frontNow) + ")");
@@ -320,8 +321,8 @@ SlotSwitcher::Steps SlotSwitcher::bringToFront(SlotEntry& target, const Rect& sl
     state.activationUsed = true;
     std::int32_t lookup = 0;
     const std::int32_t activation = setFrontProcessFrontWindowOnly(desktop_.processes(), target.pid, &lookup);
-    accessibility_.setAttribute(target.element, "AXMain", true);
-    const AXError raised = accessibility_.performAction(target.element, "AXRaise");
+    accessibility_.setAttribute(target.element, Attribute::main, true);
+    const AXError raised = accessibility_.performAction(target.element, Action::raise);
     state.frontWindowOnly = activation == 0 ? "OK(OSStatus=0)" : "ERROR(OSStatus=" + codeText(activation) + ")";
     steps.push_back("GetProcessForPID OSStatus=" + codeText(lookup));
     steps.push_back("SetFrontProcessWithOptions(kSetFrontProcessFrontWindowOnly) OSStatus=" + codeText(activation));
@@ -337,7 +338,7 @@ SlotSwitcher::Steps SlotSwitcher::showKeepingFocus(SlotEntry& target, const Rect
     // The raise itself waits, bounded by the messaging timeout, until the window manager
     // has restacked, so the on-top check below needs no pause before it.
     steps.push_back("target AXRaise (no activation)=" +
-                    codeText(accessibility_.performAction(target.element, "AXRaise")));
+                    codeText(accessibility_.performAction(target.element, Action::raise)));
     announce();
     const std::vector<CGWin> windows = slotWindows(desktop_);
     sample("after target AXRaise (no activation)", &windows);
@@ -350,7 +351,7 @@ SlotSwitcher::Steps SlotSwitcher::showKeepingFocus(SlotEntry& target, const Rect
         // then the user's application back in front.
         state.activationUsed = true;
         const std::int32_t toTarget = setFrontProcessFrontWindowOnly(processes, target.pid);
-        accessibility_.performAction(target.element, "AXRaise");
+        accessibility_.performAction(target.element, Action::raise);
         const std::int32_t back = setFrontProcessFrontWindowOnly(processes, work.pid);
         state.frontWindowOnly = "fallback target=" + codeText(toTarget) + " back=" + codeText(back);
         steps.push_back("not on top → fallback FrontWindowOnly(target) OSStatus=" + codeText(toTarget) +
@@ -364,15 +365,15 @@ SlotSwitcher::Steps SlotSwitcher::showKeepingFocus(SlotEntry& target, const Rect
         return steps;
     }
     std::string restore = "working focus lost (" + focus.detail + ") → restore:";
-    if (ax_.boolean(applicationElement(accessibility_, work.pid), "AXFrontmost") != true) {
+    if (ax_.boolean(applicationElement(accessibility_, work.pid), Attribute::frontmost) != true) {
         const std::int32_t status = setFrontProcessFrontWindowOnly(processes, work.pid);
         state.activationUsed = true;
         state.frontWindowOnly = "restore working app=" + codeText(status);
         restore += " FrontWindowOnly(working app) OSStatus=" + codeText(status);
     }
-    accessibility_.setAttribute(work.element, "AXMain", true);
-    accessibility_.performAction(work.element, "AXRaise");
-    accessibility_.setAttribute(work.element, "AXFocused", true);
+    accessibility_.setAttribute(work.element, Attribute::main, true);
+    accessibility_.performAction(work.element, Action::raise);
+    accessibility_.setAttribute(work.element, Attribute::focused, true);
     steps.push_back(restore + " AXMain+AXRaise+AXFocused(working)");
     sample("after working focus restore", nullptr);
     return steps;

@@ -212,14 +212,14 @@ SwitchVerifier::Probe SwitchVerifier::checkTargetOnTop(const SlotEntry& target, 
     const auto app = desktop_.processes().application(found.pid);
     const std::string appName = app && !app->localizedName.empty() ? app->localizedName : "?";
     std::vector<Element> matches;
-    for (const Element& window : ax_.elements(applicationElement(accessibility_, found.pid), "AXWindows")) {
+    for (const Element& window : ax_.elements(applicationElement(accessibility_, found.pid), Attribute::windows)) {
         const auto frame = ax_.frame(window);
         if (frame && approxEqual(*frame, found.bounds, frameTolerance)) matches.push_back(window);
     }
     std::string title = "unknown (no AX window with this frame)";
     if (matches.size() == 1) {
         // The read registers the title with the redactor, so the log masks it.
-        title = "\"" + ax_.string(matches.front(), "AXTitle").value_or("") + "\"" +
+        title = "\"" + ax_.string(matches.front(), Attribute::title).value_or("") + "\"" +
                 (matches.front() == target.element ? " (= target element)" : "");
     } else if (matches.size() > 1) {
         title = "ambiguous (" + std::to_string(matches.size()) + " AX windows with this frame)";
@@ -235,10 +235,10 @@ SwitchVerifier::Probe SwitchVerifier::checkTargetOnTop(const SlotEntry& target, 
 
 SwitchVerifier::Probe SwitchVerifier::probeFocus(std::int32_t pid, const Element& element) {
     const Element app = applicationElement(accessibility_, pid);
-    const std::optional<bool> frontmost = ax_.boolean(app, "AXFrontmost");
+    const std::optional<bool> frontmost = ax_.boolean(app, Attribute::frontmost);
     // The application's focused window stands for its focused element's window: the
     // desktop layer knows no finer focus than the window.
-    const std::optional<Element> focused = ax_.element(app, "AXFocusedWindow");
+    const std::optional<Element> focused = ax_.element(app, Attribute::focusedWindow);
     const bool focusedWindow = focused == element;
     std::string elementText = "none";
     bool elementRight = true;
@@ -251,13 +251,13 @@ SwitchVerifier::Probe SwitchVerifier::probeFocus(std::int32_t pid, const Element
 
     // What the whole desktop says has the focus; diagnostic only.
     AttributeValue value;
-    const AXError appError = accessibility_.copyAttribute(Element::systemWide(), "AXFocusedApplication", value);
+    const AXError appError = accessibility_.copyAttribute(Element::systemWide(), Attribute::focusedApplication, value);
     std::int32_t focusedPid = 0;
     std::string windowText = "n/a";
     if (const Element* focusedApp = std::get_if<Element>(&value); appError == AXError::success && focusedApp) {
         focusedPid = focusedApp->pid;
         AttributeValue window;
-        const AXError windowError = accessibility_.copyAttribute(*focusedApp, "AXFocusedWindow", window);
+        const AXError windowError = accessibility_.copyAttribute(*focusedApp, Attribute::focusedWindow, window);
         if (const Element* focusedWin = std::get_if<Element>(&window); windowError == AXError::success && focusedWin) {
             windowText = *focusedWin == element ? "target" : "other";
         } else {

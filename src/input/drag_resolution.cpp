@@ -63,7 +63,7 @@ struct ApplicationWindows {
 ApplicationWindows readWindows(const AX& ax, const Element& application) {
     ApplicationWindows windows;
     AttributeValue value;
-    windows.error = ax.accessibility().copyAttribute(application, "AXWindows", value);
+    windows.error = ax.accessibility().copyAttribute(application, Attribute::windows, value);
     if (windows.error == AXError::success) {
         if (const auto* list = std::get_if<std::vector<Element>>(&value)) windows.listed = *list;
     }
@@ -86,8 +86,8 @@ void logListedWindows(Log& log, const AX& ax, const ApplicationWindows& windows,
         else if (isSameFrame(*frame, final)) verdict = "match";
         else verdict = "frame ≠ final";
         if (!descriptions.empty()) descriptions += " | ";
-        descriptions += ax.string(window, "AXRole").value_or("?") + "/" + ax.string(window, "AXSubrole").value_or("?") +
-                        " " + frameText(frame) + " → " + verdict;
+        descriptions += ax.string(window, Attribute::role).value_or("?") + "/" +
+                        ax.string(window, Attribute::subrole).value_or("?") + " " + frameText(frame) + " → " + verdict;
     }
     log.write("DRAG RESOLVE: " + start.appName + " try " + std::to_string(attempt + 1) +
               " AXWindows err=" + std::to_string(static_cast<std::int32_t>(windows.error)) + " raw=" +
@@ -218,8 +218,8 @@ void DragResolution::resolveAndAssign(const DragStart& start, const SlotKey& slo
 std::vector<DragResolution::DirectCandidate> DragResolution::directCandidates(const DragStart& start,
                                                                               const Element& application,
                                                                               const Rect& finalFrame) const {
-    std::vector<DirectCandidate> candidates{{"focused", ax_.element(application, "AXFocusedWindow")},
-                                            {"main", ax_.element(application, "AXMainWindow")}};
+    std::vector<DirectCandidate> candidates{{"focused", ax_.element(application, Attribute::focusedWindow)},
+                                            {"main", ax_.element(application, Attribute::mainWindow)}};
     const std::optional<Point> point = scanner_.uncoveredPoint(start.number, finalFrame);
     if (!point) {
         candidates.push_back({"hitTest(no uncovered point)", std::nullopt});

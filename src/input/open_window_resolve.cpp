@@ -52,7 +52,8 @@ OpenWindowScanner::Resolution OpenWindowScanner::resolve(const CGWin& window,
         if (const std::optional<Point> point = uncoveredPoint(window.number, window.bounds)) {
             hit = matchAmong(matches, windowAt(*point));
         }
-        const std::optional<Element> main = matchAmong(matches, ax_.element(application(window.pid), "AXMainWindow"));
+        const std::optional<Element> main =
+            matchAmong(matches, ax_.element(application(window.pid), Attribute::mainWindow));
         if (hit && main) {
             if (*hit == *main) return Resolution::resolved(*hit, "front of stack (hitTest + main)");
             return Resolution::ambiguous("hitTest and main window disagree");
@@ -73,7 +74,8 @@ std::optional<std::string> OpenWindowScanner::validate(const OpenWindow& row,
     if (!row.element) return "no AX window recorded for this row";
     const Element& element = *row.element;
     AttributeValue role;
-    if (ax_.accessibility().copyAttribute(element, "AXRole", role) == AXError::invalidElement || !ax_.frame(element)) {
+    if (ax_.accessibility().copyAttribute(element, Attribute::role, role) == AXError::invalidElement ||
+        !ax_.frame(element)) {
         return "AX window no longer valid";
     }
     if (const std::optional<std::string> reason = ax_.rejectReason(element)) {

@@ -86,7 +86,7 @@ public:
         Verdict verdict;
         switch (resolution.kind) {
             case Resolution::Kind::resolved:
-                title = scanner_.ax_.string(*resolution.element, "AXTitle").value_or("");
+                title = scanner_.ax_.string(*resolution.element, Attribute::title).value_or("");
                 verdict = listResolved(window, *app, title, resolution, resolvedBy);
                 break;
             case Resolution::Kind::ambiguous: verdict = listStackRow(window, *app, resolution); break;

@@ -78,11 +78,11 @@ StackFrontFacts OpenWindowScanner::stackFrontFacts(std::int32_t pid, const Rect&
         }
     }
     const Element app = application(pid);
-    for (const Element& window : ax_.elements(app, "AXWindows")) {
+    for (const Element& window : ax_.elements(app, Attribute::windows)) {
         AXWindowFact fact = AXWindowFact::read(ax_, window);
         if (fact.frame && isSameFrame(*fact.frame, frame)) facts.axAtFrame.push_back(std::move(fact));
     }
-    facts.main = ax_.element(app, "AXMainWindow");
+    facts.main = ax_.element(app, Attribute::mainWindow);
     facts.stackAfter = stackAt(pid, frame);
     facts.startAfter = processStartTime(processes_, pid);
     return facts;
@@ -90,7 +90,8 @@ StackFrontFacts OpenWindowScanner::stackFrontFacts(std::int32_t pid, const Rect&
 
 OpenWindowScanner::IdentifierCounts OpenWindowScanner::identifierCounts(std::int32_t pid) const {
     std::vector<std::optional<std::string>> identifiers;
-    for (const Element& window : registrableWindows(pid)) identifiers.push_back(ax_.string(window, "AXIdentifier"));
+    for (const Element& window : registrableWindows(pid))
+        identifiers.push_back(ax_.string(window, Attribute::identifier));
     const RegistrationMatcher::IdentifierCounts counts = RegistrationMatcher::identifierCounts(identifiers);
     return {identifiers.size(), counts.present, counts.absent, counts.duplicated};
 }
@@ -103,7 +104,7 @@ Element OpenWindowScanner::application(std::int32_t pid) const {
 
 std::vector<Element> OpenWindowScanner::registrableWindows(std::int32_t pid) const {
     std::vector<Element> windows;
-    for (const Element& window : ax_.elements(application(pid), "AXWindows"))
+    for (const Element& window : ax_.elements(application(pid), Attribute::windows))
         if (!ax_.rejectReason(window)) windows.push_back(window);
     return windows;
 }
@@ -123,8 +124,8 @@ std::optional<Element> OpenWindowScanner::windowAt(Point point) const {
     Element found;
     if (ax_.accessibility().elementAtPosition(point, found) != AXError::success) return std::nullopt;
     // A part of a window answers with its window.
-    if (ax_.string(found, "AXRole") == "AXWindow") return found;
-    return ax_.element(found, "AXWindow");
+    if (ax_.string(found, Attribute::role) == roles::window) return found;
+    return ax_.element(found, Attribute::window);
 }
 
 }  // namespace pivora

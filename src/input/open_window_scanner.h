@@ -108,7 +108,7 @@ public:
     // frame and its main window.
     StackFrontFacts stackFrontFacts(std::int32_t pid, const Rect& frame) const;
 
-    // Of the application's registrable windows, how many name an "AXIdentifier"; zeros for
+    // Of the application's registrable windows, how many name an Attribute::identifier; zeros for
     // an application that gives none (or is gone).
     IdentifierCounts identifierCounts(std::int32_t pid) const;
 

@@ -49,7 +49,7 @@ RestoreEnvironment RestoreEnvironment::live(Accessibility& accessibility, Window
         const Element application = Element::application(pid);
         ax.accessibility().setMessagingTimeout(application, applicationTimeout);
         std::vector<AXWindowFact> facts;
-        for (const Element& window : ax.elements(application, "AXWindows"))
+        for (const Element& window : ax.elements(application, Attribute::windows))
             facts.push_back(AXWindowFact::read(ax, window));
         return facts;
     };
@@ -62,10 +62,10 @@ RestoreEnvironment RestoreEnvironment::live(Accessibility& accessibility, Window
         return accessibility.withdrawnWindow(pid, number);
     };
     env.windowClass = [ax = AX(accessibility, redactor)](const Element& window) {
-        return ax.string(window, "AXWindowClass");
+        return ax.string(window, Attribute::windowClass);
     };
     env.windowInstance = [ax = AX(accessibility, redactor)](const Element& window) {
-        return ax.string(window, "AXWindowInstance");
+        return ax.string(window, Attribute::windowInstance);
     };
     return env;
 }

@@ -75,12 +75,12 @@ struct RestoreEnvironment {
     // so that it is in no window list; nothing otherwise.
     std::function<std::optional<Element>(std::int32_t pid, std::uint32_t number)> withdrawnWindow =
         [](std::int32_t, std::uint32_t) { return std::optional<Element>{}; };
-    // The class of a window element ("AXWindowClass"), read at each call; nothing when it
+    // The class of a window element (Attribute::windowClass), read at each call; nothing when it
     // names none.
     std::function<std::optional<std::string>(const Element& window)> windowClass = [](const Element&) {
         return std::optional<std::string>{};
     };
-    // The name its application runs under ("AXWindowInstance"), alike.
+    // The name its application runs under (Attribute::windowInstance), alike.
     std::function<std::optional<std::string>(const Element& window)> windowInstance = [](const Element&) {
         return std::optional<std::string>{};
     };

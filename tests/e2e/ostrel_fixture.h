@@ -249,7 +249,7 @@ protected:
     std::optional<Element> activeSettingsWindow(const Child& ostrel) {
         const std::optional<Element> active = activeWindow();
         if (!active || active->pid != ostrel.pid ||
-            ax_->string(*active, "AXTitle") != std::optional<std::string>("オストレル 設定")) {
+            ax_->string(*active, Attribute::title) != std::optional<std::string>("オストレル 設定")) {
             return std::nullopt;
         }
         return active;

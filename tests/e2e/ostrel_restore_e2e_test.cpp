@@ -149,7 +149,7 @@ protected:
         ASSERT_TRUE(eventually([&] {
             const std::optional<Element> active = activeWindow();
             return active && active->pid == ostrel.pid &&
-                   ax_->string(*active, "AXTitle") == std::optional<std::string>("前回の登録を復元");
+                   ax_->string(*active, Attribute::title) == std::optional<std::string>("前回の登録を復元");
         })) << "the restore window is not the active window";
     }
 

@@ -63,7 +63,7 @@ TEST_F(OstrelSwitchE2ETest, AFullScreenWindowInFrontIsPassedOverWithoutWaiting) 
     const Rect slot = *frameOf(left[0]);
     ASSERT_TRUE(eventually([&] {
         const std::optional<Rect> frame = frameOf(video);
-        return ax_->boolean(video, "AXFullScreen") == true && frame && frame->contains(slot.center());
+        return ax_->boolean(video, Attribute::fullScreen) == true && frame && frame->contains(slot.center());
     }));
     const std::size_t before = messages().size();
 
@@ -104,7 +104,7 @@ TEST_F(OstrelSwitchE2ETest, ASwitchUnderTheSlotsOwnFullScreenWindowBringsTheChos
     command("fullscreen Gamma");
     ASSERT_TRUE(eventually([&] {
         const std::optional<Rect> frame = frameOf(left[2]);
-        return ax_->boolean(left[2], "AXFullScreen") == true && frame && frame->contains(slot.center());
+        return ax_->boolean(left[2], Attribute::fullScreen) == true && frame && frame->contains(slot.center());
     }));
 
     // Gamma, full screen, is passed over: Alpha, then Beta.

@@ -32,10 +32,10 @@ TEST_F(AccessibilityTest, ReadsTitlesFromNetWmNameAndFromLatin1WmName) {
     const Element utf8 = open("utf8 100 120 400 300 title Grüße ☃ «quoted»");
     const Element legacy = open("legacy 200 150 400 300");
     command("legacy-title legacy Café crème");
-    EXPECT_EQ(ax_->string(utf8, "AXTitle"), "Grüße ☃ «quoted»");
-    EXPECT_EQ(ax_->string(legacy, "AXTitle"), "Café crème");
+    EXPECT_EQ(ax_->string(utf8, Attribute::title), "Grüße ☃ «quoted»");
+    EXPECT_EQ(ax_->string(legacy, Attribute::title), "Café crème");
     command("title utf8 renamed");
-    EXPECT_EQ(ax_->string(utf8, "AXTitle"), "renamed");
+    EXPECT_EQ(ax_->string(utf8, Attribute::title), "renamed");
 }
 
 // xterm writes a title Latin-1 cannot hold into WM_NAME as COMPOUND_TEXT, and sets no
@@ -44,15 +44,15 @@ TEST_F(AccessibilityTest, ReadsAJapaneseTitleXtermWritesAsCompoundText) {
     const std::string title = "ウインドウ番号 1 テスト";
     const TerminalWindow terminal(title, 100, 120, stateFolder_, *windowServer_);
     ASSERT_NE(terminal.window().window, 0u) << "xterm did not show";
-    EXPECT_EQ(ax_->string(terminal.window(), "AXTitle"), title);
+    EXPECT_EQ(ax_->string(terminal.window(), Attribute::title), title);
 }
 
 // An application may turn a window into another kind (a start centre into a document): the
 // change is reported with the window, and its reads give the new class at once.
 TEST_F(AccessibilityTest, AChangedClassIsReportedWithItsWindowAndReadBack) {
     const Element office = open("office 100 120 400 300 class office-startcenter");
-    EXPECT_EQ(ax_->string(office, "AXWindowClass"), "office-startcenter");
-    EXPECT_EQ(ax_->string(office, "AXWindowInstance"), "pivora_test_client");
+    EXPECT_EQ(ax_->string(office, Attribute::windowClass), "office-startcenter");
+    EXPECT_EQ(ax_->string(office, Attribute::windowInstance), "pivora_test_client");
     struct Reports {
         std::mutex mutex;
         std::vector<Element> seen;
@@ -69,7 +69,7 @@ TEST_F(AccessibilityTest, AChangedClassIsReportedWithItsWindowAndReadBack) {
         std::lock_guard lock(reports->mutex);
         return reports->seen == std::vector<Element>{office};
     }));
-    EXPECT_EQ(ax_->string(office, "AXWindowClass"), "office-writer");
+    EXPECT_EQ(ax_->string(office, Attribute::windowClass), "office-writer");
     accessibility.setWindowClassChangedHandler({});
 }
 
@@ -79,24 +79,24 @@ TEST_F(AccessibilityTest, StandardWindowsMayBeRegisteredAndDialogsMayNot) {
     // A transient without a dialog type is still a dialog to the user.
     const Element transient = open("transient 200 200 300 200 transient-for standard");
 
-    EXPECT_EQ(ax_->string(standard, "AXRole"), "AXWindow");
-    EXPECT_EQ(ax_->string(standard, "AXSubrole"), "AXStandardWindow");
+    EXPECT_EQ(ax_->string(standard, Attribute::role), "AXWindow");
+    EXPECT_EQ(ax_->string(standard, Attribute::subrole), "AXStandardWindow");
     EXPECT_EQ(ax_->rejectReason(standard), std::nullopt);
     for (const Element& window : {dialog, transient}) {
-        EXPECT_EQ(ax_->string(window, "AXRole"), "AXWindow");
+        EXPECT_EQ(ax_->string(window, Attribute::role), "AXWindow");
         EXPECT_EQ(ax_->rejectReason(window), "subrole=AXDialog (panel/sheet/dialog excluded)");
     }
 }
 
 TEST_F(AccessibilityTest, AMinimisedWindowIsRejectedAndComesBackWhenUnminimised) {
     const Element window = open("w 100 120 400 300");
-    ASSERT_EQ(desktop_->accessibility().setAttribute(window, "AXMinimized", true), AXError::success);
-    EXPECT_EQ(ax_->boolean(window, "AXMinimized"), true);
+    ASSERT_EQ(desktop_->accessibility().setAttribute(window, Attribute::minimized, true), AXError::success);
+    EXPECT_EQ(ax_->boolean(window, Attribute::minimized), true);
     EXPECT_EQ(ax_->rejectReason(window), "minimized");
     EXPECT_TRUE(clientWindows().empty());
 
-    ASSERT_EQ(desktop_->accessibility().setAttribute(window, "AXMinimized", false), AXError::success);
-    EXPECT_EQ(ax_->boolean(window, "AXMinimized"), false);
+    ASSERT_EQ(desktop_->accessibility().setAttribute(window, Attribute::minimized, false), AXError::success);
+    EXPECT_EQ(ax_->boolean(window, Attribute::minimized), false);
     EXPECT_TRUE(eventually([&] { return clientWindowNumbers() == std::vector<std::int64_t>{window.window}; }));
 }
 
@@ -115,8 +115,9 @@ TEST_F(AccessibilityTest, MovedAndSizedWindowsReadBackTheirFrame) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(desktop_->accessibility().setAttribute(window, "AXPosition", c.frame.origin()), AXError::success);
-        EXPECT_EQ(desktop_->accessibility().setAttribute(window, "AXSize", c.frame.size()), AXError::success);
+        EXPECT_EQ(desktop_->accessibility().setAttribute(window, Attribute::position, c.frame.origin()),
+                  AXError::success);
+        EXPECT_EQ(desktop_->accessibility().setAttribute(window, Attribute::size, c.frame.size()), AXError::success);
         const auto frame = ax_->frame(window);
         ASSERT_TRUE(frame);
         EXPECT_NEAR(frame->x, c.frame.x, 3);
@@ -136,33 +137,33 @@ TEST_F(AccessibilityTest, MisusedSettersAreRefusedAndChangeNothing) {
     struct Case {
         const char* name;
         Element element;
-        std::string attribute;
+        Attribute attribute;
         AttributeValue value;
         AXError error;
     };
     const Case cases[] = {
-        {"position given as a size", window, "AXPosition", Size{10, 10}, AXError::illegalArgument},
-        {"position not a number", window, "AXPosition", Point{nan, 10}, AXError::illegalArgument},
-        {"empty size", window, "AXSize", Size{0, 300}, AXError::illegalArgument},
-        {"size not a number", window, "AXSize", Size{400, nan}, AXError::illegalArgument},
-        {"main window of another process", app, "AXMainWindow", Element::forWindow(client_.pid() + 1, window.window),
-         AXError::illegalArgument},
-        {"not frontmost", app, "AXFrontmost", false, AXError::illegalArgument},
-        {"read-only title", window, "AXTitle", std::string("new"), AXError::attributeUnsupported},
+        {"position given as a size", window, Attribute::position, Size{10, 10}, AXError::illegalArgument},
+        {"position not a number", window, Attribute::position, Point{nan, 10}, AXError::illegalArgument},
+        {"empty size", window, Attribute::size, Size{0, 300}, AXError::illegalArgument},
+        {"size not a number", window, Attribute::size, Size{400, nan}, AXError::illegalArgument},
+        {"main window of another process", app, Attribute::mainWindow,
+         Element::forWindow(client_.pid() + 1, window.window), AXError::illegalArgument},
+        {"not frontmost", app, Attribute::frontmost, false, AXError::illegalArgument},
+        {"read-only title", window, Attribute::title, std::string("new"), AXError::attributeUnsupported},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(desktop_->accessibility().setAttribute(c.element, c.attribute, c.value), c.error);
     }
     EXPECT_EQ(ax_->frame(window), outerFrame(100, 120, 400, 300));
-    EXPECT_EQ(ax_->string(window, "AXTitle"), "w");
-    EXPECT_EQ(desktop_->accessibility().performAction(window, "AXPress"), AXError::actionUnsupported);
+    EXPECT_EQ(ax_->string(window, Attribute::title), "w");
+    EXPECT_EQ(desktop_->accessibility().performAction(app, Action::raise), AXError::actionUnsupported);
 }
 
 TEST_F(AccessibilityTest, ASizeBelowTheMinimumEndsAtTheMinimumWithoutWaitingOut) {
     const Element window = open("w 100 120 400 300 min 200x150");
     // The window manager answers with the minimum size: that answer completes the request.
-    EXPECT_EQ(desktop_->accessibility().setAttribute(window, "AXSize", Size{100, 100}), AXError::success);
+    EXPECT_EQ(desktop_->accessibility().setAttribute(window, Attribute::size, Size{100, 100}), AXError::success);
     EXPECT_EQ(ax_->frame(window), outerFrame(100, 120, 200, 150));
 }
 
@@ -181,7 +182,7 @@ TEST_F(AccessibilityTest, ASizeBelowTheMinimumOfAWindowAtItsMinimumIsDoneAsItIs)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(desktop_->accessibility().setAttribute(window, "AXSize", c.size), AXError::success);
+        EXPECT_EQ(desktop_->accessibility().setAttribute(window, Attribute::size, c.size), AXError::success);
         EXPECT_EQ(ax_->frame(window), atMinimum);
     }
 }
@@ -210,9 +211,9 @@ TEST_F(AccessibilityTest, APlacementTheSizeHintsAnswerAsItIsAsksTheServerNothing
         round_trips::start();
         Accessibility& accessibility = desktop_->accessibility();
         const Rect slot{c.frame.x, c.frame.y, 120, 90};
-        EXPECT_EQ(accessibility.setAttribute(window, "AXPosition", slot.origin()), AXError::success);
-        EXPECT_EQ(accessibility.setAttribute(window, "AXSize", slot.size()), AXError::success);
-        EXPECT_EQ(accessibility.setAttribute(window, "AXPosition", slot.origin()), AXError::success);
+        EXPECT_EQ(accessibility.setAttribute(window, Attribute::position, slot.origin()), AXError::success);
+        EXPECT_EQ(accessibility.setAttribute(window, Attribute::size, slot.size()), AXError::success);
+        EXPECT_EQ(accessibility.setAttribute(window, Attribute::position, slot.origin()), AXError::success);
         EXPECT_EQ(ax_->frame(window), c.frame);
         EXPECT_EQ(round_trips::beforeFirstSentEvent(), 0);
     }
@@ -261,9 +262,9 @@ TEST_F(AccessibilityTest, APlacementEndsAtTheWindowManagersAnswerAndIsNotAskedAg
     };
     Accessibility& accessibility = desktop_->accessibility();
     const auto place = [&](const Element& window, const Rect& slot) {
-        EXPECT_EQ(accessibility.setAttribute(window, "AXPosition", slot.origin()), AXError::success);
-        EXPECT_EQ(accessibility.setAttribute(window, "AXSize", slot.size()), AXError::success);
-        EXPECT_EQ(accessibility.setAttribute(window, "AXPosition", slot.origin()), AXError::success);
+        EXPECT_EQ(accessibility.setAttribute(window, Attribute::position, slot.origin()), AXError::success);
+        EXPECT_EQ(accessibility.setAttribute(window, Attribute::size, slot.size()), AXError::success);
+        EXPECT_EQ(accessibility.setAttribute(window, Attribute::position, slot.origin()), AXError::success);
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -294,12 +295,12 @@ TEST_F(AccessibilityTest, ARequestTheWindowManagerRefusesWithoutAMoveEndsAtItsAn
     const Element window = open("kept 100 120 400 300");
     Accessibility& accessibility = desktop_->accessibility();
     // The manager keeps it on the screen: the first request moves it to the screen's edge.
-    ASSERT_EQ(accessibility.setAttribute(window, "AXPosition", Point{3000, 2000}), AXError::success);
+    ASSERT_EQ(accessibility.setAttribute(window, Attribute::position, Point{3000, 2000}), AXError::success);
     const std::optional<Rect> atTheEdge = ax_->frame(window);
     ASSERT_TRUE(atTheEdge);
     // Further off, it stays where it is (Mutter; KWin lets it go there): nothing but the
     // manager's answer ends the wait.
-    EXPECT_EQ(accessibility.setAttribute(window, "AXPosition", Point{3100, 2100}), AXError::success);
+    EXPECT_EQ(accessibility.setAttribute(window, Attribute::position, Point{3100, 2100}), AXError::success);
     const std::optional<Rect> after = ax_->frame(window);
     ASSERT_TRUE(after);
     EXPECT_TRUE(after == atTheEdge || after->origin() == (Point{3100, 2100}));
@@ -310,11 +311,11 @@ TEST_F(AccessibilityTest, ARequestTheWindowManagerRefusesWithoutAMoveEndsAtItsAn
 TEST_F(AccessibilityTest, AMaximisedWindowWhoseFrameStaysAsItLeavesTheStateIsPlaced) {
     if (windowManagerName() == "icewm") GTEST_SKIP() << "icewm keeps the frame and gives no answer";
     const Element window = open("big 0 24 1920 1056 maximised");
-    ASSERT_TRUE(eventually([&] { return ax_->boolean(window, "AXFullScreen") == false && ax_->frame(window); }));
+    ASSERT_TRUE(eventually([&] { return ax_->boolean(window, Attribute::fullScreen) == false && ax_->frame(window); }));
     const Rect slot{0, 24, 960, 1056};
     Accessibility& accessibility = desktop_->accessibility();
-    EXPECT_EQ(accessibility.setAttribute(window, "AXSize", slot.size()), AXError::success);
-    EXPECT_EQ(accessibility.setAttribute(window, "AXPosition", slot.origin()), AXError::success);
+    EXPECT_EQ(accessibility.setAttribute(window, Attribute::size, slot.size()), AXError::success);
+    EXPECT_EQ(accessibility.setAttribute(window, Attribute::position, slot.origin()), AXError::success);
     EXPECT_EQ(ax_->frame(window), slot);
 }
 
@@ -353,8 +354,8 @@ TEST_F(AccessibilityTest, AWindowThatDrawsItsOwnFrameIsTheFrameTheUserSees) {
     }));
     const Rect slot{100, 100, 800, 800};
     Accessibility& accessibility = desktop_->accessibility();
-    EXPECT_EQ(accessibility.setAttribute(window, "AXPosition", slot.origin()), AXError::success);
-    EXPECT_EQ(accessibility.setAttribute(window, "AXSize", slot.size()), AXError::success);
+    EXPECT_EQ(accessibility.setAttribute(window, Attribute::position, slot.origin()), AXError::success);
+    EXPECT_EQ(accessibility.setAttribute(window, Attribute::size, slot.size()), AXError::success);
     EXPECT_TRUE(eventually([&] { return ax_->frame(window) == slot && seenFrame(window.window) == slot; }))
         << "placed at " << (ax_->frame(window) ? shortText(*ax_->frame(window)) : "none");
 }
@@ -373,8 +374,8 @@ TEST_F(AccessibilityTest, APlacementTheWindowManagerLetPassIsAskedAgain) {
     {
         const Paused stopped(*manager);
         accessibility.setMessagingTimeout(Element::systemWide(), 0.3);
-        EXPECT_EQ(accessibility.setAttribute(window, "AXSize", slot), AXError::cannotComplete);
-        EXPECT_EQ(accessibility.setAttribute(window, "AXSize", slot), AXError::cannotComplete);
+        EXPECT_EQ(accessibility.setAttribute(window, Attribute::size, slot), AXError::cannotComplete);
+        EXPECT_EQ(accessibility.setAttribute(window, Attribute::size, slot), AXError::cannotComplete);
         EXPECT_EQ(ax_->frame(window), before);
         accessibility.setMessagingTimeout(Element::systemWide(), messagingTimeout);
     }
@@ -388,11 +389,11 @@ TEST_F(AccessibilityTest, RaiseBringsAWindowToTheFrontWithoutActivatingIt) {
     ASSERT_TRUE(eventually([&] { return activeWindow() == front; }));
     ASSERT_EQ(clientWindowNumbers(), (std::vector<std::int64_t>{front.window, back.window}));
 
-    ASSERT_EQ(desktop_->accessibility().performAction(back, "AXRaise"), AXError::success);
+    ASSERT_EQ(desktop_->accessibility().performAction(back, Action::raise), AXError::success);
     EXPECT_EQ(clientWindowNumbers(), (std::vector<std::int64_t>{back.window, front.window}));
     EXPECT_EQ(activeWindow(), front);
     // Raising what is on top already is done at once.
-    EXPECT_EQ(desktop_->accessibility().performAction(back, "AXRaise"), AXError::success);
+    EXPECT_EQ(desktop_->accessibility().performAction(back, Action::raise), AXError::success);
 }
 
 TEST_F(AccessibilityTest, RaiseBeneathTheFullScreenWindowTheUserWorksInIsDecidedAtOnce) {
@@ -401,27 +402,27 @@ TEST_F(AccessibilityTest, RaiseBeneathTheFullScreenWindowTheUserWorksInIsDecided
     const Element video = open("video 200 150 400 300");
     focus(video);
     command("fullscreen video");
-    ASSERT_TRUE(eventually([&] { return ax_->boolean(video, "AXFullScreen") == true; }));
+    ASSERT_TRUE(eventually([&] { return ax_->boolean(video, Attribute::fullScreen) == true; }));
     ASSERT_EQ(clientWindowNumbers(), (std::vector<std::int64_t>{video.window, middle.window, back.window}));
     Accessibility& accessibility = desktop_->accessibility();
     // Done by the layer rules, not by a deadline: the window manager keeps the video above
     // the layer a raise reaches, and has nothing to change for the window just beneath it.
-    EXPECT_EQ(accessibility.performAction(middle, "AXRaise"), AXError::success);
-    EXPECT_EQ(accessibility.performAction(back, "AXRaise"), AXError::success);
+    EXPECT_EQ(accessibility.performAction(middle, Action::raise), AXError::success);
+    EXPECT_EQ(accessibility.performAction(back, Action::raise), AXError::success);
     EXPECT_EQ(clientWindowNumbers(), (std::vector<std::int64_t>{video.window, back.window, middle.window}));
     EXPECT_EQ(activeWindow(), video);
 
     // Out of full screen it is a window like the others again, and a raise goes above it.
     command("unfullscreen video");
-    ASSERT_TRUE(eventually([&] { return ax_->boolean(video, "AXFullScreen") == false; }));
-    EXPECT_EQ(accessibility.performAction(middle, "AXRaise"), AXError::success);
+    ASSERT_TRUE(eventually([&] { return ax_->boolean(video, Attribute::fullScreen) == false; }));
+    EXPECT_EQ(accessibility.performAction(middle, Action::raise), AXError::success);
     EXPECT_EQ(clientWindowNumbers().front(), middle.window);
 }
 
 TEST_F(AccessibilityTest, AWindowWithAMaximumSizeEndsAtItWithoutWaitingOut) {
     const Element window = open("small 100 120 300 200 max 400x300");
     // Asked for more than it may have: the window manager's answer is the maximum.
-    EXPECT_EQ(desktop_->accessibility().setAttribute(window, "AXSize", Size{960, 1000}), AXError::success);
+    EXPECT_EQ(desktop_->accessibility().setAttribute(window, Attribute::size, Size{960, 1000}), AXError::success);
     const Size maximum = outerFrame(0, 0, 400, 300).size();
     EXPECT_TRUE(eventually([&] {
         const std::optional<Rect> frame = ax_->frame(window);
@@ -435,19 +436,19 @@ TEST_F(AccessibilityTest, TheApplicationKnowsItsWindowsFrontFirstAndItsMainWindo
     const Element second = open("second 200 150 400 300");
     ASSERT_TRUE(eventually([&] { return activeWindow() == second; }));
 
-    EXPECT_EQ(ax_->elements(app, "AXWindows"), (std::vector<Element>{second, first}));
-    EXPECT_EQ(ax_->string(app, "AXTitle"), "PivoraTestClient");
-    EXPECT_EQ(ax_->boolean(app, "AXFrontmost"), true);
-    EXPECT_EQ(ax_->element(app, "AXFocusedWindow"), second);
-    EXPECT_EQ(ax_->boolean(second, "AXMain"), true);
+    EXPECT_EQ(ax_->elements(app, Attribute::windows), (std::vector<Element>{second, first}));
+    EXPECT_EQ(ax_->string(app, Attribute::title), "PivoraTestClient");
+    EXPECT_EQ(ax_->boolean(app, Attribute::frontmost), true);
+    EXPECT_EQ(ax_->element(app, Attribute::focusedWindow), second);
+    EXPECT_EQ(ax_->boolean(second, Attribute::main), true);
 
     // The application is active, so choosing its main window activates that window, once the
     // window manager answers the request.
-    ASSERT_EQ(desktop_->accessibility().setAttribute(app, "AXMainWindow", first), AXError::success);
+    ASSERT_EQ(desktop_->accessibility().setAttribute(app, Attribute::mainWindow, first), AXError::success);
     EXPECT_TRUE(eventually([&] { return activeWindow() == first; }));
-    EXPECT_EQ(ax_->element(app, "AXMainWindow"), first);
-    EXPECT_EQ(ax_->boolean(first, "AXMain"), true);
-    EXPECT_EQ(ax_->boolean(second, "AXMain"), false);
+    EXPECT_EQ(ax_->element(app, Attribute::mainWindow), first);
+    EXPECT_EQ(ax_->boolean(first, Attribute::main), true);
+    EXPECT_EQ(ax_->boolean(second, Attribute::main), false);
 }
 
 TEST_F(AccessibilityTest, AnInactiveApplicationKeepsItsMainWindowUntilItIsBroughtForward) {
@@ -459,16 +460,16 @@ TEST_F(AccessibilityTest, AnInactiveApplicationKeepsItsMainWindowUntilItIsBrough
     ASSERT_TRUE(otherWindow);
     const Element otherElement = Element::forWindow(other.pid(), *otherWindow);
     ASSERT_TRUE(eventually([&] { return activeWindow() == otherElement; }));
-    EXPECT_EQ(ax_->boolean(app, "AXFrontmost"), false);
+    EXPECT_EQ(ax_->boolean(app, Attribute::frontmost), false);
 
     // Recorded, not activated: the other application keeps the focus.
-    ASSERT_EQ(desktop_->accessibility().setAttribute(app, "AXMainWindow", first), AXError::success);
+    ASSERT_EQ(desktop_->accessibility().setAttribute(app, Attribute::mainWindow, first), AXError::success);
     EXPECT_EQ(activeWindow(), otherElement);
-    EXPECT_EQ(ax_->element(app, "AXMainWindow"), first);
+    EXPECT_EQ(ax_->element(app, Attribute::mainWindow), first);
 
-    ASSERT_EQ(desktop_->accessibility().setAttribute(app, "AXFrontmost", true), AXError::success);
+    ASSERT_EQ(desktop_->accessibility().setAttribute(app, Attribute::frontmost, true), AXError::success);
     EXPECT_EQ(activeWindow(), first);
-    EXPECT_EQ(ax_->boolean(second, "AXMain"), false);
+    EXPECT_EQ(ax_->boolean(second, Attribute::main), false);
 }
 
 TEST_F(AccessibilityTest, TheElementAtAPointIsTheFrontMostVisibleWindowThere) {
@@ -502,12 +503,13 @@ TEST_F(AccessibilityTest, GoneOrForeignWindowsAreInvalidElements) {
     ASSERT_EQ(desktop_->accessibility().windowNumber(window), window.window);
     const Element wrongOwner = Element::forWindow(client_.pid() + 1, window.window);
     AttributeValue value;
-    EXPECT_EQ(desktop_->accessibility().copyAttribute(wrongOwner, "AXTitle", value), AXError::invalidElement);
+    EXPECT_EQ(desktop_->accessibility().copyAttribute(wrongOwner, Attribute::title, value), AXError::invalidElement);
 
     command("close w");
-    EXPECT_EQ(desktop_->accessibility().copyAttribute(window, "AXTitle", value), AXError::invalidElement);
-    EXPECT_EQ(desktop_->accessibility().setAttribute(window, "AXPosition", Point{0, 0}), AXError::invalidElement);
-    EXPECT_EQ(desktop_->accessibility().performAction(window, "AXRaise"), AXError::invalidElement);
+    EXPECT_EQ(desktop_->accessibility().copyAttribute(window, Attribute::title, value), AXError::invalidElement);
+    EXPECT_EQ(desktop_->accessibility().setAttribute(window, Attribute::position, Point{0, 0}),
+              AXError::invalidElement);
+    EXPECT_EQ(desktop_->accessibility().performAction(window, Action::raise), AXError::invalidElement);
     EXPECT_EQ(desktop_->accessibility().windowNumber(window), std::nullopt);
     EXPECT_EQ(desktop_->accessibility().observeDestroyed(window, [](const Element&) {}), 0u);
 }
@@ -519,12 +521,12 @@ TEST_F(AccessibilityTest, ReadsAskedTogetherAnswerAsReadsOneByOne) {
     const Element standard = open("standard 100 120 400 300");
     const Element dialog = open("dialog 150 160 300 200 dialog");
     const Element minimised = open("minimised 200 200 300 200");
-    ASSERT_EQ(accessibility.setAttribute(minimised, "AXMinimized", true), AXError::success);
+    ASSERT_EQ(accessibility.setAttribute(minimised, Attribute::minimized, true), AXError::success);
     const Element gone = open("gone 250 250 300 200");
     command("close gone");
     const Element foreign = Element::forWindow(client_.pid() + 1, standard.window);
 
-    const auto oneByOne = [&](const Element& element, const std::string& attribute) {
+    const auto oneByOne = [&](const Element& element, Attribute attribute) {
         AttributeRead read;
         read.error = accessibility.copyAttribute(element, attribute, read.value);
         return read;
@@ -532,8 +534,9 @@ TEST_F(AccessibilityTest, ReadsAskedTogetherAnswerAsReadsOneByOne) {
     const auto same = [](const AttributeRead& a, const AttributeRead& b) {
         return a.error == b.error && (a.error != AXError::success || a.value == b.value);
     };
-    const std::vector<std::string> attributes{"AXRole",      "AXSubrole",    "AXPosition", "AXSize",
-                                              "AXMinimized", "AXFullScreen", "AXTitle"};
+    const std::vector<Attribute> attributes{Attribute::role, Attribute::subrole,   Attribute::position,
+                                            Attribute::size, Attribute::minimized, Attribute::fullScreen,
+                                            Attribute::title};
     const std::vector<Element> windows{standard, dialog, minimised, gone, foreign};
     // The window manager may still be taking a new window in or placing it: the answers are
     // compared again until the desktop holds still.
@@ -547,7 +550,7 @@ TEST_F(AccessibilityTest, ReadsAskedTogetherAnswerAsReadsOneByOne) {
     };
     for (const Element& window : windows)
         EXPECT_TRUE(eventually([&] { return togetherAgrees(window); })) << window.window;
-    for (const char* attribute : {"AXRole", "AXSubrole", "AXTitle"}) {
+    for (const Attribute attribute : {Attribute::role, Attribute::subrole, Attribute::title}) {
         const auto eachAgrees = [&] {
             const std::vector<AttributeRead> together = accessibility.copyAttributeOfEach(windows, attribute);
             if (together.size() != windows.size()) return false;
@@ -556,14 +559,14 @@ TEST_F(AccessibilityTest, ReadsAskedTogetherAnswerAsReadsOneByOne) {
             }
             return true;
         };
-        EXPECT_TRUE(eventually(eachAgrees)) << attribute;
+        EXPECT_TRUE(eventually(eachAgrees)) << nameOf(attribute);
     }
     std::vector<std::optional<std::uint32_t>> numbers;
     for (const Element& window : windows) numbers.push_back(accessibility.windowNumber(window));
     EXPECT_EQ(accessibility.windowNumbers(windows), numbers);
     EXPECT_EQ(numbers[0], standard.window);
-    EXPECT_EQ(accessibility.copyAttributeOfEach(windows, "AXRole")[3].error, AXError::invalidElement);
-    EXPECT_EQ(accessibility.copyAttributes(foreign, {"AXRole"})[0].error, AXError::invalidElement);
+    EXPECT_EQ(accessibility.copyAttributeOfEach(windows, Attribute::role)[3].error, AXError::invalidElement);
+    EXPECT_EQ(accessibility.copyAttributes(foreign, {Attribute::role})[0].error, AXError::invalidElement);
 }
 
 // Collects destroyed notifications from the backend's event thread. Shared with the
@@ -605,14 +608,14 @@ TEST_F(AccessibilityTest, ClosingFiresTheDestroyedObserverOnceAndWithdrawingOrMi
     accessibility.removeObserver(removedId);
 
     command("minimise minimised");
-    ASSERT_TRUE(eventually([&] { return ax_->boolean(minimised, "AXMinimized") == true; }));
+    ASSERT_TRUE(eventually([&] { return ax_->boolean(minimised, Attribute::minimized) == true; }));
     command("withdraw withdrawn");
     ASSERT_TRUE(eventually([&] { return ax_->rejectReason(withdrawn) == "minimized"; }));
     command("close closed");
     ASSERT_TRUE(eventually([&] { return recorder->destroyed().size() == 1; }));
     command("close removed");
     const auto listed = [&](const Element& window) {
-        const auto windows = ax_->elements(Element::application(client_.pid()), "AXWindows");
+        const auto windows = ax_->elements(Element::application(client_.pid()), Attribute::windows);
         return std::find(windows.begin(), windows.end(), window) != windows.end();
     };
     ASSERT_TRUE(eventually([&] { return !listed(removed); }));
@@ -634,21 +637,21 @@ TEST_F(AccessibilityTest, AWithdrawnWindowReadsAsMinimisedUntilShownAgainAndEnds
 
     command("withdraw w");
     ASSERT_TRUE(eventually([&] { return ax_->rejectReason(window) == "minimized"; }));
-    EXPECT_EQ(ax_->string(window, "AXRole"), "AXWindow");
+    EXPECT_EQ(ax_->string(window, Attribute::role), "AXWindow");
     // Alive to a liveness check; a change asked of it cannot be made now, which is not gone.
-    EXPECT_EQ(accessibility.copyAttributeOfEach({window}, "AXRole").at(0).error, AXError::success);
-    EXPECT_EQ(accessibility.setAttribute(window, "AXPosition", Point{200, 200}), AXError::cannotComplete);
-    EXPECT_EQ(accessibility.performAction(window, "AXRaise"), AXError::cannotComplete);
+    EXPECT_EQ(accessibility.copyAttributeOfEach({window}, Attribute::role).at(0).error, AXError::success);
+    EXPECT_EQ(accessibility.setAttribute(window, Attribute::position, Point{200, 200}), AXError::cannotComplete);
+    EXPECT_EQ(accessibility.performAction(window, Action::raise), AXError::cannotComplete);
 
     command("show w");
     EXPECT_TRUE(eventually([&] { return ax_->rejectReason(window) == std::nullopt; }));
-    EXPECT_EQ(accessibility.performAction(window, "AXRaise"), AXError::success);
+    EXPECT_EQ(accessibility.performAction(window, Action::raise), AXError::success);
 
     command("withdraw w");
     ASSERT_TRUE(eventually([&] { return ax_->rejectReason(window) == "minimized"; }));
     command("close w");
     ASSERT_TRUE(eventually([&] { return recorder->destroyed().size() == 1; }));
-    EXPECT_EQ(ax_->string(window, "AXRole"), std::nullopt);
+    EXPECT_EQ(ax_->string(window, Attribute::role), std::nullopt);
     // Every event about it came before the later window's end.
     command("close last");
     ASSERT_TRUE(eventually([&] { return recorder->destroyed().size() == 2; }));
@@ -663,7 +666,7 @@ TEST_F(AccessibilityTest, AWindowWithdrawnBeforeItIsWatchedIsFoundByItsNumberAnd
     const Element minimised = open("minimised 300 200 400 300");
     Accessibility& accessibility = desktop_->accessibility();
     command("minimise minimised");
-    ASSERT_TRUE(eventually([&] { return ax_->boolean(minimised, "AXMinimized") == true; }));
+    ASSERT_TRUE(eventually([&] { return ax_->boolean(minimised, Attribute::minimized) == true; }));
     command("withdraw w");
     ASSERT_TRUE(eventually([&] { return accessibility.withdrawnWindow(window.pid, window.window) == window; }));
     EXPECT_EQ(accessibility.withdrawnWindow(window.pid + 1, window.window), std::nullopt) << "another process's";

@@ -84,7 +84,7 @@ protected:
 
     std::optional<Element> activeWindow() {
         AttributeValue value;
-        if (desktop_->accessibility().copyAttribute(Element::systemWide(), "AXFocusedUIElement", value) !=
+        if (desktop_->accessibility().copyAttribute(Element::systemWide(), Attribute::focusedUIElement, value) !=
             AXError::success) {
             return std::nullopt;
         }
@@ -97,7 +97,8 @@ protected:
     void focus(const Element& window) {
         AXError error = AXError::success;
         ASSERT_TRUE(eventually([&] {
-            return (error = desktop_->accessibility().setAttribute(window, "AXFocused", true)) == AXError::success;
+            return (error = desktop_->accessibility().setAttribute(window, Attribute::focused, true)) ==
+                   AXError::success;
         })) << "window "
             << window.window << " of pid " << window.pid << ": " << static_cast<int>(error);
         ASSERT_TRUE(eventually([&] { return activeWindow() == window; })) << "the window did not become active";

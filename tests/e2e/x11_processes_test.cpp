@@ -89,7 +89,7 @@ TEST_F(ProcessesTest, ActivationIsAskedWithoutWaitingForTheWindowManager) {
 // working nowhere.
 TEST_F(ProcessesTest, AMomentOfNoActiveWindowLeavesTheLastOneInFront) {
     const Element window = open("a 100 120 400 300");
-    ASSERT_EQ(desktop_->accessibility().setAttribute(window, "AXFocused", true), AXError::success);
+    ASSERT_EQ(desktop_->accessibility().setAttribute(window, Attribute::focused, true), AXError::success);
     ASSERT_TRUE(eventually([&] { return activeWindow() == window; }));
     xcb_connection_t* direct = xcb_connect(nullptr, nullptr);
     ASSERT_EQ(xcb_connection_has_error(direct), 0);
@@ -190,7 +190,7 @@ TEST_F(ProcessesTest, AProcessIsItsProgramWhicheverOfItsWindowsIsFoundFirst) {
     EXPECT_EQ(first->localizedName, "Alphaapp");
     for (const auto& [window, expected] : {std::pair(alpha, "Alphaapp"), std::pair(beta, "Betaapp")}) {
         AttributeValue value;
-        EXPECT_EQ(desktop_->accessibility().copyAttribute(window, "AXWindowClass", value), AXError::success);
+        EXPECT_EQ(desktop_->accessibility().copyAttribute(window, Attribute::windowClass, value), AXError::success);
         EXPECT_EQ(value, AttributeValue(std::string(expected)));
     }
 

@@ -67,15 +67,15 @@ TEST_F(Xfwm4StackingTest, BringsTheWindowToTheFrontOfItsLayerAndLeavesTheFocus) 
     Accessibility& accessibility = desktop_->accessibility();
 
     // A plain raise would focus the window here: the focus must stay on the front one.
-    ASSERT_EQ(accessibility.performAction(back, "AXRaise"), AXError::success);
+    ASSERT_EQ(accessibility.performAction(back, Action::raise), AXError::success);
     EXPECT_EQ(stacked(), (std::vector<std::int64_t>{back.window, front.window, middle.window}));
     EXPECT_EQ(activeWindow(), front);
-    EXPECT_EQ(accessibility.performAction(back, "AXRaise"), AXError::success) << "on top already";
+    EXPECT_EQ(accessibility.performAction(back, Action::raise), AXError::success) << "on top already";
 
     // A window kept above stays above the raised one.
     ASSERT_TRUE(desktop_->ownWindows().setKeepAbove(front.window, true));
     ASSERT_TRUE(eventually([&] { return stacked().front() == front.window; }));
-    ASSERT_EQ(accessibility.performAction(middle, "AXRaise"), AXError::success);
+    ASSERT_EQ(accessibility.performAction(middle, Action::raise), AXError::success);
     EXPECT_EQ(stacked(), (std::vector<std::int64_t>{front.window, middle.window, back.window}));
     EXPECT_EQ(activeWindow(), front);
 }
@@ -84,7 +84,7 @@ TEST_F(Xfwm4StackingTest, BringsTheWindowToTheFrontOfItsLayerAndLeavesTheFocus) 
 TEST_F(Xfwm4StackingTest, ALoneClientIsListedAndRaised) {
     const Element lone = open("lone 100 120 400 300");
     ASSERT_TRUE(eventually([&] { return stacked() == std::vector<std::int64_t>{lone.window}; }));
-    EXPECT_EQ(desktop_->accessibility().performAction(lone, "AXRaise"), AXError::success);
+    EXPECT_EQ(desktop_->accessibility().performAction(lone, Action::raise), AXError::success);
 }
 
 // As the settings window goes behind a dragged window: kept above until then.
@@ -123,9 +123,10 @@ TEST_F(RaiseAfterTakeOverTest, AManagerWithoutRestackThatTookOverIsAskedItsOwnWa
     ASSERT_TRUE(takeOver()) << "xfwm4 did not take over";
     // Once xfwm4 manages the windows it can activate one.
     Accessibility& accessibility = desktop_->accessibility();
-    ASSERT_TRUE(eventually([&] { return accessibility.setAttribute(front, "AXFocused", true) == AXError::success; }));
+    ASSERT_TRUE(
+        eventually([&] { return accessibility.setAttribute(front, Attribute::focused, true) == AXError::success; }));
 
-    ASSERT_EQ(accessibility.performAction(back, "AXRaise"), AXError::success);
+    ASSERT_EQ(accessibility.performAction(back, Action::raise), AXError::success);
     EXPECT_EQ(stacked(), (std::vector<std::int64_t>{back.window, front.window}));
     EXPECT_EQ(activeWindow(), front);
 }

@@ -50,7 +50,7 @@ TEST_F(LivenessPassTest, PassWalksEachSlotFromTheEndAndKeepsTheShownWindow) {
 
 TEST_F(LivenessPassTest, ReportedElementIsStaleWhateverItStillAnswers) {
     registerInbox();
-    const Element element = desktop.windowElement(inbox);  // still answers "AXRole"
+    const Element element = desktop.windowElement(inbox);  // still answers Attribute::role
 
     onWorker([&] { pass.prune("window closed notification", element); });
 
@@ -182,7 +182,7 @@ TEST_F(LivenessPassTest, WindowThatCannotBeWatchedIsLeftToThePasses) {
 TEST_F(LivenessPassTest, RenewedOntoItsOwnElementIsNoDuplicate) {
     registerInbox();
     const Element element = desktop.windowElement(inbox);
-    desktop.failRead(element, "AXRole", AXError::invalidElement);
+    desktop.failRead(element, Attribute::role, AXError::invalidElement);
     pass.revalidate = [&](const Uuid&) { return RevalidationVerdict::renewed(element, "CG#1001"); };
 
     prune("menu");
@@ -218,13 +218,13 @@ TEST_F(LivenessPassTest, HeldWindowThatAnswersAgainIsAvailable) {
     registerInbox();
     const Element element = desktop.windowElement(inbox);
     pass.revalidate = [](const Uuid&) { return RevalidationVerdict::hold("window list unavailable"); };
-    desktop.failRead(element, "AXRole", AXError::invalidElement);
+    desktop.failRead(element, Attribute::role, AXError::invalidElement);
     prune("menu");
     ASSERT_TRUE(entries(left).at(0)->unavailable);
     takeLines();
     takeSnapshots();
 
-    desktop.clearRead(element, "AXRole");
+    desktop.clearRead(element, Attribute::role);
     prune("menu");
 
     EXPECT_EQ(takeLines(), (Lines{"HOLD Left: Mail — ‹title› available again (trigger=menu)",
@@ -266,7 +266,7 @@ TEST_P(ProbeTest, PassJudgesTheWindow) {
 }
 
 void deadElement(SimDesktop& desktop, const Element& element) {
-    desktop.failRead(element, "AXRole", AXError::invalidElement);
+    desktop.failRead(element, Attribute::role, AXError::invalidElement);
 }
 
 INSTANTIATE_TEST_SUITE_P(

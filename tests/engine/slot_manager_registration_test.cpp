@@ -82,7 +82,7 @@ TEST_P(PlacementTest, WarnsAndRechecksWithAtMostOneRealign) {
     const PlacementCase& c = GetParam();
     addApp(mailPid, "Mail");
     const auto window = openWindow(mailPid, c.window);
-    if (c.frameUnreadable) desktop.failRead(desktop.windowElement(window), "AXSize", AXError::cannotComplete);
+    if (c.frameUnreadable) desktop.failRead(desktop.windowElement(window), Attribute::size, AXError::cannotComplete);
 
     registerInto(left, window, "Mail");
 
@@ -587,7 +587,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FocusedCase{"MainWindowWhenNoneIsFocused",
                                   [](SimDesktop& d, std::uint32_t first, std::uint32_t) {
                                       d.activate(first);
-                                      d.failRead(Element::application(mailPid), "AXFocusedWindow", AXError::noValue);
+                                      d.failRead(Element::application(mailPid), Attribute::focusedWindow,
+                                                 AXError::noValue);
                                   },
                                   1, "IDENTITY: Mail pid=100 CG#1001 proven (window number)"},
                       // Without window numbers the frames decide, from the window list of this moment.

@@ -202,9 +202,9 @@ TEST_F(SnapshotTest, TitlesAreReadAgainAtEveryPublish) {
     EXPECT_EQ(publishOne().slots.at(left).at(0).label, "Mail — Inbox (3)");
 
     // A title that cannot be read keeps the last one.
-    desktop.failRead(desktop.windowElement(inbox), "AXTitle", AXError::cannotComplete);
+    desktop.failRead(desktop.windowElement(inbox), Attribute::title, AXError::cannotComplete);
     EXPECT_EQ(publishOne().slots.at(left).at(0).label, "Mail — Inbox (3)");
-    desktop.clearRead(desktop.windowElement(inbox), "AXTitle");
+    desktop.clearRead(desktop.windowElement(inbox), Attribute::title);
 
     // An empty title leaves the application name alone.
     desktop.retitle(inbox, "");

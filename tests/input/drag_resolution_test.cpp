@@ -102,7 +102,7 @@ TEST_F(DragResolutionTest, AnAccessibilityFrameStillAtThePreDragPlaceIsTheFocuse
     desktop.setWindowNumbersHidden(true);
     const std::uint32_t window = desktop.addWindow(mail, {.frame = dropped});
     desktop.activate(window);
-    desktop.overrideRead(desktop.windowElement(window), "AXPosition", Point{100, 100});
+    desktop.overrideRead(desktop.windowElement(window), Attribute::position, Point{100, 100});
     EXPECT_EQ(assign(drag(window)), true);
     const std::vector<std::string> lines = linesWith("DRAG");
     ASSERT_EQ(lines.size(), 5u);
@@ -121,7 +121,7 @@ TEST_F(DragResolutionTest, ThePreDragFrameNamesNoWindowWhileAnotherSharesIt) {
     desktop.addWindow(mail, {.frame = preDrag});  // the rest of the slot's stack
     const std::uint32_t window = desktop.addWindow(mail, {.frame = dropped});
     desktop.activate(window);
-    desktop.overrideRead(desktop.windowElement(window), "AXPosition", Point{100, 100});
+    desktop.overrideRead(desktop.windowElement(window), Attribute::position, Point{100, 100});
     EXPECT_EQ(assign(drag(window)), false);
     const std::vector<std::string> lines = linesWith("DRAG RESOLVE: fallback focused");
     ASSERT_FALSE(lines.empty());
@@ -133,14 +133,14 @@ TEST_F(DragResolutionTest, ThePreDragFrameNamesNoWindowWhileAnotherSharesIt) {
 TEST_F(DragResolutionTest, AnApplicationThatSettlesLateIsFoundOnARetry) {
     const std::uint32_t window = desktop.addWindow(mail, {.frame = dropped});
     cover(dropped);
-    desktop.failRead(Element::application(mail), "AXWindows", AXError::cannotComplete);
+    desktop.failRead(Element::application(mail), Attribute::windows, AXError::cannotComplete);
     auto answer = std::make_shared<std::optional<bool>>();
     onWorker([&] {
         resolution->resolveAndAssign(drag(window), left, "drag+commandShift", frames, 0, std::nullopt,
                                      [answer](bool registered) { *answer = registered; });
     });
     EXPECT_EQ(*answer, std::nullopt) << "a retry is pending";
-    desktop.clearRead(Element::application(mail), "AXWindows");
+    desktop.clearRead(Element::application(mail), Attribute::windows);
     advance(seconds(0.1));
     EXPECT_EQ(*answer, true);
     const std::vector<std::string> lines = linesWith("DRAG");
@@ -151,8 +151,8 @@ TEST_F(DragResolutionTest, AnApplicationThatSettlesLateIsFoundOnARetry) {
 
 TEST_F(DragResolutionTest, FourTriesWithoutAnyWindowGiveUp) {
     const std::uint32_t window = desktop.addWindow(mail, {.frame = dropped});
-    desktop.failRead(Element::application(mail), "AXWindows", AXError::cannotComplete);
-    for (const char* attribute : {"AXFocusedWindow", "AXMainWindow"}) {
+    desktop.failRead(Element::application(mail), Attribute::windows, AXError::cannotComplete);
+    for (const Attribute attribute : {Attribute::focusedWindow, Attribute::mainWindow}) {
         desktop.failRead(Element::application(mail), attribute, AXError::cannotComplete);
     }
     cover(dropped);

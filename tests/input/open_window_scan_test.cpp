@@ -172,7 +172,7 @@ TEST_F(OpenWindowScanTest, AListedWindowThatWentBehindItsStackKeepsItsRow) {
 
 TEST_F(OpenWindowScanTest, WindowsWithoutAnAccessibilityMatch) {
     // Files exposes no window at all: each of its windows is resolved when dropped.
-    desktop.failRead(Element::application(files), "AXWindows", AXError::cannotComplete);
+    desktop.failRead(Element::application(files), Attribute::windows, AXError::cannotComplete);
     const std::uint32_t unexposed = add(files, {.frame = {0, 700, 300, 200}});
     // Mail's panel is no registrable window, but Mail has a standard one elsewhere.
     add(mail, {.subrole = "AXFloatingWindow", .frame = {1000, 50, 300, 300}});

@@ -145,14 +145,14 @@ TEST_F(OpenWindowScannerTest, HitsOnlyOnTheUncoveredHalves) {
 TEST_F(OpenWindowScannerTest, AHitOnAPartOfAWindowAnswersWithItsWindow) {
     const std::uint32_t window = add(mail, {.frame = frame});
     const Element part = element(window);
-    desktop.overrideRead(part, "AXRole", std::string("AXGroup"));
+    desktop.overrideRead(part, Attribute::role, std::string("AXGroup"));
     // Without a window to name, the hit failed.
     StackFrontFacts facts = scanner.stackFrontFacts(mail, frame);
     EXPECT_EQ(facts.hits, (std::vector<std::optional<Element>>{std::nullopt, std::nullopt}));
     EXPECT_EQ(facts.hitPIDs, (std::vector<std::optional<std::int32_t>>{std::nullopt, std::nullopt}));
 
     const std::uint32_t owner = add(mail, {.frame = {1000, 50, 400, 300}});
-    desktop.overrideRead(part, "AXWindow", element(owner));
+    desktop.overrideRead(part, Attribute::window, element(owner));
     facts = scanner.stackFrontFacts(mail, frame);
     EXPECT_EQ(facts.hits, (std::vector<std::optional<Element>>{element(owner), element(owner)}));
 }
@@ -170,7 +170,7 @@ TEST_F(OpenWindowScannerTest, StackFrontFactsOfAnApplicationWithoutWindowsThere)
 TEST_F(OpenWindowScannerTest, IdentifierCountsOfTheRegistrableWindows) {
     const auto withIdentifier = [this](std::optional<std::string> identifier, SimWindowSpec spec = {}) {
         const std::uint32_t number = add(mail, std::move(spec));
-        if (identifier) desktop.overrideRead(element(number), "AXIdentifier", *identifier);
+        if (identifier) desktop.overrideRead(element(number), Attribute::identifier, *identifier);
         return number;
     };
     withIdentifier("a");
@@ -178,7 +178,7 @@ TEST_F(OpenWindowScannerTest, IdentifierCountsOfTheRegistrableWindows) {
     withIdentifier("");
     withIdentifier(std::nullopt);  // the read fails
     const std::uint32_t notText = withIdentifier(std::nullopt);
-    desktop.overrideRead(element(notText), "AXIdentifier", true);
+    desktop.overrideRead(element(notText), Attribute::identifier, true);
     // Not registrable: left out, identifiers and all.
     withIdentifier("b", {.subrole = "AXDialog"});
     withIdentifier("a", {.minimized = true});

@@ -781,7 +781,7 @@ const StaleCase staleCases[] = {
      "unavailable — window list unavailable ("},
     {"NotAStandardWindow", editorPID, true,
      [](SimDesktop& desktop, const Element& renewed) {
-         desktop.overrideRead(renewed, "AXSubrole", std::string("AXDialog"));
+         desktop.overrideRead(renewed, Attribute::subrole, std::string("AXDialog"));
      },
      heldLine, "unavailable — not a standard window ("},
     {"ProcessIDBelowOne", 0, true,

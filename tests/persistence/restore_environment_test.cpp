@@ -135,7 +135,7 @@ TEST_F(LiveEnvironmentTest, AccessibilityWindowsAreReadAtEachCall) {
     const std::uint32_t fullScreen = addWindow({.fullScreen = true});
     const std::uint32_t unreadable = addWindow({});
     const std::uint32_t standard = addWindow({});
-    desktop.failRead(desktop.windowElement(unreadable), "AXSize", AXError::cannotComplete);
+    desktop.failRead(desktop.windowElement(unreadable), Attribute::size, AXError::cannotComplete);
     const RestoreEnvironment env = live();
     const auto element = [this](std::uint32_t number) { return desktop.windowElement(number); };
     // Minimised and full screen windows are set aside, each with its own mark, not given up.

@@ -45,7 +45,7 @@ AXError SimAccessibility::reach(const Element& element) {
     return AXError::illegalArgument;
 }
 
-AXError SimAccessibility::copyAttribute(const Element& element, const std::string& attribute, AttributeValue& value) {
+AXError SimAccessibility::copyAttribute(const Element& element, Attribute attribute, AttributeValue& value) {
     std::lock_guard lock(state_.mutex);
     if (const AXError reached = reach(element); reached != AXError::success) return reached;
     if (const auto injected = state_.readInjections.find(element); injected != state_.readInjections.end()) {
@@ -63,67 +63,105 @@ AXError SimAccessibility::copyAttribute(const Element& element, const std::strin
     return AXError::illegalArgument;
 }
 
-AXError SimAccessibility::readWindow(const SimWindow& window, const std::string& attribute, AttributeValue& value) {
+AXError SimAccessibility::readWindow(const SimWindow& window, Attribute attribute, AttributeValue& value) {
     const SimWindowSpec& spec = window.spec;
-    if (attribute == "AXRole") {
-        value = spec.role;
-    } else if (attribute == "AXSubrole") {
-        value = spec.subrole;
-    } else if (attribute == "AXTitle") {
-        value = spec.title;
-    } else if (attribute == "AXWindowClass") {
-        if (!spec.windowClass) return AXError::noValue;
-        value = *spec.windowClass;
-    } else if (attribute == "AXWindowInstance") {
-        if (!spec.windowInstance) return AXError::noValue;
-        value = *spec.windowInstance;
-    } else if (attribute == "AXPosition") {
-        value = spec.frame.origin();
-    } else if (attribute == "AXSize") {
-        value = spec.frame.size();
-    } else if (attribute == "AXSizeStep") {
-        value = Size{std::max(1.0, spec.sizeIncrement.width), std::max(1.0, spec.sizeIncrement.height)};
-    } else if (attribute == "AXMinimized") {
-        value = spec.minimized || spec.withdrawn;
-    } else if (attribute == "AXFullScreen") {
-        value = spec.fullScreen;
-    } else if (attribute == "AXMain") {
-        value = state_.process(window.pid)->lastActive == spec.number;
-    } else if (attribute == "AXFocused") {
-        value = state_.active == spec.number;
-    } else {
-        return AXError::attributeUnsupported;
+    switch (attribute) {
+        case Attribute::role: value = spec.role; break;
+        case Attribute::subrole: value = spec.subrole; break;
+        case Attribute::title: value = spec.title; break;
+        case Attribute::windowClass:
+            if (!spec.windowClass) return AXError::noValue;
+            value = *spec.windowClass;
+            break;
+        case Attribute::windowInstance:
+            if (!spec.windowInstance) return AXError::noValue;
+            value = *spec.windowInstance;
+            break;
+        case Attribute::position: value = spec.frame.origin(); break;
+        case Attribute::size: value = spec.frame.size(); break;
+        case Attribute::sizeStep:
+            value = Size{std::max(1.0, spec.sizeIncrement.width), std::max(1.0, spec.sizeIncrement.height)};
+            break;
+        case Attribute::minimized: value = spec.minimized || spec.withdrawn; break;
+        case Attribute::fullScreen: value = spec.fullScreen; break;
+        case Attribute::main: value = state_.process(window.pid)->lastActive == spec.number; break;
+        case Attribute::focused: value = state_.active == spec.number; break;
+        case Attribute::identifier:
+        case Attribute::window:
+        case Attribute::windows:
+        case Attribute::focusedWindow:
+        case Attribute::mainWindow:
+        case Attribute::frontmost:
+        case Attribute::focusedApplication:
+        case Attribute::focusedUIElement: return AXError::attributeUnsupported;
     }
     return AXError::success;
 }
 
-AXError SimAccessibility::readApplication(std::int32_t pid, const std::string& attribute, AttributeValue& value) {
+AXError SimAccessibility::readApplication(std::int32_t pid, Attribute attribute, AttributeValue& value) {
     const SimProcess& owner = *state_.process(pid);
-    if (attribute == "AXWindows") {
-        std::vector<Element> list;
-        for (std::uint32_t number : state_.frontToBack()) {
-            const SimWindow& w = state_.windows.at(number);
-            if (w.pid == pid && !w.spec.withdrawn) list.push_back(w.element());
+    switch (attribute) {
+        case Attribute::windows: {
+            std::vector<Element> list;
+            for (std::uint32_t number : state_.frontToBack()) {
+                const SimWindow& w = state_.windows.at(number);
+                if (w.pid == pid && !w.spec.withdrawn) list.push_back(w.element());
+            }
+            value = std::move(list);
+            break;
         }
-        value = std::move(list);
-    } else if (attribute == "AXFocusedWindow" || attribute == "AXMainWindow") {
-        if (!owner.lastActive) return AXError::noValue;
-        value = state_.windows.at(*owner.lastActive).element();
-    } else if (attribute == "AXFrontmost") {
-        value = state_.active && state_.windows.at(*state_.active).pid == pid;
-    } else if (attribute == "AXTitle") {
-        value = owner.spec.name;
-    } else {
-        return AXError::attributeUnsupported;
+        case Attribute::focusedWindow:
+        case Attribute::mainWindow:
+            if (!owner.lastActive) return AXError::noValue;
+            value = state_.windows.at(*owner.lastActive).element();
+            break;
+        case Attribute::frontmost: value = state_.active && state_.windows.at(*state_.active).pid == pid; break;
+        case Attribute::title: value = owner.spec.name; break;
+        case Attribute::role:
+        case Attribute::subrole:
+        case Attribute::identifier:
+        case Attribute::windowClass:
+        case Attribute::windowInstance:
+        case Attribute::position:
+        case Attribute::size:
+        case Attribute::sizeStep:
+        case Attribute::minimized:
+        case Attribute::fullScreen:
+        case Attribute::main:
+        case Attribute::focused:
+        case Attribute::window:
+        case Attribute::focusedApplication:
+        case Attribute::focusedUIElement: return AXError::attributeUnsupported;
     }
     return AXError::success;
 }
 
-AXError SimAccessibility::readSystemWide(const std::string& attribute, AttributeValue& value) {
-    if (attribute != "AXFocusedApplication" && attribute != "AXFocusedUIElement") return AXError::attributeUnsupported;
+AXError SimAccessibility::readSystemWide(Attribute attribute, AttributeValue& value) {
+    switch (attribute) {
+        case Attribute::focusedApplication:
+        case Attribute::focusedUIElement: break;
+        case Attribute::role:
+        case Attribute::subrole:
+        case Attribute::title:
+        case Attribute::identifier:
+        case Attribute::windowClass:
+        case Attribute::windowInstance:
+        case Attribute::position:
+        case Attribute::size:
+        case Attribute::sizeStep:
+        case Attribute::minimized:
+        case Attribute::fullScreen:
+        case Attribute::main:
+        case Attribute::focused:
+        case Attribute::window:
+        case Attribute::windows:
+        case Attribute::focusedWindow:
+        case Attribute::mainWindow:
+        case Attribute::frontmost: return AXError::attributeUnsupported;
+    }
     if (!state_.active) return AXError::noValue;
     const SimWindow& focused = state_.windows.at(*state_.active);
-    if (attribute == "AXFocusedApplication") {
+    if (attribute == Attribute::focusedApplication) {
         value = Element::application(focused.pid);
     } else {
         value = focused.element();
@@ -131,8 +169,7 @@ AXError SimAccessibility::readSystemWide(const std::string& attribute, Attribute
     return AXError::success;
 }
 
-AXError SimAccessibility::setAttribute(const Element& element, const std::string& attribute,
-                                       const AttributeValue& value) {
+AXError SimAccessibility::setAttribute(const Element& element, Attribute attribute, const AttributeValue& value) {
     std::lock_guard lock(state_.mutex);
     if (const AXError reached = reach(element); reached != AXError::success) return reached;
     switch (element.kind) {
@@ -143,69 +180,113 @@ AXError SimAccessibility::setAttribute(const Element& element, const std::string
     return AXError::illegalArgument;
 }
 
-AXError SimAccessibility::setWindow(SimWindow& window, const std::string& attribute, const AttributeValue& value) {
+AXError SimAccessibility::setWindow(SimWindow& window, Attribute attribute, const AttributeValue& value) {
     const std::uint32_t number = window.spec.number;
     const SimQuirks& quirks = window.spec.quirks;
     // No window manager places a window its application hid (ICCCM 4.1.4: withdrawn).
     constexpr AXError notPlaced = AXError::cannotComplete;
-    if (attribute == "AXPosition") {
-        const Point* requested = std::get_if<Point>(&value);
-        if (!requested) return AXError::illegalArgument;
-        state_.requests.push_back(SimRequest::move(number, *requested));
-        if (window.spec.withdrawn) return notPlaced;
-        if (quirks.refuseMove == SimQuirks::MoveRefusal::fails) return AXError::cannotComplete;
-        if (quirks.refuseMove == SimQuirks::MoveRefusal::noEffect) return AXError::success;
-        const Point landed{requested->x + quirks.moveOffset.x, requested->y + quirks.moveOffset.y};
-        whenDue(quirks.lateBy, number, [landed](SimState&, SimWindow& w) {
-            w.spec.frame.x = landed.x;
-            w.spec.frame.y = landed.y;
-        });
-    } else if (attribute == "AXSize") {
-        const Size* requested = std::get_if<Size>(&value);
-        if (!requested) return AXError::illegalArgument;
-        state_.requests.push_back(SimRequest::resize(number, *requested));
-        if (window.spec.withdrawn) return notPlaced;
-        whenDue(quirks.lateBy, number, [requested = *requested](SimState&, SimWindow& w) {
-            // The application's maximum and minimum sizes win, the minimum last (ICCCM
-            // WM_NORMAL_HINTS).
-            const Size wanted = withinMaximum(requested, w.spec.maximumSize);
-            w.spec.frame.width = inSteps(std::max(wanted.width, w.spec.minimumSize.width), w.spec.minimumSize.width,
-                                         w.spec.sizeIncrement.width);
-            w.spec.frame.height = inSteps(std::max(wanted.height, w.spec.minimumSize.height), w.spec.minimumSize.height,
-                                          w.spec.sizeIncrement.height);
-        });
-    } else if (attribute == "AXMain") {
-        const bool* main = std::get_if<bool>(&value);
-        if (!main) return AXError::illegalArgument;
-        if (*main) makeMain(window);
-    } else if (attribute == "AXMinimized") {
-        const bool* minimized = std::get_if<bool>(&value);
-        if (!minimized) return AXError::illegalArgument;
-        state_.setMinimized(window, *minimized);
-    } else {
-        return AXError::attributeUnsupported;
+    switch (attribute) {
+        case Attribute::position: {
+            const Point* requested = std::get_if<Point>(&value);
+            if (!requested) return AXError::illegalArgument;
+            state_.requests.push_back(SimRequest::move(number, *requested));
+            if (window.spec.withdrawn) return notPlaced;
+            if (quirks.refuseMove == SimQuirks::MoveRefusal::fails) return AXError::cannotComplete;
+            if (quirks.refuseMove == SimQuirks::MoveRefusal::noEffect) return AXError::success;
+            const Point landed{requested->x + quirks.moveOffset.x, requested->y + quirks.moveOffset.y};
+            whenDue(quirks.lateBy, number, [landed](SimState&, SimWindow& w) {
+                w.spec.frame.x = landed.x;
+                w.spec.frame.y = landed.y;
+            });
+            break;
+        }
+        case Attribute::size: {
+            const Size* requested = std::get_if<Size>(&value);
+            if (!requested) return AXError::illegalArgument;
+            state_.requests.push_back(SimRequest::resize(number, *requested));
+            if (window.spec.withdrawn) return notPlaced;
+            whenDue(quirks.lateBy, number, [requested = *requested](SimState&, SimWindow& w) {
+                // The application's maximum and minimum sizes win, the minimum last (ICCCM
+                // WM_NORMAL_HINTS).
+                const Size wanted = withinMaximum(requested, w.spec.maximumSize);
+                w.spec.frame.width = inSteps(std::max(wanted.width, w.spec.minimumSize.width), w.spec.minimumSize.width,
+                                             w.spec.sizeIncrement.width);
+                w.spec.frame.height = inSteps(std::max(wanted.height, w.spec.minimumSize.height),
+                                              w.spec.minimumSize.height, w.spec.sizeIncrement.height);
+            });
+            break;
+        }
+        case Attribute::main: {
+            const bool* main = std::get_if<bool>(&value);
+            if (!main) return AXError::illegalArgument;
+            if (*main) makeMain(window);
+            break;
+        }
+        case Attribute::minimized: {
+            const bool* minimized = std::get_if<bool>(&value);
+            if (!minimized) return AXError::illegalArgument;
+            state_.setMinimized(window, *minimized);
+            break;
+        }
+        case Attribute::role:
+        case Attribute::subrole:
+        case Attribute::title:
+        case Attribute::identifier:
+        case Attribute::windowClass:
+        case Attribute::windowInstance:
+        case Attribute::sizeStep:
+        case Attribute::fullScreen:
+        case Attribute::focused:
+        case Attribute::window:
+        case Attribute::windows:
+        case Attribute::focusedWindow:
+        case Attribute::mainWindow:
+        case Attribute::frontmost:
+        case Attribute::focusedApplication:
+        case Attribute::focusedUIElement: return AXError::attributeUnsupported;
     }
     return AXError::success;
 }
 
-AXError SimAccessibility::setApplication(std::int32_t pid, const std::string& attribute, const AttributeValue& value) {
-    if (attribute == "AXFocusedWindow" || attribute == "AXMainWindow") {
-        const Element* target = std::get_if<Element>(&value);
-        SimWindow* window = target ? state_.window(*target) : nullptr;
-        if (!window || window->pid != pid) return AXError::illegalArgument;
-        makeMain(*window);
-    } else if (attribute == "AXFrontmost") {
-        const bool* frontmost = std::get_if<bool>(&value);
-        if (!frontmost) return AXError::illegalArgument;
-        if (!*frontmost) return AXError::success;
-        state_.requests.push_back(SimRequest::activate(pid));
-        // The application comes forward with the window it last had active.
-        const SimProcess& owner = *state_.process(pid);
-        std::optional<std::uint32_t> target = owner.lastActive;
-        if (!target || !state_.windows.at(*target).visible()) target = state_.frontWindowOf(pid);
-        if (target) state_.activate(*target);
-    } else {
-        return AXError::attributeUnsupported;
+AXError SimAccessibility::setApplication(std::int32_t pid, Attribute attribute, const AttributeValue& value) {
+    switch (attribute) {
+        case Attribute::focusedWindow:
+        case Attribute::mainWindow: {
+            const Element* target = std::get_if<Element>(&value);
+            SimWindow* window = target ? state_.window(*target) : nullptr;
+            if (!window || window->pid != pid) return AXError::illegalArgument;
+            makeMain(*window);
+            break;
+        }
+        case Attribute::frontmost: {
+            const bool* frontmost = std::get_if<bool>(&value);
+            if (!frontmost) return AXError::illegalArgument;
+            if (!*frontmost) return AXError::success;
+            state_.requests.push_back(SimRequest::activate(pid));
+            // The application comes forward with the window it last had active.
+            const SimProcess& owner = *state_.process(pid);
+            std::optional<std::uint32_t> target = owner.lastActive;
+            if (!target || !state_.windows.at(*target).visible()) target = state_.frontWindowOf(pid);
+            if (target) state_.activate(*target);
+            break;
+        }
+        case Attribute::role:
+        case Attribute::subrole:
+        case Attribute::title:
+        case Attribute::identifier:
+        case Attribute::windowClass:
+        case Attribute::windowInstance:
+        case Attribute::position:
+        case Attribute::size:
+        case Attribute::sizeStep:
+        case Attribute::minimized:
+        case Attribute::fullScreen:
+        case Attribute::main:
+        case Attribute::focused:
+        case Attribute::window:
+        case Attribute::windows:
+        case Attribute::focusedApplication:
+        case Attribute::focusedUIElement: return AXError::attributeUnsupported;
     }
     return AXError::success;
 }
@@ -219,10 +300,10 @@ void SimAccessibility::makeMain(SimWindow& window) {
     }
 }
 
-AXError SimAccessibility::performAction(const Element& element, const std::string& action) {
+AXError SimAccessibility::performAction(const Element& element, Action action) {
     std::lock_guard lock(state_.mutex);
     if (const AXError reached = reach(element); reached != AXError::success) return reached;
-    if (!element.isWindow() || action != "AXRaise") return AXError::actionUnsupported;
+    if (!element.isWindow() || action != Action::raise) return AXError::actionUnsupported;
     const SimWindow& window = *state_.window(element);
     state_.requests.push_back(SimRequest::raise(window.spec.number));
     const bool landsSecond = window.spec.quirks.raiseLandsSecond;

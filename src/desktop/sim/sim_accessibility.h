@@ -23,9 +23,9 @@ public:
     }
     // A window's class has changed: runs the handler on the calling thread.
     void windowClassChanged(const Element& window) { classChanged_(window); }
-    AXError copyAttribute(const Element& element, const std::string& attribute, AttributeValue& value) override;
-    AXError setAttribute(const Element& element, const std::string& attribute, const AttributeValue& value) override;
-    AXError performAction(const Element& element, const std::string& action) override;
+    AXError copyAttribute(const Element& element, Attribute attribute, AttributeValue& value) override;
+    AXError setAttribute(const Element& element, Attribute attribute, const AttributeValue& value) override;
+    AXError performAction(const Element& element, Action action) override;
     AXError elementAtPosition(Point point, Element& element) override;
     // Requests never wait in the sim, so there is no timeout to keep.
     void setMessagingTimeout(const Element&, double) override {}
@@ -38,11 +38,11 @@ public:
 private:
     // The lock is held by the caller of everything below.
     AXError reach(const Element& element);
-    AXError readWindow(const SimWindow& window, const std::string& attribute, AttributeValue& value);
-    AXError readApplication(std::int32_t pid, const std::string& attribute, AttributeValue& value);
-    AXError readSystemWide(const std::string& attribute, AttributeValue& value);
-    AXError setWindow(SimWindow& window, const std::string& attribute, const AttributeValue& value);
-    AXError setApplication(std::int32_t pid, const std::string& attribute, const AttributeValue& value);
+    AXError readWindow(const SimWindow& window, Attribute attribute, AttributeValue& value);
+    AXError readApplication(std::int32_t pid, Attribute attribute, AttributeValue& value);
+    AXError readSystemWide(Attribute attribute, AttributeValue& value);
+    AXError setWindow(SimWindow& window, Attribute attribute, const AttributeValue& value);
+    AXError setApplication(std::int32_t pid, Attribute attribute, const AttributeValue& value);
     // Makes the window its process's last active one, and the active one when its
     // process is in front (X has no per-application focus).
     void makeMain(SimWindow& window);

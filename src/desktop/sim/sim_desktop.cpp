@@ -164,17 +164,17 @@ void SimDesktop::setTrusted(bool trusted) {
     if (trusted) accessibility_.trustGranted();
 }
 
-void SimDesktop::failRead(const Element& element, const std::string& attribute, AXError error) {
+void SimDesktop::failRead(const Element& element, Attribute attribute, AXError error) {
     std::lock_guard lock(state_.mutex);
     state_.readInjections[element][attribute] = error;
 }
 
-void SimDesktop::overrideRead(const Element& element, const std::string& attribute, AttributeValue value) {
+void SimDesktop::overrideRead(const Element& element, Attribute attribute, AttributeValue value) {
     std::lock_guard lock(state_.mutex);
     state_.readInjections[element][attribute] = std::move(value);
 }
 
-void SimDesktop::clearRead(const Element& element, const std::string& attribute) {
+void SimDesktop::clearRead(const Element& element, Attribute attribute) {
     std::lock_guard lock(state_.mutex);
     if (const auto found = state_.readInjections.find(element); found != state_.readInjections.end())
         found->second.erase(attribute);

@@ -100,9 +100,9 @@ public:
     // thread, as a window manager's arrival does.
     void setTrusted(bool trusted);
     // Reads of `attribute` through `element` give `error` / `value` (of any type) until cleared.
-    void failRead(const Element& element, const std::string& attribute, AXError error);
-    void overrideRead(const Element& element, const std::string& attribute, AttributeValue value);
-    void clearRead(const Element& element, const std::string& attribute);
+    void failRead(const Element& element, Attribute attribute, AXError error);
+    void overrideRead(const Element& element, Attribute attribute, AttributeValue value);
+    void clearRead(const Element& element, Attribute attribute);
     // Unavailable: copyWindowInfo gives nothing.
     void setWindowListAvailable(bool available);
     // A manager starved of the processor: round trips through it are not answered.

@@ -58,7 +58,7 @@ struct SimState {
     std::optional<WindowManagerFacts> windowManager;
     std::optional<std::uint32_t> active;
     std::map<std::int32_t, int> signalZeroResults;
-    std::unordered_map<Element, std::map<std::string, SimReadInjection>> readInjections;
+    std::unordered_map<Element, std::map<Attribute, SimReadInjection>> readInjections;
     std::map<Accessibility::ObserverId, SimObserver> observers;
     std::vector<DisplayFacts> displays;
     std::vector<SimRequest> requests;

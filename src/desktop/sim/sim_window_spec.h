@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "desktop/accessibility_names.h"
 #include "desktop/clock.h"
 #include "desktop/geometry.h"
 #include "desktop/window_list.h"
@@ -32,10 +33,10 @@ struct SimQuirks {
 struct SimWindowSpec {
     std::uint32_t number = 0;  // 0: the next free number
     std::string title{};
-    std::optional<std::string> windowClass{};     // "AXWindowClass"; none: the window names none
-    std::optional<std::string> windowInstance{};  // "AXWindowInstance"; alike
-    std::string role = "AXWindow";
-    std::string subrole = "AXStandardWindow";
+    std::optional<std::string> windowClass{};     // Attribute::windowClass; none: the window names none
+    std::optional<std::string> windowInstance{};  // Attribute::windowInstance; alike
+    std::string role{roles::window};
+    std::string subrole{subroles::standardWindow};
     Rect frame{0, 0, 800, 600};  // outer frame
     Size minimumSize{};          // a smaller size set through AXSize is clamped up to it
     Size maximumSize{};          // a larger one is clamped down to it, each side not zero

@@ -7,6 +7,17 @@
 #include <vector>
 
 namespace pivora {
+namespace {
+
+// A text attribute's answer: its value, or noValue when the window names none.
+AXError textAnswer(std::optional<std::string> text, AttributeValue& value) {
+    if (!text) return AXError::noValue;
+    value = std::move(*text);
+    return AXError::success;
+}
+
+}  // namespace
+
 X11Accessibility::X11Accessibility(X11Connection& connection, X11Clients& clients, X11WindowActions& actions,
                                    X11Processes& processes, X11ManagerWatch& manager, MessagingTimeouts& timeouts,
                                    Clock& clock)
@@ -74,7 +85,7 @@ std::optional<Element> X11Accessibility::withdrawnWindow(std::int32_t pid, std::
 
 SteadyTime X11Accessibility::deadlineFor(std::int32_t pid) { return clock_.now() + seconds(timeouts_.forPid(pid)); }
 
-AXError X11Accessibility::copyAttribute(const Element& element, const std::string& attribute, AttributeValue& value) {
+AXError X11Accessibility::copyAttribute(const Element& element, Attribute attribute, AttributeValue& value) {
     const Decision read = clients_.freshRead();
     if (connection_.broken()) return AXError::cannotComplete;
     switch (element.kind) {
@@ -85,53 +96,87 @@ AXError X11Accessibility::copyAttribute(const Element& element, const std::strin
     return AXError::illegalArgument;
 }
 
-AXError X11Accessibility::copySystemWide(const std::string& attribute, AttributeValue& value) {
-    if (attribute != "AXFocusedApplication" && attribute != "AXFocusedUIElement") {
-        return AXError::attributeUnsupported;
+AXError X11Accessibility::copySystemWide(Attribute attribute, AttributeValue& value) {
+    switch (attribute) {
+        case Attribute::focusedApplication:
+        case Attribute::focusedUIElement: break;
+        case Attribute::role:
+        case Attribute::subrole:
+        case Attribute::title:
+        case Attribute::identifier:
+        case Attribute::windowClass:
+        case Attribute::windowInstance:
+        case Attribute::position:
+        case Attribute::size:
+        case Attribute::sizeStep:
+        case Attribute::minimized:
+        case Attribute::fullScreen:
+        case Attribute::main:
+        case Attribute::focused:
+        case Attribute::window:
+        case Attribute::windows:
+        case Attribute::focusedWindow:
+        case Attribute::mainWindow:
+        case Attribute::frontmost: return AXError::attributeUnsupported;
     }
     const auto active = clients_.activeWindow();
     const auto pid = active ? clients_.pidOf(*active) : std::nullopt;
     if (!pid) return AXError::noValue;
-    value = attribute == "AXFocusedApplication" ? Element::application(*pid) : Element::forWindow(*pid, *active);
+    value = attribute == Attribute::focusedApplication ? Element::application(*pid) : Element::forWindow(*pid, *active);
     return AXError::success;
 }
 
-AXError X11Accessibility::copyApplication(std::int32_t pid, const std::string& attribute, AttributeValue& value) {
+AXError X11Accessibility::copyApplication(std::int32_t pid, Attribute attribute, AttributeValue& value) {
     if (processes_.signalZero(pid) == ESRCH) return AXError::invalidElement;
-    if (attribute == "AXWindows") {
-        const auto windows = clients_.windowsOf(pid);
-        if (!windows) return AXError::cannotComplete;
-        std::vector<Element> elements;
-        for (const ClientFacts& client : *windows) elements.push_back(Element::forWindow(pid, client.window));
-        value = std::move(elements);
-        return AXError::success;
-    }
-    if (attribute == "AXFocusedWindow" || attribute == "AXMainWindow" || attribute == "AXFocusedUIElement") {
-        const auto window = mainWindowOf(pid);
-        if (!window) return AXError::noValue;
-        value = Element::forWindow(pid, *window);
-        return AXError::success;
-    }
-    if (attribute == "AXFrontmost") {
-        const auto active = clients_.activeWindow();
-        value = active.has_value() && clients_.pidOf(*active) == pid;
-        return AXError::success;
-    }
-    if (attribute == "AXTitle") {
-        value = processes_.name(pid);
-        return AXError::success;
+    switch (attribute) {
+        case Attribute::windows: {
+            const auto windows = clients_.windowsOf(pid);
+            if (!windows) return AXError::cannotComplete;
+            std::vector<Element> elements;
+            for (const ClientFacts& client : *windows) elements.push_back(Element::forWindow(pid, client.window));
+            value = std::move(elements);
+            return AXError::success;
+        }
+        case Attribute::focusedWindow:
+        case Attribute::mainWindow:
+        case Attribute::focusedUIElement: {
+            const auto window = mainWindowOf(pid);
+            if (!window) return AXError::noValue;
+            value = Element::forWindow(pid, *window);
+            return AXError::success;
+        }
+        case Attribute::frontmost: {
+            const auto active = clients_.activeWindow();
+            value = active.has_value() && clients_.pidOf(*active) == pid;
+            return AXError::success;
+        }
+        case Attribute::title: value = processes_.name(pid); return AXError::success;
+        case Attribute::role:
+        case Attribute::subrole:
+        case Attribute::identifier:
+        case Attribute::windowClass:
+        case Attribute::windowInstance:
+        case Attribute::position:
+        case Attribute::size:
+        case Attribute::sizeStep:
+        case Attribute::minimized:
+        case Attribute::fullScreen:
+        case Attribute::main:
+        case Attribute::focused:
+        case Attribute::window:
+        case Attribute::focusedApplication: break;
     }
     return AXError::attributeUnsupported;
 }
 
-AXError X11Accessibility::copyWindow(const Element& window, const std::string& attribute, AttributeValue& value) {
+AXError X11Accessibility::copyWindow(const Element& window, Attribute attribute, AttributeValue& value) {
     // The liveness check travels with the attribute's own requests: one round trip for both.
     ClientCheck check = clients_.checkClient(window.window);
     WindowRead read = readWindow(window, attribute);
     return answer(window, check.get(), attribute, read, value);
 }
 
-AXError X11Accessibility::answer(const Element& window, const ClientCheck::Result& check, const std::string& attribute,
+AXError X11Accessibility::answer(const Element& window, const ClientCheck::Result& check, Attribute attribute,
                                  WindowRead& read, AttributeValue& value) {
     if (!check.isClientOf(window.pid)) {
         if (!isWithdrawn(check, window)) return notClientError(check, window);
@@ -142,10 +187,9 @@ AXError X11Accessibility::answer(const Element& window, const ClientCheck::Resul
 }
 
 std::vector<AttributeRead> X11Accessibility::copyAttributes(const Element& element,
-                                                            const std::vector<std::string>& attributes) {
+                                                            const std::vector<Attribute>& attributes) {
     const Decision read = clients_.freshRead();
-    const bool fromState =
-        std::ranges::all_of(attributes, [](const std::string& name) { return isStateAttribute(name); });
+    const bool fromState = std::ranges::all_of(attributes, [](Attribute name) { return isStateAttribute(name); });
     if (!element.isWindow() || !fromState || connection_.broken()) {
         return Accessibility::copyAttributes(element, attributes);
     }
@@ -164,7 +208,7 @@ std::vector<AttributeRead> X11Accessibility::copyAttributes(const Element& eleme
 }
 
 std::vector<AttributeRead> X11Accessibility::copyAttributeOfEach(const std::vector<Element>& elements,
-                                                                 const std::string& attribute) {
+                                                                 Attribute attribute) {
     const Decision read = clients_.freshRead();
     if (connection_.broken() || !std::ranges::all_of(elements, &Element::isWindow)) {
         return Accessibility::copyAttributeOfEach(elements, attribute);
@@ -181,37 +225,69 @@ std::vector<AttributeRead> X11Accessibility::copyAttributeOfEach(const std::vect
     return reads;
 }
 
-bool X11Accessibility::isStateAttribute(const std::string& attribute) {
-    return attribute == "AXRole" || attribute == "AXSubrole" || attribute == "AXPosition" || attribute == "AXSize" ||
-           attribute == "AXMinimized" || attribute == "AXFullScreen";
+bool X11Accessibility::isStateAttribute(Attribute attribute) {
+    switch (attribute) {
+        case Attribute::role:
+        case Attribute::subrole:
+        case Attribute::position:
+        case Attribute::size:
+        case Attribute::minimized:
+        case Attribute::fullScreen: return true;
+        case Attribute::title:
+        case Attribute::identifier:
+        case Attribute::windowClass:
+        case Attribute::windowInstance:
+        case Attribute::sizeStep:
+        case Attribute::main:
+        case Attribute::focused:
+        case Attribute::window:
+        case Attribute::windows:
+        case Attribute::focusedWindow:
+        case Attribute::mainWindow:
+        case Attribute::frontmost:
+        case Attribute::focusedApplication:
+        case Attribute::focusedUIElement: break;
+    }
+    return false;
 }
 
-AXError X11Accessibility::stateAttribute(const WindowState& state, const std::string& attribute,
-                                         AttributeValue& value) {
-    if (attribute == "AXRole") {
-        value = std::string("AXWindow");
-    } else if (attribute == "AXSubrole") {
-        value = std::string(state.standard ? "AXStandardWindow" : "AXDialog");
-    } else if (attribute == "AXPosition" || attribute == "AXSize") {
-        if (!state.frame) return AXError::invalidElement;
-        if (attribute == "AXPosition") {
+AXError X11Accessibility::stateAttribute(const WindowState& state, Attribute attribute, AttributeValue& value) {
+    switch (attribute) {
+        case Attribute::role: value = std::string(roles::window); break;
+        case Attribute::subrole:
+            value = std::string(state.standard ? subroles::standardWindow : subroles::dialog);
+            break;
+        case Attribute::position:
+            if (!state.frame) return AXError::invalidElement;
             value = state.frame->origin();
-        } else {
+            break;
+        case Attribute::size:
+            if (!state.frame) return AXError::invalidElement;
             value = state.frame->size();
-        }
-    } else if (attribute == "AXMinimized") {
-        value = state.minimized;
-    } else if (attribute == "AXFullScreen") {
-        value = state.fullscreen;
-    } else {
-        return AXError::attributeUnsupported;
+            break;
+        case Attribute::minimized: value = state.minimized; break;
+        case Attribute::fullScreen: value = state.fullscreen; break;
+        case Attribute::title:
+        case Attribute::identifier:
+        case Attribute::windowClass:
+        case Attribute::windowInstance:
+        case Attribute::sizeStep:
+        case Attribute::main:
+        case Attribute::focused:
+        case Attribute::window:
+        case Attribute::windows:
+        case Attribute::focusedWindow:
+        case Attribute::mainWindow:
+        case Attribute::frontmost:
+        case Attribute::focusedApplication:
+        case Attribute::focusedUIElement: return AXError::attributeUnsupported;
     }
     return AXError::success;
 }
 
-X11Accessibility::WindowRead X11Accessibility::readWindow(const Element& window, const std::string& attribute) {
+X11Accessibility::WindowRead X11Accessibility::readWindow(const Element& window, Attribute attribute) {
     WindowRead read;
-    if (attribute == "AXRole") {
+    if (attribute == Attribute::role) {
         read.error = stateAttribute({}, attribute, read.value);  // needs no request
     } else if (isStateAttribute(attribute)) {
         read.state = clients_.windowState(window.window);
@@ -222,33 +298,38 @@ X11Accessibility::WindowRead X11Accessibility::readWindow(const Element& window,
     return read;
 }
 
-AXError X11Accessibility::readOther(const Element& window, const std::string& attribute, AttributeValue& value) {
+AXError X11Accessibility::readOther(const Element& window, Attribute attribute, AttributeValue& value) {
     const xcb_window_t xid = window.window;
-    if (attribute == "AXTitle" || attribute == "AXIdentifier" || attribute == "AXWindowClass" ||
-        attribute == "AXWindowInstance") {
-        const auto text = attribute == "AXTitle"         ? clients_.title(xid)
-                          : attribute == "AXIdentifier"  ? clients_.windowRole(xid)
-                          : attribute == "AXWindowClass" ? clients_.windowClass(xid)
-                                                         : clients_.windowInstance(xid);
-        if (!text) return AXError::noValue;
-        value = *text;
-    } else if (attribute == "AXSizeStep") {
-        const ClientSize step = clients_.sizeHints(xid).step();
-        value = Size{double(step.width), double(step.height)};
-    } else if (attribute == "AXMain") {
-        value = mainWindowOf(window.pid) == xid;
-    } else if (attribute == "AXFocused") {
-        value = clients_.activeWindow() == xid;
-    } else if (attribute == "AXWindow") {
-        value = window;
-    } else {
-        return AXError::attributeUnsupported;
+    switch (attribute) {
+        case Attribute::title: return textAnswer(clients_.title(xid), value);
+        case Attribute::identifier: return textAnswer(clients_.windowRole(xid), value);
+        case Attribute::windowClass: return textAnswer(clients_.windowClass(xid), value);
+        case Attribute::windowInstance: return textAnswer(clients_.windowInstance(xid), value);
+        case Attribute::sizeStep: {
+            const ClientSize step = clients_.sizeHints(xid).step();
+            value = Size{double(step.width), double(step.height)};
+            break;
+        }
+        case Attribute::main: value = mainWindowOf(window.pid) == xid; break;
+        case Attribute::focused: value = clients_.activeWindow() == xid; break;
+        case Attribute::window: value = window; break;
+        case Attribute::role:
+        case Attribute::subrole:
+        case Attribute::position:
+        case Attribute::size:
+        case Attribute::minimized:
+        case Attribute::fullScreen:
+        case Attribute::windows:
+        case Attribute::focusedWindow:
+        case Attribute::mainWindow:
+        case Attribute::frontmost:
+        case Attribute::focusedApplication:
+        case Attribute::focusedUIElement: return AXError::attributeUnsupported;
     }
     return AXError::success;
 }
 
-AXError X11Accessibility::setAttribute(const Element& element, const std::string& attribute,
-                                       const AttributeValue& value) {
+AXError X11Accessibility::setAttribute(const Element& element, Attribute attribute, const AttributeValue& value) {
     const Decision read = clients_.freshRead();
     if (connection_.broken()) return AXError::cannotComplete;
     switch (element.kind) {
@@ -259,25 +340,45 @@ AXError X11Accessibility::setAttribute(const Element& element, const std::string
     return AXError::illegalArgument;
 }
 
-AXError X11Accessibility::setApplication(std::int32_t pid, const std::string& attribute, const AttributeValue& value) {
+AXError X11Accessibility::setApplication(std::int32_t pid, Attribute attribute, const AttributeValue& value) {
     if (processes_.signalZero(pid) == ESRCH) return AXError::invalidElement;
-    if (attribute == "AXFocusedWindow" || attribute == "AXMainWindow") {
-        const Element* window = std::get_if<Element>(&value);
-        if (!window || !window->isWindow() || window->pid != pid) return AXError::illegalArgument;
-        return makeMain(*window);
-    }
-    if (attribute == "AXFrontmost") {
-        const bool* frontmost = std::get_if<bool>(&value);
-        if (!frontmost || !*frontmost) return AXError::illegalArgument;
-        const auto window = mainWindowOf(pid);
-        if (!window) return AXError::cannotComplete;
-        return actions_.activate(*window, deadlineFor(pid)) ? AXError::success : AXError::cannotComplete;
+    switch (attribute) {
+        case Attribute::focusedWindow:
+        case Attribute::mainWindow: {
+            const Element* window = std::get_if<Element>(&value);
+            if (!window || !window->isWindow() || window->pid != pid) return AXError::illegalArgument;
+            return makeMain(*window);
+        }
+        case Attribute::frontmost: {
+            const bool* frontmost = std::get_if<bool>(&value);
+            if (!frontmost || !*frontmost) return AXError::illegalArgument;
+            const auto window = mainWindowOf(pid);
+            if (!window) return AXError::cannotComplete;
+            return actions_.activate(*window, deadlineFor(pid)) ? AXError::success : AXError::cannotComplete;
+        }
+        case Attribute::role:
+        case Attribute::subrole:
+        case Attribute::title:
+        case Attribute::identifier:
+        case Attribute::windowClass:
+        case Attribute::windowInstance:
+        case Attribute::position:
+        case Attribute::size:
+        case Attribute::sizeStep:
+        case Attribute::minimized:
+        case Attribute::fullScreen:
+        case Attribute::main:
+        case Attribute::focused:
+        case Attribute::window:
+        case Attribute::windows:
+        case Attribute::focusedApplication:
+        case Attribute::focusedUIElement: break;
     }
     return AXError::attributeUnsupported;
 }
 
-AXError X11Accessibility::setWindow(const Element& window, const std::string& attribute, const AttributeValue& value) {
-    if (attribute == "AXMain") {
+AXError X11Accessibility::setWindow(const Element& window, Attribute attribute, const AttributeValue& value) {
+    if (attribute == Attribute::main) {
         // makeMain checks the window itself, in the round trip of its own read.
         const bool* main = std::get_if<bool>(&value);
         if (main && *main) return makeMain(window);
@@ -287,34 +388,52 @@ AXError X11Accessibility::setWindow(const Element& window, const std::string& at
     if (const AXError notLive = liveness(window); notLive != AXError::success) return notLive;
     const SteadyTime deadline = deadlineFor(window.pid);
     const auto done = [](bool ok) { return ok ? AXError::success : AXError::cannotComplete; };
-    if (attribute == "AXPosition") {
-        const Point* origin = std::get_if<Point>(&value);
-        if (!origin || !std::isfinite(origin->x) || !std::isfinite(origin->y)) return AXError::illegalArgument;
-        return done(actions_.moveResize(window.window, *origin, std::nullopt, deadline));
-    }
-    if (attribute == "AXSize") {
-        const Size* size = std::get_if<Size>(&value);
-        if (!size || !(size->width > 0 && size->height > 0) || !std::isfinite(size->width) ||
-            !std::isfinite(size->height)) {
-            return AXError::illegalArgument;
+    switch (attribute) {
+        case Attribute::position: {
+            const Point* origin = std::get_if<Point>(&value);
+            if (!origin || !std::isfinite(origin->x) || !std::isfinite(origin->y)) return AXError::illegalArgument;
+            return done(actions_.moveResize(window.window, *origin, std::nullopt, deadline));
         }
-        return done(actions_.moveResize(window.window, std::nullopt, *size, deadline));
-    }
-    if (attribute == "AXMinimized") {
-        const bool* minimized = std::get_if<bool>(&value);
-        if (!minimized) return AXError::illegalArgument;
-        return done(*minimized ? actions_.iconify(window.window, deadline)
-                               : actions_.deiconify(window.window, deadline));
-    }
-    if (attribute == "AXFocused") {
-        // Keyboard focus on X is the active window: this activates it.
-        const bool* focused = std::get_if<bool>(&value);
-        if (!focused || !*focused) return AXError::illegalArgument;
-        {
-            std::lock_guard lock(mutex_);
-            lastActive_[window.pid] = window.window;
+        case Attribute::size: {
+            const Size* size = std::get_if<Size>(&value);
+            if (!size || !(size->width > 0 && size->height > 0) || !std::isfinite(size->width) ||
+                !std::isfinite(size->height)) {
+                return AXError::illegalArgument;
+            }
+            return done(actions_.moveResize(window.window, std::nullopt, *size, deadline));
         }
-        return done(actions_.activate(window.window, deadline));
+        case Attribute::minimized: {
+            const bool* minimized = std::get_if<bool>(&value);
+            if (!minimized) return AXError::illegalArgument;
+            return done(*minimized ? actions_.iconify(window.window, deadline)
+                                   : actions_.deiconify(window.window, deadline));
+        }
+        case Attribute::focused: {
+            // Keyboard focus on X is the active window: this activates it.
+            const bool* focused = std::get_if<bool>(&value);
+            if (!focused || !*focused) return AXError::illegalArgument;
+            {
+                std::lock_guard lock(mutex_);
+                lastActive_[window.pid] = window.window;
+            }
+            return done(actions_.activate(window.window, deadline));
+        }
+        case Attribute::main:  // set above, before the window's check
+        case Attribute::role:
+        case Attribute::subrole:
+        case Attribute::title:
+        case Attribute::identifier:
+        case Attribute::windowClass:
+        case Attribute::windowInstance:
+        case Attribute::sizeStep:
+        case Attribute::fullScreen:
+        case Attribute::window:
+        case Attribute::windows:
+        case Attribute::focusedWindow:
+        case Attribute::mainWindow:
+        case Attribute::frontmost:
+        case Attribute::focusedApplication:
+        case Attribute::focusedUIElement: break;
     }
     return AXError::attributeUnsupported;
 }
@@ -358,9 +477,9 @@ std::optional<xcb_window_t> X11Accessibility::mainWindowOf(std::int32_t pid) {
     return front->window;
 }
 
-AXError X11Accessibility::performAction(const Element& element, const std::string& action) {
+AXError X11Accessibility::performAction(const Element& element, Action action) {
     const Decision read = clients_.freshRead();
-    if (action != "AXRaise" || !element.isWindow()) return AXError::actionUnsupported;
+    if (action != Action::raise || !element.isWindow()) return AXError::actionUnsupported;
     // The check and the frame lookup share one round trip before anything is sent.
     ClientCheck check = clients_.checkClient(element.window);
     FrameLookup lookup = clients_.lookUpFrame(element.window);

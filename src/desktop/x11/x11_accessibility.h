@@ -33,13 +33,12 @@ public:
     void setWindowClassChangedHandler(std::function<void(const Element& window)> handler) override {
         classChanged_.set(std::move(handler));
     }
-    AXError copyAttribute(const Element& element, const std::string& attribute, AttributeValue& value) override;
+    AXError copyAttribute(const Element& element, Attribute attribute, AttributeValue& value) override;
     std::vector<AttributeRead> copyAttributes(const Element& element,
-                                              const std::vector<std::string>& attributes) override;
-    std::vector<AttributeRead> copyAttributeOfEach(const std::vector<Element>& elements,
-                                                   const std::string& attribute) override;
-    AXError setAttribute(const Element& element, const std::string& attribute, const AttributeValue& value) override;
-    AXError performAction(const Element& element, const std::string& action) override;
+                                              const std::vector<Attribute>& attributes) override;
+    std::vector<AttributeRead> copyAttributeOfEach(const std::vector<Element>& elements, Attribute attribute) override;
+    AXError setAttribute(const Element& element, Attribute attribute, const AttributeValue& value) override;
+    AXError performAction(const Element& element, Action action) override;
     AXError elementAtPosition(Point point, Element& element) override;
     void setMessagingTimeout(const Element& element, double seconds) override;
     std::optional<std::uint32_t> windowNumber(const Element& window) override;
@@ -74,9 +73,9 @@ private:
     bool isWithdrawnNow(const Element& window);
     SteadyTime deadlineFor(std::int32_t pid);
 
-    AXError copySystemWide(const std::string& attribute, AttributeValue& value);
-    AXError copyApplication(std::int32_t pid, const std::string& attribute, AttributeValue& value);
-    AXError copyWindow(const Element& window, const std::string& attribute, AttributeValue& value);
+    AXError copySystemWide(Attribute attribute, AttributeValue& value);
+    AXError copyApplication(std::int32_t pid, Attribute attribute, AttributeValue& value);
+    AXError copyWindow(const Element& window, Attribute attribute, AttributeValue& value);
     // An attribute's read, sent before the window's check is answered; the state it came
     // from, for the attributes a WindowState answers.
     struct WindowRead {
@@ -84,18 +83,18 @@ private:
         AttributeValue value;
         std::optional<WindowState> state;
     };
-    WindowRead readWindow(const Element& window, const std::string& attribute);
+    WindowRead readWindow(const Element& window, Attribute attribute);
     // The attributes a WindowState does not answer.
-    AXError readOther(const Element& window, const std::string& attribute, AttributeValue& value);
+    AXError readOther(const Element& window, Attribute attribute, AttributeValue& value);
     // The read's answer once the window's check is in: the read for a client of the element's
     // pid, the state as a withdrawn window's for one its application withdrew, else the error.
-    AXError answer(const Element& window, const ClientCheck::Result& check, const std::string& attribute,
-                   WindowRead& read, AttributeValue& value);
+    AXError answer(const Element& window, const ClientCheck::Result& check, Attribute attribute, WindowRead& read,
+                   AttributeValue& value);
     // The attributes a WindowState answers, and their values from one.
-    static bool isStateAttribute(const std::string& attribute);
-    static AXError stateAttribute(const WindowState& state, const std::string& attribute, AttributeValue& value);
-    AXError setApplication(std::int32_t pid, const std::string& attribute, const AttributeValue& value);
-    AXError setWindow(const Element& window, const std::string& attribute, const AttributeValue& value);
+    static bool isStateAttribute(Attribute attribute);
+    static AXError stateAttribute(const WindowState& state, Attribute attribute, AttributeValue& value);
+    AXError setApplication(std::int32_t pid, Attribute attribute, const AttributeValue& value);
+    AXError setWindow(const Element& window, Attribute attribute, const AttributeValue& value);
 
     // The recorded last active window of `pid` while it lives, else its front-most
     // window that is not minimised.

@@ -37,7 +37,7 @@ struct Scene {
     }
     AXError title(const Element& window, std::string& text) {
         AttributeValue value;
-        const AXError error = ax().copyAttribute(window, "AXTitle", value);
+        const AXError error = ax().copyAttribute(window, Attribute::title, value);
         if (const auto* read = std::get_if<std::string>(&value)) text = *read;
         return error;
     }
@@ -49,12 +49,12 @@ struct Scene {
     std::uint32_t mail2 = 0;
 };
 
-AXError raise(Accessibility& ax, const Element& window) { return ax.performAction(window, "AXRaise"); }
+AXError raise(Accessibility& ax, const Element& window) { return ax.performAction(window, Action::raise); }
 AXError moveTo100x50(Accessibility& ax, const Element& window) {
-    return ax.setAttribute(window, "AXPosition", Point{100, 50});
+    return ax.setAttribute(window, Attribute::position, Point{100, 50});
 }
 AXError sizeTo400x300(Accessibility& ax, const Element& window) {
-    return ax.setAttribute(window, "AXSize", Size{400, 300});
+    return ax.setAttribute(window, Attribute::size, Size{400, 300});
 }
 
 TEST(SimQuirks, EachQuirkShapesWhatARequestDoes) {
@@ -132,7 +132,7 @@ TEST(SimFailures, EachInjectedFailureDoesWhatItSays) {
              std::string text;
              AttributeValue value;
              EXPECT_EQ(s.title(files, text), AXError::cannotComplete);
-             EXPECT_EQ(s.ax().copyAttribute(Element::application(filesPid), "AXWindows", value), AXError::cannotComplete);
+             EXPECT_EQ(s.ax().copyAttribute(Element::application(filesPid), Attribute::windows, value), AXError::cannotComplete);
              EXPECT_EQ(moveTo100x50(s.ax(), files), AXError::cannotComplete);
              EXPECT_EQ(raise(s.ax(), files), AXError::cannotComplete);
              EXPECT_EQ(s.ax().observeDestroyed(files, [](const Element&) {}), 0u);
@@ -169,7 +169,7 @@ TEST(SimFailures, EachInjectedFailureDoesWhatItSays) {
              EXPECT_EQ(s.sim.processes().signalZero(filesPid), 0);
              EXPECT_EQ(s.sim.processes().startTime(filesPid), 2000);
              EXPECT_EQ(s.sim.processes().application(filesPid)->localizedName, "Other");
-             EXPECT_EQ(s.ax().copyAttribute(Element::application(filesPid), "AXWindows", windows), AXError::success);
+             EXPECT_EQ(s.ax().copyAttribute(Element::application(filesPid), Attribute::windows, windows), AXError::success);
              EXPECT_EQ(windows, AttributeValue{std::vector<Element>{}});
          }},
         {"signal 0 answer forced",
@@ -217,17 +217,17 @@ TEST(SimFailures, EachInjectedFailureDoesWhatItSays) {
          [](Scene& s) { EXPECT_EQ(s.sim.windowList().copyWindowInfo(WindowListOption::all), std::nullopt); }},
         {"read failed and overridden",
          [](Scene& s) {
-             s.sim.failRead(s.element(s.files), "AXTitle", AXError::failure);
-             s.sim.overrideRead(s.element(s.files), "AXRole", true);
+             s.sim.failRead(s.element(s.files), Attribute::title, AXError::failure);
+             s.sim.overrideRead(s.element(s.files), Attribute::role, true);
          },
          [](Scene& s) {
              std::string text;
              AttributeValue role;
              EXPECT_EQ(s.title(s.element(s.files), text), AXError::failure);
-             EXPECT_EQ(s.ax().copyAttribute(s.element(s.files), "AXRole", role), AXError::success);
+             EXPECT_EQ(s.ax().copyAttribute(s.element(s.files), Attribute::role, role), AXError::success);
              EXPECT_EQ(role, AttributeValue{true});
              EXPECT_EQ(s.title(s.element(s.mail), text), AXError::success);
-             s.sim.clearRead(s.element(s.files), "AXTitle");
+             s.sim.clearRead(s.element(s.files), Attribute::title);
              EXPECT_EQ(s.title(s.element(s.files), text), AXError::success);
          }},
         {"only minimised windows",
@@ -276,34 +276,34 @@ TEST(SimDesktop, ActivationFollowsTheWindowManager) {
     Scene scene;
     const Element files = scene.element(scene.files);
     const Element filesApp = Element::application(filesPid);
-    const auto read = [&](const Element& element, const char* attribute) {
+    const auto read = [&](const Element& element, Attribute attribute) {
         AttributeValue value;
         return scene.ax().copyAttribute(element, attribute, value) == AXError::success ? std::optional(value)
                                                                                        : std::nullopt;
     };
-    EXPECT_EQ(read(filesApp, "AXFocusedWindow"), std::nullopt);
+    EXPECT_EQ(read(filesApp, Attribute::focusedWindow), std::nullopt);
 
     scene.sim.activate(scene.files);
     EXPECT_EQ(scene.sim.activeWindow(), scene.files);
     EXPECT_EQ(scene.stackIndex(scene.files), 0u);
     EXPECT_EQ(scene.sim.processes().frontmostApplication(), filesPid);
-    EXPECT_EQ(read(files, "AXFocused"), AttributeValue{true});
-    EXPECT_EQ(read(files, "AXMain"), AttributeValue{true});
-    EXPECT_EQ(read(filesApp, "AXFocusedWindow"), AttributeValue{files});
-    EXPECT_EQ(read(filesApp, "AXFrontmost"), AttributeValue{true});
-    EXPECT_EQ(read(Element::systemWide(), "AXFocusedApplication"), AttributeValue{filesApp});
-    EXPECT_EQ(read(Element::systemWide(), "AXFocusedUIElement"), AttributeValue{files});
+    EXPECT_EQ(read(files, Attribute::focused), AttributeValue{true});
+    EXPECT_EQ(read(files, Attribute::main), AttributeValue{true});
+    EXPECT_EQ(read(filesApp, Attribute::focusedWindow), AttributeValue{files});
+    EXPECT_EQ(read(filesApp, Attribute::frontmost), AttributeValue{true});
+    EXPECT_EQ(read(Element::systemWide(), Attribute::focusedApplication), AttributeValue{filesApp});
+    EXPECT_EQ(read(Element::systemWide(), Attribute::focusedUIElement), AttributeValue{files});
 
     // Making a background application's window its main one does not activate it.
     const Element mail = scene.element(scene.mail);
-    EXPECT_EQ(scene.ax().setAttribute(mail, "AXMain", true), AXError::success);
+    EXPECT_EQ(scene.ax().setAttribute(mail, Attribute::main, true), AXError::success);
     EXPECT_EQ(scene.sim.activeWindow(), scene.files);
-    EXPECT_EQ(read(Element::application(mailPid), "AXMainWindow"), AttributeValue{mail});
+    EXPECT_EQ(read(Element::application(mailPid), Attribute::mainWindow), AttributeValue{mail});
 
     // Bringing it forward activates that window, though another of its windows is in front.
-    EXPECT_EQ(scene.ax().setAttribute(Element::application(mailPid), "AXFrontmost", true), AXError::success);
+    EXPECT_EQ(scene.ax().setAttribute(Element::application(mailPid), Attribute::frontmost, true), AXError::success);
     EXPECT_EQ(scene.sim.activeWindow(), scene.mail);
-    EXPECT_EQ(read(filesApp, "AXFrontmost"), AttributeValue{false});
+    EXPECT_EQ(read(filesApp, Attribute::frontmost), AttributeValue{false});
 
     // Front-window activation takes the front visible window, skipping a minimised one.
     scene.sim.setMinimized(scene.mail, true);
@@ -315,29 +315,29 @@ TEST(SimDesktop, ActivationFollowsTheWindowManager) {
 TEST(SimDesktop, AttributesActionsAndHitTests) {
     Scene scene({.subrole = "AXDialog", .frame = {0, 0, 800, 600}, .fullScreen = true});
     const Element files = scene.element(scene.files);
-    const auto read = [&](const Element& element, const char* attribute) {
+    const auto read = [&](const Element& element, Attribute attribute) {
         AttributeValue value;
         scene.ax().copyAttribute(element, attribute, value);
         return value;
     };
-    EXPECT_EQ(read(files, "AXRole"), AttributeValue{std::string("AXWindow")});
-    EXPECT_EQ(read(files, "AXSubrole"), AttributeValue{std::string("AXDialog")});
-    EXPECT_EQ(read(files, "AXTitle"), AttributeValue{std::string("Plan")});
-    EXPECT_EQ(read(files, "AXPosition"), (AttributeValue{Point{0, 0}}));
-    EXPECT_EQ(read(files, "AXSize"), (AttributeValue{Size{800, 600}}));
-    EXPECT_EQ(read(files, "AXFullScreen"), AttributeValue{true});
-    EXPECT_EQ(read(files, "AXMinimized"), AttributeValue{false});
-    EXPECT_EQ(read(Element::application(filesPid), "AXTitle"), AttributeValue{std::string("Files")});
-    EXPECT_EQ(read(Element::application(mailPid), "AXWindows"),
+    EXPECT_EQ(read(files, Attribute::role), AttributeValue{std::string("AXWindow")});
+    EXPECT_EQ(read(files, Attribute::subrole), AttributeValue{std::string("AXDialog")});
+    EXPECT_EQ(read(files, Attribute::title), AttributeValue{std::string("Plan")});
+    EXPECT_EQ(read(files, Attribute::position), (AttributeValue{Point{0, 0}}));
+    EXPECT_EQ(read(files, Attribute::size), (AttributeValue{Size{800, 600}}));
+    EXPECT_EQ(read(files, Attribute::fullScreen), AttributeValue{true});
+    EXPECT_EQ(read(files, Attribute::minimized), AttributeValue{false});
+    EXPECT_EQ(read(Element::application(filesPid), Attribute::title), AttributeValue{std::string("Files")});
+    EXPECT_EQ(read(Element::application(mailPid), Attribute::windows),
               (AttributeValue{std::vector<Element>{scene.element(scene.mail2), scene.element(scene.mail)}}));
 
     AttributeValue unused;
-    EXPECT_EQ(scene.ax().copyAttribute(files, "AXNoSuchThing", unused), AXError::attributeUnsupported);
-    EXPECT_EQ(scene.ax().setAttribute(files, "AXPosition", Size{1, 1}), AXError::illegalArgument);
-    EXPECT_EQ(scene.ax().setAttribute(files, "AXTitle", std::string("x")), AXError::attributeUnsupported);
-    EXPECT_EQ(scene.ax().performAction(Element::application(filesPid), "AXRaise"), AXError::actionUnsupported);
-    EXPECT_EQ(scene.ax().setAttribute(files, "AXMinimized", true), AXError::success);
-    EXPECT_EQ(read(files, "AXMinimized"), AttributeValue{true});
+    EXPECT_EQ(scene.ax().copyAttribute(files, Attribute::windows, unused), AXError::attributeUnsupported);
+    EXPECT_EQ(scene.ax().setAttribute(files, Attribute::position, Size{1, 1}), AXError::illegalArgument);
+    EXPECT_EQ(scene.ax().setAttribute(files, Attribute::title, std::string("x")), AXError::attributeUnsupported);
+    EXPECT_EQ(scene.ax().performAction(Element::application(filesPid), Action::raise), AXError::actionUnsupported);
+    EXPECT_EQ(scene.ax().setAttribute(files, Attribute::minimized, true), AXError::success);
+    EXPECT_EQ(read(files, Attribute::minimized), AttributeValue{true});
 
     // The hit test takes the front visible window at the point.
     Element at;
