@@ -74,7 +74,8 @@ void RegistrationPersistence::displaysChanged() {
 }
 
 void RegistrationPersistence::restoreReturnedDisplays() {
-    if (launchRestoreWaiting_) return;
+    // Nothing to read from the desktop when no saved window waits for a display.
+    if (launchRestoreWaiting_ || !store_.awaitsDisplay()) return;
     const RestoreEnvironment env = stackFrontEnvironment(true);
     const auto placeOf = [this](const SavedWindow& saved, const SlotKey& key,
                                 const std::vector<std::optional<std::uint32_t>>& numbers) {

@@ -112,6 +112,8 @@ public:
     // the rest stays pending, and the lost ones are taken with the next save's. False when
     // no display came back with saved windows.
     bool restoreReturned(const RestoreEnvironment& env, const ApplyPlan& apply);
+    // Whether pending windows wait for a display that was not active.
+    bool awaitsDisplay() const { return !awaitingDisplay_.empty(); }
 
     // Whether the last document's write failed, and it waits to be written.
     bool unwritten() const { return unwritten_.has_value(); }
