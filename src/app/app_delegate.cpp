@@ -116,6 +116,7 @@ AppDelegate::AppDelegate(Services services)
           .layoutChanged =
               [this](const SlotFrames& frames) {
                   worker_.async([manager = manager(), frames] { manager->layoutChanged(frames); });
+                  persistence_->displaysChanged();
               },
           .flash = [this](const std::string& display, const Rect& frame) { monitorFlash_.flash(display, frame); },
           .tapConfigChanged = [this] { updateTapConfig(); },

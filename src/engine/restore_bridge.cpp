@@ -50,41 +50,82 @@ std::vector<std::pair<Uuid, SavedWindow>> RestoreBridge::restoreRegistrations(co
     }
 
     std::vector<std::pair<Uuid, SavedWindow>> restored;
-    std::unordered_map<Uuid, std::uint32_t> savedNumbers;
+    for (const RestorePlan::Slot& planned : plan.restore) restoreSlot(planned, restored);
+    if (!restored.empty()) model_.publish();
+    return restored;
+}
+
+std::vector<std::pair<Uuid, SavedWindow>> RestoreBridge::returnRegistrations(const RestorePlan& plan,
+                                                                             const PlaceOf& placeOf) {
+    std::vector<std::pair<Uuid, SavedWindow>> restored;
+    std::unordered_map<Uuid, std::uint32_t> savedNumbers;  // of the windows back so far, not proven yet
     for (const RestorePlan::Slot& planned : plan.restore) {
         const SlotKey key{planned.display, SlotID{planned.slot}};
+        if (model_.entries(key).empty()) {
+            restoreSlot(planned, restored);
+            continue;
+        }
+        // A slot that holds windows keeps its shown one; each comes back between its saved
+        // neighbours.
         for (const RestorePlan::Window& window : planned.windows) {
             if (model_.find(window.element)) continue;
+            const SlotModel::EntryList& list = model_.entries(key);
+            std::vector<std::optional<std::uint32_t>> numbers;
+            for (const auto& entry : list) {
+                const auto saved = savedNumbers.find(entry->id);
+                numbers.push_back(entry->proof                  ? std::optional(entry->proof->windowID)
+                                  : saved != savedNumbers.end() ? std::optional(saved->second)
+                                                                : std::nullopt);
+            }
+            const std::size_t count = list.size();
+            const std::size_t at = std::min(placeOf(window.saved, key, numbers).value_or(count), count);
             const auto entry = restoredEntry(window.element, window.saved.pid);
-            model_.append(key, entry);
+            const std::int64_t shown = model_.current(key);
+            model_.insert(key, at, entry);
+            if (shown >= static_cast<std::int64_t>(at)) model_.setCurrent(key, shown + 1);
+            log_.write("RESTORE: " + displays_.name(key) + " [" + std::to_string(at + 1) + "/" +
+                       std::to_string(count + 1) + "] " + entry->appName + " pid=" + std::to_string(window.saved.pid) +
+                       " registered where it stands");
             restored.emplace_back(entry->id, window.saved);
             savedNumbers.emplace(entry->id, window.saved.windowID);
-        }
-        const SlotModel::EntryList& list = model_.entries(key);
-        const auto last = static_cast<std::int64_t>(list.size()) - 1;
-        model_.setCurrent(key, list.empty() ? 0 : std::clamp<std::int64_t>(planned.current, 0, last));
-
-        // With nothing registered there is no shown window to find.
-        if (planned.currentKnown || list.empty()) continue;
-        std::vector<std::optional<std::uint32_t>> windowIDs;
-        std::vector<std::optional<Rect>> frames;
-        for (const auto& entry : list) {
-            const auto saved = savedNumbers.find(entry->id);
-            windowIDs.push_back(saved != savedNumbers.end() ? std::optional(saved->second) : std::nullopt);
-            frames.push_back(ax_.frame(entry->element));
-        }
-        const std::string name = displays_.name(key);
-        if (const std::optional<std::size_t> front = frontIndex(windowIDs, frames)) {
-            model_.setCurrent(key, static_cast<std::int64_t>(*front));
-            log_.write("RESTORE: " + name + " shown window not restored — [" + std::to_string(*front + 1) +
-                       "] is in front, shown");
-        } else {
-            model_.setCurrentUnknown(key);
-            log_.write("RESTORE: " + name + " shown window not restored — front not provable, shown window unknown");
         }
     }
     if (!restored.empty()) model_.publish();
     return restored;
+}
+
+void RestoreBridge::restoreSlot(const RestorePlan::Slot& planned, std::vector<std::pair<Uuid, SavedWindow>>& restored) {
+    std::unordered_map<Uuid, std::uint32_t> savedNumbers;
+    const SlotKey key{planned.display, SlotID{planned.slot}};
+    for (const RestorePlan::Window& window : planned.windows) {
+        if (model_.find(window.element)) continue;
+        const auto entry = restoredEntry(window.element, window.saved.pid);
+        model_.append(key, entry);
+        restored.emplace_back(entry->id, window.saved);
+        savedNumbers.emplace(entry->id, window.saved.windowID);
+    }
+    const SlotModel::EntryList& list = model_.entries(key);
+    const auto last = static_cast<std::int64_t>(list.size()) - 1;
+    model_.setCurrent(key, list.empty() ? 0 : std::clamp<std::int64_t>(planned.current, 0, last));
+
+    // With nothing registered there is no shown window to find.
+    if (planned.currentKnown || list.empty()) return;
+    std::vector<std::optional<std::uint32_t>> windowIDs;
+    std::vector<std::optional<Rect>> frames;
+    for (const auto& entry : list) {
+        const auto saved = savedNumbers.find(entry->id);
+        windowIDs.push_back(saved != savedNumbers.end() ? std::optional(saved->second) : std::nullopt);
+        frames.push_back(ax_.frame(entry->element));
+    }
+    const std::string name = displays_.name(key);
+    if (const std::optional<std::size_t> front = frontIndex(windowIDs, frames)) {
+        model_.setCurrent(key, static_cast<std::int64_t>(*front));
+        log_.write("RESTORE: " + name + " shown window not restored — [" + std::to_string(*front + 1) +
+                   "] is in front, shown");
+    } else {
+        model_.setCurrentUnknown(key);
+        log_.write("RESTORE: " + name + " shown window not restored — front not provable, shown window unknown");
+    }
 }
 
 std::vector<bool> RestoreBridge::addConfirmedRegistrations(const std::vector<ConfirmedCandidate>& candidates) {

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,6 +44,11 @@ public:
         bool makeCurrent = false;          // shown, when the slot was empty
     };
 
+    // Where a saved window goes among a slot's windows (their window numbers, in order);
+    // nothing when its saved order does not tell.
+    using PlaceOf = std::function<std::optional<std::size_t>(const SavedWindow& saved, const SlotKey& key,
+                                                             const std::vector<std::optional<std::uint32_t>>& numbers)>;
+
     RestoreBridge(SlotModel& model, Desktop& desktop, const DisplayRegistry& displays, Log& log, LogRedactor& redactor);
     RestoreBridge(const RestoreBridge&) = delete;
     RestoreBridge& operator=(const RestoreBridge&) = delete;
@@ -58,6 +64,11 @@ public:
     // while anything is registered. The new ids with the records they came from, in order;
     // publishes when there is one.
     std::vector<std::pair<Uuid, SavedWindow>> restoreRegistrations(const RestorePlan& plan);
+
+    // The saved windows of a display that came back: an empty slot is filled as at launch;
+    // into one that holds windows each goes where `placeOf` says (the end when it does not
+    // tell), the shown window kept. A window registered already is skipped. Never refused.
+    std::vector<std::pair<Uuid, SavedWindow>> returnRegistrations(const RestorePlan& plan, const PlaceOf& placeOf);
 
     // Registers each candidate at its index; a window registered already or an index past
     // the end refuses it and every later candidate of its slot. A slot that held windows
@@ -81,6 +92,9 @@ public:
     void settleUnknownCurrent();
 
 private:
+    // Appends the planned windows to their slot and chooses its shown window.
+    void restoreSlot(const RestorePlan::Slot& planned, std::vector<std::pair<Uuid, SavedWindow>>& restored);
+
     // A new entry for a window that comes back from the saved registrations, titled as it
     // is now; it lies in no slot yet.
     std::shared_ptr<SlotEntry> restoredEntry(const Element& window, std::int32_t pid) const;

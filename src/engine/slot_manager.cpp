@@ -105,6 +105,11 @@ std::vector<std::pair<Uuid, SavedWindow>> SlotManager::restoreRegistrations(cons
     return restore_.restoreRegistrations(plan);
 }
 
+std::vector<std::pair<Uuid, SavedWindow>> SlotManager::returnRegistrations(const RestorePlan& plan,
+                                                                           const RestoreBridge::PlaceOf& placeOf) {
+    return restore_.returnRegistrations(plan, placeOf);
+}
+
 std::vector<bool> SlotManager::addConfirmedRegistrations(const std::vector<ConfirmedCandidate>& candidates) {
     return restore_.addConfirmedRegistrations(candidates);
 }

@@ -177,6 +177,9 @@ public:
     std::vector<LiveSlot> liveSlots() const;
     // The launch restore; refused while anything is registered.
     std::vector<std::pair<Uuid, SavedWindow>> restoreRegistrations(const RestorePlan& plan);
+    // The saved windows of a display that came back, each between its saved neighbours.
+    std::vector<std::pair<Uuid, SavedWindow>> returnRegistrations(const RestorePlan& plan,
+                                                                  const RestoreBridge::PlaceOf& placeOf);
     // One answer per candidate, true when registered.
     std::vector<bool> addConfirmedRegistrations(const std::vector<ConfirmedCandidate>& candidates);
     void attachProofs(const std::unordered_map<Uuid, WindowProof>& proofs);

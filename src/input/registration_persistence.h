@@ -68,6 +68,10 @@ public:
     // Any thread: a window manager may have begun to run; a waiting launch restore runs now.
     void accessGranted();
 
+    // Any thread, after the slot engine took the new slot frames: the saved windows kept for
+    // a display that is active again are proven and registered into its slots.
+    void displaysChanged();
+
     // Main thread, after every snapshot: a save one second after the last of a burst, and
     // the capture of missing identities.
     void scheduleSave();
@@ -103,6 +107,7 @@ private:
     void retryWrite();
     void launchRestore();
     void restoreOnceAManagerRuns();
+    void restoreReturnedDisplays();
     // One scan of the open windows, each of its diagnostics lines logged with "LAUNCH ".
     void logLaunchDiagnostics();
     RevalidationVerdict revalidate(const Uuid& id);

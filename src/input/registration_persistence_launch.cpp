@@ -69,6 +69,24 @@ void RegistrationPersistence::restoreOnceAManagerRuns() {
     logLaunchDiagnostics();
 }
 
+void RegistrationPersistence::displaysChanged() {
+    services_.worker.async(weakly(weak_from_this(), &RegistrationPersistence::restoreReturnedDisplays));
+}
+
+void RegistrationPersistence::restoreReturnedDisplays() {
+    // Nothing to read from the desktop when no saved window waits for a display.
+    if (launchRestoreWaiting_ || !store_.awaitsDisplay()) return;
+    const RestoreEnvironment env = stackFrontEnvironment(true);
+    const auto placeOf = [this](const SavedWindow& saved, const SlotKey& key,
+                                const std::vector<std::optional<std::uint32_t>>& numbers) {
+        const WindowProof proof{saved.windowID, saved.pid, std::nullopt, "saved order"};
+        return store_.originalPlace(proof, key.display, key.slot.rawValue, numbers);
+    };
+    const bool tried = store_.restoreReturned(
+        env, [&](const RestorePlan& plan) { return manager_->returnRegistrations(plan, placeOf); });
+    if (tried) saveRegistrations();
+}
+
 void RegistrationPersistence::logLaunchDiagnostics() {
     std::vector<std::string> diagnostics;
     scanner_.scan(manager_->registeredWindows(), {}, diagnostics);

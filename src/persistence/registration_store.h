@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -106,6 +107,14 @@ public:
     // makes the store ready. The drafts of the slots that lost windows.
     std::vector<SkeletonDraft> restore(const RestoreEnvironment& env, bool sessionOnly, const ApplyPlan& apply);
 
+    // After the launch restore: the pending windows kept for a display that was not active,
+    // once `env` finds it active again, proven as at launch and registered through `apply`;
+    // the rest stays pending, and the lost ones are taken with the next save's. False when
+    // no display came back with saved windows.
+    bool restoreReturned(const RestoreEnvironment& env, const ApplyPlan& apply);
+    // Whether pending windows wait for a display that was not active.
+    bool awaitsDisplay() const { return !awaitingDisplay_.empty(); }
+
     // Whether the last document's write failed, and it waits to be written.
     bool unwritten() const { return unwritten_.has_value(); }
     // Writes that document once more.
@@ -121,6 +130,13 @@ private:
     // Sets the store up as the launch restore leaves it, for tests of what follows.
     friend class RegistrationStoreTestPeer;
 
+    // The saved windows of `slots` that the plan neither registers nor keeps.
+    static std::vector<SavedWindow> unplanned(const std::vector<SavedSlot>& slots, const RestorePlan& plan);
+    // Registers the plan's windows through `apply` and records their identities; the
+    // windows left pending, the plan's later ones first.
+    std::vector<SavedSlot> registerPlanned(RestorePlan& plan, const ApplyPlan& apply);
+    // Remembers the displays of pending windows that `env` does not find active.
+    void noteAwaitingDisplays(const RestoreEnvironment& env);
     void logNotSaved(const Warnings& unsaved, const std::vector<LiveSlot>& live);
     // The rest of a save after its merge: the pending windows, the identities, the recently
     // gone ones kept, the document written. False when it could not be stored.
@@ -149,6 +165,7 @@ private:
     bool sessionOnly_ = false;
     Warnings lastNotSaved_;
     std::vector<SkeletonDraft> lostDrafts_;  // until taken
+    std::set<std::string> awaitingDisplay_;  // displays of pending windows, not active when last looked at
     // The encoded document whose write failed, until a write of it succeeds.
     std::optional<std::string> unwritten_;
     // The last document computed had no stored form; its line is written.

@@ -70,18 +70,21 @@ protected:
 
     // A window opened with `left` registered into Left, one opened with `right` into Right,
     // each while it is the focused window, and the save that holds both (none when none came).
+    // With several displays the log names the slots after `display`, the main one.
     struct LeftAndRight {
         Element left, right;
         std::optional<SavedRegistrations> saved;
     };
-    LeftAndRight registerLeftAndRight(const std::string& left, const std::string& right) {
+    LeftAndRight registerLeftAndRight(const std::string& left, const std::string& right,
+                                      const std::string& display = "") {
+        const std::string named = display.empty() ? "" : display + ":";
         LeftAndRight registered;
         registered.left = openActive(left);
         press("ctrl+alt+1");
-        EXPECT_TRUE(eventuallyLogged("REGISTER Left [1] via hotkey: "));
+        EXPECT_TRUE(eventuallyLogged("REGISTER " + named + "Left [1] via hotkey: "));
         registered.right = openActive(right);
         press("ctrl+alt+2");
-        EXPECT_TRUE(eventuallyLogged("REGISTER Right [1] via hotkey: "));
+        EXPECT_TRUE(eventuallyLogged("REGISTER " + named + "Right [1] via hotkey: "));
         registered.saved = eventuallySaved([&](const SavedRegistrations& saved) {
             return saved.slots.size() == 2 && windowNumbers(saved.slots[0]) == numbers({registered.left}) &&
                    windowNumbers(saved.slots[1]) == numbers({registered.right});
@@ -270,6 +273,40 @@ TEST_F(OstrelRestoreE2ETest, AfterARestartTheSameWindowsAreRegisteredAgainWhereT
         << readFile(defaultsFile());
     EXPECT_EQ(activeWindow(), right_) << "the restore or the switch took the focus";
     expectNoTitleLogged();
+    EXPECT_TRUE(alive(ostrel));
+}
+
+// The split of the screen gone while the program was stopped: the windows saved on its main
+// display wait for it, and when the split is back in that run they return into their slots
+// where they stand.
+TEST_F(OstrelRestoreE2ETest, WindowsKeptForAGoneDisplayReturnWhenItIsBackInTheSameRun) {
+    ASSERT_NO_FATAL_FAILURE(splitIntoTwoDisplays());
+    Child ostrel = launch();
+    const LeftAndRight registered =
+        registerLeftAndRight("Alpha 100 100 400 300 title Alpha", "Beta 500 300 400 300 title Beta", "left");
+    ASSERT_TRUE(registered.saved);
+    ASSERT_NO_FATAL_FAILURE(stop(ostrel));
+    const std::vector<std::string> frames = framesOf({registered.left, registered.right});
+    ASSERT_EQ(std::system("xrandr --delmonitor left >/dev/null && xrandr --delmonitor right >/dev/null"), 0);
+
+    const std::vector<std::string> restarted = relaunch(ostrel);
+    EXPECT_EQ(startingWith(restarted, "RESTORE: display display-left slot ").size(), 2u)
+        << testing::PrintToString(restarted);
+    EXPECT_TRUE(startingWith(restarted, "RESTORE: slot ").empty()) << testing::PrintToString(restarted);
+
+    const std::size_t before = messages().size();
+    ASSERT_NO_FATAL_FAILURE(splitScreen());
+    const auto later = [&] { return withoutFirst(messages(), before); };
+    ASSERT_TRUE(eventually([&] { return !startingWith(later(), "RESTORE: 2 restored, ").empty(); }))
+        << readFile(logFile());
+    EXPECT_EQ(startingWith(later(), "RESTORE: "),
+              (std::vector<std::string>{
+                  "RESTORE: display display-left connected/on again — its saved windows proven as at launch",
+                  restoreLine(1, 1, registered.left, "restored"), restoreLine(2, 1, registered.right, "restored"),
+                  "RESTORE: 2 restored, 0 kept for later, 0 dropped"}));
+    EXPECT_EQ(framesOf({registered.left, registered.right}), frames) << "a window was moved";
+    EXPECT_TRUE(eventuallySaved([&](const SavedRegistrations& saved) { return saved == *registered.saved; }))
+        << readFile(defaultsFile());
     EXPECT_TRUE(alive(ostrel));
 }
 

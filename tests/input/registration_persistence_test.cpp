@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "display/layout_preset.h"
+#include "display/monitor_info.h"
 #include "input/registration_persistence.h"
 #include "persistence/restore_candidates_json.h"
 #include "persistence/saved_registrations_json.h"
@@ -694,6 +696,121 @@ TEST_F(RegistrationPersistenceTest, AWindowTheUserUnregistersLeavesTheSavedData)
     settle(*session);
     EXPECT_EQ(savedNumbers(), (std::vector<std::vector<std::uint32_t>>{{kept}}));
     EXPECT_EQ(countStarting(session->messages(), "REGISTRATIONS: 1 unregistered by the user"), 1u);
+}
+
+// Windows saved on a second display that is gone at the next launch are kept for it; when it
+// comes back in that run they return into its slot in their saved order, nothing moved.
+class DisplayComingBackTest : public RegistrationPersistenceTest {
+protected:
+    DisplayComingBackTest() { connect(true); }
+
+    void connect(bool second) {
+        std::vector<DisplayFacts> displays{display("Alpha", 1, 0, 1920, 1080, true)};
+        if (second) displays.push_back(display("Beta", 2, 1920, 1920, 1080, false));
+        desktop.setDisplays(std::move(displays));
+    }
+
+    // The display change as the program takes it: the registry, the engine, then the road.
+    void reconnect(Session& session, bool second) {
+        connect(second);
+        DisplayWarnings warnings(*session.rig.log);
+        const std::vector<MonitorInfo> monitors = MonitorInfo::connected(desktop.displays(), warnings);
+        DisplayRegistry::Choices choices;
+        for (const MonitorInfo& monitor : monitors) choices.enabled.insert(monitor.id);
+        choices.layoutFor = [](const std::string&) { return LayoutPreset::leftRight; };
+        session.rig.registry.configure(monitors, choices);
+        session.rig.frames = session.rig.registry.slotFrameMap();
+        session.rig.onWorker([&] { session.rig.manager->layoutChanged(session.rig.frames); });
+        session.persistence->displaysChanged();
+        settle(session);
+    }
+
+    // The left slot of the second display, as the first run's registry names it.
+    SlotKey betaLeft(const Session& session) {
+        if (beta_.empty())
+            for (const SlotFrames::Item& item : session.rig.frames.items)
+                if (item.key.display != session.rig.left.display) beta_ = item.key.display;
+        EXPECT_FALSE(beta_.empty()) << "no second display";
+        return {beta_, SlotID{0}};
+    }
+
+    static std::vector<std::string> labels(const Session& session, const SlotKey& key) {
+        std::vector<std::string> texts;
+        if (const auto slot = session.snapshot.slots.find(key); slot != session.snapshot.slots.end())
+            for (const SlotSnapshot::Item& item : slot->second) texts.push_back(item.label);
+        return texts;
+    }
+
+    // Three windows saved into the second display's left slot, the second one shown.
+    std::vector<std::uint32_t> savedOnBeta() {
+        auto first = launch();
+        std::vector<std::uint32_t> windows;
+        for (int i = 0; i < 3; ++i) {
+            windows.push_back(openWindow({1960.0 + 40 * i, 30, 500, 400}));
+            registerInto(*first, windows.back(), betaLeft(*first));
+        }
+        first->rig.onWorker([&] { first->rig.manager->cycle(betaLeft(*first), first->rig.frames, editorPID, false); });
+        settle(*first);
+        advance(*first, 7);  // the switch verifies itself, then the save
+        EXPECT_EQ(savedNumbers(), (std::vector<std::vector<std::uint32_t>>{windows}))
+            << testing::PrintToString(first->messages());
+        return windows;
+    }
+
+private:
+    std::string beta_;
+};
+
+TEST_F(DisplayComingBackTest, ItsSavedWindowsReturnIntoTheirSlotInTheSameRun) {
+    const std::vector<std::uint32_t> windows = savedOnBeta();
+    const int shown = saved()->slots.at(0).current;
+    connect(false);
+    auto session = launch();
+    const SlotKey slot = betaLeft(*session);
+    ASSERT_TRUE(labels(*session, slot).empty());
+    desktop.clearRequests();
+
+    reconnect(*session, true);
+    EXPECT_EQ(labels(*session, slot),
+              (std::vector<std::string>{"Editor — Notes 1", "Editor — Notes 2", "Editor — Notes 3"}));
+    EXPECT_TRUE(session->snapshot.slots.at(slot).at(static_cast<std::size_t>(shown)).isCurrent);
+    EXPECT_TRUE(desktop.requests().empty()) << "the return moved or raised a window";
+    const std::vector<std::string> lines = session->messages();
+    const std::string back = "RESTORE: display " + slot.display + " connected/on again";
+    EXPECT_EQ(countStarting(lines, back), 1u) << testing::PrintToString(lines);
+    EXPECT_NE(std::ranges::find(lines, "RESTORE: 3 restored, 0 kept for later, 0 dropped"), lines.end());
+    advance(*session, 1);
+    EXPECT_EQ(savedNumbers(), (std::vector<std::vector<std::uint32_t>>{windows}));
+    EXPECT_TRUE(session->snapshot.unrestored.empty());
+
+    // Gone and back once more: the registrations stayed in the slot all along.
+    reconnect(*session, false);
+    reconnect(*session, true);
+    EXPECT_EQ(labels(*session, slot).size(), 3u);
+    EXPECT_EQ(countStarting(session->messages(), back), 1u);
+}
+
+// The display came back while no window could be proven, and the user filled its slot meanwhile:
+// at the next change the saved windows go around that one as they were saved.
+TEST_F(DisplayComingBackTest, ReturningWindowsGoAroundOneTheUserRegisteredMeanwhile) {
+    const std::vector<std::uint32_t> windows = savedOnBeta();
+    connect(false);
+    auto session = launch();
+    const SlotKey slot = betaLeft(*session);
+
+    desktop.setWindowListAvailable(false);
+    reconnect(*session, true);
+    EXPECT_TRUE(labels(*session, slot).empty());
+    desktop.setWindowListAvailable(true);
+    registerInto(*session, windows[2], slot);
+    ASSERT_EQ(labels(*session, slot), (std::vector<std::string>{"Editor — Notes 3"}));
+
+    reconnect(*session, true);
+    EXPECT_EQ(labels(*session, slot),
+              (std::vector<std::string>{"Editor — Notes 1", "Editor — Notes 2", "Editor — Notes 3"}));
+    EXPECT_TRUE(session->snapshot.slots.at(slot).at(2).isCurrent) << "the shown window changed";
+    advance(*session, 1);
+    EXPECT_EQ(savedNumbers(), (std::vector<std::vector<std::uint32_t>>{windows}));
 }
 
 // A registration whose element went stale is asked about again: the same window under a new
