@@ -194,8 +194,14 @@ void SettingsWindowController::refit() {
     }
     // Qt tells the window manager the least size in the new screen's pixels before the size,
     // which the old one's would bound.
+    // The frame is fitted into its display at once where no move of the user's placed it, so
+    // that the window does not show the size out of the display on its way.
     refitFrom_ = window_->size();
-    window_->resize(pointsSize_);
+    if (movedTo_) {
+        window_->resize(pointsSize_);
+    } else if (!keepInsideVisibleFrame(pointsSize_)) {
+        refitFrom_.reset();
+    }
 }
 
 void SettingsWindowController::refitted() {
@@ -238,7 +244,7 @@ void SettingsWindowController::placeInitially() {
     }
 }
 
-void SettingsWindowController::keepInsideVisibleFrame() {
+bool SettingsWindowController::keepInsideVisibleFrame(std::optional<QSize> size) {
     const DisplayRegistry::State state = services_.displays.state();
     const auto qtRect = [](const Rect& root) {
         const QRect qt = qtGeometry(root);
@@ -251,12 +257,13 @@ void SettingsWindowController::keepInsideVisibleFrame() {
     const QRect fallback = main != state.visibleFrames.end() ? qtGeometry(main->second)
                            : primary                         ? primary->availableGeometry()
                                                              : QRect();
-    if (fallback.isEmpty() && visibleFrames.empty()) return;
+    if (fallback.isEmpty() && visibleFrames.empty()) return false;
 
-    const QRect outer = window_->frameGeometry();
     const QRect client = window_->geometry();
-    const QMargins frame(client.left() - outer.left(), client.top() - outer.top(), outer.right() - client.right(),
-                         outer.bottom() - client.bottom());
+    const QRect shown = window_->frameGeometry();
+    const QMargins frame(client.left() - shown.left(), client.top() - shown.top(), shown.right() - client.right(),
+                         shown.bottom() - client.bottom());
+    const QRect outer(shown.topLeft(), size ? size->grownBy(frame) : shown.size());
     const QSize minimum = window_->minimumSize().grownBy(frame);
     const Rect fitted = fitInsideVisibleFrame(
         {double(outer.x()), double(outer.y()), double(outer.width()), double(outer.height())}, visibleFrames,
@@ -264,7 +271,9 @@ void SettingsWindowController::keepInsideVisibleFrame() {
         {double(minimum.width()), double(minimum.height())});
     const QRect wanted =
         QRect(int(fitted.x), int(fitted.y), int(fitted.width), int(fitted.height)).marginsRemoved(frame);
-    if (wanted != client) window_->setGeometry(wanted);
+    if (wanted == client) return false;
+    window_->setGeometry(wanted);
+    return true;
 }
 
 void SettingsWindowController::saveFrame() {

@@ -144,8 +144,9 @@ private:
     // The refit's size has come: the window goes where the user's move put it, else into
     // its display.
     void refitted();
-    // Moves and shrinks the window, its frame included, into the visible frame of its display.
-    void keepInsideVisibleFrame();
+    // Moves and shrinks the window, its frame included, into the visible frame of its display;
+    // of `size` where given, else of its own. False when it is there already.
+    bool keepInsideVisibleFrame(std::optional<QSize> size = std::nullopt);
     void saveFrame();
     void raised();
     std::uint32_t windowNumber() const;
