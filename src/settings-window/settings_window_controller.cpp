@@ -192,10 +192,9 @@ void SettingsWindowController::refit() {
         refitted();
         return;
     }
-    // Qt tells the window manager the least size in the new screen's pixels before the size,
-    // which the old one's would bound.
-    // The frame is fitted into its display at once where no move of the user's placed it, so
-    // that the window does not show the size out of the display on its way.
+    // Through Qt, which tells the window manager the least size in the new screen's pixels
+    // before the size (the old one's would bound it). Fitted into its display at once where
+    // no move of the user's placed it, so that no size out of the display shows on the way.
     refitFrom_ = window_->size();
     if (movedTo_) {
         window_->resize(pointsSize_);
