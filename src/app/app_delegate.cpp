@@ -313,18 +313,21 @@ std::shared_ptr<SettingsWindowController> AppDelegate::makeSettingsWindow(Settin
         .beep = services_.beep,
         .keyText = settings_.keyText,
         .virtualKeyCode = services_.virtualKeyCode,
-        .stacking = {
-            .keepAbove = [&ownWindows = services_.desktop.ownWindows()](
-                             std::uint32_t window, bool above) { ownWindows.setKeepAbove(window, above); },
-            .lowerBelow = [&ownWindows = services_.desktop.ownWindows()](
-                              std::uint32_t window,
-                              std::optional<std::uint32_t> sibling) { ownWindows.orderBelow(window, sibling); },
-            // Both are kept above; the palette's level is the higher one, also when the window
-            // manager raises the settings window on a click without activating it.
-            .raised =
-                [&ownWindows = services_.desktop.ownWindows(), &palette = palette_](std::uint32_t window) {
-                    ownWindows.keepOrderedAbove(static_cast<std::uint32_t>(palette.winId()), window);
-                }},
+        .stacking = {.keepAbove = [&ownWindows = services_.desktop.ownWindows()](
+                                      std::uint32_t window, bool above) { ownWindows.setKeepAbove(window, above); },
+                     .lowerBelow =
+                         [&ownWindows = services_.desktop.ownWindows()](std::uint32_t window,
+                                                                        std::optional<std::uint32_t> sibling) {
+                             ownWindows.orderBelow(window, sibling);
+                         },
+                     // Both are kept above; the palette's level is the higher one, also when the window
+                     // manager raises the settings window on a click without activating it.
+                     .raised =
+                         [&ownWindows = services_.desktop.ownWindows(), &palette = palette_](std::uint32_t window) {
+                             ownWindows.keepOrderedAbove(static_cast<std::uint32_t>(palette.winId()), window);
+                         },
+                     .place = [&ownWindows = services_.desktop.ownWindows()](
+                                  std::uint32_t window, Point origin) { ownWindows.place(window, origin); }},
         // The desktop's thread reports; the controller hears on the main thread.
         .keyboard = {.begin =
                          [&hotKeys = services_.hotKeys, post = services_.postToMain](
@@ -338,6 +341,7 @@ std::shared_ptr<SettingsWindowController> AppDelegate::makeSettingsWindow(Settin
                                  [post, ended = std::move(ended)] { post(ended); });
                          },
                      .end = [&hotKeys = services_.hotKeys] { hotKeys.endCapture(); }},
+        .pointerHeld = [this] { return pointerHeld_; },
     });
     // The global shortcuts would take the very keys being recorded.
     controller->onRecordingChanged = [weak = weak_from_this()](bool recording) {
@@ -399,10 +403,17 @@ void AppDelegate::updateTapConfig() {
 void AppDelegate::startEventTap() {
     eventTap_->onWheelMonitor = [this](bool forward) { dispatch_.wheelMonitor(forward); };
     eventTap_->onMouse = [this](MouseKind kind, Point point, EventFlags flags, std::optional<InputMoment> moment) {
-        // A release ends the settings window's own drags of a row or an open window.
+        if (kind == MouseKind::down) {
+            pointerHeld_ = true;
+            // A press on the settings window's title bar starts the window manager's move of it.
+            if (settingsBridge_->isOpen()) settingsBridge_->controller().pointerPressed(point);
+        }
+        // A release ends the settings window's own drags of a row or an open window, and a move of it.
         if (kind == MouseKind::up) {
+            pointerHeld_ = false;
             ui_.setRowDragSource(std::nullopt);
             ui_.setOpenDragID(std::nullopt);
+            if (settingsBridge_->isOpen()) settingsBridge_->controller().pointerReleased(point);
         }
         // The drag keys follow a manager that came or changed since.
         if (kind == MouseKind::down) drags_.followWindowManager();

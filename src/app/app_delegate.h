@@ -180,6 +180,7 @@ private:
     // Holds the four signatures of the display configuration.
     DisplayConfiguration displayConfiguration_;
     // The settings window's controller, its actions and the open-windows timer.
+    bool pointerHeld_ = false;  // the left button, as the event tap last told
     std::shared_ptr<SettingsBridge> settingsBridge_;
 
     HotKeyCenter hotKeyCenter_;

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "desktop/geometry.h"
+
 namespace pivora {
 
 class OwnWindows {
@@ -37,6 +39,11 @@ public:
     // making it active), `upper` is ordered above it again at once. Replaces the pair kept
     // before. A backend that cannot follow the stacking does nothing.
     virtual void keepOrderedAbove(std::uint32_t /*upper*/, std::uint32_t /*lower*/) {}
+
+    // Asks the window manager to put our managed window's client with its top-left corner at
+    // `origin` (root pixels), its size as the manager has it now, whatever the toolkit last
+    // heard. False when the request could not be sent.
+    virtual bool place(std::uint32_t /*window*/, Point /*origin*/) { return false; }
 
     // Marks our window, before its first showing, to appear on every desktop and in no
     // taskbar or pager. False when the marks could not be set.

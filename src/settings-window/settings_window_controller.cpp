@@ -135,18 +135,89 @@ void SettingsWindowController::build() {
 
 // Qt keeps the native window's pixels across screens: on a screen of another scale the window
 // would keep its pixels, not its points, and could fall below its least size. It takes its
-// size in points back, then is fitted into its new display.
+// size in points back. As the screen changes Qt still tells the size of before and brings
+// the native pixels seen through the new ratio only after, so the size is asked for once Qt
+// has caught up; and while the user drags the window it is asked for at the release, as a
+// size asked for during the window manager's move would stop the window there.
 void SettingsWindowController::screenChanged() {
     const qreal ratio = window_->devicePixelRatio();
-    if (ratio != sizeRatio_ && pointsSize_.isValid()) window_->resize(pointsSize_);
+    if (ratio == sizeRatio_ || !pointsSize_.isValid()) {
+        sizeRatio_ = ratio;
+        keepInsideVisibleFrame();
+        return;
+    }
     sizeRatio_ = ratio;
-    keepInsideVisibleFrame();
+    rescaledSincePress_ = true;
+    refitPending_ = true;
+    QTimer::singleShot(0, window_.get(), [weak = weak_from_this()] {
+        if (const auto self = weak.lock()) self->refit();
+    });
+}
+
+void SettingsWindowController::pointerPressed(Point pointer) {
+    press_.reset();
+    rescaledSincePress_ = false;
+    if (!isOpen()) return;
+    const Rect frame = rootFrame();
+    if (pointer.x < frame.minX() || pointer.x >= frame.maxX() || pointer.y < frame.minY() ||
+        pointer.y >= frame.maxY()) {
+        return;
+    }
+    const QRectF client = window_->geometry();
+    press_ = std::pair(pointer, window_->screen() ? rootGeometry(client, *window_->screen()) : rootGeometry(client));
+}
+
+// Qt resizes the native window itself as it crosses onto a display of another scale, sending
+// with the size the place it last heard of, which the window manager's move has left: the
+// window would stop there, away from the pointer. It goes where the move put it.
+void SettingsWindowController::pointerReleased(Point pointer) {
+    if (press_ && rescaledSincePress_) {
+        const auto& [pressed, client] = *press_;
+        movedTo_ = Point{client.x + pointer.x - pressed.x, client.y + pointer.y - pressed.y};
+    }
+    press_.reset();
+    rescaledSincePress_ = false;
+    if (!window_) return;
+    if (refitPending_) {
+        refit();
+    } else if (movedTo_ && !refitFrom_) {
+        refitted();
+    }
+}
+
+void SettingsWindowController::refit() {
+    if (!refitPending_ || !window_ || (services_.pointerHeld && services_.pointerHeld())) return;
+    refitPending_ = false;
+    if (window_->size() == pointsSize_) {
+        refitted();
+        return;
+    }
+    // Through Qt, which tells the window manager the least size in the new screen's pixels
+    // before the size (the old one's would bound it). Fitted into its display at once where
+    // no move of the user's placed it, so that no size out of the display shows on the way.
+    refitFrom_ = window_->size();
+    if (movedTo_) {
+        window_->resize(pointsSize_);
+    } else if (!keepInsideVisibleFrame(pointsSize_)) {
+        refitFrom_.reset();
+    }
+}
+
+void SettingsWindowController::refitted() {
+    refitFrom_.reset();
+    if (const std::optional<Point> origin = std::exchange(movedTo_, std::nullopt); origin && services_.stacking.place) {
+        services_.stacking.place(windowNumber(), *origin);
+    } else {
+        keepInsideVisibleFrame();
+    }
 }
 
 void SettingsWindowController::moved() {
-    // A size Qt reports at the ratio it keeps it for; one reported at another is the native
-    // window's old pixels seen through the new ratio, before the screen change comes.
-    if (window_->devicePixelRatio() == sizeRatio_) pointsSize_ = window_->size();
+    // The window manager's answer to the size asked for, which it may have bounded.
+    if (refitFrom_ && window_->size() != *refitFrom_) refitted();
+    // A size Qt reports at the ratio it keeps it for, outside a refit; one reported at another
+    // is the native window's old pixels seen through the new ratio.
+    if (window_->devicePixelRatio() == sizeRatio_ && !refitPending_ && !refitFrom_) pointsSize_ = window_->size();
     frameSave_.start();
     const QWindow* native = window_->windowHandle();
     if (awaitingPlacement_ && native && native->isExposed()) {
@@ -172,7 +243,7 @@ void SettingsWindowController::placeInitially() {
     }
 }
 
-void SettingsWindowController::keepInsideVisibleFrame() {
+bool SettingsWindowController::keepInsideVisibleFrame(std::optional<QSize> size) {
     const DisplayRegistry::State state = services_.displays.state();
     const auto qtRect = [](const Rect& root) {
         const QRect qt = qtGeometry(root);
@@ -185,12 +256,13 @@ void SettingsWindowController::keepInsideVisibleFrame() {
     const QRect fallback = main != state.visibleFrames.end() ? qtGeometry(main->second)
                            : primary                         ? primary->availableGeometry()
                                                              : QRect();
-    if (fallback.isEmpty() && visibleFrames.empty()) return;
+    if (fallback.isEmpty() && visibleFrames.empty()) return false;
 
-    const QRect outer = window_->frameGeometry();
     const QRect client = window_->geometry();
-    const QMargins frame(client.left() - outer.left(), client.top() - outer.top(), outer.right() - client.right(),
-                         outer.bottom() - client.bottom());
+    const QRect shown = window_->frameGeometry();
+    const QMargins frame(client.left() - shown.left(), client.top() - shown.top(), shown.right() - client.right(),
+                         shown.bottom() - client.bottom());
+    const QRect outer(shown.topLeft(), size ? size->grownBy(frame) : shown.size());
     const QSize minimum = window_->minimumSize().grownBy(frame);
     const Rect fitted = fitInsideVisibleFrame(
         {double(outer.x()), double(outer.y()), double(outer.width()), double(outer.height())}, visibleFrames,
@@ -198,7 +270,9 @@ void SettingsWindowController::keepInsideVisibleFrame() {
         {double(minimum.width()), double(minimum.height())});
     const QRect wanted =
         QRect(int(fitted.x), int(fitted.y), int(fitted.width), int(fitted.height)).marginsRemoved(frame);
-    if (wanted != client) window_->setGeometry(wanted);
+    if (wanted == client) return false;
+    window_->setGeometry(wanted);
+    return true;
 }
 
 void SettingsWindowController::saveFrame() {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include <QSize>
 #include <QTimer>
@@ -43,6 +44,9 @@ public:
         // The window may have come to the top of the kept-above ones (it was shown, raised or
         // made active): what must stay above it is raised over it again.
         std::function<void(std::uint32_t window)> raised;
+        // Puts the window's client with its top-left corner at a root origin, from where the
+        // window manager has it now, whatever Qt last heard.
+        std::function<void(std::uint32_t window, Point origin)> place;
     };
 
     // The whole keyboard for a recording, as the desktop gives it; both callbacks run on
@@ -72,6 +76,9 @@ public:
         std::function<std::optional<std::uint32_t>(std::uint32_t nativeKey)> virtualKeyCode;
         Stacking stacking;
         KeyboardCapture keyboard;  // without it, the window's own keyboard grab
+        // Whether the pointer's left button is down now (the window manager may be moving the
+        // window); without it, never.
+        std::function<bool()> pointerHeld;
     };
 
     // The saved frame's key in the defaults: "x y width height" of the window's geometry.
@@ -102,6 +109,11 @@ public:
     void setDropHighlight(std::optional<SlotID> slot);
     void endDragMode();
     bool dragMode() const { return dragMode_; }
+    // The pointer's left button went down and up, at root pixels: a window the user moved onto
+    // a display of another scale meanwhile takes its size in points at the release, where
+    // the move put it.
+    void pointerPressed(Point pointer);
+    void pointerReleased(Point pointer);
 
     // Asks on the window before every window of one display is unregistered; `confirmed`
     // runs only for the destructive answer. Nothing without a window.
@@ -127,8 +139,14 @@ private:
     // The window moved or resized: saved a moment later, and fitted if the manager just placed it.
     void moved();
     void screenChanged();
-    // Moves and shrinks the window, its frame included, into the visible frame of its display.
-    void keepInsideVisibleFrame();
+    // Asks for the size in points again, once no button is down.
+    void refit();
+    // The refit's size has come: the window goes where the user's move put it, else into
+    // its display.
+    void refitted();
+    // Moves and shrinks the window, its frame included, into the visible frame of its display;
+    // of `size` where given, else of its own. False when it is there already.
+    bool keepInsideVisibleFrame(std::optional<QSize> size = std::nullopt);
     void saveFrame();
     void raised();
     std::uint32_t windowNumber() const;
@@ -151,6 +169,15 @@ private:
     // The window's size in points, and the device pixel ratio it was taken at.
     QSize pointsSize_;
     qreal sizeRatio_ = 1;
+    // On a display of another scale, until the size in points has been asked for.
+    bool refitPending_ = false;
+    std::optional<QSize> refitFrom_;  // the size the refit was asked from, until it has an answer
+    // Where the user's move put the window's client, for the refit to keep it there.
+    std::optional<Point> movedTo_;
+    // At a press on the window: the pointer and the window's client, in root pixels; and
+    // whether the window changed scales since.
+    std::optional<std::pair<Point, Rect>> press_;
+    bool rescaledSincePress_ = false;
 };
 
 }  // namespace pivora

@@ -60,8 +60,10 @@ protected:
                                  [this](std::uint32_t, std::optional<std::uint32_t> sibling) {
                                      stacking.push_back("below " + (sibling ? std::to_string(*sibling) : "all"));
                                  },
-                             .raised = [this](std::uint32_t) { ++raises; }},
+                             .raised = [this](std::uint32_t) { ++raises; },
+                             .place = {}},
                 .keyboard = {},
+                .pointerHeld = {},
             });
             controller_->onRecordingChanged = [this](bool on) { reports.push_back(on); };
             controller_->onClose = [this] { ++closes; };

@@ -2,6 +2,7 @@
 #include "desktop/x11/x11_own_windows.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "desktop/x11/x11_clients.h"
 #include "desktop/x11/x11_connection.h"
@@ -50,6 +51,15 @@ void X11OwnWindows::keepOrder() {
     // Either one unmapped (hidden, closed) is in no list and in no one's way.
     if (upper == stacking->end() || lower == stacking->end() || upper < lower) return;
     orderAbove(order->first, order->second);
+}
+
+bool X11OwnWindows::place(std::uint32_t window, Point origin) {
+    // Gravity 10 (static): x and y are the client's own top-left corner. Bits 8 and 9 say
+    // x and y are given; 12 and 13 hold the source.
+    const std::uint32_t flags = 10 | (1u << 8) | (1u << 9) | (sourcePager << 12);
+    const auto value = [](double v) { return std::uint32_t(std::int32_t(std::lround(v))); };
+    return connection_.sendToRoot(window, connection_.atoms().netMoveresizeWindow,
+                                  {flags, value(origin.x), value(origin.y), 0, 0});
 }
 
 // The selection's owner is followed by events: the flash asks with no round trip.

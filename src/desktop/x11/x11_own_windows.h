@@ -39,6 +39,8 @@ public:
 
     // Checked at every change of root's _NET_CLIENT_LIST_STACKING, on the event thread.
     void keepOrderedAbove(std::uint32_t upper, std::uint32_t lower) override;
+    // EWMH _NET_MOVERESIZE_WINDOW, static gravity, x and y only.
+    bool place(std::uint32_t window, Point origin) override;
 
 private:
     bool restack(std::uint32_t window, std::uint32_t sibling, std::uint8_t stackMode);
