@@ -44,7 +44,9 @@ TEST_F(AccessibilityTest, ReadsAJapaneseTitleXtermWritesAsCompoundText) {
     const std::string title = "ウインドウ番号 1 テスト";
     const TerminalWindow terminal(title, 100, 120, stateFolder_, *windowServer_);
     ASSERT_NE(terminal.window().window, 0u) << "xterm did not show";
-    EXPECT_EQ(ax_->string(terminal.window(), Attribute::title), title);
+    std::optional<std::string> read;
+    EXPECT_TRUE(eventually([&] { return (read = ax_->string(terminal.window(), Attribute::title)) == title; }))
+        << "read " << read.value_or("nothing");
 }
 
 // An application may turn a window into another kind (a start centre into a document): the

@@ -165,7 +165,11 @@ std::optional<std::int32_t> X11Processes::frontmostApplication() {
     // From the mirror, with no round trip: the shell asks at every key press. A transient
     // none (openbox, around a keyboard grab) leaves the last active window's owner in front
     // while that window is still managed.
-    if (const auto active = clients_.activeWindow()) return clients_.pidOf(*active);
+    // A manager may leave the property naming a window it no longer manages (openbox, when
+    // the window it had focused closes after another client wrote none there): nobody's then.
+    if (const auto active = clients_.activeWindow()) {
+        return clients_.isManaged(*active) ? clients_.pidOf(*active) : std::nullopt;
+    }
     const auto last = clients_.lastActiveWindow();
     return last && clients_.isManaged(*last) ? clients_.pidOf(*last) : std::nullopt;
 }
