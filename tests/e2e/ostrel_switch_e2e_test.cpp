@@ -3,6 +3,7 @@
 // in front of every slot: one of no slot, and one of the slot switched.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,13 @@ TEST_F(OstrelSwitchE2ETest, ASwitchUnderTheSlotsOwnFullScreenWindowBringsTheChos
     }
     const Element right = openAndRegister("Delta 500 300 400 300 title Delta", Side::right, 1);
     ASSERT_FALSE(HasFailure());
+    // Each placement checked first: a recheck still to come would realign the window full
+    // screen meanwhile (its worker is late on a loaded machine).
+    ASSERT_TRUE(eventually([&] {
+        const std::vector<std::string> placed = startingWith(messages(), "PLACEMENT ");
+        return std::ranges::count_if(
+                   placed, [](const std::string& line) { return line.find(": OK") != std::string::npos; }) == 4;
+    })) << readFile(logFile());
     // The user works in the slot's front window, full screen.
     const Rect slot = *frameOf(left[0]);
     focus(left[2]);
