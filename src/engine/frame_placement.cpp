@@ -14,8 +14,7 @@ std::string code(AXError error) { return std::to_string(static_cast<std::int32_t
 
 }  // namespace
 
-std::optional<std::string> applyFrame(Accessibility& accessibility, const AX& ax, Log& log, const SlotEntry& entry,
-                                      const Rect& target) {
+void applyFrame(Accessibility& accessibility, const AX& ax, Log& log, SlotEntry& entry, const Rect& target) {
     // The position again after the size: a window manager may move a window it resizes.
     const AXError e1 = accessibility.setAttribute(entry.element, Attribute::position, target.origin());
     const AXError e2 = accessibility.setAttribute(entry.element, Attribute::size, target.size());
@@ -24,10 +23,15 @@ std::optional<std::string> applyFrame(Accessibility& accessibility, const AX& ax
 
     // What the window did decides, not what the requests answered.
     const std::optional<Rect> actual = ax.frame(entry.element);
-    if (!actual) return "frame unreadable after resize (" + codes + ")";
+    if (!actual) {
+        entry.warning = "frame unreadable after resize (" + codes + ")";
+        entry.lastPlacement.reset();
+        return;
+    }
     log.write("  frame " + entry.appName + ": target " + shortText(target) + " actual " + shortText(*actual) + " (" +
               codes + ")");
-    return placementWarning(target, *actual, sizeStep(accessibility, entry.element));
+    entry.warning = placementWarning(target, *actual, sizeStep(accessibility, entry.element));
+    entry.lastPlacement = SlotEntry::Placement{target, *actual};
 }
 
 }  // namespace pivora

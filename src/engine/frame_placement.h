@@ -13,9 +13,9 @@
 
 namespace pivora {
 
-// Moves and sizes the entry's window onto `target` and logs the frame it got; the
-// placement warnings joined by "; ", or nothing when the frame read back is right.
-std::optional<std::string> applyFrame(Accessibility& accessibility, const AX& ax, Log& log, const SlotEntry& entry,
-                                      const Rect& target);
+// Moves and sizes the entry's window onto `target`, logs the frame it got and keeps it as
+// the entry's last placement; the entry's warning becomes the placement warnings joined by
+// "; ", or nothing when the frame read back is right.
+void applyFrame(Accessibility& accessibility, const AX& ax, Log& log, SlotEntry& entry, const Rect& target);
 
 }  // namespace pivora

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "desktop/element.h"
+#include "desktop/geometry.h"
 #include "persistence/uuid.h"
 #include "persistence/window_proof.h"
 
@@ -20,8 +21,14 @@ struct SlotEntry {
     Element element;  // replaced only when a revalidation renews it
     const std::int32_t pid;
     const std::string appName;
-    std::string title;                       // refreshed by every publish
-    std::optional<std::string> warning;      // placement
+    std::string title;                   // refreshed by every publish
+    std::optional<std::string> warning;  // placement
+    // The frame the last placement left the window at, onto which slot frame.
+    struct Placement {
+        Rect slotFrame;
+        Rect frame;
+    };
+    std::optional<Placement> lastPlacement;
     std::optional<std::string> unavailable;  // why the window is held; absent while available
     std::optional<double> processStart;      // fixed by the first pass that reads it
     std::optional<WindowProof> proof;

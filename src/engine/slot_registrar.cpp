@@ -127,7 +127,7 @@ void SlotRegistrar::assignWindow(const Element& window, std::int32_t pid, const 
     const auto entry =
         std::make_shared<SlotEntry>(window, pid, appName, ax_.string(window, Attribute::title).value_or(""));
     const Rect target = frames[to];
-    entry->warning = applyFrame(accessibility_, ax_, log_, *entry, target);
+    applyFrame(accessibility_, ax_, log_, *entry, target);
     model_.append(to, entry);
     const auto count = model_.entries(to).size();
     model_.setCurrent(to, static_cast<std::int64_t>(count) - 1);
@@ -176,7 +176,7 @@ void SlotRegistrar::verifyPlacement(const std::shared_ptr<SlotEntry>& entry, con
         return;
     }
     log_.write(head + "OFF at +80ms — " + frames + " → realign once");
-    entry->warning = applyFrame(accessibility_, ax_, log_, *entry, target);
+    applyFrame(accessibility_, ax_, log_, *entry, target);
     model_.publish();
     scheduleRecheck(entry, slotKey, target, true);
 }
@@ -258,7 +258,7 @@ void SlotRegistrar::realignAll(const SlotFrames& frames) {
             // application hid is placed by no window manager: its warning waits for the next
             // placement.
             if (entry->unavailable || accessibility_.isHiddenByItsApplication(entry->element)) continue;
-            entry->warning = applyFrame(accessibility_, ax_, log_, *entry, item.rect);
+            applyFrame(accessibility_, ax_, log_, *entry, item.rect);
         }
     }
     model_.publish();

@@ -274,9 +274,14 @@ void SlotSwitcher::checkGuardMatch(const CGWin& window) {
 bool SlotSwitcher::realignTarget(SlotEntry& target, const Rect& slotFrame, const Announce& announce) {
     // An unreadable frame is left alone.
     const std::optional<Rect> frame = ax_.frame(target.element);
-    if (!frame || fitsSlot(*frame, slotFrame, sizeStep(accessibility_, target.element))) return false;
+    if (!frame) return false;
+    // Still where the last placement onto this frame left it: the window comes no nearer
+    // (its minimum size is larger than the slot), and placing it again changes nothing.
+    const auto& last = target.lastPlacement;
+    if (last && last->slotFrame == slotFrame && last->frame == *frame) return false;
+    if (fitsSlot(*frame, slotFrame, sizeStep(accessibility_, target.element))) return false;
     announce();
-    target.warning = applyFrame(accessibility_, ax_, log_, target, slotFrame);
+    applyFrame(accessibility_, ax_, log_, target, slotFrame);
     return true;
 }
 

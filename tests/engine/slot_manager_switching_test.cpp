@@ -330,6 +330,34 @@ TEST_F(SwitchingTest, ATargetShortOfItsSlotByLessThanOneSizeStepIsNotPlacedAgain
     EXPECT_EQ(desktop.requests(), std::vector<SimRequest>{SimRequest::raise(term)});
 }
 
+TEST_F(SwitchingTest, AWindowWiderThanItsSlotIsNotPlacedAgainWhereItsLastPlacementLeftIt) {
+    const std::uint32_t wide =
+        desktop.addWindow(editorPid, {.title = "Wide", .frame = {200, 50, 1200, 900}, .minimumSize = {1200, 400}});
+    registerWindow(left, wide, "Editor");
+    desktop.activate(inbox);
+    const auto switchToWide = [&] {
+        desktop.raise(draft);
+        desktop.clearRequests();
+        takeLines();
+        cycle(left, false);
+        EXPECT_EQ(frontAt(leftFrame), wide);
+        return stepsOf(takeLines());
+    };
+
+    EXPECT_TRUE(switchToWide().starts_with("  steps: realign target only"));
+    const Rect placed = desktop.window(wide)->frame;
+    EXPECT_EQ(placed, (Rect{0, 0, 1200, 1000})) << "as near as its minimum width lets it come";
+
+    EXPECT_EQ(switchToWide(),
+              "  steps: target AXRaise (no activation)=0 → on top without activation → working focus kept")
+        << "placed again, it would land where it is";
+    EXPECT_EQ(desktop.requests(), std::vector<SimRequest>{SimRequest::raise(wide)});
+
+    desktop.move(wide, {300, 80, 1200, 1000});
+    EXPECT_TRUE(switchToWide().starts_with("  steps: realign target only")) << "moved by the user, it goes back";
+    EXPECT_EQ(desktop.window(wide)->frame, placed);
+}
+
 // ---- Raising without activation ----
 
 // Left: Editor "Draft" in front of Paint "Sketch"; Right: Mail "Inbox", where the user works.
