@@ -154,7 +154,7 @@ public:
         // The rest of the launch block (diagnostics, the save) runs before the count.
         const std::size_t registered = rig_.onWorker([&] {
             std::size_t count = 0;
-            for (const LiveSlot& slot : rig_.manager->liveSlots()) count += slot.items.size();
+            for (const LiveSlot& slot : rig_.manager->restoreBridge().liveSlots()) count += slot.items.size();
             return count;
         });
         if (!published || registered != saved_.size()) {
@@ -189,7 +189,7 @@ public:
 
     // Back to an empty slot engine for the next restore.
     void clear() {
-        rig_.onWorker([&] { rig_.manager->clearAll(); });
+        rig_.onWorker([&] { rig_.manager->model().clearAll(); });
     }
 
 private:

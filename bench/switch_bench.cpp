@@ -93,11 +93,11 @@ struct Scene {
         const Element workingWindow = Element::forWindow(right.pid(), *working);
         rig->onWorker([&] {
             for (const Element& window : leftWindows) {
-                rig->manager->registerWindow(window, window.pid, "Left app", rig->left, rig->frames, "bench",
-                                             {std::nullopt, ""});
+                rig->manager->registrar().registerWindow(window, window.pid, "Left app", rig->left, rig->frames,
+                                                         "bench", {std::nullopt, ""});
             }
-            rig->manager->registerWindow(workingWindow, workingWindow.pid, "Right app", rig->right, rig->frames,
-                                         "bench", {std::nullopt, ""});
+            rig->manager->registrar().registerWindow(workingWindow, workingWindow.pid, "Right app", rig->right,
+                                                     rig->frames, "bench", {std::nullopt, ""});
         });
         if (desktop->accessibility().setAttribute(workingWindow, Attribute::focused, true) != AXError::success) {
             error = "the right window did not take the focus";
@@ -174,10 +174,10 @@ void measureAgainstBareRaise(benchmark::State& state, bool warned, const std::st
         const DecisionSync ahead = warned ? scene.desktop->anticipateDecision() : DecisionSync{};
         rig.worker->async([&] {
             const Decision decision = scene.desktop->beginDecision(ahead);
-            rig.manager->cycle(rig.left, rig.frames, frontPID, true);
-            rig.manager->settleUnknownCurrent();
+            rig.manager->switcher().cycle(rig.left, rig.frames, frontPID, true);
+            rig.manager->restoreBridge().settleUnknownCurrent();
             released = Clock::now();
-            switched.set_value(rig.manager->generation());
+            switched.set_value(rig.manager->model().generation());
         });
         const auto switchedOnTop = observer.next(configured(frames[target]));
         const std::int64_t gen = switched.get_future().get();

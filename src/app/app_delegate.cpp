@@ -115,7 +115,7 @@ AppDelegate::AppDelegate(Services services)
           .registerHotKeys = [this] { registerHotKeys(); },
           .layoutChanged =
               [this](const SlotFrames& frames) {
-                  worker_.async([manager = manager(), frames] { manager->layoutChanged(frames); });
+                  worker_.async([manager = manager(), frames] { manager->registrar().layoutChanged(frames); });
                   persistence_->displaysChanged();
               },
           .flash = [this](const std::string& display, const Rect& frame) { monitorFlash_.flash(display, frame); },
@@ -217,7 +217,7 @@ void AppDelegate::startCore() {
     // Bounds every later window-access call that sets no timeout of its own.
     services_.desktop.accessibility().setMessagingTimeout(Element::systemWide(), 0.5);
 
-    manager()->onSnapshot = [weak = weak_from_this()](const SlotSnapshot& snapshot) {
+    manager()->model().onSnapshot = [weak = weak_from_this()](const SlotSnapshot& snapshot) {
         if (const auto self = weak.lock()) self->snapshotPublished(snapshot);
     };
 

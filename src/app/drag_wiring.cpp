@@ -59,7 +59,7 @@ void DragWiring::install(const std::shared_ptr<SettingsBridge>& settingsBridge,
     resolution_->unregister = [weak = std::weak_ptr(persistence)](const Uuid& id) {
         if (const auto held = weak.lock()) {
             held->unregisterByUser([id](const std::vector<LiveSlot>&) { return std::vector<Uuid>{id}; },
-                                   [id](SlotManager& manager) { manager.remove(id); });
+                                   [id](SlotManager& manager) { manager.model().remove(id); });
         }
     };
     settingsBridge->assignOpen = [weak = std::weak_ptr(resolution_)](const OpenWindow& window, const SlotKey& target) {

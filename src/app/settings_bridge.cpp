@@ -54,7 +54,7 @@ SettingsActions SettingsBridge::settingsActions() {
         }
         self->services_.worker.async([manager = self->services_.manager(), slot, offsets,
                                       destination = static_cast<std::size_t>(std::max(destination, 0))] {
-            manager->reorder(slot, offsets, destination);
+            manager->model().reorder(slot, offsets, destination);
         });
     };
     actions.clearHotkey = [weak](HotKeyAction action) {
@@ -76,21 +76,21 @@ void SettingsBridge::move(const Uuid& id, const SlotKey& target, std::optional<i
     if (std::ranges::find(active, target) != active.end()) {
         services_.worker.async([manager, id, target, position, frames = services_.displays.slotFrameMap()] {
             if (position) {
-                manager->move(id, target, frames, *position);
+                manager->registrar().move(id, target, frames, *position);
             } else {
-                manager->move(id, target, frames);
+                manager->registrar().move(id, target, frames);
             }
         });
         return;
     }
     services_.worker.async([manager, id, target, position] {
-        manager->relocateToHidden(id, target, position ? std::optional<std::int64_t>(*position) : std::nullopt);
+        manager->model().relocateToHidden(id, target, position ? std::optional<std::int64_t>(*position) : std::nullopt);
     });
 }
 
 void SettingsBridge::remove(const Uuid& id) {
     services_.persistence->unregisterByUser([id](const std::vector<LiveSlot>&) { return std::vector<Uuid>{id}; },
-                                            [id](SlotManager& manager) { manager.remove(id); });
+                                            [id](SlotManager& manager) { manager.model().remove(id); });
 }
 
 void SettingsBridge::unregisterDisplay(const std::string& display) {
@@ -121,7 +121,7 @@ void SettingsBridge::unregisterDisplay(const std::string& display) {
                 }
                 return ids;
             },
-            [display](SlotManager& manager) { manager.unregisterAll(display); });
+            [display](SlotManager& manager) { manager.model().unregisterAll(display); });
     });
 }
 
@@ -158,7 +158,7 @@ void SettingsBridge::scanWith(Desktop& desktop, std::shared_ptr<const OpenWindow
             {
                 // Every window the scan looks at is read from one catch-up with the desktop.
                 const Decision decision = desktop.beginDecision();
-                rows = scanner->scan(manager->registeredWindows(), previous, diagnostics);
+                rows = scanner->scan(manager->model().registeredWindows(), previous, diagnostics);
             }
             post([weak, rows = std::move(rows), diagnostics = std::move(diagnostics), finished]() mutable {
                 if (const auto self = weak.lock()) self->publishOpenWindows(std::move(rows), diagnostics);

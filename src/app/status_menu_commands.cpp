@@ -19,7 +19,7 @@ StatusMenuCommands::StatusMenuCommands(Services services) : services_(std::move(
 std::vector<MenuRow> StatusMenuCommands::rows(bool diagnostics) {
     services_.accessibilityGuide.refresh();
     // What the pass finds reaches the next opening; this one shows the snapshot held now.
-    services_.worker.async([manager = services_.manager()] { manager->prune("menu"); });
+    services_.worker.async([manager = services_.manager()] { manager->liveness().prune("menu"); });
     services_.loginItem.refresh();
 
     StatusMenuState state;
@@ -85,22 +85,23 @@ void StatusMenuCommands::togglePalette() {
 }
 
 void StatusMenuCommands::realignAll() {
-    services_.worker.async(
-        [manager = services_.manager(), frames = services_.displays.slotFrameMap()] { manager->realignAll(frames); });
+    services_.worker.async([manager = services_.manager(), frames = services_.displays.slotFrameMap()] {
+        manager->registrar().realignAll(frames);
+    });
 }
 
 void StatusMenuCommands::showEntry(const Uuid& id) {
     // The geometry and the front application of the moment of the click.
     services_.worker.async([manager = services_.manager(), id, frames = services_.displays.slotFrameMap(),
                             front = services_.desktop.processes().frontmostApplication()] {
-        manager->show(id, frames, front);
-        manager->settleUnknownCurrent();
+        manager->switcher().show(id, frames, front);
+        manager->restoreBridge().settleUnknownCurrent();
     });
 }
 
 void StatusMenuCommands::removeEntry(const Uuid& id) {
     services_.persistence.unregisterByUser([id](const std::vector<LiveSlot>&) { return std::vector<Uuid>{id}; },
-                                           [id](SlotManager& manager) { manager.remove(id); });
+                                           [id](SlotManager& manager) { manager.model().remove(id); });
 }
 
 void StatusMenuCommands::clearAll() {
@@ -112,7 +113,7 @@ void StatusMenuCommands::clearAll() {
             }
             return ids;
         },
-        [](SlotManager& manager) { manager.clearAll(); });
+        [](SlotManager& manager) { manager.model().clearAll(); });
 }
 
 void StatusMenuCommands::openLog() {

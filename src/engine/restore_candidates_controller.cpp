@@ -170,7 +170,7 @@ void RestoreCandidatesController::list(const RestoreCandidates& document, const 
 RestoreCandidatesController::LiveTokens RestoreCandidatesController::liveTokens(const RestoreEnvironment& env) const {
     const RegistrationMatcher::KnownRecords known = services_.known();
     LiveTokens tokens;
-    for (const LiveSlot& slot : manager_->liveSlots()) {
+    for (const LiveSlot& slot : manager_->restoreBridge().liveSlots()) {
         std::vector<LiveToken>& list = tokens[slotKeyText(slot.display, slot.slot)];
         for (const LiveSlot::Item& item : slot.items) list.push_back({RegistrationMatcher::identity(item, known, env)});
     }
@@ -185,7 +185,7 @@ RestoreEnvironment RestoreCandidatesController::liveEnvironment() {
 
 std::vector<Element> RestoreCandidatesController::registeredElements() const {
     std::vector<Element> elements;
-    for (const SlotManager::RegisteredWindow& window : manager_->registeredWindows())
+    for (const SlotManager::RegisteredWindow& window : manager_->model().registeredWindows())
         elements.push_back(window.element);
     return elements;
 }

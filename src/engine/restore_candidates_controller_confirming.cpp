@@ -157,7 +157,7 @@ void RestoreCandidatesController::confirmPicks(const CandidateMatcher::Picks& pi
         planGroup(slot, group, chosen, windows, plan);
     }
 
-    const std::vector<bool> answers = manager_->addConfirmedRegistrations(plan.requests);
+    const std::vector<bool> answers = manager_->restoreBridge().addConfirmedRegistrations(plan.requests);
     Outcome outcome{.registered = {}, .groups = snapshot.slots, .kept = plan.kept.size(), .refused = 0};
     std::vector<CandidateMatcher::Refused> refused = checked.refused;
     for (std::size_t i = 0; i < plan.placed.size(); ++i) {

@@ -85,7 +85,7 @@ void CommandDispatch::registerFront(const SlotKey& key) {
                 services->log.write("REGISTER " + slot + ": no frontmost application");
                 return;
             }
-            manager->registerFocusedWindow(*front, applicationName(processes, *front), key, frames);
+            manager->registrar().registerFocusedWindow(*front, applicationName(processes, *front), key, frames);
         });
 }
 
@@ -105,8 +105,9 @@ void CommandDispatch::cycle(const SlotKey& key, bool forward) {
                              flash = std::move(flash)]() mutable {
         if (!trusted(*services)) return;
         const Decision decision = services->desktop.beginDecision(ahead);
-        manager->cycle(key, frames, services->desktop.processes().frontmostApplication(), forward, std::move(flash));
-        manager->settleUnknownCurrent();
+        manager->switcher().cycle(key, frames, services->desktop.processes().frontmostApplication(), forward,
+                                  std::move(flash));
+        manager->restoreBridge().settleUnknownCurrent();
     });
 }
 

@@ -15,7 +15,7 @@
 //      queue. This is the only hand-over.
 //   2. Worker thread ("PivoraPoC.AX", AXThread's queue): the switch opens its decision
 //      with the carried sync, so the mirror asks the server nothing to see the desktop as
-//      of the press; SlotManager::cycle hands it to its SlotSwitcher, which runs the liveness
+//      of the press; the slot manager's SlotSwitcher (SlotSwitcher::cycle) runs the liveness
 //      pass (LivenessPass), picks the slot's next window and raises it
 //      (SlotSwitcher::switchTo, bringToFront: _NET_RESTACK_WINDOW, or _NET_ACTIVE_WINDOW
 //      when the user works in that slot). The X11 backend's event thread applies the

@@ -243,7 +243,7 @@ void DragResolution::resolveAndUnregister(const DragStart& start) {
     const std::optional<std::uint32_t> number = claimedNumber(start.number);
     const UnregisterTarget target =
         unregisterTarget(start.pid, number.value_or(0), windows.matching(ax_, start.number, *final),
-                         services_.manager->registrationsForUnregister());
+                         services_.manager->model().registrationsForUnregister());
     if (!target.id) {
         log.write("DRAG UNREGISTER: nothing unregistered — " + subject + ": " + target.text);
         return;
@@ -300,7 +300,7 @@ void DragResolution::registerOpenRow(const OpenWindow& row, const SlotKey& key, 
     const std::string slot = services_.displays.name(key);
     const std::string stays = "OPEN LIST REGISTER: not registered — " + row.label() + " " + cg(row.id) + ": ";
     std::vector<Element> registered;
-    for (const auto& window : services_.manager->registeredWindows()) registered.push_back(window.element);
+    for (const auto& window : services_.manager->model().registeredWindows()) registered.push_back(window.element);
 
     if (row.element) {
         if (const std::optional<std::string> reason = scanner_.validate(row, registered)) {
@@ -353,14 +353,14 @@ bool DragResolution::proveAndRegister(const Element& window, std::int32_t pid, s
         return false;
     }
     std::vector<RegistrationMatcher::Registered> registered;
-    for (const auto& claimed : services_.manager->registeredProofs())
+    for (const auto& claimed : services_.manager->model().registeredProofs())
         registered.push_back({claimed.element, claimed.proof});
     const RestoreEnvironment env =
         RestoreEnvironment::live(services_.desktop.accessibility(), services_.desktop.windowList(),
                                  services_.desktop.processes(), services_.displays, services_.redactor);
     const RegistrationMatcher::ProveResult proven =
         RegistrationMatcher::prove(window, pid, claimedNumber(number), hitTest, registered, env);
-    services_.manager->registerWindow(window, pid, appName, slotKey, frames, via, proven);
+    services_.manager->registrar().registerWindow(window, pid, appName, slotKey, frames, via, proven);
     return true;
 }
 

@@ -29,7 +29,7 @@ void RegistrationPersistence::followWindowClasses() {
             worker.async([weak, window] {
                 const auto self = weak.lock();
                 if (!self) return;
-                const auto registered = self->manager_->registeredWindows();
+                const auto registered = self->manager_->model().registeredWindows();
                 const bool holds = std::any_of(registered.begin(), registered.end(),
                                                [&window](const auto& each) { return each.element == window; });
                 if (holds)
@@ -64,9 +64,9 @@ void RegistrationPersistence::scheduleSave() {
 
 void RegistrationPersistence::captureIdentities() {
     services_.worker.async([self = shared_from_this()] {
-        const std::unordered_map<Uuid, WindowProof> proofs =
-            self->store_.capture(self->manager_->liveSlots(), [&self] { return self->liveEnvironment(); });
-        self->manager_->attachProofs(proofs);
+        const std::unordered_map<Uuid, WindowProof> proofs = self->store_.capture(
+            self->manager_->restoreBridge().liveSlots(), [&self] { return self->liveEnvironment(); });
+        self->manager_->restoreBridge().attachProofs(proofs);
     });
 }
 
@@ -89,7 +89,7 @@ void RegistrationPersistence::unregisterByUser(Chooser ids, Removal remove) {
         const auto self = weak.lock();
         if (!self) return;
         // Chosen before the removal: the save after it no longer sees them.
-        self->store_.removedByUser(ids(self->manager_->liveSlots()));
+        self->store_.removedByUser(ids(self->manager_->restoreBridge().liveSlots()));
         remove(*self->manager_);
         self->saveRegistrations();
     });
@@ -109,12 +109,12 @@ void RegistrationPersistence::powerOffRequested(std::function<void()> done) {
 void RegistrationPersistence::saveRegistrations() {
     // One decision: the desktop catches up once for the whole save, not at every window's read.
     const Decision decision = services_.desktop.beginDecision();
-    save(manager_->liveSlots(), liveEnvironment());
+    save(manager_->restoreBridge().liveSlots(), liveEnvironment());
 }
 
 void RegistrationPersistence::saveLast() {
     const Decision decision = services_.desktop.beginDecision();
-    const std::vector<LiveSlot> live = manager_->liveSlots();
+    const std::vector<LiveSlot> live = manager_->restoreBridge().liveSlots();
     const RestoreEnvironment env = liveEnvironment();
     if (!env.cgListUnavailable) {
         save(live, env);
@@ -131,9 +131,9 @@ void RegistrationPersistence::save(const std::vector<LiveSlot>& live, const Rest
     if (warnings) {
         std::unordered_map<Uuid, std::string> messages;
         for (const auto& [id, notSaved] : *warnings) messages.emplace(id, notSaved.message);
-        manager_->setPersistWarnings(messages);
+        manager_->restoreBridge().setPersistWarnings(messages);
     }
-    manager_->setUnrestored(store_.unrestoredCounts());
+    manager_->restoreBridge().setUnrestored(store_.unrestoredCounts());
     if (pendingWatch_ && !env.cgListUnavailable) pendingWatch_->watchOnly(store_.pendingWindows(env));
     if (store_.unwritten() && !writeRetrying_) {
         writeRetrying_ = true;

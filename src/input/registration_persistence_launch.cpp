@@ -21,19 +21,20 @@ void RegistrationPersistence::accessGranted() {
 
 void RegistrationPersistence::launchRestore() {
     // The hooks hold the object weakly: they outlive nothing it owns.
-    manager_->revalidate = [weak = weak_from_this()](const Uuid& id) {
+    manager_->liveness().revalidate = [weak = weak_from_this()](const Uuid& id) {
         const auto self = weak.lock();
         return self ? self->revalidate(id) : RevalidationVerdict::hold("identity not known");
     };
-    manager_->originalPlace = [weak = weak_from_this()](const WindowProof& proof, const SlotKey& slot,
-                                                        const std::vector<std::optional<std::uint32_t>>& others) {
+    manager_->registrar().originalPlace = [weak = weak_from_this()](
+                                              const WindowProof& proof, const SlotKey& slot,
+                                              const std::vector<std::optional<std::uint32_t>>& others) {
         const auto self = weak.lock();
         return self ? self->store_.originalPlace(proof, slot.display, slot.slot.rawValue, others) : std::nullopt;
     };
 
     // A saved window kept for its running process becomes a candidate once that process
     // ends: a save then finds it gone.
-    manager_->processEnded = [weak = weak_from_this()](std::int32_t pid) {
+    manager_->liveness().processEnded = [weak = weak_from_this()](std::int32_t pid) {
         const auto self = weak.lock();
         if (!self) return;
         const std::vector<std::int32_t> pending = self->store_.pendingProcesses();
@@ -59,7 +60,8 @@ void RegistrationPersistence::restoreOnceAManagerRuns() {
     if (!env.isTrusted || env.cgListUnavailable) return;
     launchRestoreWaiting_ = false;
     const std::vector<SkeletonDraft> drafts = store_.restore(
-        env, !services_.restoring, [this](const RestorePlan& plan) { return manager_->restoreRegistrations(plan); });
+        env, !services_.restoring,
+        [this](const RestorePlan& plan) { return manager_->restoreBridge().restoreRegistrations(plan); });
     logIdentifierDiagnostics();
     saveRegistrations();
     if (services_.restoring) candidates_.offer(drafts, services_.desktop.clock().secondsSince1970());
@@ -83,13 +85,13 @@ void RegistrationPersistence::restoreReturnedDisplays() {
         return store_.originalPlace(proof, key.display, key.slot.rawValue, numbers);
     };
     const bool tried = store_.restoreReturned(
-        env, [&](const RestorePlan& plan) { return manager_->returnRegistrations(plan, placeOf); });
+        env, [&](const RestorePlan& plan) { return manager_->restoreBridge().returnRegistrations(plan, placeOf); });
     if (tried) saveRegistrations();
 }
 
 void RegistrationPersistence::logLaunchDiagnostics() {
     std::vector<std::string> diagnostics;
-    scanner_.scan(manager_->registeredWindows(), {}, diagnostics);
+    scanner_.scan(manager_->model().registeredWindows(), {}, diagnostics);
     for (const std::string& line : diagnostics) services_.log.write("LAUNCH " + line);
 }
 

@@ -10,7 +10,6 @@
 #include "log/log.h"
 #include "platform/ax_thread.h"
 #include "support/on_worker.h"
-#include "support/slot_manager_test_peer.h"
 #include "x11_desktop_fixture.h"
 
 namespace pivora {
@@ -98,14 +97,12 @@ TEST_F(DisplayRegistryE2ETest, ClosingARegisteredWindowRemovesItsEntry) {
     const SlotKey slot{monitors[0].id, SlotID{1}};
     const Element window = open("notes 100 100 400 300 title Notes");
     runOnWorker(worker, [&] {
-        SlotManagerTestPeer::model(*manager).append(
-            slot, std::make_shared<SlotEntry>(window, client_.pid(), "Notes", "Notes"));
+        manager->model().append(slot, std::make_shared<SlotEntry>(window, client_.pid(), "Notes", "Notes"));
     });
 
     command("close notes");
-    EXPECT_TRUE(eventually([&] {
-        return runOnWorker(worker, [&] { return SlotManagerTestPeer::model(*manager).entries(slot).empty(); });
-    }));
+    EXPECT_TRUE(
+        eventually([&] { return runOnWorker(worker, [&] { return manager->model().entries(slot).empty(); }); }));
     runOnWorker(worker, [&] { manager.reset(); });
 }
 

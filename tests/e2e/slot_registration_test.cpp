@@ -29,7 +29,7 @@ protected:
         rig_ = std::make_unique<SlotEngineRig>(*desktop_, redactor_, stateFolder_ / "Ostrel.log",
                                                [](std::function<void()> block) { block(); });
         ASSERT_FALSE(rig_->frames.items.empty()) << "the virtual display has no slot frames";
-        rig_->manager->onSnapshot = [this](const SlotSnapshot& snapshot) {
+        rig_->manager->model().onSnapshot = [this](const SlotSnapshot& snapshot) {
             std::lock_guard lock(mutex_);
             snapshots_.push_back(snapshot);
         };
@@ -49,7 +49,8 @@ protected:
         const auto application = desktop_->processes().application(*frontmost);
         ASSERT_TRUE(application);
         appName_ = application->localizedName;
-        rig_->onWorker([&] { rig_->manager->registerFocusedWindow(*frontmost, appName_, rig_->left, rig_->frames); });
+        rig_->onWorker(
+            [&] { rig_->manager->registrar().registerFocusedWindow(*frontmost, appName_, rig_->left, rig_->frames); });
     }
 
     // The log's messages so far, without their time stamps.

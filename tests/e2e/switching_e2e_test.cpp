@@ -17,7 +17,6 @@
 #include "round_trip_counter.h"
 #include "support/log_lines.h"
 #include "support/slot_engine_rig.h"
-#include "support/slot_manager_test_peer.h"
 #include "terminal_window.h"
 #include "x11_desktop_fixture.h"
 
@@ -45,11 +44,11 @@ protected:
         // The registrations place every window on its slot; the last one is shown.
         rig_->onWorker([&] {
             for (const Element& window : leftWindows_) {
-                rig_->manager->registerWindow(window, window.pid, "Left app", rig_->left, rig_->frames, "e2e",
-                                              {std::nullopt, "e2e"});
+                rig_->manager->registrar().registerWindow(window, window.pid, "Left app", rig_->left, rig_->frames,
+                                                          "e2e", {std::nullopt, "e2e"});
             }
-            rig_->manager->registerWindow(rightWindow_, rightWindow_.pid, "Right app", rig_->right, rig_->frames, "e2e",
-                                          {std::nullopt, "e2e"});
+            rig_->manager->registrar().registerWindow(rightWindow_, rightWindow_.pid, "Right app", rig_->right,
+                                                      rig_->frames, "e2e", {std::nullopt, "e2e"});
         });
         ASSERT_EQ(frontAt(rig_->left), leftWindows_.back().window);
     }
@@ -64,9 +63,9 @@ protected:
     std::int64_t switchLeft() {
         const auto frontPID = desktop_->processes().frontmostApplication();
         return rig_->onWorker([&] {
-            rig_->manager->cycle(rig_->left, rig_->frames, frontPID, true);
-            rig_->manager->settleUnknownCurrent();
-            return rig_->manager->generation();
+            rig_->manager->switcher().cycle(rig_->left, rig_->frames, frontPID, true);
+            rig_->manager->restoreBridge().settleUnknownCurrent();
+            return rig_->manager->model().generation();
         });
     }
 
@@ -151,12 +150,13 @@ TEST_F(SwitchingE2ETest, ASwitchWaitsForTheServerOnceBeforeItsRaise) {
         const int shell = round_trips::beforeFirstSentEvent();
         const int worker = rig_->onWorker([&] {
             round_trips::start();
-            rig_->manager->cycle(rig_->left, rig_->frames, desktop_->processes().frontmostApplication(), true);
+            rig_->manager->switcher().cycle(rig_->left, rig_->frames, desktop_->processes().frontmostApplication(),
+                                            true);
             return round_trips::beforeFirstSentEvent();
         });
         EXPECT_EQ(shell, 0);
         EXPECT_LE(worker, 1);
-        rig_->onWorker([&] { rig_->manager->settleUnknownCurrent(); });
+        rig_->onWorker([&] { rig_->manager->restoreBridge().settleUnknownCurrent(); });
     }
 }
 
@@ -180,8 +180,8 @@ TEST_F(SwitchingE2ETest, ReplacedWindowManagerKeepsEveryWindowOnItsSlot) {
     rig_->log->flush();
     EXPECT_EQ(startingWith(messagesInFile(rig_->log->path()), "PRUNE"), std::vector<std::string>{});
     const auto entries = rig_->onWorker([&] {
-        return std::pair(SlotManagerTestPeer::model(*rig_->manager).entries(rig_->left).size(),
-                         SlotManagerTestPeer::model(*rig_->manager).entries(rig_->right).size());
+        return std::pair(rig_->manager->model().entries(rig_->left).size(),
+                         rig_->manager->model().entries(rig_->right).size());
     });
     EXPECT_EQ(entries, std::pair(std::size_t{3}, std::size_t{1}));
     const auto onScreen = windowServer_->onScreen();

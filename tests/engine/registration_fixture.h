@@ -38,7 +38,8 @@ protected:
                       RegistrationMatcher::ProveResult proven = {std::nullopt, "no proof in this test"},
                       const std::string& source = "drag+Option") {
         const Element element = desktop.windowElement(number);
-        onWorker([&] { manager->registerWindow(element, element.pid, appName, key, frames, source, proven); });
+        onWorker(
+            [&] { manager->registrar().registerWindow(element, element.pid, appName, key, frames, source, proven); });
     }
 
     std::vector<std::string> appNames(const SlotKey& key) {

@@ -66,7 +66,7 @@ protected:
     // Registers the window as the shortcut does: focused, then into the slot.
     void registerInto(std::uint32_t window, const SlotKey& slot) {
         desktop.activate(window);
-        rig.onWorker([&] { rig.manager->registerFocusedWindow(editorPID, "Editor", slot, rig.frames); });
+        rig.onWorker([&] { rig.manager->registrar().registerFocusedWindow(editorPID, "Editor", slot, rig.frames); });
         settle();
     }
 
@@ -119,7 +119,7 @@ protected:
     SlotState slotState(const SlotKey& key) {
         return rig.onWorker([&] {
             SlotState state;
-            for (const LiveSlot& slot : rig.manager->liveSlots()) {
+            for (const LiveSlot& slot : rig.manager->restoreBridge().liveSlots()) {
                 if (slot.display != key.display || slot.slot != key.slot.rawValue) continue;
                 state.current = slot.current;
                 for (const LiveSlot::Item& item : slot.items) {

@@ -1,12 +1,11 @@
 // A slot manager on the simulated desktop, as the shell drives it; the tests arrange and
-// inspect its model through the test peer.
+// inspect its model.
 #pragma once
 
 #include <memory>
 
 #include "engine/slot_manager.h"
 #include "sim_engine_fixture.h"
-#include "support/slot_manager_test_peer.h"
 
 namespace pivora {
 
@@ -14,7 +13,7 @@ class SlotEngineFixture : public SimEngineFixture {
 protected:
     SlotEngineFixture() {
         manager = SlotManager::create({worker, desktop, registry, log, redactor, postToMain()});
-        manager->onSnapshot = snapshotCollector();
+        manager->model().onSnapshot = snapshotCollector();
     }
 
     ~SlotEngineFixture() override {
@@ -22,7 +21,7 @@ protected:
         manager.reset();
     }
 
-    SlotModel& model() override { return SlotManagerTestPeer::model(*manager); }
+    SlotModel& model() override { return manager->model(); }
 
     std::shared_ptr<SlotManager> manager;
 };

@@ -29,7 +29,7 @@ protected:
     }
 
     void prune(const std::string& trigger) {
-        onWorker([&] { manager->prune(trigger); });
+        onWorker([&] { manager->liveness().prune(trigger); });
     }
 };
 
@@ -49,9 +49,9 @@ TEST_P(ClosedWindowTest, NotificationRunsOnePassAndPublishesOnce) {
     registerInbox();
     addApp(notesPid, "Notes");
     registerWindow(right, addWindow(notesPid, "Ideas"), "Notes");
-    manager->revalidate = GetParam().revalidate;
+    manager->liveness().revalidate = GetParam().revalidate;
     int passesOverNotes = 0;
-    manager->processPresence = [&, probe = manager->processPresence](std::int32_t pid) {
+    manager->liveness().processPresence = [&, probe = manager->liveness().processPresence](std::int32_t pid) {
         if (pid == notesPid) ++passesOverNotes;
         return probe(pid);
     };
@@ -102,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(LivenessTest, HeldWindowIsCheckedAgainOneSecondLater) {
     registerInbox();
     int asked = 0;
-    manager->revalidate = [&](const Uuid&) {
+    manager->liveness().revalidate = [&](const Uuid&) {
         ++asked;
         return asked == 1 ? RevalidationVerdict::hold("window list unavailable")
                           : RevalidationVerdict::gone("AX window not listed");
@@ -129,7 +129,7 @@ TEST_F(LivenessTest, HeldWindowIsCheckedAgainOneSecondLater) {
 
 TEST_F(LivenessTest, RecheckThatStillHoldsChangesNothing) {
     registerInbox();
-    manager->revalidate = [](const Uuid&) { return RevalidationVerdict::hold("window list unavailable"); };
+    manager->liveness().revalidate = [](const Uuid&) { return RevalidationVerdict::hold("window list unavailable"); };
     desktop.close(inbox);
     onWorker([] {});
     takeLines();
@@ -182,7 +182,7 @@ TEST_F(QuitTest, TerminationReportedFirstPrunesWithItsTrigger) {
     // The process is gone before its windows have been reported destroyed.
     desktop.setSignalZeroResult(mailPid, ESRCH);
 
-    onWorker([&] { manager->appTerminated(mailPid); });
+    onWorker([&] { manager->liveness().appTerminated(mailPid); });
 
     EXPECT_EQ(
         takeLines(),
@@ -212,7 +212,9 @@ TEST_F(QuitTest, EveryReportedExitIsPassedOnAfterItsPass) {
     addApp(daemonPid, "Daemon");
     std::vector<std::pair<std::int32_t, std::size_t>> ended;  // pid, registrations left then
     onWorker([&] {
-        manager->processEnded = [&](std::int32_t pid) { ended.emplace_back(pid, manager->registeredWindows().size()); };
+        manager->liveness().processEnded = [&](std::int32_t pid) {
+            ended.emplace_back(pid, manager->model().registeredWindows().size());
+        };
     });
     desktop.workspace().watchTermination(daemonPid);
 

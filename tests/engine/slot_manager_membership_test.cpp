@@ -84,15 +84,15 @@ TEST_P(RemoveTest, KeepsTheShownWindowOrPassesItOn) {
     fill(left, "ABC", c.shown);
     settle();
     const Uuid id = c.removed == '?' ? Uuid::generate() : entryOf(left, c.removed)->id;
-    const auto generation = manager->generation();
+    const auto generation = manager->model().generation();
 
-    onWorker([&] { manager->remove(id); });
+    onWorker([&] { manager->model().remove(id); });
 
     EXPECT_EQ(order(left), c.after);
     EXPECT_EQ(shown(left), c.shownAfter);
     EXPECT_EQ(takeLines(), c.lines);
     EXPECT_EQ(takeSnapshots().size(), 1u) << "a stale request is answered too";
-    EXPECT_EQ(manager->generation(), generation + 1);
+    EXPECT_EQ(manager->model().generation(), generation + 1);
     EXPECT_EQ(desktop.requests(), std::vector<SimRequest>{}) << "the window stays where it is";
 }
 
@@ -123,7 +123,7 @@ TEST_F(MembershipTest, RemovingTheOnlyWindowLeavesAnEmptySlotShowingIndexZero) {
     settle();
 
     const Uuid id = entryOf(left, 'A')->id;
-    onWorker([&] { manager->remove(id); });
+    onWorker([&] { manager->model().remove(id); });
 
     EXPECT_TRUE(entries(left).empty());
     EXPECT_EQ(current(left), 0);
@@ -137,7 +137,7 @@ TEST_F(MembershipTest, MoveRegistersTheWindowAgainInTheTargetWithItsProof) {
     settle();
     const auto moved = entryOf(left, 'A');
 
-    onWorker([&] { manager->move(moved->id, right, frames); });
+    onWorker([&] { manager->registrar().move(moved->id, right, frames); });
 
     EXPECT_EQ(order(left), "B");
     EXPECT_EQ(shown(left), "B");
@@ -155,13 +155,13 @@ TEST_F(MembershipTest, MoveRegistersTheWindowAgainInTheTargetWithItsProof) {
     EXPECT_EQ(takeSnapshots().size(), 1u);
 
     // A request that still carries the old id.
-    const auto generation = manager->generation();
+    const auto generation = manager->model().generation();
     desktop.clearRequests();
-    onWorker([&] { manager->move(moved->id, left, frames); });
-    onWorker([&] { manager->move(moved->id, left, frames, 0); });
+    onWorker([&] { manager->registrar().move(moved->id, left, frames); });
+    onWorker([&] { manager->registrar().move(moved->id, left, frames, 0); });
     EXPECT_EQ(takeLines(), Lines{});
     EXPECT_EQ(takeSnapshots().size(), 0u);
-    EXPECT_EQ(manager->generation(), generation);
+    EXPECT_EQ(manager->model().generation(), generation);
     EXPECT_EQ(desktop.requests(), std::vector<SimRequest>{});
 }
 
@@ -182,7 +182,7 @@ TEST_P(MoveAtTest, PutsTheMovedWindowAtThePositionAndKeepsItShown) {
     settle();
 
     const Uuid id = entryOf(left, 'A')->id;
-    onWorker([&] { manager->move(id, right, frames, c.position); });
+    onWorker([&] { manager->registrar().move(id, right, frames, c.position); });
 
     EXPECT_EQ(order(right), c.after);
     EXPECT_EQ(shown(right), "A");
@@ -206,7 +206,7 @@ TEST_F(MembershipTest, ARefusedMoveLeavesTheWindowWhereItWasAndReordersNothing) 
     const auto entry = entryOf(left, 'A');
     desktop.setMinimized(window('A'), true);
 
-    onWorker([&] { manager->move(entry->id, right, frames, 0); });
+    onWorker([&] { manager->registrar().move(entry->id, right, frames, 0); });
 
     EXPECT_EQ(order(left), "A");
     EXPECT_EQ(entryOf(left, 'A')->id, entry->id);
@@ -237,9 +237,9 @@ TEST_P(RelocateTest, MovesTheRegistrationOnlyAndKeepsBothSlotsShowingTheRightWin
     settle();
     const auto entry = entryOf(left, 'A');
     const auto proof = entry->proof;
-    const auto generation = manager->generation();
+    const auto generation = manager->model().generation();
 
-    onWorker([&] { manager->relocateToHidden(entry->id, hidden, c.position); });
+    onWorker([&] { manager->model().relocateToHidden(entry->id, hidden, c.position); });
 
     EXPECT_EQ(order(hidden), c.after);
     EXPECT_EQ(shown(hidden), c.shownAfter);
@@ -253,7 +253,7 @@ TEST_P(RelocateTest, MovesTheRegistrationOnlyAndKeepsBothSlotsShowingTheRightWin
               Lines{"RELOCATE Left → Slot3(hidden) [" + std::to_string(c.placed) +
                     "] (membership only, window untouched): A"});
     EXPECT_EQ(takeSnapshots().size(), 1u);
-    EXPECT_EQ(manager->generation(), generation + 1);
+    EXPECT_EQ(manager->model().generation(), generation + 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Positions, RelocateTest,
@@ -269,23 +269,23 @@ INSTANTIATE_TEST_SUITE_P(Positions, RelocateTest,
 TEST_F(MembershipTest, RelocatingIntoAVisibleSlotOrAnUnknownIdDoesNothing) {
     fill(left, "A", 0);
     settle();
-    const auto generation = manager->generation();
+    const auto generation = manager->model().generation();
 
     const Uuid id = entryOf(left, 'A')->id;
-    onWorker([&] { manager->relocateToHidden(id, right, std::nullopt); });
-    onWorker([&] { manager->relocateToHidden(Uuid::generate(), hidden, std::nullopt); });
+    onWorker([&] { manager->model().relocateToHidden(id, right, std::nullopt); });
+    onWorker([&] { manager->model().relocateToHidden(Uuid::generate(), hidden, std::nullopt); });
 
     EXPECT_EQ(takeLines(), Lines{"RELOCATE: Right is a visible slot — use move"});
     EXPECT_EQ(order(left), "A");
     EXPECT_EQ(takeSnapshots().size(), 0u);
-    EXPECT_EQ(manager->generation(), generation);
+    EXPECT_EQ(manager->model().generation(), generation);
 }
 
 TEST_F(MembershipTest, ARelocatedWindowIsStillWatched) {
     fill(left, "A", 0);
     settle();
     const Uuid id = entryOf(left, 'A')->id;
-    onWorker([&] { manager->relocateToHidden(id, hidden, std::nullopt); });
+    onWorker([&] { manager->model().relocateToHidden(id, hidden, std::nullopt); });
     takeLines();
 
     desktop.close(window('A'));
@@ -312,9 +312,9 @@ TEST_P(UnregisterAllTest, TakesEveryWindowOfTheDisplayHiddenSlotsIncluded) {
     fill(hidden, "D", 0);
     fill(elsewhere, "E", 0);
     settle();
-    const auto generation = manager->generation();
+    const auto generation = manager->model().generation();
 
-    onWorker([&] { manager->unregisterAll(GetParam().display); });
+    onWorker([&] { manager->model().unregisterAll(GetParam().display); });
 
     EXPECT_EQ(startingWith(takeLines(), "UNREGISTER"), Lines{GetParam().line});
     std::size_t remaining = 0;
@@ -326,7 +326,7 @@ TEST_P(UnregisterAllTest, TakesEveryWindowOfTheDisplayHiddenSlotsIncluded) {
     }
     EXPECT_EQ(remaining, GetParam().remaining);
     EXPECT_EQ(takeSnapshots().size(), 1u);
-    EXPECT_EQ(manager->generation(), generation + 1);
+    EXPECT_EQ(manager->model().generation(), generation + 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Displays, UnregisterAllTest,
@@ -350,7 +350,7 @@ TEST_F(MembershipTest, UnregisterAllNamesTheDisplayAsTheRegistryKnowsIt) {
     registry.configure({studio}, choices);
     takeLines();
 
-    onWorker([&] { manager->unregisterAll(studio.id); });
+    onWorker([&] { manager->model().unregisterAll(studio.id); });
 
     EXPECT_EQ(startingWith(takeLines(), "UNREGISTER"), Lines{"UNREGISTER ALL (display Studio 27): 0 window(s)"});
 }
@@ -360,9 +360,9 @@ TEST_F(MembershipTest, ClearAllEmptiesEverySlot) {
     fill(right, "C", 0);
     fill(hidden, "D", 0);
     settle();
-    const auto generation = manager->generation();
+    const auto generation = manager->model().generation();
 
-    onWorker([&] { manager->clearAll(); });
+    onWorker([&] { manager->model().clearAll(); });
 
     for (const SlotKey& key : {left, right, hidden}) {
         EXPECT_TRUE(entries(key).empty());
@@ -370,7 +370,7 @@ TEST_F(MembershipTest, ClearAllEmptiesEverySlot) {
     }
     EXPECT_EQ(takeLines(), (Lines{"CLEAR ALL", "MODEL Left=[] | Right=[] | invariant=OK"}));
     EXPECT_EQ(takeSnapshots().size(), 1u);
-    EXPECT_EQ(manager->generation(), generation + 1);
+    EXPECT_EQ(manager->model().generation(), generation + 1);
     EXPECT_EQ(desktop.requests(), std::vector<SimRequest>{});
 }
 

@@ -49,7 +49,7 @@ TEST_F(RegistrationTest, PlacesTheWindowOnItsSlotRaisesItAndRechecksItOnce) {
     EXPECT_EQ(item.label, "Mail — Inbox");
     EXPECT_TRUE(item.isCurrent);
     EXPECT_EQ(item.warning, std::nullopt);
-    EXPECT_EQ(manager->generation(), 1);
+    EXPECT_EQ(manager->model().generation(), 1);
 
     desktop.clearRequests();
     advance(79ms);
@@ -60,7 +60,7 @@ TEST_F(RegistrationTest, PlacesTheWindowOnItsSlotRaisesItAndRechecksItOnce) {
     EXPECT_EQ(takeLines(), Lines{}) << "a placement found right is not checked again";
     EXPECT_EQ(desktop.requests(), std::vector<SimRequest>{});
     EXPECT_EQ(takeSnapshots().size(), 0u);
-    EXPECT_EQ(manager->generation(), 1) << "the recheck leaves the change counter alone";
+    EXPECT_EQ(manager->model().generation(), 1) << "the recheck leaves the change counter alone";
 }
 
 // ---- Windows that do not take the slot's frame ----
@@ -227,11 +227,12 @@ TEST_P(LeftMeanwhileTest, RecheckOfAWindowThatLeftItsSlotDoesNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Edits, LeftMeanwhileTest,
     ::testing::Values(
-        LeftMeanwhileCase{"Unregistered", [](SlotManager& m, const Uuid& id, const SlotFrames&) { m.remove(id); }, {}},
+        LeftMeanwhileCase{
+            "Unregistered", [](SlotManager& m, const Uuid& id, const SlotFrames&) { m.model().remove(id); }, {}},
         // Only the new registration's own recheck runs.
         LeftMeanwhileCase{"MovedToAnotherSlot",
                           [](SlotManager& m, const Uuid& id, const SlotFrames& f) {
-                              m.move(id, {"main", SlotID{1}}, f);
+                              m.registrar().move(id, {"main", SlotID{1}}, f);
                           },
                           {"PLACEMENT Mail: OFF at +80ms — actual (960,0 1200x1080) target (960,0 960x1080) → realign "
                            "once",
@@ -323,7 +324,7 @@ TEST_P(RefusedTest, IsNotRegisteredAndNothingIsPublished) {
     EXPECT_TRUE(entries(left).empty());
     EXPECT_EQ(takeSnapshots().size(), 0u);
     EXPECT_EQ(desktop.requests(), std::vector<SimRequest>{});
-    EXPECT_EQ(manager->generation(), 1);
+    EXPECT_EQ(manager->model().generation(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -345,8 +346,8 @@ TEST_F(RegistrationTest, ASlotMissingFromTheFramesIsRefusedRatherThanShrinkingTh
     desktop.clearRequests();
 
     onWorker([&] {
-        manager->registerWindow(element, mailPid, "Mail", {"main", SlotID{2}}, frames, "drag+Option",
-                                proofOf(window, mailPid));
+        manager->registrar().registerWindow(element, mailPid, "Mail", {"main", SlotID{2}}, frames, "drag+Option",
+                                            proofOf(window, mailPid));
     });
 
     EXPECT_EQ(takeLines(), Lines{"REGISTER Slot3(hidden): rejected Mail window — slot not visible"});
@@ -495,8 +496,8 @@ TEST_P(OriginalPlaceTest, MovesAWindowRegisteredAgainBackAmongItsNeighbours) {
     };
     std::vector<Call> calls;
     if (c.hooked) {
-        manager->originalPlace = [&](const WindowProof& proof, const SlotKey& slot,
-                                     const std::vector<std::optional<std::uint32_t>>& others) {
+        manager->registrar().originalPlace = [&](const WindowProof& proof, const SlotKey& slot,
+                                                 const std::vector<std::optional<std::uint32_t>>& others) {
             calls.push_back({proof, slot, others});
             return c.answer;
         };
@@ -561,7 +562,7 @@ TEST_P(FocusedWindowTest, RegistersTheFocusedElseTheMainWindowWithAProof) {
     GetParam().scene(desktop, first, second);
     takeSnapshots();
 
-    onWorker([&] { manager->registerFocusedWindow(mailPid, "Mail", left, frames); });
+    onWorker([&] { manager->registrar().registerFocusedWindow(mailPid, "Mail", left, frames); });
 
     const Lines lines = takeLines();
     const auto list = entries(left);
@@ -625,13 +626,13 @@ TEST_F(RegistrationTest, RealignPutsAvailableWindowsOfVisibleSlotsBackAndNothing
     runRechecks();
     desktop.move(mail, {500, 500, 700, 400});
     desktop.renewElement(stale);
-    manager->revalidate = [](const Uuid&) { return RevalidationVerdict::hold("window list unavailable"); };
-    const auto generation = manager->generation();
+    manager->liveness().revalidate = [](const Uuid&) { return RevalidationVerdict::hold("window list unavailable"); };
+    const auto generation = manager->model().generation();
     takeLines();
     takeSnapshots();
     desktop.clearRequests();
 
-    onWorker([&] { manager->realignAll(frames); });
+    onWorker([&] { manager->registrar().realignAll(frames); });
 
     EXPECT_EQ(desktop.window(mail)->frame, leftFrame);
     EXPECT_EQ(desktop.window(kept)->frame, (Rect{10, 20, 300, 200}));
@@ -641,7 +642,7 @@ TEST_F(RegistrationTest, RealignPutsAvailableWindowsOfVisibleSlotsBackAndNothing
                                        SimRequest::resize(notes, {960, 1080}), SimRequest::move(notes, {0, 0})}))
         << "nothing raised, the held and the hidden window untouched";
     EXPECT_EQ(current(left), 0);
-    EXPECT_EQ(manager->generation(), generation + 1);
+    EXPECT_EQ(manager->model().generation(), generation + 1);
     EXPECT_EQ(takeLines(),
               (Lines{"HOLD Right: Notes temporarily unavailable — window list unavailable (AX reference "
                      "invalid; process exists, start matches; trigger=realign / layout)",
@@ -661,7 +662,7 @@ TEST_F(RegistrationTest, RealignClearsAWarningOnceTheFrameIsRight) {
     desktop.setQuirks(mail, {});
     takeSnapshots();
 
-    onWorker([&] { manager->realignAll(frames); });
+    onWorker([&] { manager->registrar().realignAll(frames); });
 
     EXPECT_EQ(entries(left).at(0)->warning, std::nullopt);
     EXPECT_EQ(takeSnapshots().at(0).slots.at(left).at(0).warning, std::nullopt);
@@ -679,14 +680,14 @@ TEST_F(RegistrationTest, AWindowItsApplicationHidIsNeitherPlacedNorJudgedByAReal
     desktop.clearRequests();
     takeSnapshots();
 
-    onWorker([&] { manager->realignAll(wider); });
+    onWorker([&] { manager->registrar().realignAll(wider); });
     EXPECT_EQ(desktop.requests(), std::vector<SimRequest>{});
     EXPECT_EQ(entries(left).at(0)->warning, std::nullopt);
     EXPECT_EQ(takeSnapshots().at(0).slots.at(left).at(0).warning, std::nullopt);
 
     // Shown again, the next placement puts it right and judges it.
     desktop.setWithdrawn(mail, false);
-    onWorker([&] { manager->realignAll(wider); });
+    onWorker([&] { manager->registrar().realignAll(wider); });
     EXPECT_EQ(desktop.window(mail)->frame, (Rect{0, 0, 1280, 1080}));
     EXPECT_EQ(entries(left).at(0)->warning, std::nullopt);
 }
@@ -715,9 +716,9 @@ TEST_F(RegistrationTest, LayoutChangeListsEachDisplayOnceAndTheHiddenSlotsThenRe
     registerWindow({"display-gone", SlotID{0}}, kept, "Mail");
     registerWindow({"display-gone", SlotID{0}}, openWindow(mailPid), "Mail");
     takeLines();
-    const auto generation = manager->generation();
+    const auto generation = manager->model().generation();
 
-    onWorker([&] { manager->layoutChanged(registry.slotFrameMap()); });
+    onWorker([&] { manager->registrar().layoutChanged(registry.slotFrameMap()); });
 
     const Lines lines = takeLines();
     ASSERT_FALSE(lines.empty());
@@ -726,11 +727,11 @@ TEST_F(RegistrationTest, LayoutChangeListsEachDisplayOnceAndTheHiddenSlotsThenRe
               "\"(1920,0 1920x540)\", \"(1920,540 1920x540)\"] | kept hidden: [\"gone:Slot1(hidden)×2\"]");
     EXPECT_EQ(desktop.window(shown)->frame, (Rect{0, 0, 960, 1080}));
     EXPECT_EQ(desktop.window(kept)->frame, (Rect{100, 100, 800, 600}));
-    EXPECT_EQ(manager->generation(), generation + 1);
+    EXPECT_EQ(manager->model().generation(), generation + 1);
 }
 
 TEST_F(RegistrationTest, LayoutLineWithoutHiddenWindowsEndsAtTheFrames) {
-    onWorker([&] { manager->layoutChanged(frames); });
+    onWorker([&] { manager->registrar().layoutChanged(frames); });
 
     EXPECT_EQ(takeLines().at(0),
               "LAYOUT: [\"main=leftRight\"] (2 slots) frames=[\"(0,0 960x1080)\", \"(960,0 960x1080)\"]");

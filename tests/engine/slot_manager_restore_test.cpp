@@ -41,11 +41,11 @@ protected:
     std::vector<std::pair<Uuid, SavedWindow>> restore(std::vector<RestorePlan::Slot> slots) {
         RestorePlan plan;
         plan.restore = std::move(slots);
-        return onWorker([&] { return manager->restoreRegistrations(plan); });
+        return onWorker([&] { return manager->restoreBridge().restoreRegistrations(plan); });
     }
 
     std::vector<LiveSlot> liveSlots() {
-        return onWorker([&] { return manager->liveSlots(); });
+        return onWorker([&] { return manager->restoreBridge().liveSlots(); });
     }
 
     std::string titles(const SlotKey& key) {
@@ -87,7 +87,7 @@ TEST_F(RestoreTest, RegistersThePlannedWindowsWhereTheyStandAndWatchesThem) {
     EXPECT_EQ(titles(left), "InboxDrafts");
     EXPECT_EQ(desktop.requests(), std::vector<SimRequest>{}) << "nothing is moved, sized or raised";
     EXPECT_EQ(desktop.window(inbox)->frame, (Rect{100, 100, 800, 600}));
-    EXPECT_EQ(manager->generation(), 0);
+    EXPECT_EQ(manager->model().generation(), 0);
     EXPECT_EQ(takeLines(), Lines{"MODEL Left=[Mail, ▶Mail] | Right=[▶Notes, pid 300] | invariant=OK"});
     const auto published = takeSnapshots();
     ASSERT_EQ(published.size(), 1u);
@@ -109,7 +109,7 @@ TEST_F(RestoreTest, ThePlannedShownIndexIsClampedToTheRestoredWindows) {
     } cases[] = {{7, 2}, {-1, 0}, {1, 1}};
     for (const auto& each : cases) {
         SCOPED_TRACE(each.planned);
-        onWorker([&] { manager->clearAll(); });
+        onWorker([&] { manager->model().clearAll(); });
 
         restore({planned(left, {a, b, c}, each.planned)});
 
@@ -241,7 +241,7 @@ TEST_P(ConfirmedTest, RegistersWhereTheUserConfirmed) {
         const Element element = desktop.windowElement(windows.at(each.window));
         candidates.push_back({each.slot == 0 ? left : right, element, element.pid, each.index, each.makeCurrent});
     }
-    const auto answers = onWorker([&] { return manager->addConfirmedRegistrations(candidates); });
+    const auto answers = onWorker([&] { return manager->restoreBridge().addConfirmedRegistrations(candidates); });
 
     EXPECT_EQ(answers, GetParam().answers);
     EXPECT_EQ(titles(left), GetParam().left);
@@ -389,7 +389,7 @@ TEST_F(RestoreTest, ProofsGoOnlyToRegistrationsWithoutOneOfTheSameProcess) {
         {ideasEntry->id, {ideas, mailPid, std::nullopt, "unique frame"}},  // another process's
         {Uuid::generate(), {ideas, notesPid, std::nullopt, "unique frame"}},
     };
-    onWorker([&] { manager->attachProofs(proofs); });
+    onWorker([&] { manager->restoreBridge().attachProofs(proofs); });
 
     EXPECT_EQ(takeLines(),
               Lines{"IDENTITY: Mail pid=100 CG#" + std::to_string(inbox) + " proven (front of stack (hit-test))"});
@@ -405,16 +405,16 @@ TEST_F(RestoreTest, PersistWarningsArePublishedWhenTheyChange) {
     settle();
     const std::unordered_map<Uuid, std::string> warnings{{inboxEntry->id, "not saved: no proof"}};
 
-    onWorker([&] { manager->setPersistWarnings(warnings); });
+    onWorker([&] { manager->restoreBridge().setPersistWarnings(warnings); });
     auto published = takeSnapshots();
     ASSERT_EQ(published.size(), 1u);
     EXPECT_EQ(published[0].slots.at(left).at(0).persistWarning, "not saved: no proof");
     EXPECT_EQ(published[0].slots.at(left).at(1).persistWarning, std::nullopt);
 
-    onWorker([&] { manager->setPersistWarnings(warnings); });
+    onWorker([&] { manager->restoreBridge().setPersistWarnings(warnings); });
     EXPECT_EQ(takeSnapshots().size(), 0u) << "unchanged";
 
-    onWorker([&] { manager->setPersistWarnings({}); });
+    onWorker([&] { manager->restoreBridge().setPersistWarnings({}); });
     published = takeSnapshots();
     ASSERT_EQ(published.size(), 1u);
     EXPECT_EQ(published[0].slots.at(left).at(0).persistWarning, std::nullopt);
@@ -422,7 +422,7 @@ TEST_F(RestoreTest, PersistWarningsArePublishedWhenTheyChange) {
 
 TEST_F(RestoreTest, UnrestoredCountsAreSummedPerSlotAndPublishedWhenTheyChange) {
     const auto set = [&](std::vector<RegistrationStore::UnrestoredCount> counts) {
-        onWorker([&] { manager->setUnrestored(counts); });
+        onWorker([&] { manager->restoreBridge().setUnrestored(counts); });
         return takeSnapshots();
     };
 

@@ -419,7 +419,7 @@ TEST_F(SwitchingTest, AWindowClosedBeforeTheSwitchIsPrunedAndSkipped) {
     const auto frontPID = desktop.processes().frontmostApplication();
     std::promise<void> switched;
     worker.async([&] {
-        manager->cycle(left, frames, frontPID, true);
+        manager->switcher().cycle(left, frames, frontPID, true);
         switched.set_value();
     });
     desktop.close(notes);
@@ -462,7 +462,7 @@ TEST_F(SwitchingTest, ASlotWithNothingAvailableEndsInASkippedResultAndChangesNot
                "target_on_top=UNKNOWN | focus=UNKNOWN"}));
     EXPECT_EQ(current(left), 2);
     EXPECT_TRUE(takeSnapshots().empty());
-    EXPECT_EQ(manager->generation(), 1) << "the switch still counts";
+    EXPECT_EQ(manager->model().generation(), 1) << "the switch still counts";
 }
 
 TEST_F(SwitchingTest, EmptyAndHiddenSlotsAreLeftAlone) {
@@ -475,21 +475,21 @@ TEST_F(SwitchingTest, EmptyAndHiddenSlotsAreLeftAlone) {
     takeLines();
 
     onWorker([&] {
-        manager->cycle(hidden, frames, std::nullopt, true);
-        manager->cycle(empty, withEmpty, std::nullopt, true);
-        manager->show(archive, frames, std::nullopt);
-        manager->show(Uuid::generate(), frames, std::nullopt);
+        manager->switcher().cycle(hidden, frames, std::nullopt, true);
+        manager->switcher().cycle(empty, withEmpty, std::nullopt, true);
+        manager->switcher().show(archive, frames, std::nullopt);
+        manager->switcher().show(Uuid::generate(), frames, std::nullopt);
     });
 
     EXPECT_EQ(takeLines(), (Lines{"CYCLE Slot4(hidden): slot is empty",
                                   "SHOW: Mail — ‹title› is in hidden Slot3(hidden); move it to a visible slot first"}));
-    EXPECT_EQ(manager->generation(), 0);
+    EXPECT_EQ(manager->model().generation(), 0);
 }
 
 TEST_F(SwitchingTest, ShowRaisesTheNamedWindow) {
     desktop.activate(inbox);
     const Uuid notesID = entries(left).at(1)->id;
-    onWorker([&] { manager->show(notesID, frames, mailPid); });
+    onWorker([&] { manager->switcher().show(notesID, frames, mailPid); });
     EXPECT_EQ(frontAt(leftFrame), notes);
     EXPECT_EQ(current(left), 1);
     EXPECT_EQ(desktop.activeWindow(), inbox);
@@ -514,8 +514,8 @@ protected:
     std::vector<std::vector<SimRequest>> noticesOfSwitch(const SlotKey& slotKey, const SlotFrames& slotFrames) {
         std::vector<std::vector<SimRequest>> notices;
         onWorker([&] {
-            manager->cycle(slotKey, slotFrames, desktop.processes().frontmostApplication(), true,
-                           [&] { notices.push_back(sentWhenPosted); });
+            manager->switcher().cycle(slotKey, slotFrames, desktop.processes().frontmostApplication(), true,
+                                      [&] { notices.push_back(sentWhenPosted); });
         });
         mainQueue.drain();
         return notices;

@@ -158,7 +158,7 @@ TEST_P(GuardTest, EmptySlotsCountAsKeptOnlyAmongSeveral) {
     takeLines();
 
     const auto frontPID = desktop.processes().frontmostApplication();
-    onWorker([&] { manager->cycle(left, visible, frontPID, true); });
+    onWorker([&] { manager->switcher().cycle(left, visible, frontPID, true); });
     runVerification();
     const Lines lines = takeLines();
 

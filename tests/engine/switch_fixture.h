@@ -44,8 +44,8 @@ protected:
     void cycle(const SlotKey& slotKey, bool forward) {
         const auto frontPID = desktop.processes().frontmostApplication();
         onWorker([&] {
-            manager->cycle(slotKey, frames, frontPID, forward);
-            manager->settleUnknownCurrent();
+            manager->switcher().cycle(slotKey, frames, frontPID, forward);
+            manager->restoreBridge().settleUnknownCurrent();
         });
     }
 

@@ -154,7 +154,7 @@ TEST_F(DragRegistrarTest, TheWindowManagersWayOfMovingTheFrame) {
         EXPECT_TRUE(lines[1].ends_with("verdict=WINDOW_MOVE target=Left via drag+commandShift")) << lines[1];
         EXPECT_TRUE(lines[2].starts_with("DRAG REGISTER: AX resolved Mail")) << lines[2];
         const Uuid id = entries(studioLeft).back()->id;
-        onWorker([&] { manager->remove(id); });
+        onWorker([&] { manager->model().remove(id); });
     }
 }
 
@@ -318,7 +318,7 @@ TEST_F(DragRegistrarTest, AWindowStillMovingAtTheReleaseIsJudgedWhereItSettles) 
         EXPECT_EQ(entries(studioLeft).size(), c.registered);
         if (c.registered) {
             const Uuid id = entries(studioLeft).back()->id;
-            onWorker([&] { manager->remove(id); });
+            onWorker([&] { manager->model().remove(id); });
         }
         dragLines();
         desktop.close(window);
@@ -390,7 +390,7 @@ TEST_F(DragRegistrarTest, APressIsJudgedByWhatWasUnderThePointerWhenItCame) {
         ASSERT_EQ(entries(studioLeft).size(), 1u);
         EXPECT_EQ(entries(studioLeft).back()->element, desktop.windowElement(window));
         const Uuid id = entries(studioLeft).back()->id;
-        onWorker([&] { manager->remove(id); });
+        onWorker([&] { manager->model().remove(id); });
     }
 }
 

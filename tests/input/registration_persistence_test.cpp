@@ -46,7 +46,7 @@ protected:
                    .postToMain = [&test](auto block) { test.mainQueue.post(std::move(block)); },
                    .restoring = true},
                   rig.manager)) {
-            rig.manager->onSnapshot = [this](const SlotSnapshot& published) {
+            rig.manager->model().onSnapshot = [this](const SlotSnapshot& published) {
                 snapshot = published;
                 persistence->scheduleSave();
                 persistence->captureIdentities();
@@ -97,8 +97,9 @@ protected:
     // Registers the window as the shortcut does: focused, then into the slot.
     void registerInto(Session& session, std::uint32_t window, const SlotKey& slot) {
         desktop.activate(window);
-        session.rig.onWorker(
-            [&] { session.rig.manager->registerFocusedWindow(editorPID, "Editor", slot, session.rig.frames); });
+        session.rig.onWorker([&] {
+            session.rig.manager->registrar().registerFocusedWindow(editorPID, "Editor", slot, session.rig.frames);
+        });
         settle(session);
     }
 
@@ -141,7 +142,7 @@ protected:
         layout.right = openWindow({900, 100, 400, 300});
         registerInto(session, layout.right, session.rig.right);
         session.rig.onWorker(
-            [&] { session.rig.manager->cycle(session.rig.left, session.rig.frames, editorPID, true); });
+            [&] { session.rig.manager->switcher().cycle(session.rig.left, session.rig.frames, editorPID, true); });
         settle(session);
         advance(session, 7);  // the switch verifies itself, then the save
         return layout;
@@ -240,7 +241,8 @@ TEST_F(RegistrationPersistenceTest, ABurstOfSnapshotsIsSavedOnceASecondAfterTheL
     const std::uint32_t window = openWindow({0, 0, 500, 400});
     desktop.activate(window);
     session->rig.onWorker([&] {
-        session->rig.manager->registerFocusedWindow(editorPID, "Editor", session->rig.left, session->rig.frames);
+        session->rig.manager->registrar().registerFocusedWindow(editorPID, "Editor", session->rig.left,
+                                                                session->rig.frames);
     });
     // The registration's own snapshot asked for a save too; ten more come half a second apart.
     for (int i = 0; i < 10; ++i) {
@@ -296,7 +298,7 @@ TEST_F(RegistrationPersistenceTest, APowerOffPausesSavingForFiveMinutesAndSavesA
     const std::uint32_t second = openWindow({40, 0, 500, 400});
     registerInto(*session, second, session->rig.left);
     desktop.close(first);
-    session->rig.onWorker([&] { session->rig.manager->prune("test"); });
+    session->rig.onWorker([&] { session->rig.manager->liveness().prune("test"); });
     advance(*session, 5);  // the closing is noticed; the saves it asks for are skipped
     EXPECT_EQ(savedNumbers(), (std::vector<std::vector<std::uint32_t>>{{first}}));
     advance(*session, 294.5);
@@ -581,7 +583,7 @@ TEST_F(RegistrationPersistenceTest, AWindowHiddenByItsApplicationAtLaunchIsResto
 
     const auto cycle = [&] {
         second->rig.onWorker(
-            [&] { second->rig.manager->cycle(second->rig.left, second->rig.frames, editorPID, true); });
+            [&] { second->rig.manager->switcher().cycle(second->rig.left, second->rig.frames, editorPID, true); });
         advance(*second, 7);
     };
     cycle();
@@ -690,8 +692,8 @@ TEST_F(RegistrationPersistenceTest, AWindowTheUserUnregistersLeavesTheSavedData)
     session->persistence->unregisterByUser(
         [](const std::vector<LiveSlot>& live) { return std::vector<Uuid>{live.at(0).items.at(1).id}; },
         [](SlotManager& manager) {
-            const std::vector<LiveSlot> live = manager.liveSlots();
-            manager.remove(live.at(0).items.at(1).id);
+            const std::vector<LiveSlot> live = manager.restoreBridge().liveSlots();
+            manager.model().remove(live.at(0).items.at(1).id);
         });
     settle(*session);
     EXPECT_EQ(savedNumbers(), (std::vector<std::vector<std::uint32_t>>{{kept}}));
@@ -720,7 +722,7 @@ protected:
         choices.layoutFor = [](const std::string&) { return LayoutPreset::leftRight; };
         session.rig.registry.configure(monitors, choices);
         session.rig.frames = session.rig.registry.slotFrameMap();
-        session.rig.onWorker([&] { session.rig.manager->layoutChanged(session.rig.frames); });
+        session.rig.onWorker([&] { session.rig.manager->registrar().layoutChanged(session.rig.frames); });
         session.persistence->displaysChanged();
         settle(session);
     }
@@ -749,7 +751,8 @@ protected:
             windows.push_back(openWindow({1960.0 + 40 * i, 30, 500, 400}));
             registerInto(*first, windows.back(), betaLeft(*first));
         }
-        first->rig.onWorker([&] { first->rig.manager->cycle(betaLeft(*first), first->rig.frames, editorPID, false); });
+        first->rig.onWorker(
+            [&] { first->rig.manager->switcher().cycle(betaLeft(*first), first->rig.frames, editorPID, false); });
         settle(*first);
         advance(*first, 7);  // the switch verifies itself, then the save
         EXPECT_EQ(savedNumbers(), (std::vector<std::vector<std::uint32_t>>{windows}))
@@ -823,14 +826,14 @@ TEST_F(RegistrationPersistenceTest, AStaleRegistrationIsRenewedHeldOrDroppedByIt
     advance(*session, 1);
 
     desktop.renewElement(window);
-    session->rig.onWorker([&] { session->rig.manager->prune("test"); });
+    session->rig.onWorker([&] { session->rig.manager->liveness().prune("test"); });
     EXPECT_EQ(countStarting(session->messages(), "REVALIDATE Left: AX reference renewed — Editor — "), 1u);
 
     // The application no longer answers for its windows, but signal 0 still reaches it.
     // Set first: the exit's own notification starts a pass on the worker at once.
     desktop.setSignalZeroResult(editorPID, EPERM);
     desktop.exitProcess(editorPID);
-    session->rig.onWorker([&] { session->rig.manager->prune("test"); });
+    session->rig.onWorker([&] { session->rig.manager->liveness().prune("test"); });
     const std::vector<std::string> held = session->messages();
     EXPECT_EQ(countStarting(held, "HOLD Left: Editor — "), 1u);
     EXPECT_NE(std::ranges::find_if(held,
@@ -841,7 +844,7 @@ TEST_F(RegistrationPersistenceTest, AStaleRegistrationIsRenewedHeldOrDroppedByIt
               held.end());
 
     desktop.setSignalZeroResult(editorPID, ESRCH);
-    session->rig.onWorker([&] { session->rig.manager->prune("test"); });
+    session->rig.onWorker([&] { session->rig.manager->liveness().prune("test"); });
     EXPECT_EQ(countStarting(session->messages(), "PRUNE Left: window gone — Editor — "), 1u);
 }
 
@@ -872,14 +875,15 @@ TEST_P(StaleRegistrationTest, IsHeldUnlessItsSavedIdentityIsSurelyGone) {
     const std::uint32_t window = openWindow({0, 0, 500, 400}, stale.pid);
     desktop.activate(window);
     session->rig.onWorker([&] {
-        session->rig.manager->registerFocusedWindow(stale.pid, "Editor", session->rig.left, session->rig.frames);
+        session->rig.manager->registrar().registerFocusedWindow(stale.pid, "Editor", session->rig.left,
+                                                                session->rig.frames);
     });
     // The snapshot's capture of its identity runs once the main queue does.
     if (stale.saved) settle(*session);
 
     const Element renewed = desktop.renewElement(window);
     if (stale.then) stale.then(desktop, renewed);
-    session->rig.onWorker([&] { session->rig.manager->prune("test"); });
+    session->rig.onWorker([&] { session->rig.manager->liveness().prune("test"); });
     const std::vector<std::string> lines = session->messages();
     EXPECT_NE(std::ranges::find_if(lines,
                                    [&](const std::string& line) {
