@@ -138,14 +138,14 @@ public:
     // One launch restore on a fresh road: the time to the last registration; nothing, with
     // the reason, when it did not register every saved window.
     std::optional<Clock::duration> restore(std::string& error) {
-        const auto road = RegistrationPersistence::create({.worker = *rig_.worker,
-                                                           .desktop = desktop_,
-                                                           .defaults = defaults_,
-                                                           .displays = rig_.registry,
-                                                           .log = *rig_.log,
-                                                           .redactor = redactor_,
-                                                           .postToMain = [](std::function<void()>) {},
-                                                           .restoring = true},
+        const auto road = RegistrationPersistence::create({{.worker = *rig_.worker,
+                                                            .desktop = desktop_,
+                                                            .displays = rig_.registry,
+                                                            .log = *rig_.log,
+                                                            .redactor = redactor_,
+                                                            .postToMain = [](std::function<void()>) {}},
+                                                           defaults_,
+                                                           true},
                                                           rig_.manager);
         watch_.arm();
         const Clock::time_point start = Clock::now();

@@ -55,18 +55,11 @@ std::shared_ptr<AppDelegate> AppDelegate::create(Services services) {
 AppDelegate::AppDelegate(Services services)
     : services_(std::move(services)),
       worker_("PivoraPoC.AX", services_.desktop.scheduler()),
+      engine_{worker_, services_.desktop, services_.displays, services_.log, services_.redactor, services_.postToMain},
       trayIcon_(TrayIconWiring::create(
           {.desktop = services_.desktop, .log = services_.log, .postToMain = services_.postToMain})),
       restoreCandidates_(services_.restoring),
-      persistence_(RegistrationPersistence::create({.worker = worker_,
-                                                    .desktop = services_.desktop,
-                                                    .defaults = services_.defaults,
-                                                    .displays = services_.displays,
-                                                    .log = services_.log,
-                                                    .redactor = services_.redactor,
-                                                    .postToMain = services_.postToMain,
-                                                    .restoring = restoreCandidates_},
-                                                   manager())),
+      persistence_(RegistrationPersistence::create({engine_, services_.defaults, restoreCandidates_}, manager())),
       restoreWindow_(RestoreWindowOpener::create({.worker = worker_,
                                                   .desktop = services_.desktop,
                                                   .displays = services_.displays,
@@ -91,16 +84,7 @@ AppDelegate::AppDelegate(Services services)
       accessibilityGuide_(services_.defaults, [this] { return services_.desktop.accessibility().isTrusted(); }),
       switchHUD_(switchHighlightStyle(), compositorCheck(services_.desktop)),
       monitorFlash_(monitorFlashStyle(), compositorCheck(services_.desktop)),
-      drags_({.worker = worker_,
-              .desktop = services_.desktop,
-              .displays = services_.displays,
-              .settings = settings_,
-              .ui = ui_,
-              .log = services_.log,
-              .redactor = services_.redactor,
-              .postToMain = services_.postToMain,
-              .manager = [this] { return manager(); },
-              .composited = compositorCheck(services_.desktop)}),
+      drags_({engine_, settings_, ui_, [this] { return manager(); }, compositorCheck(services_.desktop)}),
       loginItem_(services_.loginItem, services_.log),
       displayConfiguration_({
           .displays = services_.desktop.displays(),
@@ -356,8 +340,7 @@ std::shared_ptr<SettingsWindowController> AppDelegate::makeSettingsWindow(Settin
 
 const std::shared_ptr<SlotManager>& AppDelegate::manager() {
     if (!manager_) {
-        manager_ = SlotManager::create(
-            {worker_, services_.desktop, services_.displays, services_.log, services_.redactor, services_.postToMain});
+        manager_ = SlotManager::create(engine_);
     }
     return manager_;
 }

@@ -27,6 +27,7 @@
 #include "desktop/desktop.h"
 #include "desktop/hot_keys.h"
 #include "display/display_registry.h"
+#include "engine/engine_services.h"
 #include "engine/slot_manager.h"
 #include "engine/slot_snapshot.h"
 #include "input/command_dispatch.h"
@@ -153,6 +154,8 @@ private:
     bool finished_ = false;
 
     AXThread worker_;
+    // The worker and what the engine's side shares with it.
+    const EngineServices engine_;
     std::shared_ptr<SlotManager> manager_;
     // The status item and its icon, made at start-up.
     std::shared_ptr<TrayIconWiring> trayIcon_;

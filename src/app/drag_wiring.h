@@ -10,17 +10,13 @@
 #include <vector>
 
 #include "app/settings_bridge.h"
-#include "desktop/desktop.h"
-#include "display/display_registry.h"
+#include "engine/engine_services.h"
 #include "engine/slot_manager.h"
 #include "input/drag_registrar.h"
 #include "input/drag_resolution.h"
 #include "input/registration_persistence.h"
-#include "log/log.h"
-#include "log/log_redactor.h"
 #include "overlay/pointer_card_panel.h"
 #include "overlay/slot_outline_panels.h"
-#include "platform/ax_thread.h"
 #include "settings-window/ui_state.h"
 #include "settings/settings_store.h"
 
@@ -28,18 +24,10 @@ namespace pivora {
 
 class DragWiring {
 public:
-    using PostToMain = std::function<void(std::function<void()>)>;
-
     // All of it must outlive the wiring.
-    struct Services {
-        AXThread& worker;
-        Desktop& desktop;
-        DisplayRegistry& displays;
+    struct Services : EngineServices {
         SettingsStore& settings;
         UIState& ui;
-        Log& log;
-        LogRedactor& redactor;
-        PostToMain postToMain;
         std::function<std::shared_ptr<SlotManager>()> manager;
         // Asked at every showing of a panel: whether a compositor runs.
         std::function<bool()> composited;

@@ -3,7 +3,7 @@
 
 namespace pivora {
 
-std::shared_ptr<SlotManager> SlotManager::create(Services services) {
+std::shared_ptr<SlotManager> SlotManager::create(EngineServices services) {
     std::shared_ptr<SlotManager> manager(new SlotManager(std::move(services)));
     manager->steps_.bindTo(manager);
     // Exits are reported on a backend thread; the model lives on the worker, which outlives
@@ -17,7 +17,7 @@ std::shared_ptr<SlotManager> SlotManager::create(Services services) {
     return manager;
 }
 
-SlotManager::SlotManager(Services services)
+SlotManager::SlotManager(EngineServices services)
     : steps_(services.worker),
       watch_(services.desktop.accessibility(), services.desktop.workspace(), services.log, steps_,
              [this](const Element& window) { liveness_.windowClosed(window); }),

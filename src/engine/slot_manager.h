@@ -13,9 +13,8 @@
 
 #include <memory>
 
-#include "desktop/desktop.h"
 #include "desktop/workspace.h"
-#include "display/display_registry.h"
+#include "engine/engine_services.h"
 #include "engine/liveness_pass.h"
 #include "engine/restore_bridge.h"
 #include "engine/slot_model.h"
@@ -23,34 +22,18 @@
 #include "engine/slot_switcher.h"
 #include "engine/window_watch.h"
 #include "engine/worker_steps.h"
-#include "log/log.h"
-#include "log/log_redactor.h"
-#include "platform/ax_thread.h"
 
 namespace pivora {
 
 class SlotManager {
 public:
-    using PostToMain = SlotModel::PostToMain;
-
-    // What the manager works with. All of it must outlive the manager; `postToMain`
-    // queues a block on the main thread.
-    struct Services {
-        AXThread& worker;
-        Desktop& desktop;
-        DisplayRegistry& displays;
-        Log& log;
-        LogRedactor& redactor;
-        PostToMain postToMain;
-    };
-
     using RegisteredWindow = SlotModel::RegisteredWindow;
     using UnregisterCandidate = SlotModel::UnregisterCandidate;
     using ConfirmedCandidate = RestoreBridge::ConfirmedCandidate;
 
     // Delayed steps and the desktop's reports run only while the manager lives, which they
     // learn from its shared_ptr. Empty tables, generation 0, the parts' default hooks.
-    static std::shared_ptr<SlotManager> create(Services services);
+    static std::shared_ptr<SlotManager> create(EngineServices services);
     SlotManager(const SlotManager&) = delete;
     SlotManager& operator=(const SlotManager&) = delete;
 
@@ -63,7 +46,7 @@ public:
     SlotSwitcher& switcher() { return switcher_; }
 
 private:
-    explicit SlotManager(Services services);
+    explicit SlotManager(EngineServices services);
 
     WorkerSteps steps_;
     WindowWatch watch_;

@@ -11,26 +11,21 @@
 #include <vector>
 
 #include "desktop/defaults.h"
-#include "desktop/desktop.h"
-#include "display/display_registry.h"
+#include "engine/engine_services.h"
 #include "engine/slot_manager.h"
 #include "input/open_window_scanner.h"
 #include "input/pending_window_watch.h"
-#include "log/log.h"
-#include "log/log_redactor.h"
 #include "persistence/live_slot.h"
 #include "persistence/registration_store.h"
 #include "persistence/restore_candidate_store.h"
 #include "persistence/restore_environment.h"
 #include "persistence/revalidation_verdict.h"
 #include "persistence/uuid.h"
-#include "platform/ax_thread.h"
 
 namespace pivora {
 
 class RegistrationPersistence : public std::enable_shared_from_this<RegistrationPersistence> {
 public:
-    using PostToMain = std::function<void(std::function<void()>)>;
     // Chooses the registrations to remove from the live slots, before anything is removed.
     using Chooser = std::function<std::vector<Uuid>(const std::vector<LiveSlot>&)>;
     // Removes them from the slot manager (which publishes).
@@ -46,14 +41,8 @@ public:
 
     // All of it must outlive the object. `restoring` is the build switch: saved
     // registrations come back at launch and shutdowns are guarded.
-    struct Services {
-        AXThread& worker;
-        Desktop& desktop;
+    struct Services : EngineServices {
         Defaults& defaults;
-        DisplayRegistry& displays;
-        Log& log;
-        LogRedactor& redactor;
-        PostToMain postToMain;
         bool restoring = true;
     };
 

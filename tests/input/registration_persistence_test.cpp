@@ -37,14 +37,14 @@ protected:
             : logFile(test.folder / ("session" + std::to_string(number) + ".log")),
               rig(test.desktop, test.redactor, logFile, [&test](auto block) { test.mainQueue.post(std::move(block)); }),
               persistence(RegistrationPersistence::create(
-                  {.worker = *rig.worker,
-                   .desktop = test.desktop,
-                   .defaults = test.defaults(),
-                   .displays = rig.registry,
-                   .log = *rig.log,
-                   .redactor = test.redactor,
-                   .postToMain = [&test](auto block) { test.mainQueue.post(std::move(block)); },
-                   .restoring = true},
+                  {{.worker = *rig.worker,
+                    .desktop = test.desktop,
+                    .displays = rig.registry,
+                    .log = *rig.log,
+                    .redactor = test.redactor,
+                    .postToMain = [&test](auto block) { test.mainQueue.post(std::move(block)); }},
+                   test.defaults(),
+                   true},
                   rig.manager)) {
             rig.manager->model().onSnapshot = [this](const SlotSnapshot& published) {
                 snapshot = published;
