@@ -86,8 +86,15 @@ void SlotSwitcher::cycle(const SlotKey& slotKey, const SlotFrames& frames, std::
                    list[candidate]->label());
     }
     // None available: the walk is back at the first candidate, which the switch skips.
-    switchTo(slotKey, chosen.value_or(first), frames, before, fullScreen, frontPID, chosen.has_value(),
-             [&notice] { notice(); });
+    Switch run{.slotKey = slotKey,
+               .index = chosen.value_or(first),
+               .frames = frames,
+               .before = before,
+               .fullScreen = fullScreen,
+               .frontPID = frontPID,
+               .knownAvailable = chosen.has_value(),
+               .postRaised = [&notice] { notice(); }};
+    switchTo(run);
 }
 
 void SlotSwitcher::show(const Uuid& id, const SlotFrames& frames, std::optional<std::int32_t> frontPID) {
@@ -102,7 +109,15 @@ void SlotSwitcher::show(const Uuid& id, const SlotFrames& frames, std::optional<
     }
     std::vector<CGWin> fullScreen;
     const std::vector<CGWin> before = slotWindows(desktop_, &fullScreen);
-    switchTo(position->key, position->index, frames, before, fullScreen, frontPID, false, [] {});
+    Switch run{.slotKey = position->key,
+               .index = position->index,
+               .frames = frames,
+               .before = before,
+               .fullScreen = fullScreen,
+               .frontPID = frontPID,
+               .knownAvailable = false,
+               .postRaised = [] {}};
+    switchTo(run);
 }
 
 bool SlotSwitcher::isAvailable(const SlotEntry& entry) const {
@@ -125,95 +140,100 @@ std::optional<std::size_t> SlotSwitcher::visibleIndex(const SlotKey& slotKey, co
     return matches.front();
 }
 
-void SlotSwitcher::switchTo(const SlotKey& slotKey, std::size_t index, const SlotFrames& frames,
-                            const std::vector<CGWin>& before, const std::vector<CGWin>& fullScreen,
-                            std::optional<std::int32_t> frontPID, bool knownAvailable,
-                            const std::function<void()>& postRaised) {
-    const std::int64_t gen = model_.advanceGeneration();
-    const SlotModel::EntryList& list = model_.entries(slotKey);
-    const std::shared_ptr<SlotEntry> target = list[index];
-    const Rect slotFrame = frames[slotKey];
-
-    std::vector<SlotGuard> guards;
-    for (const SlotFrames::Item& item : frames.items) {
-        if (item.key == slotKey) continue;
-        guards.push_back({item.key, item.rect.center(), frontWindowAt(before, item.rect.center())});
-    }
-    const std::optional<CGWin> guardWin = guards.empty() ? std::nullopt : guards.front().win;
-    const Point otherCenter = guards.empty() ? slotFrame.center() : guards.front().center;
-
-    // The guards' descriptions and the working window's label are read for the log only:
-    // they wait until the raise has been sent.
-    const auto writeOpening = [&] {
-        const WindowServer server = windowServer(desktop_);
-        log_.write("SWITCH #" + std::to_string(gen) + " " + displays_.name(slotKey) + " → [" +
-                   std::to_string(index + 1) + "/" + std::to_string(list.size()) + "] " + target->label());
-        log_.write("  strategy=FRONT_WINDOW_ONLY_V1");
-        for (const SlotGuard& guard : guards) {
-            log_.write("  guard(" + displays_.name(guard.slot) + ") = " + server.describe(guard.win));
-        }
-        // The window manager keeps it in front while the user works in it: the switch
-        // neither waits for nor fights it.
-        if (const std::optional<CGWin> inFront = frontWindowAt(fullScreen, slotFrame.center())) {
-            log_.write("  full screen in front: " + server.describe(inFront) +
-                       " — the slot's windows stack beneath it");
-        }
-    };
-
+void SlotSwitcher::switchTo(Switch& run) {
+    begin(run);
     // Every check costs the desktop round trips before the raise: what the walk over the
     // candidates has just found is not asked again.
-    if (!knownAvailable) {
-        std::optional<std::string> reason = ax_.rejectReason(target->element);
-        if (!reason && !desktop_.processes().application(target->pid)) reason = "app hidden/unavailable";
+    if (!run.knownAvailable) {
+        std::optional<std::string> reason = ax_.rejectReason(run.target->element);
+        if (!reason && !desktop_.processes().application(run.target->pid)) reason = "app hidden/unavailable";
         if (reason) {
-            postRaised();
-            writeOpening();
-            log_.write(skippedLine(gen, *reason));
+            skip(run, *reason);
             return;
         }
     }
+    readStart(run);
+    const Steps steps = run.keepFocus ? showKeepingFocus(run) : bringToFront(run);
+    announce(run);
+    finish(run, steps);
+}
 
-    const SteadyTime start = desktop_.clock().now();
-    const auto state = std::make_shared<VerifyState>();
-    state->frontmostBefore = ax_.boolean(applicationElement(accessibility_, target->pid), Attribute::frontmost);
+void SlotSwitcher::begin(Switch& run) {
+    run.gen = model_.advanceGeneration();
+    run.target = model_.entries(run.slotKey)[run.index];
+    run.slotFrame = run.frames[run.slotKey];
+    for (const SlotFrames::Item& item : run.frames.items) {
+        if (item.key == run.slotKey) continue;
+        run.guards.push_back({item.key, item.rect.center(), frontWindowAt(run.before, item.rect.center())});
+    }
+    run.guardWin = run.guards.empty() ? std::nullopt : run.guards.front().win;
+    run.otherCenter = run.guards.empty() ? run.slotFrame.center() : run.guards.front().center;
+}
 
-    const std::optional<WorkingWindow> work = workingWindow(frontPID, frames, fullScreen);
-    const bool keepFocus = work && work->slotKey != slotKey;
-    if (keepFocus) state->expectedFocus = VerifyState::Focus{work->pid, work->element};
-    bool announced = false;
-    const Announce announce = [&] {
-        if (std::exchange(announced, true)) return;
-        postRaised();
-        writeOpening();
-        if (work && !work->positionMismatch.empty()) log_.write(work->positionMismatch);
-        if (!work) {
-            log_.write("  working window: none");
-        } else {
-            const std::string label = workingLabel(*work);
-            log_.write("  working window: " + label +
-                       " side=" + (work->slotKey ? displays_.name(*work->slotKey) : "none"));
-            if (keepFocus) state->mode = "INACTIVE_SIDE keep focus on " + label;
-        }
-        log_.write("  " + state->summary());
-    };
+void SlotSwitcher::skip(Switch& run, const std::string& reason) {
+    run.postRaised();
+    writeOpening(run);
+    log_.write(skippedLine(run.gen, reason));
+}
 
-    const Sample sample = [&](const std::string& phase, const std::vector<CGWin>* windows) {
-        verifier_.sampleGuards(gen, phase, guards, *state, start, windows);
-    };
-    const Steps steps = keepFocus ? showKeepingFocus(*target, slotFrame, *work, *state, sample, announce)
-                                  : bringToFront(*target, slotFrame, *state, guardWin, otherCenter, sample, announce);
-    announce();
+void SlotSwitcher::readStart(Switch& run) {
+    run.start = desktop_.clock().now();
+    run.state = std::make_shared<VerifyState>();
+    run.state->frontmostBefore = ax_.boolean(applicationElement(accessibility_, run.target->pid), Attribute::frontmost);
+    run.work = workingWindow(run.frontPID, run.frames, run.fullScreen);
+    run.keepFocus = run.work && run.work->slotKey != run.slotKey;
+    if (run.keepFocus) run.state->expectedFocus = VerifyState::Focus{run.work->pid, run.work->element};
+}
+
+void SlotSwitcher::announce(Switch& run) {
+    if (std::exchange(run.announced, true)) return;
+    run.postRaised();
+    writeOpening(run);
+    const std::optional<WorkingWindow>& work = run.work;
+    if (work && !work->positionMismatch.empty()) log_.write(work->positionMismatch);
+    if (!work) {
+        log_.write("  working window: none");
+    } else {
+        const std::string label = workingLabel(*work);
+        log_.write("  working window: " + label + " side=" + (work->slotKey ? displays_.name(*work->slotKey) : "none"));
+        if (run.keepFocus) run.state->mode = "INACTIVE_SIDE keep focus on " + label;
+    }
+    log_.write("  " + run.state->summary());
+}
+
+// The guards' descriptions are read for the log only: they wait until the raise has been sent.
+void SlotSwitcher::writeOpening(const Switch& run) {
+    const WindowServer server = windowServer(desktop_);
+    log_.write("SWITCH #" + std::to_string(run.gen) + " " + displays_.name(run.slotKey) + " → [" +
+               std::to_string(run.index + 1) + "/" + std::to_string(model_.entries(run.slotKey).size()) + "] " +
+               run.target->label());
+    log_.write("  strategy=FRONT_WINDOW_ONLY_V1");
+    for (const SlotGuard& guard : run.guards) {
+        log_.write("  guard(" + displays_.name(guard.slot) + ") = " + server.describe(guard.win));
+    }
+    // The window manager keeps it in front while the user works in it: the switch
+    // neither waits for nor fights it.
+    if (const std::optional<CGWin> inFront = frontWindowAt(run.fullScreen, run.slotFrame.center())) {
+        log_.write("  full screen in front: " + server.describe(inFront) + " — the slot's windows stack beneath it");
+    }
+}
+
+void SlotSwitcher::finish(Switch& run, const Steps& steps) {
     // Whatever the steps achieved: the verification judges that.
-    model_.setCurrent(slotKey, static_cast<std::int64_t>(index));
-    log_.write("  steps: " + joined(steps, " → ") + " [" + std::to_string(millisSince(desktop_.clock(), start)) +
+    model_.setCurrent(run.slotKey, static_cast<std::int64_t>(run.index));
+    log_.write("  steps: " + joined(steps, " → ") + " [" + std::to_string(millisSince(desktop_.clock(), run.start)) +
                "ms]");
     // Only a diagnostic, so it waits until the target is up.
-    if (guardWin) checkGuardMatch(*guardWin);
+    if (run.guardWin) checkGuardMatch(*run.guardWin);
 
-    verifier_.verify(
-        std::make_shared<const Verification>(Verification{gen, target, slotFrame, std::move(guards), state, start}),
-        verificationDelays);
+    verifier_.verify(std::make_shared<const Verification>(
+                         Verification{run.gen, run.target, run.slotFrame, std::move(run.guards), run.state, run.start}),
+                     verificationDelays);
     model_.publish();
+}
+
+void SlotSwitcher::sample(const Switch& run, const std::string& phase, const std::vector<CGWin>* windows) {
+    verifier_.sampleGuards(run.gen, phase, run.guards, *run.state, run.start, windows);
 }
 
 std::optional<SlotSwitcher::WorkingWindow> SlotSwitcher::workingWindow(std::optional<std::int32_t> frontPID,
@@ -271,7 +291,9 @@ void SlotSwitcher::checkGuardMatch(const CGWin& window) {
     }
 }
 
-bool SlotSwitcher::realignTarget(SlotEntry& target, const Rect& slotFrame, const Announce& announce) {
+bool SlotSwitcher::realignTarget(Switch& run) {
+    SlotEntry& target = *run.target;
+    const Rect& slotFrame = run.slotFrame;
     // An unreadable frame is left alone.
     const std::optional<Rect> frame = ax_.frame(target.element);
     if (!frame) return false;
@@ -280,18 +302,18 @@ bool SlotSwitcher::realignTarget(SlotEntry& target, const Rect& slotFrame, const
     const auto& last = target.lastPlacement;
     if (last && last->slotFrame == slotFrame && last->frame == *frame) return false;
     if (fitsSlot(*frame, slotFrame, sizeStep(accessibility_, target.element))) return false;
-    announce();
+    announce(run);
     applyFrame(accessibility_, ax_, log_, target, slotFrame);
     return true;
 }
 
-SlotSwitcher::Steps SlotSwitcher::bringToFront(SlotEntry& target, const Rect& slotFrame, VerifyState& state,
-                                               const std::optional<CGWin>& guardWin, Point otherCenter,
-                                               const Sample& sample, const Announce& announce) {
+SlotSwitcher::Steps SlotSwitcher::bringToFront(Switch& run) {
+    SlotEntry& target = *run.target;
+    VerifyState& state = *run.state;
     Steps steps;
     // The samples of the steps up to the raise are taken from one list read after it.
     std::vector<std::string> phases;
-    if (realignTarget(target, slotFrame, announce)) {
+    if (realignTarget(run)) {
         steps.push_back("realign target only");
         phases.emplace_back("after realign");
     }
@@ -300,7 +322,7 @@ SlotSwitcher::Steps SlotSwitcher::bringToFront(SlotEntry& target, const Rect& sl
     steps.push_back("AXMain=" + codeText(accessibility_.setAttribute(target.element, Attribute::main, true)));
     phases.emplace_back("after AXMain");
     steps.push_back("target AXRaise=" + codeText(accessibility_.performAction(target.element, Action::raise)));
-    announce();
+    announce(run);
     phases.emplace_back("after target AXRaise");
 
     const Element app = applicationElement(accessibility_, target.pid);
@@ -315,9 +337,10 @@ SlotSwitcher::Steps SlotSwitcher::bringToFront(SlotEntry& target, const Rect& sl
     }
 
     const std::vector<CGWin> windows = slotWindows(desktop_);
-    for (const std::string& phase : phases) sample(phase, &windows);
-    const std::optional<CGWin> nowWin = frontWindowAt(windows, otherCenter);
+    for (const std::string& phase : phases) sample(run, phase, &windows);
+    const std::optional<CGWin> nowWin = frontWindowAt(windows, run.otherCenter);
     steps.push_back("guard immediately before activation=" + windowServer(desktop_).describe(nowWin));
+    const std::optional<CGWin>& guardWin = run.guardWin;
     if (!nowWin || !guardWin) {
         state.guardUnknown = true;
     } else if (nowWin->number != guardWin->number || !approxEqual(nowWin->bounds, guardWin->bounds, frameTolerance)) {
@@ -332,24 +355,26 @@ SlotSwitcher::Steps SlotSwitcher::bringToFront(SlotEntry& target, const Rect& sl
     steps.push_back("GetProcessForPID OSStatus=" + codeText(lookup));
     steps.push_back("SetFrontProcessWithOptions(kSetFrontProcessFrontWindowOnly) OSStatus=" + codeText(activation));
     steps.push_back("target AXMain+AXRaise=" + codeText(raised) + " (guard raise disabled)");
-    sample("after frontWindowOnly+target", nullptr);
+    sample(run, "after frontWindowOnly+target", nullptr);
     return steps;
 }
 
-SlotSwitcher::Steps SlotSwitcher::showKeepingFocus(SlotEntry& target, const Rect& slotFrame, const WorkingWindow& work,
-                                                   VerifyState& state, const Sample& sample, const Announce& announce) {
+SlotSwitcher::Steps SlotSwitcher::showKeepingFocus(Switch& run) {
+    SlotEntry& target = *run.target;
+    const WorkingWindow& work = *run.work;
+    VerifyState& state = *run.state;
     Steps steps;
-    if (realignTarget(target, slotFrame, announce)) steps.push_back("realign target only");
+    if (realignTarget(run)) steps.push_back("realign target only");
     // The raise itself waits, bounded by the messaging timeout, until the window manager
     // has restacked, so the on-top check below needs no pause before it.
     steps.push_back("target AXRaise (no activation)=" +
                     codeText(accessibility_.performAction(target.element, Action::raise)));
-    announce();
+    announce(run);
     const std::vector<CGWin> windows = slotWindows(desktop_);
-    sample("after target AXRaise (no activation)", &windows);
+    sample(run, "after target AXRaise (no activation)", &windows);
 
     Processes& processes = desktop_.processes();
-    if (verifier_.checkTargetOnTop(target, slotFrame, windows).ok || target.pid == work.pid) {
+    if (verifier_.checkTargetOnTop(target, run.slotFrame, windows).ok || target.pid == work.pid) {
         steps.push_back("on top without activation");
     } else {
         // Only an activation brings it up: the target's application with that window only,
@@ -361,7 +386,7 @@ SlotSwitcher::Steps SlotSwitcher::showKeepingFocus(SlotEntry& target, const Rect
         state.frontWindowOnly = "fallback target=" + codeText(toTarget) + " back=" + codeText(back);
         steps.push_back("not on top → fallback FrontWindowOnly(target) OSStatus=" + codeText(toTarget) +
                         " → AXRaise target → FrontWindowOnly(working app) OSStatus=" + codeText(back));
-        sample("after fallback activate→return", nullptr);
+        sample(run, "after fallback activate→return", nullptr);
     }
 
     const Probe focus = verifier_.probeFocus(work.pid, work.element);
@@ -380,7 +405,7 @@ SlotSwitcher::Steps SlotSwitcher::showKeepingFocus(SlotEntry& target, const Rect
     accessibility_.performAction(work.element, Action::raise);
     accessibility_.setAttribute(work.element, Attribute::focused, true);
     steps.push_back(restore + " AXMain+AXRaise+AXFocused(working)");
-    sample("after working focus restore", nullptr);
+    sample(run, "after working focus restore", nullptr);
     return steps;
 }
 

@@ -69,19 +69,56 @@ private:
         std::string positionMismatch;    // the log line when it lies off its slot, else empty
     };
 
-    // Takes a guard sample with the given phase, for the raise steps; `windows` absent:
-    // read them now.
-    using Sample = std::function<void(const std::string& phase, const std::vector<CGWin>* windows)>;
-    using Steps = std::vector<std::string>;
-    // Writes a switch's opening lines and tells the main thread: what only they need waits
-    // until the target's raise has been sent. Runs once; later calls do nothing.
-    using Announce = std::function<void()>;
+    // One switch, from its opening to its verification. The caller gives the first part; the
+    // steps of switchTo fill in the rest, in the order they run.
+    struct Switch {
+        // What the caller read as the switch began.
+        SlotKey slotKey;
+        std::size_t index = 0;  // the target's, in the slot
+        const SlotFrames& frames;
+        const std::vector<CGWin>& before;      // the slots' windows before the switch
+        const std::vector<CGWin>& fullScreen;  // the full-screen windows left out of them
+        std::optional<std::int32_t> frontPID;
+        bool knownAvailable = false;       // the caller has just found the target available
+        std::function<void()> postRaised;  // tells the main thread the raise was sent or none comes
 
-    // `before`: the slots' windows before the switch, `fullScreen` the full-screen windows
-    // left out of them; `knownAvailable`: the caller has just found the target available.
-    void switchTo(const SlotKey& slotKey, std::size_t index, const SlotFrames& frames, const std::vector<CGWin>& before,
-                  const std::vector<CGWin>& fullScreen, std::optional<std::int32_t> frontPID, bool knownAvailable,
-                  const std::function<void()>& postRaised);
+        // begin: the switch's number, its target, and the other visible slots' guards.
+        std::int64_t gen = 0;
+        std::shared_ptr<SlotEntry> target = {};
+        Rect slotFrame = {};
+        std::vector<SlotGuard> guards = {};
+        std::optional<CGWin> guardWin = {};  // the first guard's window
+        Point otherCenter = {};              // the first guard's centre, else the slot's
+
+        // readStart: what the raise steps decide from.
+        SteadyTime start = {};
+        std::shared_ptr<VerifyState> state = {};
+        std::optional<WorkingWindow> work = {};
+        bool keepFocus = false;  // the user works in another slot: the focus stays there
+
+        bool announced = false;  // announce has run
+    };
+    using Steps = std::vector<std::string>;
+
+    // The switch, step by step: begin; a target found unavailable is skipped; readStart;
+    // the raise steps (showKeepingFocus or bringToFront), announcing the switch as soon as
+    // the raise has been sent; then finish.
+    void switchTo(Switch& run);
+    void begin(Switch& run);
+    // Its opening lines, then the RESULT line of a skipped switch.
+    void skip(Switch& run, const std::string& reason);
+    void readStart(Switch& run);
+    // Writes the switch's opening lines and tells the main thread: what only they need waits
+    // until the target's raise has been sent. Runs once; later calls do nothing.
+    void announce(Switch& run);
+    // The "SWITCH #" line, the strategy, the guards and a full-screen window in front.
+    void writeOpening(const Switch& run);
+    // The shown index, the steps line, the guard diagnostic, then the verification and the
+    // publish.
+    void finish(Switch& run, const Steps& steps);
+    // A guard sample with the given phase, for the raise steps; `windows` absent: read them now.
+    void sample(const Switch& run, const std::string& phase, const std::vector<CGWin>* windows);
+
     bool isAvailable(const SlotEntry& entry) const;
     // The index of the registered window the slot shows: the front one of its windows.
     std::optional<std::size_t> visibleIndex(const SlotKey& slotKey, const Rect& frame,
@@ -94,15 +131,12 @@ private:
     // Logs when the guard's window matches no single accessibility window.
     void checkGuardMatch(const CGWin& window);
     // ACTIVE_SIDE: the target's application comes forward with the target only.
-    Steps bringToFront(SlotEntry& target, const Rect& slotFrame, VerifyState& state,
-                       const std::optional<CGWin>& guardWin, Point otherCenter, const Sample& sample,
-                       const Announce& announce);
-    // INACTIVE_SIDE: the target is raised and the keyboard focus stays on `work`.
-    Steps showKeepingFocus(SlotEntry& target, const Rect& slotFrame, const WorkingWindow& work, VerifyState& state,
-                           const Sample& sample, const Announce& announce);
+    Steps bringToFront(Switch& run);
+    // INACTIVE_SIDE: the target is raised and the keyboard focus stays on the working window.
+    Steps showKeepingFocus(Switch& run);
     // Puts the target back on its slot's frame when it is readably off it; whether it did.
     // It announces the switch before a move, whose lines follow the switch's.
-    bool realignTarget(SlotEntry& target, const Rect& slotFrame, const Announce& announce);
+    bool realignTarget(Switch& run);
 
     SlotModel& model_;
     LivenessPass& liveness_;
