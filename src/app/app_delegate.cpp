@@ -39,132 +39,13 @@ constexpr const char* launchHead =
     "DRAG_UNREGISTER_SETTINGS_V1 DRAG_KEY_UI_CLEANUP_V1 OSTREL_MENUBAR_ICON_INTEGRATION_V1 "
     "OSTREL_PRODUCT_RENAME_IMPLEMENTATION_V1 NOTIFICATION_CENTER_PASSTHROUGH_V1";
 
-// Asked at every flash: a compositor can start and stop while we run.
-std::function<bool()> compositorCheck(Desktop& desktop) {
-    return [&ownWindows = desktop.ownWindows()] { return ownWindows.compositorRunning(); };
-}
-
 }  // namespace
 
 std::shared_ptr<AppDelegate> AppDelegate::create(Services services) {
     return std::shared_ptr<AppDelegate>(new AppDelegate(std::move(services)));
 }
 
-// The helpers below get `this`: they are members, so nothing they call outlives the delegate.
-// The order they are built in, and what each may use then, is written at the members.
-AppDelegate::AppDelegate(Services services)
-    : services_(std::move(services)),
-      worker_("PivoraPoC.AX", services_.desktop.scheduler()),
-      engine_{worker_, services_.desktop, services_.displays, services_.log, services_.redactor, services_.postToMain},
-      trayIcon_(TrayIconWiring::create(
-          {.desktop = services_.desktop, .log = services_.log, .postToMain = services_.postToMain})),
-      restoreCandidates_(services_.restoring),
-      persistence_(RegistrationPersistence::create({engine_, services_.defaults, restoreCandidates_}, manager())),
-      restoreWindow_(RestoreWindowOpener::create({.worker = worker_,
-                                                  .desktop = services_.desktop,
-                                                  .displays = services_.displays,
-                                                  .log = services_.log,
-                                                  .redactor = services_.redactor,
-                                                  .postToMain = services_.postToMain,
-                                                  .manager = [this] { return manager(); },
-                                                  .persistence = persistence_,
-                                                  .restoring = restoreCandidates_})),
-      settings_(services_.defaults, services_.log, services_.displays),
-      ui_(services_.desktop.accessibility().isTrusted()),
-      eventTap_(EventTapController::create(
-          {.tap = services_.desktop.eventTap(),
-           .clock = services_.desktop.clock(),
-           .scheduler = services_.desktop.scheduler(),
-           .log = services_.log,
-           .postToMain = services_.postToMain,
-           .markMoment = [&desktop = services_.desktop](
-                             std::uint32_t inputTime) { return desktop.windowList().markMoment(inputTime); },
-           // The tap runs only while the delegate, and the dispatch in it, live.
-           .switchSlot = [this](const SlotKey& key, bool forward) { dispatch_.wheelSwitch(key, forward); }})),
-      accessibilityGuide_(services_.defaults, [this] { return services_.desktop.accessibility().isTrusted(); }),
-      switchHUD_(switchHighlightStyle(), compositorCheck(services_.desktop)),
-      monitorFlash_(monitorFlashStyle(), compositorCheck(services_.desktop)),
-      drags_({engine_, settings_, ui_, [this] { return manager(); }, compositorCheck(services_.desktop)}),
-      loginItem_(services_.loginItem, services_.log),
-      displayConfiguration_({
-          .displays = services_.desktop.displays(),
-          .registry = services_.displays,
-          .settings = settings_,
-          .listing = {.monitors = [this] { return ui_.monitors(); },
-                      .setMonitors =
-                          [this](std::vector<MonitorInfo> monitors) { ui_.setMonitors(std::move(monitors)); },
-                      .setTemporaryMain =
-                          [this](std::optional<std::string> mainID) { ui_.setTemporaryMainID(std::move(mainID)); }},
-          .log = services_.log,
-          .registerHotKeys = [this] { registerHotKeys(); },
-          .layoutChanged =
-              [this](const SlotFrames& frames) {
-                  worker_.async([manager = manager(), frames] { manager->registrar().layoutChanged(frames); });
-                  persistence_->displaysChanged();
-              },
-          .flash = [this](const std::string& display, const Rect& frame) { monitorFlash_.flash(display, frame); },
-          .tapConfigChanged = [this] { updateTapConfig(); },
-      }),
-      settingsBridge_(SettingsBridge::create({
-          .worker = worker_,
-          .manager = [this] { return manager(); },
-          .persistence = persistence_,
-          .displays = services_.displays,
-          .settings = settings_,
-          .ui = ui_,
-          .snapshot = snapshot_,
-          .log = services_.log,
-          .scheduler = services_.desktop.scheduler(),
-          .postToMain = services_.postToMain,
-          .makeController = [this](SettingsActions actions) { return makeSettingsWindow(std::move(actions)); },
-      })),
-      hotKeyCenter_(services_.hotKeys, services_.log, services_.postToMain),
-      dispatch_({
-          .hotKeys = hotKeyCenter_,
-          .settings = settings_,
-          .displays = services_.displays,
-          .desktop = services_.desktop,
-          .worker = worker_,
-          .manager = [this] { return manager(); },
-          .snapshot = snapshot_,
-          .log = services_.log,
-          .postToMain = services_.postToMain,
-          .flashSlot = [this](const SlotKey& slot, const Rect& frame) { switchHUD_.flash(slot, frame); },
-          .beep = services_.beep,
-          .stepKeyboardTarget =
-              [this](bool forward, const std::string& source) {
-                  displayConfiguration_.stepKeyboardTarget(forward, source);
-              },
-          .cancelDrag = [this] { drags_.cancel(); },
-      }),
-      paletteWiring_(PaletteWiring::create({.palette = palette_,
-                                            .ui = ui_,
-                                            .displayConfiguration = displayConfiguration_,
-                                            .displays = services_.displays,
-                                            .settings = settings_,
-                                            .settingsBridge = *settingsBridge_,
-                                            .ownWindows = services_.desktop.ownWindows(),
-                                            .log = services_.log})),
-      statusMenu_(StatusMenuCommands::create({
-          .worker = worker_,
-          .manager = [this] { return manager(); },
-          .desktop = services_.desktop,
-          .displays = services_.displays,
-          .settings = settings_,
-          .snapshot = snapshot_,
-          .dispatch = dispatch_,
-          .accessibilityGuide = accessibilityGuide_,
-          .loginItem = loginItem_,
-          .settingsBridge = *settingsBridge_,
-          .restoreWindow = *restoreWindow_,
-          .persistence = *persistence_,
-          .log = services_.log,
-          .restoring = restoreCandidates_,
-          .toggleLoginItem = [this] { trayIcon_->statusItem()->toggleLoginItem(); },
-          .quit = [this] { requestQuit("menu"); },
-      })) {}
-
-// The tap's thread hands wheel switches to the dispatch, which goes before the tap would.
+// The tap's thread, which hands wheel switches to the dispatch, stops before anything goes.
 AppDelegate::~AppDelegate() { eventTap_.reset(); }
 
 bool AppDelegate::finish() {

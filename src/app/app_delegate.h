@@ -105,6 +105,18 @@ public:
 private:
     explicit AppDelegate(Services services);
 
+    // The builders of the members, each called once, in member order, by the constructor.
+    std::shared_ptr<TrayIconWiring> makeTrayIcon();
+    std::shared_ptr<RegistrationPersistence> makePersistence();
+    std::shared_ptr<RestoreWindowOpener> makeRestoreWindow();
+    DragWiring::Services dragServices();
+    DisplayConfiguration::Services displayConfigurationServices();
+    std::shared_ptr<SettingsBridge> makeSettingsBridge();
+    CommandDispatch::Services dispatchServices();
+    std::shared_ptr<EventTapController> makeEventTap();
+    std::shared_ptr<PaletteWiring> makePaletteWiring();
+    std::shared_ptr<StatusMenuCommands> makeStatusMenu();
+
     // The ordered start-up.
     void startCore();
     // The settings window's controller with the shell's hooks, at its first use.
@@ -139,24 +151,19 @@ private:
         paletteWiring_->update();
     }
 
-    // The order of construction, which the constructor relies on: the members are built in
-    // the order below (their destruction runs the other way).
-    // - A member is handed only the members above it, which it may use at once. The only one
-    //   of the delegate's own functions called while it is built is manager(), for
-    //   persistence_: it needs only services_, worker_ and manager_, all above it.
-    // - A hook (a lambda holding `this`) may name any member, above or below: no member calls
-    //   a hook while it is built; they run from startCore() on, once all of them exist. So
-    //   eventTap_, displayConfiguration_ and the settings window that settingsBridge_ makes
-    //   can reach dispatch_, below them.
-    // - The event tap's thread calls dispatch_, which goes before it: ~AppDelegate() stops
-    //   the tap first.
+    // The members, built in this order (app_delegate_members.cpp) and destroyed the other
+    // way, in four parts. A member is built from the members above it, which it may use at
+    // once. A hook (a lambda holding `this`) may reach any member: no member calls a hook
+    // while it is built, they run from startCore() on. Two builders' hooks reach members
+    // built later, and say so: the display configuration's and the settings window's.
+
+    // ---- The engine's side ----
     Services services_;
     bool finished_ = false;
-
     AXThread worker_;
     // The worker and what the engine's side shares with it.
     const EngineServices engine_;
-    std::shared_ptr<SlotManager> manager_;
+    std::shared_ptr<SlotManager> manager_;  // made at its first use, by the persistence's builder
     // The status item and its icon, made at start-up.
     std::shared_ptr<TrayIconWiring> trayIcon_;
     SlotSnapshot snapshot_;
@@ -166,11 +173,11 @@ private:
     // The registration store, its save counter and the restore-candidate store.
     std::shared_ptr<RegistrationPersistence> persistence_;
     std::shared_ptr<RestoreWindowOpener> restoreWindow_;
+
+    // ---- The settings, the interface state and the panels ----
     // The shortcut registrations of the last pass are kept by the command dispatch below.
     SettingsStore settings_;
     UIState ui_;
-    // Its thread only posts to the main thread, where its callbacks run.
-    std::shared_ptr<EventTapController> eventTap_;
     AccessibilityGuideController accessibilityGuide_;
     SwitchHighlight switchHUD_;
     MonitorFlash monitorFlash_;
@@ -180,16 +187,21 @@ private:
     bool coreStarted_ = false;
     // Started without window access: the first grant registers the shortcuts again.
     bool awaitingAccess_ = false;
+
+    // ---- The commands: the displays', the settings window's, the shortcuts', the event tap's ----
     // Holds the four signatures of the display configuration.
     DisplayConfiguration displayConfiguration_;
-    // The settings window's controller, its actions and the open-windows timer.
     bool pointerHeld_ = false;  // the left button, as the event tap last told
+    // The settings window's controller, its actions and the open-windows timer.
     std::shared_ptr<SettingsBridge> settingsBridge_;
-
     HotKeyCenter hotKeyCenter_;
     CommandDispatch dispatch_;
+    // Its thread posts to the main thread, where its callbacks run, and hands wheel switches
+    // to dispatch_: ~AppDelegate() stops the tap before any member goes.
+    std::shared_ptr<EventTapController> eventTap_;
     std::optional<ScreenWatch> screenWatch_;
-    // Last: they refer to the members above.
+
+    // ---- The menus, on all of the above ----
     std::shared_ptr<PaletteWiring> paletteWiring_;
     std::shared_ptr<StatusMenuCommands> statusMenu_;
 };
