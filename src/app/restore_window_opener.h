@@ -10,12 +10,12 @@
 
 #include "desktop/desktop.h"
 #include "display/display_registry.h"
-#include "engine/restore_candidates_controller.h"
 #include "engine/slot_manager.h"
-#include "input/registration_persistence.h"
 #include "log/log.h"
 #include "log/log_redactor.h"
 #include "platform/ax_thread.h"
+#include "restore/registration_persistence.h"
+#include "restore/restore_candidates_controller.h"
 #include "settings-window/restore_window_controller.h"
 
 namespace pivora {

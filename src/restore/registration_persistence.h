@@ -15,7 +15,6 @@
 #include "display/display_registry.h"
 #include "engine/slot_manager.h"
 #include "input/open_window_scanner.h"
-#include "input/pending_window_watch.h"
 #include "log/log.h"
 #include "log/log_redactor.h"
 #include "persistence/live_slot.h"
@@ -25,6 +24,7 @@
 #include "persistence/revalidation_verdict.h"
 #include "persistence/uuid.h"
 #include "platform/ax_thread.h"
+#include "restore/pending_window_watch.h"
 
 namespace pivora {
 

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <set>
 
-#include "engine/restore_candidates_controller.h"
 #include "persistence/candidate_order.h"
 #include "persistence/restore_option_label.h"
 #include "persistence/saved_registrations.h"
 #include "platform/ax.h"
+#include "restore/restore_candidates_controller.h"
 
 namespace pivora {
 namespace {
