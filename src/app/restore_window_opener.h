@@ -1,6 +1,7 @@
 // The restore confirmation window and its candidates' controller, both made at the first
 // opening; the window's hooks are installed anew at every one. Without the restoring build
-// nothing opens and no candidates are read. Main thread.
+// nothing opens and no candidates are read. Main thread. The end of the launch restore road
+// that the head of restore/registration_persistence.h writes down.
 #pragma once
 
 #include <cstddef>
