@@ -34,12 +34,12 @@
 #include "input/display_configuration.h"
 #include "input/event_tap_controller.h"
 #include "input/hot_key_center.h"
-#include "input/registration_persistence.h"
 #include "log/log.h"
 #include "log/log_redactor.h"
 #include "overlay/monitor_flash.h"
 #include "overlay/switch_highlight.h"
 #include "platform/ax_thread.h"
+#include "restore/registration_persistence.h"
 #include "settings-window/ui_state.h"
 #include "settings/settings_store.h"
 

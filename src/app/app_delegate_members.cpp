@@ -42,7 +42,8 @@ AppDelegate::AppDelegate(Services services)
       statusMenu_(makeStatusMenu()) {}
 
 std::shared_ptr<TrayIconWiring> AppDelegate::makeTrayIcon() {
-    return TrayIconWiring::create({.desktop = services_.desktop, .log = services_.log, .postToMain = services_.postToMain});
+    return TrayIconWiring::create(
+        {.desktop = services_.desktop, .log = services_.log, .postToMain = services_.postToMain});
 }
 
 // The one delegate function called while the members are built: manager() needs only

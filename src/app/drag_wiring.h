@@ -14,9 +14,9 @@
 #include "engine/slot_manager.h"
 #include "input/drag_registrar.h"
 #include "input/drag_resolution.h"
-#include "input/registration_persistence.h"
 #include "overlay/pointer_card_panel.h"
 #include "overlay/slot_outline_panels.h"
+#include "restore/registration_persistence.h"
 #include "settings-window/ui_state.h"
 #include "settings/settings_store.h"
 

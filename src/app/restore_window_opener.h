@@ -1,6 +1,7 @@
 // The restore confirmation window and its candidates' controller, both made at the first
 // opening; the window's hooks are installed anew at every one. Without the restoring build
-// nothing opens and no candidates are read. Main thread.
+// nothing opens and no candidates are read. Main thread. The end of the launch restore road
+// that the head of restore/registration_persistence.h writes down.
 #pragma once
 
 #include <cstddef>
@@ -10,12 +11,12 @@
 
 #include "desktop/desktop.h"
 #include "display/display_registry.h"
-#include "engine/restore_candidates_controller.h"
 #include "engine/slot_manager.h"
-#include "input/registration_persistence.h"
 #include "log/log.h"
 #include "log/log_redactor.h"
 #include "platform/ax_thread.h"
+#include "restore/registration_persistence.h"
+#include "restore/restore_candidates_controller.h"
 #include "settings-window/restore_window_controller.h"
 
 namespace pivora {

@@ -10,9 +10,9 @@
 #include "engine/slot_manager.h"
 #include "engine/slot_snapshot.h"
 #include "input/open_window_scanner.h"
-#include "input/registration_persistence.h"
 #include "log/log.h"
 #include "platform/ax_thread.h"
+#include "restore/registration_persistence.h"
 #include "settings-window/ui_state.h"
 #include "settings/settings_store.h"
 

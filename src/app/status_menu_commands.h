@@ -17,10 +17,10 @@
 #include "engine/slot_manager.h"
 #include "engine/slot_snapshot.h"
 #include "input/command_dispatch.h"
-#include "input/registration_persistence.h"
 #include "log/log.h"
 #include "persistence/uuid.h"
 #include "platform/ax_thread.h"
+#include "restore/registration_persistence.h"
 #include "settings/settings_store.h"
 
 namespace pivora {

@@ -2,7 +2,8 @@
 // saved and confirmed windows coming back, the store's findings on each registration, and
 // the slots whose shown window has to be proven again. None of it moves, sizes, raises or
 // focuses a window: restored and confirmed windows are registered where they stand.
-// Worker thread only.
+// Worker thread only. The launch restore road it lies on: the head of
+// restore/registration_persistence.h.
 #pragma once
 
 #include <cstddef>

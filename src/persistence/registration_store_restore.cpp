@@ -1,5 +1,6 @@
 // The launch restore, and the saved windows of a display coming back later in the run: the
-// saved registrations proven and registered again, the rest kept.
+// saved registrations proven and registered again, the rest kept (the whole road: the head of
+// restore/registration_persistence.h).
 #include <algorithm>
 #include <set>
 

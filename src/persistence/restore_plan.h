@@ -1,6 +1,7 @@
 // What the launch restore decided for every saved window: registered again now, kept saved
 // for a later launch, or dropped; and, per slot that lost windows, the material of its
-// restore candidates.
+// restore candidates. One step of the launch restore road, which the head of
+// restore/registration_persistence.h writes down.
 #pragma once
 
 #include <string>

@@ -6,9 +6,9 @@
 #include <unordered_map>
 
 #include "engine/decorative_panels.h"
-#include "input/registration_persistence.h"
 #include "persistence/recently_gone.h"
 #include "platform/weakly.h"
+#include "restore/registration_persistence.h"
 
 namespace pivora {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/restore_candidates_controller.h"
+#include "restore/restore_candidates_controller.h"
 #include "support/desktop_fixture.h"
 #include "support/slot_engine_rig.h"
 

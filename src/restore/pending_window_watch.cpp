@@ -1,4 +1,4 @@
-#include "input/pending_window_watch.h"
+#include "restore/pending_window_watch.h"
 
 #include <algorithm>
 

@@ -5,9 +5,9 @@
 #include <map>
 #include <unordered_set>
 
-#include "engine/restore_candidates_controller.h"
 #include "persistence/candidate_order.h"
 #include "persistence/saved_registrations.h"
+#include "restore/restore_candidates_controller.h"
 
 namespace pivora {
 namespace {

@@ -4,10 +4,10 @@
 #include <set>
 #include <string>
 
-#include "input/registration_persistence.h"
 #include "persistence/process_presence.h"
 #include "persistence/saved_registrations_json.h"
 #include "platform/weakly.h"
+#include "restore/registration_persistence.h"
 
 namespace pivora {
 

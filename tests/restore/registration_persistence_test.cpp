@@ -16,9 +16,9 @@
 
 #include "display/layout_preset.h"
 #include "display/monitor_info.h"
-#include "input/registration_persistence.h"
 #include "persistence/restore_candidates_json.h"
 #include "persistence/saved_registrations_json.h"
+#include "restore/registration_persistence.h"
 #include "support/desktop_fixture.h"
 #include "support/slot_engine_rig.h"
 

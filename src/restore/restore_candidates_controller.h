@@ -11,7 +11,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -27,6 +26,7 @@
 #include "persistence/restore_environment.h"
 #include "persistence/restore_rows.h"
 #include "platform/ax_thread.h"
+#include "restore/candidate_listing.h"
 
 namespace pivora {
 
@@ -34,8 +34,7 @@ class RestoreCandidatesController : public std::enable_shared_from_this<RestoreC
 public:
     using PostToMain = std::function<void(std::function<void()>)>;
     using Acknowledged = std::unordered_set<CandidateRowKey>;
-    // Per slot that holds windows (display, "|", slot index), its windows in slot order.
-    using LiveTokens = std::unordered_map<std::string, std::vector<LiveToken>>;
+    using LiveTokens = CandidateListing::LiveTokens;
 
     // What the controller asks of the confirmation window, on the main thread.
     struct Window {
@@ -90,11 +89,18 @@ private:
     RestoreCandidatesController(Services services, std::shared_ptr<SlotManager> manager, Window window);
 
     // ---- Worker thread ----
+    // Lists the candidates against fresh live facts; the window then shows `status`.
     void list(const RestoreCandidates& document, const std::string& status);
+    // The listing's options, document and rows of unknown position, which the next
+    // confirmation checks the user's picks against.
+    void keepForConfirmation(const RestoreCandidates& document, CandidateListing& listing);
     void confirmPicks(const CandidateMatcher::Picks& picks, const Acknowledged& acknowledged);
     LiveTokens liveTokens(const RestoreEnvironment& env) const;
     RestoreEnvironment liveEnvironment();
     std::vector<Element> registeredElements() const;
+
+    // Hands the rows and the status line to the window on the main thread.
+    void showRows(std::vector<RestoreRowModel> rows, const std::string& status);
 
     // ---- Main thread ----
     void completed(const Outcome& outcome);
