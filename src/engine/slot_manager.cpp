@@ -25,7 +25,7 @@ SlotManager::SlotManager(EngineServices services)
              services.postToMain),
       liveness_(model_, watch_, services.desktop, services.displays, services.log, steps_),
       registrar_(model_, liveness_, services.desktop, services.displays, services.log, services.redactor, steps_),
-      restore_(model_, services.desktop, services.displays, services.log, services.redactor),
+      restoreBridge_(model_, services.desktop, services.displays, services.log, services.redactor),
       switcher_(model_, liveness_, services.desktop, services.displays, services.log, services.redactor, steps_,
                 std::move(services.postToMain)),
       workspace_(services.desktop.workspace()) {}

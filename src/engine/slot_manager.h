@@ -27,10 +27,6 @@ namespace pivora {
 
 class SlotManager {
 public:
-    using RegisteredWindow = SlotModel::RegisteredWindow;
-    using UnregisterCandidate = SlotModel::UnregisterCandidate;
-    using ConfirmedCandidate = RestoreBridge::ConfirmedCandidate;
-
     // Delayed steps and the desktop's reports run only while the manager lives, which they
     // learn from its shared_ptr. Empty tables, generation 0, the parts' default hooks.
     static std::shared_ptr<SlotManager> create(EngineServices services);
@@ -42,7 +38,7 @@ public:
     SlotModel& model() { return model_; }
     LivenessPass& liveness() { return liveness_; }
     SlotRegistrar& registrar() { return registrar_; }
-    RestoreBridge& restoreBridge() { return restore_; }
+    RestoreBridge& restoreBridge() { return restoreBridge_; }
     SlotSwitcher& switcher() { return switcher_; }
 
 private:
@@ -53,7 +49,7 @@ private:
     SlotModel model_;
     LivenessPass liveness_;
     SlotRegistrar registrar_;
-    RestoreBridge restore_;
+    RestoreBridge restoreBridge_;
     SlotSwitcher switcher_;
     Workspace& workspace_;
 };

@@ -254,8 +254,8 @@ void DragResolution::resolveAndUnregister(const DragStart& start) {
 
 DragResolution::UnregisterTarget DragResolution::unregisterTarget(
     std::int32_t pid, std::uint32_t number, const std::vector<Element>& axAtFrame,
-    const std::vector<SlotManager::UnregisterCandidate>& entries) {
-    std::vector<const SlotManager::UnregisterCandidate*> byProof, byAX;
+    const std::vector<SlotModel::UnregisterCandidate>& entries) {
+    std::vector<const SlotModel::UnregisterCandidate*> byProof, byAX;
     for (const auto& entry : entries) {
         if (entry.pid != pid) continue;
         if (entry.proofWindow == number) byProof.push_back(&entry);

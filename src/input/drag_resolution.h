@@ -75,7 +75,7 @@ public:
 
     static UnregisterTarget unregisterTarget(std::int32_t pid, std::uint32_t number,
                                              const std::vector<Element>& axAtFrame,
-                                             const std::vector<SlotManager::UnregisterCandidate>& entries);
+                                             const std::vector<SlotModel::UnregisterCandidate>& entries);
 
     // "focused", "main" and the window hit at the first uncovered point of `finalFrame`.
     std::vector<DirectCandidate> directCandidates(const DragStart& start, const Element& application,

@@ -58,10 +58,10 @@ bool atFrame(const std::optional<Rect>& frame, const Rect& bounds) { return fram
 // looked at front to back; which window a stack's row goes to depends on that order.
 class OpenWindowScanner::Scan {
 public:
-    Scan(const OpenWindowScanner& scanner, const std::vector<SlotManager::RegisteredWindow>& registered,
+    Scan(const OpenWindowScanner& scanner, const std::vector<SlotModel::RegisteredWindow>& registered,
          const std::vector<OpenWindow>& previous)
         : scanner_(scanner) {
-        for (const SlotManager::RegisteredWindow& window : registered) {
+        for (const SlotModel::RegisteredWindow& window : registered) {
             registeredByPid_[window.pid].push_back({window.element, scanner.ax_.frame(window.element)});
             registeredElements_.push_back(window.element);
         }
@@ -243,7 +243,7 @@ std::vector<OpenWindowScanner::FramedWindow> OpenWindowScanner::framedWindows(st
     return windows;
 }
 
-std::vector<OpenWindow> OpenWindowScanner::scan(const std::vector<SlotManager::RegisteredWindow>& registered,
+std::vector<OpenWindow> OpenWindowScanner::scan(const std::vector<SlotModel::RegisteredWindow>& registered,
                                                 const std::vector<OpenWindow>& previous,
                                                 std::vector<std::string>& diagnostics) const {
     Scan scan(*this, registered, previous);

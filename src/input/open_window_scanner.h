@@ -18,7 +18,7 @@
 #include "desktop/geometry.h"
 #include "desktop/processes.h"
 #include "desktop/window_list.h"
-#include "engine/slot_manager.h"
+#include "engine/slot_model.h"
 #include "input/open_window.h"
 #include "persistence/stack_front_facts.h"
 #include "platform/ax.h"
@@ -77,7 +77,7 @@ public:
     // application name, title and number; a window already registered gives no row.
     // `previous` is the list shown now: a row of it keeps its window once that window has
     // gone behind another of its stack. Appends one "OPEN WINDOW:" line per window looked at.
-    std::vector<OpenWindow> scan(const std::vector<SlotManager::RegisteredWindow>& registered,
+    std::vector<OpenWindow> scan(const std::vector<SlotModel::RegisteredWindow>& registered,
                                  const std::vector<OpenWindow>& previous, std::vector<std::string>& diagnostics) const;
 
     // The accessibility window of `window` among its application's registrable windows

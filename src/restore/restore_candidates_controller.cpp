@@ -98,7 +98,7 @@ RestoreEnvironment RestoreCandidatesController::liveEnvironment() {
 
 std::vector<Element> RestoreCandidatesController::registeredElements() const {
     std::vector<Element> elements;
-    for (const SlotManager::RegisteredWindow& window : manager_->model().registeredWindows())
+    for (const SlotModel::RegisteredWindow& window : manager_->model().registeredWindows())
         elements.push_back(window.element);
     return elements;
 }

@@ -51,7 +51,7 @@ struct Placed {
 
 // What the picks of every group come to: the requests, each with its row, and the rows kept.
 struct ConfirmationPlan {
-    std::vector<SlotManager::ConfirmedCandidate> requests;
+    std::vector<RestoreBridge::ConfirmedCandidate> requests;
     std::vector<Placed> placed;  // beside each request
     std::vector<CandidateRowKey> kept;
 };

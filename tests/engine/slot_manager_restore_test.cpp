@@ -236,7 +236,7 @@ TEST_P(ConfirmedTest, RegistersWhereTheUserConfirmed) {
     for (const char name : {'C', 'D'}) windows[name] = openWindow(notesPid, {.title = std::string(1, name)});
     settle();
 
-    std::vector<SlotManager::ConfirmedCandidate> candidates;
+    std::vector<RestoreBridge::ConfirmedCandidate> candidates;
     for (const Candidate& each : GetParam().candidates) {
         const Element element = desktop.windowElement(windows.at(each.window));
         candidates.push_back({each.slot == 0 ? left : right, element, element.pid, each.index, each.makeCurrent});

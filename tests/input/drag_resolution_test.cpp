@@ -169,7 +169,7 @@ TEST_F(DragResolutionTest, FourTriesWithoutAnyWindowGiveUp) {
 TEST(UnregisterTargetTest, Rules) {
     const Element a = Element::forWindow(mail, 1), b = Element::forWindow(mail, 2);
     const Uuid first = Uuid::generate(), second = Uuid::generate();
-    using Entries = std::vector<SlotManager::UnregisterCandidate>;
+    using Entries = std::vector<SlotModel::UnregisterCandidate>;
     const struct {
         const char* name;
         Entries entries;

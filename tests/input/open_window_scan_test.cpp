@@ -37,7 +37,7 @@ protected:
         return numbers;
     }
 
-    std::vector<SlotManager::RegisteredWindow> registered;
+    std::vector<SlotModel::RegisteredWindow> registered;
     std::vector<std::string> lines;
 };
 
@@ -146,7 +146,7 @@ TEST_F(OpenWindowScanTest, TwoStackedWithOneRegistered) {
         const std::uint32_t front = desk.add(mail, {.frame = frame});
         desk.desktop.activate(front);
         const std::uint32_t mine = c.frontRegistered ? front : back;
-        std::vector<SlotManager::RegisteredWindow> regs{{mail, desk.element(mine)}};
+        std::vector<SlotModel::RegisteredWindow> regs{{mail, desk.element(mine)}};
         std::vector<std::string> out;
         const std::vector<OpenWindow> rows = desk.scanner.scan(regs, {}, out);
         ASSERT_EQ(rows.size(), 1u);
