@@ -53,15 +53,7 @@ std::shared_ptr<RegistrationPersistence> AppDelegate::makePersistence() {
 }
 
 std::shared_ptr<RestoreWindowOpener> AppDelegate::makeRestoreWindow() {
-    return RestoreWindowOpener::create({.worker = worker_,
-                                        .desktop = services_.desktop,
-                                        .displays = services_.displays,
-                                        .log = services_.log,
-                                        .redactor = services_.redactor,
-                                        .postToMain = services_.postToMain,
-                                        .manager = [this] { return manager(); },
-                                        .persistence = persistence_,
-                                        .restoring = restoreCandidates_});
+    return RestoreWindowOpener::create({engine_, [this] { return manager(); }, persistence_, restoreCandidates_});
 }
 
 DragWiring::Services AppDelegate::dragServices() {

@@ -22,19 +22,12 @@ void RestoreWindowOpener::open() {
             return self ? self->window_.get() : nullptr;
         };
         candidates_ = RestoreCandidatesController::create(
-            {.worker = services_.worker,
-             .desktop = services_.desktop,
-             .displays = services_.displays,
-             .log = services_.log,
-             .redactor = services_.redactor,
-             .postToMain = services_.postToMain,
-             .store = services_.persistence->candidates(),
-             .known =
-                 [persistence = std::weak_ptr(services_.persistence)] {
-                     const auto held = persistence.lock();
-                     return held ? held->knownIdentities() : RegistrationMatcher::KnownRecords{};
-                 },
-             .restoring = services_.restoring},
+            {services_, services_.persistence->candidates(),
+             [persistence = std::weak_ptr(services_.persistence)] {
+                 const auto held = persistence.lock();
+                 return held ? held->knownIdentities() : RegistrationMatcher::KnownRecords{};
+             },
+             services_.restoring},
             services_.manager(),
             {.show =
                  [window] {

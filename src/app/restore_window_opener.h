@@ -9,12 +9,8 @@
 #include <memory>
 #include <optional>
 
-#include "desktop/desktop.h"
-#include "display/display_registry.h"
+#include "engine/engine_services.h"
 #include "engine/slot_manager.h"
-#include "log/log.h"
-#include "log/log_redactor.h"
-#include "platform/ax_thread.h"
 #include "restore/registration_persistence.h"
 #include "restore/restore_candidates_controller.h"
 #include "settings-window/restore_window_controller.h"
@@ -23,16 +19,8 @@ namespace pivora {
 
 class RestoreWindowOpener : public std::enable_shared_from_this<RestoreWindowOpener> {
 public:
-    using PostToMain = std::function<void(std::function<void()>)>;
-
     // All of it must outlive the opener. `restoring` is the build switch.
-    struct Services {
-        AXThread& worker;
-        Desktop& desktop;
-        DisplayRegistry& displays;
-        Log& log;
-        LogRedactor& redactor;
-        PostToMain postToMain;
+    struct Services : EngineServices {
         std::function<std::shared_ptr<SlotManager>()> manager;
         // The store of the candidates and the identities the registrations were saved with.
         std::shared_ptr<RegistrationPersistence> persistence;

@@ -14,25 +14,20 @@
 #include <unordered_set>
 #include <vector>
 
-#include "desktop/desktop.h"
-#include "display/display_registry.h"
+#include "engine/engine_services.h"
 #include "engine/slot_manager.h"
-#include "log/log.h"
-#include "log/log_redactor.h"
 #include "persistence/candidate_matcher.h"
 #include "persistence/registration_matcher.h"
 #include "persistence/restore_candidate_store.h"
 #include "persistence/restore_candidates.h"
 #include "persistence/restore_environment.h"
 #include "persistence/restore_rows.h"
-#include "platform/ax_thread.h"
 #include "restore/candidate_listing.h"
 
 namespace pivora {
 
 class RestoreCandidatesController : public std::enable_shared_from_this<RestoreCandidatesController> {
 public:
-    using PostToMain = std::function<void(std::function<void()>)>;
     using Acknowledged = std::unordered_set<CandidateRowKey>;
     using LiveTokens = CandidateListing::LiveTokens;
 
@@ -47,13 +42,7 @@ public:
 
     // All of it must outlive the controller. `restoring` is the build switch: without it
     // nothing here runs.
-    struct Services {
-        AXThread& worker;
-        Desktop& desktop;
-        DisplayRegistry& displays;
-        Log& log;
-        LogRedactor& redactor;
-        PostToMain postToMain;
+    struct Services : EngineServices {
         RestoreCandidateStore& store;
         // Worker thread: the record each registration was last saved with.
         std::function<RegistrationMatcher::KnownRecords()> known;

@@ -31,15 +31,15 @@ protected:
 
     std::shared_ptr<RestoreCandidatesController> makeController(bool restoring = true) {
         return RestoreCandidatesController::create(
-            {.worker = *rig.worker,
-             .desktop = desktop,
-             .displays = rig.registry,
-             .log = *rig.log,
-             .redactor = redactor,
-             .postToMain = [this](auto block) { mainQueue.post(std::move(block)); },
-             .store = store,
-             .known = [] { return RegistrationMatcher::KnownRecords{}; },
-             .restoring = restoring},
+            {{.worker = *rig.worker,
+              .desktop = desktop,
+              .displays = rig.registry,
+              .log = *rig.log,
+              .redactor = redactor,
+              .postToMain = [this](auto block) { mainQueue.post(std::move(block)); }},
+             store,
+             [] { return RegistrationMatcher::KnownRecords{}; },
+             restoring},
             rig.manager,
             {.show = [this] { ++shown; },
              .setRows =
