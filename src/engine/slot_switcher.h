@@ -105,8 +105,11 @@ private:
     // the raise has been sent; then finish.
     void switchTo(Switch& run);
     void begin(Switch& run);
-    // Its opening lines, then the RESULT line of a skipped switch.
+    // Tells the main thread, then writes the opening lines and the RESULT line of a skipped
+    // switch.
     void skip(Switch& run, const std::string& reason);
+    // The start time, whether the target's application was in front, and the working window,
+    // which decides whether the focus stays where it is.
     void readStart(Switch& run);
     // Writes the switch's opening lines and tells the main thread: what only they need waits
     // until the target's raise has been sent. Runs once; later calls do nothing.
