@@ -122,39 +122,41 @@ protected:
         ASSERT_TRUE(eventually([&] { return results() > before; })) << readFile(logFile());
     }
 
-    // Opens the restore window from the tray menu, as the user does, and waits until it lists
-    // `candidates` candidates and has the keyboard.
+    // Opens the restore window from the tray menu, as the user does, and waits until it has
+    // the keyboard and lists `candidates` candidates.
     void openRestoreWindow(const Child& ostrel, std::size_t candidates) {
         ASSERT_TRUE(eventuallyLogged("STATUS ITEM: shown in the system tray"));
         ASSERT_TRUE(eventually([&] { return visibleWindowsOf(ostrel.pid).size() == 1; })) << "no tray icon of ours";
         const std::string icon = visibleWindowsOf(ostrel.pid).front();
 
-        // The item sits right under the settings item where that exists: the first or the second
-        // item that takes the keyboard opens the window.
+        // The item sits right under the settings item: the first or the second item that takes
+        // the keyboard opens the window, and the window that comes up says which.
+        const std::string restoreTitle = "前回の登録を復元", settingsTitle = "オストレル 設定";
+        const auto activeTitle = [&]() -> std::optional<std::string> {
+            const std::optional<Element> active = activeWindow();
+            if (!active || active->pid != ostrel.pid) return std::nullopt;
+            return ax_->string(*active, Attribute::title);
+        };
         bool opened = false;
         for (int downs = 1; downs <= 2 && !opened; ++downs) {
             // A window opened by the first try stays: the menu is one window more.
             const std::size_t shown = visibleWindowsOf(ostrel.pid).size();
+            const std::optional<std::string> before = activeTitle();
             ASSERT_EQ(std::system(("xdotool mousemove --window " + icon + " 4 4 click 1").c_str()), 0);
             ASSERT_TRUE(eventually([&] { return visibleWindowsOf(ostrel.pid).size() > shown; }))
                 << "the menu did not open";
             std::string keys;
             for (int i = 0; i < downs; ++i) keys += " Down";
             press(keys + " Return");
-            opened = pivora::eventually(
-                [&] {
-                    return !startingWith(messages(),
-                                         "RESTORE CANDIDATES: listed " + std::to_string(candidates) + " candidates")
-                                .empty();
-                },
-                std::chrono::seconds(3));
+            std::optional<std::string> title;
+            ASSERT_TRUE(eventually([&] {
+                title = activeTitle();
+                return title != before && (title == restoreTitle || title == settingsTitle);
+            })) << "neither the restore nor the settings window came up";
+            opened = title == restoreTitle;
         }
-        ASSERT_TRUE(opened) << "the restore window did not list the candidates:\n" << readFile(logFile());
-        ASSERT_TRUE(eventually([&] {
-            const std::optional<Element> active = activeWindow();
-            return active && active->pid == ostrel.pid &&
-                   ax_->string(*active, Attribute::title) == std::optional<std::string>("前回の登録を復元");
-        })) << "the restore window is not the active window";
+        ASSERT_TRUE(opened) << "the restore window did not come up";
+        ASSERT_TRUE(eventuallyLogged("RESTORE CANDIDATES: listed " + std::to_string(candidates) + " candidates"));
     }
 
     // Starts the program again and waits until its launch restore has registered what it
