@@ -7,11 +7,11 @@
 
 namespace pivora {
 
-ClientCheck::ClientCheck(X11Connection& connection, OwnerCache& owners, xcb_window_t window)
+ClientCheck::ClientCheck(X11Connection& connection, X11Mirror& mirror, xcb_window_t window)
     : connection_(connection.raw()),
-      owners_(&owners),
+      mirror_(&mirror),
       window_(window),
-      epoch_(owners.epoch()),
+      epoch_(mirror.ownerEpoch()),
       // X-Resource names a resource's client from the id alone, also after the window is
       // destroyed: the window itself must still be there.
       attributes_(xcb_get_window_attributes(connection_, window)),
@@ -20,7 +20,7 @@ ClientCheck::ClientCheck(X11Connection& connection, OwnerCache& owners, xcb_wind
 
 ClientCheck::ClientCheck(ClientCheck&& other) noexcept
     : connection_(other.connection_),
-      owners_(other.owners_),
+      mirror_(other.mirror_),
       window_(other.window_),
       epoch_(other.epoch_),
       attributes_(other.attributes_),
@@ -46,7 +46,7 @@ ClientCheck::Result ClientCheck::get() {
     result.owner = owner_->get();
     result.exists = attributes != nullptr;
     result.managed = attributes && clients && std::find(clients->begin(), clients->end(), window_) != clients->end();
-    if (result.managed && result.owner) owners_->remember(window_, *result.owner, epoch_);
+    if (result.managed && result.owner) mirror_->rememberProvenOwner(window_, *result.owner, epoch_);
     return result;
 }
 

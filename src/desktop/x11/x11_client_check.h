@@ -10,8 +10,8 @@
 #include <optional>
 
 #include "desktop/x11/x11_connection.h"
+#include "desktop/x11/x11_mirror.h"
 #include "desktop/x11/x11_owner.h"
-#include "desktop/x11/x11_owner_cache.h"
 #include "desktop/x11/x11_property.h"
 
 namespace pivora {
@@ -27,7 +27,7 @@ public:
     };
 
     // Asks the server.
-    ClientCheck(X11Connection& connection, OwnerCache& owners, xcb_window_t window);
+    ClientCheck(X11Connection& connection, X11Mirror& mirror, xcb_window_t window);
     // The answer, known already.
     explicit ClientCheck(const Result& known) : known_(known), pending_(false) {}
     ClientCheck(ClientCheck&& other) noexcept;
@@ -36,12 +36,12 @@ public:
     ClientCheck& operator=(ClientCheck&&) = delete;
     ~ClientCheck();
 
-    // Reads the replies; call once. The owner of a managed window goes into the cache.
+    // Reads the replies; call once. The owner of a managed window is told to the mirror.
     Result get();
 
 private:
     xcb_connection_t* connection_ = nullptr;
-    OwnerCache* owners_ = nullptr;
+    X11Mirror* mirror_ = nullptr;
     xcb_window_t window_ = XCB_WINDOW_NONE;
     std::uint64_t epoch_ = 0;
     xcb_get_window_attributes_cookie_t attributes_{};

@@ -1,6 +1,11 @@
 // The facts of a client's properties.
 #include "desktop/x11/x11_client_facts.h"
 
+#include <algorithm>
+#include <array>
+
+#include "desktop/x11/x11_window_type.h"
+
 namespace pivora {
 namespace {
 
@@ -31,7 +36,73 @@ std::string valuesText(const std::vector<std::uint32_t>& values) {
     return text;
 }
 
+bool contains(const std::vector<std::uint32_t>& values, std::uint32_t value) {
+    return std::find(values.begin(), values.end(), value) != values.end();
+}
+
+// In the order of the replies read.
+std::array<xcb_atom_t, 8> clientPropertyAtoms(const X11Atoms& atoms) {
+    return {atoms.netWmWindowType,     atoms.netWmState, atoms.netFrameExtents,    atoms.gtkFrameExtents,
+            XCB_ATOM_WM_TRANSIENT_FOR, atoms.wmState,    atoms.netWmWindowOpacity, XCB_ATOM_WM_NORMAL_HINTS};
+}
+
 }  // namespace
+
+PropertyValues* ClientProperties::slotFor(const X11Atoms& atoms, xcb_atom_t atom) {
+    if (atom == atoms.netWmWindowType) return &types;
+    if (atom == atoms.netWmState) return &states;
+    if (atom == atoms.netFrameExtents) return &extents;
+    if (atom == atoms.gtkFrameExtents) return &gtkExtents;
+    if (atom == XCB_ATOM_WM_TRANSIENT_FOR) return &transientFor;
+    if (atom == atoms.wmState) return &wmState;
+    if (atom == atoms.netWmWindowOpacity) return &opacity;
+    if (atom == XCB_ATOM_WM_NORMAL_HINTS) return &normalHints;
+    return nullptr;
+}
+
+ClientPropertiesRequest::ClientPropertiesRequest(xcb_connection_t* connection, const X11Atoms& atoms,
+                                                 xcb_window_t window)
+    : atoms_(atoms) {
+    for (const xcb_atom_t atom : clientPropertyAtoms(atoms)) {
+        reads_.push_back(requestClientProperty(connection, atoms, window, atom));
+    }
+}
+
+ClientProperties ClientPropertiesRequest::get() {
+    ClientProperties properties;
+    const std::array<xcb_atom_t, 8> atoms = clientPropertyAtoms(atoms_);
+    for (std::size_t i = 0; i < atoms.size(); ++i) *properties.slotFor(atoms_, atoms[i]) = reads_[i].values32();
+    return properties;
+}
+
+std::optional<WmState> wmStateOf(const PropertyValues& values) {
+    if (!values || values->empty()) return std::nullopt;
+    return WmState((*values)[0]);
+}
+
+ClientStates ClientStates::of(const X11Atoms& atoms, const PropertyValues& netStates, const PropertyValues& wmState) {
+    const auto has = [&](xcb_atom_t state) { return netStates && contains(*netStates, state); };
+    return {.hidden = has(atoms.netWmStateHidden),
+            .above = has(atoms.netWmStateAbove),
+            .below = has(atoms.netWmStateBelow),
+            .fullscreen = has(atoms.netWmStateFullscreen),
+            .maximized = has(atoms.netWmStateMaximizedVert) || has(atoms.netWmStateMaximizedHorz),
+            .skipTaskbar = has(atoms.netWmStateSkipTaskbar),
+            .iconic = wmStateOf(wmState) == WmState::iconic};
+}
+
+WindowState windowStateOf(const X11Atoms& atoms, const std::optional<Rect>& frame, const ClientProperties& properties) {
+    const PropertyValues& transientFor = properties.transientFor;
+    const bool transient = transientFor && !transientFor->empty() && (*transientFor)[0] != XCB_WINDOW_NONE;
+    const ClientStates states = ClientStates::of(atoms, properties.states, properties.wmState);
+    WindowState state;
+    state.frame = frame;
+    state.standard = !transient && clientTypeOf(atoms, properties.types) == ClientType::normal;
+    state.fullscreen = states.fullscreen;
+    state.maximized = states.maximized;
+    state.minimized = states.hidden || states.iconic;
+    return state;
+}
 
 PropertyRequest requestClientProperty(xcb_connection_t* connection, const X11Atoms& atoms, xcb_window_t window,
                                       xcb_atom_t atom) {

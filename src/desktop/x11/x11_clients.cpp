@@ -16,73 +16,46 @@ namespace {
 
 constexpr double opaque = 0xffffffff;
 
-ClientType typeOf(const X11Atoms& atoms, const std::vector<std::uint32_t>& types) {
-    for (const xcb_atom_t type : types) {
-        if (type == atoms.netWmWindowTypeNormal) return ClientType::normal;
-        if (type == atoms.netWmWindowTypeDialog) return ClientType::dialog;
-        if (type == atoms.netWmWindowTypeDock) return ClientType::dock;
-        if (type == atoms.netWmWindowTypeDesktop) return ClientType::desktop;
-        if (type == atoms.netWmWindowTypeUtility) return ClientType::utility;
-        for (const xcb_atom_t special :
-             {atoms.netWmWindowTypeToolbar, atoms.netWmWindowTypeMenu, atoms.netWmWindowTypeSplash,
-              atoms.netWmWindowTypeDropdownMenu, atoms.netWmWindowTypePopupMenu, atoms.netWmWindowTypeTooltip,
-              atoms.netWmWindowTypeNotification, atoms.netWmWindowTypeCombo, atoms.netWmWindowTypeDnd}) {
-            if (type == special) return ClientType::other;
-        }
-        // Not a type we know: EWMH 5.6 says to try the next one.
-    }
-    return ClientType::normal;
-}
-
-bool contains(const std::vector<std::uint32_t>& values, std::uint32_t value) {
-    return std::find(values.begin(), values.end(), value) != values.end();
-}
-
-// A window's frame read from the server, its requests in flight from construction so that
-// other reads can go out beside them.
-class ClientFrameRequest {
+// A window the mirror does not know, read from the server: where it is and the properties
+// the mirror keeps of a client, in flight from construction so that other reads can go out
+// beside them.
+class LiveClientRequest {
 public:
-    ClientFrameRequest(xcb_connection_t* c, const X11Atoms& atoms, xcb_window_t root, xcb_window_t window)
+    LiveClientRequest(xcb_connection_t* c, const X11Atoms& atoms, xcb_window_t root, xcb_window_t window)
         : connection_(c),
           geometry_(xcb_get_geometry(c, window)),
           position_(xcb_translate_coordinates(c, window, root, 0, 0)),
-          extents_(requestClientProperty(c, atoms, window, atoms.netFrameExtents)),
-          gtkExtents_(requestClientProperty(c, atoms, window, atoms.gtkFrameExtents)) {}
+          properties_(c, atoms, window) {}
 
-    std::optional<ClientFrame> get() {
+    struct Client {
+        std::optional<ClientFrame> frame;  // nothing when the window is gone
+        ClientProperties properties;
+    };
+    Client get() {
         Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(connection_, geometry_, nullptr));
         Reply<xcb_translate_coordinates_reply_t> position(
             xcb_translate_coordinates_reply(connection_, position_, nullptr));
-        const PropertyValues extents = extents_.values32();
-        const PropertyValues gtkExtents = gtkExtents_.values32();
-        if (!geometry || !position) return std::nullopt;
-        return ClientFrame::of(
-            {double(position->dst_x), double(position->dst_y), double(geometry->width), double(geometry->height)},
-            extents, gtkExtents);
+        Client client{std::nullopt, properties_.get()};
+        if (geometry && position) {
+            client.frame = ClientFrame::of(
+                {double(position->dst_x), double(position->dst_y), double(geometry->width), double(geometry->height)},
+                client.properties.extents, client.properties.gtkExtents);
+        }
+        return client;
     }
 
 private:
     xcb_connection_t* connection_;
     xcb_get_geometry_cookie_t geometry_;
     xcb_translate_coordinates_cookie_t position_;
-    PropertyRequest extents_;
-    PropertyRequest gtkExtents_;
+    ClientPropertiesRequest properties_;
 };
 
-WindowState stateOf(const X11Atoms& atoms, const std::optional<Rect>& frame, const PropertyValues& types,
-                    const PropertyValues& transientFor, const PropertyValues& netStates,
-                    const PropertyValues& wmState) {
-    WindowState state;
-    state.frame = frame;
-    const bool transient = transientFor && !transientFor->empty() && (*transientFor)[0] != XCB_WINDOW_NONE;
-    state.standard = !transient && (!types || typeOf(atoms, *types) == ClientType::normal);
-    const auto states = netStates.value_or(std::vector<std::uint32_t>{});
-    state.fullscreen = contains(states, atoms.netWmStateFullscreen);
-    state.maximized =
-        contains(states, atoms.netWmStateMaximizedVert) || contains(states, atoms.netWmStateMaximizedHorz);
-    state.minimized = contains(states, atoms.netWmStateHidden) ||
-                      (wmState && !wmState->empty() && WmState((*wmState)[0]) == WmState::iconic);
-    return state;
+LiveClientRequest::Client readLive(X11Connection& connection, const X11Mirror& mirror, xcb_window_t window) {
+    LiveClientRequest::Client client =
+        LiveClientRequest(connection.raw(), connection.atoms(), connection.root(), window).get();
+    if (client.frame) mirror.noteRefused(window, *client.frame);
+    return client;
 }
 
 // ICCCM 4.1.2.5: instance name, NUL, class name, NUL. `part` 0 is the instance, 1 the class.
@@ -99,10 +72,6 @@ std::optional<std::string> partOfClass(const std::optional<PropertyValue>& value
 std::optional<std::string> classOf(const std::optional<PropertyValue>& value) { return partOfClass(value, 1); }
 
 }  // namespace
-
-X11Clients::X11Clients(X11Connection& connection, X11Mirror& mirror) : connection_(connection), mirror_(mirror) {
-    connection_.addEventHandler([this](const xcb_generic_event_t& event) { owners_.onEvent(event); });
-}
 
 std::int64_t windowLayer(const ClientFacts& client) {
     switch (client.type) {
@@ -134,7 +103,7 @@ std::optional<std::vector<xcb_window_t>> X11Clients::clientList() {
 
 bool X11Clients::isManaged(xcb_window_t window) {
     const auto clients = clientList();
-    return clients && contains(*clients, window);
+    return clients && std::ranges::find(*clients, window) != clients->end();
 }
 
 bool X11Clients::isLiveClientOf(xcb_window_t window, std::int32_t pid) {
@@ -154,7 +123,7 @@ ClientCheck X11Clients::checkClient(xcb_window_t window) {
     return checkClientNow(window);
 }
 
-ClientCheck X11Clients::checkClientNow(xcb_window_t window) { return ClientCheck(connection_, owners_, window); }
+ClientCheck X11Clients::checkClientNow(xcb_window_t window) { return ClientCheck(connection_, mirror_, window); }
 
 std::vector<ClientFacts> X11Clients::facts(const std::vector<xcb_window_t>& windows) {
     const X11Atoms& atoms = connection_.atoms();
@@ -162,17 +131,17 @@ std::vector<ClientFacts> X11Clients::facts(const std::vector<xcb_window_t>& wind
     result.reserve(windows.size());
     mirror_.visitClients(windows, [&](const MirroredClientView& client) {
         if (!client.visibleFrame) return;  // not placed yet
-        const auto has = [&](xcb_atom_t state) { return client.states && contains(*client.states, state); };
+        const ClientStates states = ClientStates::of(atoms, client.states, std::nullopt);
         ClientFacts facts;
         facts.window = client.window;
         facts.pid = client.pid;
         facts.frame = client.visibleFrame;
-        facts.type = client.types ? typeOf(atoms, *client.types) : ClientType::normal;
+        facts.type = clientTypeOf(atoms, client.types);
         facts.viewable = client.viewable;
-        facts.hidden = has(atoms.netWmStateHidden);
-        facts.above = has(atoms.netWmStateAbove);
-        facts.below = has(atoms.netWmStateBelow);
-        facts.fullscreen = has(atoms.netWmStateFullscreen);
+        facts.hidden = states.hidden;
+        facts.above = states.above;
+        facts.below = states.below;
+        facts.fullscreen = states.fullscreen;
         if (client.opacity && !client.opacity->empty()) facts.opacity = double((*client.opacity)[0]) / opaque;
         result.push_back(facts);
     });
@@ -181,28 +150,19 @@ std::vector<ClientFacts> X11Clients::facts(const std::vector<xcb_window_t>& wind
 
 WindowState X11Clients::windowState(xcb_window_t window) {
     if (const std::optional<MirroredClient> client = mirror_.untitledClient(window)) {
-        return stateOf(connection_.atoms(), client->visibleFrame, client->types, client->transientFor, client->states,
-                       client->wmState);
+        return windowStateOf(connection_.atoms(), client->visibleFrame, *client);
     }
     // Not a client the mirror knows (yet): read it.
-    xcb_connection_t* c = connection_.raw();
-    const X11Atoms& atoms = connection_.atoms();
-    ClientFrameRequest frameRequest(c, atoms, connection_.root(), window);
-    PropertyRequest types = requestClientProperty(c, atoms, window, atoms.netWmWindowType);
-    PropertyRequest transientFor = requestClientProperty(c, atoms, window, XCB_ATOM_WM_TRANSIENT_FOR);
-    PropertyRequest netStates = requestClientProperty(c, atoms, window, atoms.netWmState);
-    PropertyRequest wmStates = requestClientProperty(c, atoms, window, atoms.wmState);
-    const std::optional<ClientFrame> frame = frameRequest.get();
-    if (frame) mirror_.noteRefused(window, *frame);
-    return stateOf(atoms, frame ? std::optional(frame->visible()) : std::nullopt, types.values32(),
-                   transientFor.values32(), netStates.values32(), wmStates.values32());
+    const LiveClientRequest::Client client = readLive(connection_, mirror_, window);
+    return windowStateOf(connection_.atoms(), client.frame ? std::optional(client.frame->visible()) : std::nullopt,
+                         client.properties);
 }
 
 bool X11Clients::isStandard(xcb_window_t window) { return windowState(window).standard; }
 
 std::optional<std::int32_t> X11Clients::pidOf(xcb_window_t window) {
     if (const auto client = mirror_.untitledClient(window); client && client->pid) return client->pid;
-    if (const auto known = owners_.find(window)) return known;
+    if (const auto known = mirror_.provenOwner(window)) return known;
     return checkClient(window).get().owner;
 }
 
@@ -218,10 +178,7 @@ bool X11Clients::isClientPid(std::int32_t pid, xcb_window_t known) {
 
 std::optional<ClientFrame> X11Clients::clientFrame(xcb_window_t window) {
     if (const auto client = mirror_.untitledClient(window)) return client->geometry;
-    std::optional<ClientFrame> frame =
-        ClientFrameRequest(connection_.raw(), connection_.atoms(), connection_.root(), window).get();
-    if (frame) mirror_.noteRefused(window, *frame);
-    return frame;
+    return readLive(connection_, mirror_, window).frame;
 }
 
 std::optional<Rect> X11Clients::visibleFrame(xcb_window_t window) { return windowState(window).frame; }
@@ -255,20 +212,18 @@ std::optional<xcb_window_t> X11Clients::activeWindow() {
 }
 
 std::optional<WmState> X11Clients::wmState(xcb_window_t window) {
-    const auto client = mirror_.untitledClient(window);
-    const auto values =
-        client ? client->wmState
-               : requestClientProperty(connection_.raw(), connection_.atoms(), window, connection_.atoms().wmState)
-                     .values32();
-    if (!values || values->empty()) return std::nullopt;
-    return WmState((*values)[0]);
+    if (const auto client = mirror_.untitledClient(window)) return wmStateOf(client->wmState);
+    return wmStateNow(window);
+}
+
+std::optional<WmState> X11Clients::wmStateNow(xcb_window_t window) {
+    return wmStateOf(
+        requestClientProperty(connection_.raw(), connection_.atoms(), window, connection_.atoms().wmState).values32());
 }
 
 bool X11Clients::isWithdrawnNow(xcb_window_t window) {
     ClientCheck check = checkClientNow(window);
-    const PropertyValues state =
-        requestClientProperty(connection_.raw(), connection_.atoms(), window, connection_.atoms().wmState).values32();
-    const bool iconic = state && !state->empty() && WmState((*state)[0]) == WmState::iconic;
+    const bool iconic = wmStateNow(window) == WmState::iconic;
     return !check.get().managed && !iconic;
 }
 
@@ -359,9 +314,8 @@ bool X11Clients::ownsRegularWindow(std::int32_t pid) {
     bool regular = false;
     mirror_.visitClients(*clients, [&](const MirroredClientView& client) {
         if (regular || client.pid != pid) return;
-        const bool utility = client.types && typeOf(atoms, *client.types) == ClientType::utility;
-        const bool skipTaskbar = client.states && contains(*client.states, atoms.netWmStateSkipTaskbar);
-        regular = !utility && !skipTaskbar;
+        const bool utility = clientTypeOf(atoms, client.types) == ClientType::utility;
+        regular = !utility && !ClientStates::of(atoms, client.states, std::nullopt).skipTaskbar;
     });
     return regular;
 }
@@ -372,6 +326,15 @@ std::optional<std::vector<ClientFacts>> X11Clients::windowsOf(std::int32_t pid) 
     std::vector<ClientFacts> all = facts(*stacking);
     std::erase_if(all, [pid](const ClientFacts& client) { return client.pid != pid; });
     return all;
+}
+
+std::optional<xcb_window_t> X11Clients::frontWindowOf(std::int32_t pid) {
+    const auto windows = windowsOf(pid);
+    if (!windows) return std::nullopt;
+    // A minimised window keeps its place in the stacking list: skip it.
+    const auto front = std::find_if(windows->begin(), windows->end(), [](const ClientFacts& c) { return !c.hidden; });
+    if (front == windows->end()) return std::nullopt;
+    return front->window;
 }
 
 }  // namespace pivora

@@ -22,12 +22,9 @@
 #include "desktop/x11/x11_connection.h"
 #include "desktop/x11/x11_frame_lookup.h"
 #include "desktop/x11/x11_mirror.h"
-#include "desktop/x11/x11_owner_cache.h"
+#include "desktop/x11/x11_window_type.h"
 
 namespace pivora {
-
-// The first _NET_WM_WINDOW_TYPE we know (EWMH lists them most preferred first).
-enum class ClientType { normal, dialog, dock, desktop, utility, other };
 
 struct ClientFacts {
     xcb_window_t window = XCB_WINDOW_NONE;
@@ -42,9 +39,6 @@ struct ClientFacts {
     std::optional<double> opacity;  // _NET_WM_WINDOW_OPACITY / 0xffffffff
 };
 
-// WM_STATE (ICCCM 4.1.3.1).
-enum class WmState : std::uint32_t { withdrawn = 0, normal = 1, iconic = 3 };
-
 // The WindowLayer of a client: docks, desktops, other special types and the ABOVE/BELOW
 // states leave layer 0; normal windows and dialogs stay in it.
 std::int64_t windowLayer(const ClientFacts& client);
@@ -57,8 +51,7 @@ struct ClassedWindow {
 
 class X11Clients {
 public:
-    // Adds its event handler to `connection`; construct before the events start.
-    X11Clients(X11Connection& connection, X11Mirror& mirror);
+    X11Clients(X11Connection& connection, X11Mirror& mirror) : connection_(connection), mirror_(mirror) {}
 
     // The mirror's sync(): call it once at the start of an operation that must see the
     // present state.
@@ -157,8 +150,11 @@ public:
 
     // The managed clients of `pid`, front first. Nothing when the list is unreadable.
     std::optional<std::vector<ClientFacts>> windowsOf(std::int32_t pid);
+    // The first of them not minimised (_NET_WM_STATE_HIDDEN); nothing without one.
+    std::optional<xcb_window_t> frontWindowOf(std::int32_t pid);
 
 private:
+    std::optional<WmState> wmStateNow(xcb_window_t window);
     // Half `part` of WM_CLASS: 0 the instance, 1 the class.
     std::optional<std::string> classPart(xcb_window_t window, int part);
     std::optional<std::string> titleOf(const std::optional<PropertyValue>& netWmName,
@@ -168,7 +164,6 @@ private:
 
     X11Connection& connection_;
     X11Mirror& mirror_;
-    OwnerCache owners_;
     mutable std::mutex encodingNamesMutex_;
     mutable std::unordered_map<xcb_atom_t, std::string> encodingNames_;
 };

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <thread>
 
-#include "desktop/x11/x11_property.h"
 #include "desktop/x11/x11_reply.h"
 
 namespace pivora {
@@ -17,12 +16,6 @@ namespace {
 // A sync's answer takes a round trip and a turn of the event thread; a waiter that slept would
 // add its own wake-up to that, so it first waits this long awake.
 constexpr auto awakeWait = std::chrono::microseconds(300);
-
-std::optional<xcb_window_t> checkWindow(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t atom) {
-    const auto values = PropertyRequest(connection, window, atom, XCB_ATOM_WINDOW, 1).values32();
-    if (!values || values->empty() || (*values)[0] == XCB_WINDOW_NONE) return std::nullopt;
-    return (*values)[0];
-}
 
 // A client message to root, as EWMH's requests to the window manager are.
 xcb_client_message_event_t clientMessage(xcb_window_t window, xcb_atom_t type,
@@ -101,12 +94,6 @@ X11Connection::~X11Connection() {
     stopEvents();
     xcb_disconnect(requests_);
     xcb_disconnect(events_);
-}
-
-std::optional<xcb_window_t> X11Connection::ewmhCheckWindow() {
-    const std::optional<xcb_window_t> check = checkWindow(requests_, root_, atoms_.netSupportingWmCheck);
-    if (!check || checkWindow(requests_, *check, atoms_.netSupportingWmCheck) != check) return std::nullopt;
-    return check;
 }
 
 void X11Connection::addEventHandler(EventHandler handler) { handlers_.push_back(std::move(handler)); }

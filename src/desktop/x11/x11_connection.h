@@ -49,11 +49,6 @@ public:
     const X11Atoms& atoms() const { return atoms_; }
     bool broken() const { return xcb_connection_has_error(requests_) != 0 || xcb_connection_has_error(events_) != 0; }
 
-    // EWMH 3.8: root's _NET_SUPPORTING_WM_CHECK names a window whose own property names
-    // itself; that window stays the same while the same manager runs. Asked of the server,
-    // for the handover watch; the rest reads the mirror's record (X11Mirror::manager).
-    std::optional<xcb_window_t> ewmhCheckWindow();
-
     // Handlers run on the event thread, for every event, in the order added. Add them all
     // before startEvents(); they must not wait for events themselves.
     void addEventHandler(EventHandler handler);

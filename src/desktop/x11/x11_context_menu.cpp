@@ -16,32 +16,22 @@
 #include "desktop/x11/x11_property.h"
 #include "desktop/x11/x11_reply.h"
 #include "desktop/x11/x11_screen.h"
+#include "desktop/x11/x11_top_levels.h"
+#include "desktop/x11/x11_window_type.h"
 
 namespace pivora {
 namespace {
 
 bool isMenuType(const std::vector<std::uint32_t>& types, const X11Atoms& atoms) {
-    return std::ranges::any_of(types, [&](std::uint32_t type) {
-        return type == atoms.netWmWindowTypePopupMenu || type == atoms.netWmWindowTypeDropdownMenu ||
-               type == atoms.netWmWindowTypeMenu;
+    return std::ranges::any_of(windowTypes(atoms, types), [](WindowType type) {
+        return type == WindowType::popupMenu || type == WindowType::dropdownMenu || type == WindowType::menu;
     });
 }
 
 std::vector<xcb_window_t> viewableOverrideRedirect(xcb_connection_t* connection, xcb_window_t root) {
-    const Reply<xcb_query_tree_reply_t> tree(
-        xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr));
-    if (!tree) return {};
-    const xcb_window_t* children = xcb_query_tree_children(tree.get());
-    const int count = xcb_query_tree_children_length(tree.get());
-    std::vector<xcb_get_window_attributes_cookie_t> cookies;
-    for (int i = 0; i < count; ++i) cookies.push_back(xcb_get_window_attributes(connection, children[i]));
     std::vector<xcb_window_t> found;
-    for (int i = 0; i < count; ++i) {
-        const Reply<xcb_get_window_attributes_reply_t> attributes(
-            xcb_get_window_attributes_reply(connection, cookies[std::size_t(i)], nullptr));
-        if (attributes && attributes->override_redirect && attributes->map_state == XCB_MAP_STATE_VIEWABLE) {
-            found.push_back(children[i]);
-        }
+    for (const TopLevelWindow& window : readTopLevelWindows(connection, root).value_or(std::vector<TopLevelWindow>{})) {
+        if (window.exists && window.overrideRedirect && window.viewable) found.push_back(window.window);
     }
     return found;
 }

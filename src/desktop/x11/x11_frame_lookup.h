@@ -1,13 +1,28 @@
-// The window manager's frame around a client, in flight: the client's tree and root's
-// children go out together at construction, so a frame that is a child of root (openbox,
-// most window managers) is found in one round trip.
+// The window manager's frame around a client: its ancestor that is a child of root. The walk
+// up there is written once, for the mirror's placing of many clients together and for the
+// lookup of a single one in flight, whose tree and root's children go out together at
+// construction, so that a frame that is a child of root (openbox, most window managers) is
+// found in one round trip.
 #pragma once
 
 #include <xcb/xcb.h>
 
 #include <optional>
+#include <vector>
 
 namespace pivora {
+
+// A window and the parent its own query_tree named.
+struct WindowParent {
+    xcb_window_t window = XCB_WINDOW_NONE;
+    xcb_window_t parent = XCB_WINDOW_NONE;
+};
+
+// The frame of each window (itself where its parent is root), nothing for one gone meanwhile.
+// The walks go up level by level side by side, each level's requests in flight before its first
+// reply is read: frames nest a few levels at most, the bound only guards a loop.
+std::vector<std::optional<xcb_window_t>> framesAbove(xcb_connection_t* connection, xcb_window_t root,
+                                                     const std::vector<WindowParent>& windows);
 
 class FrameLookup {
 public:

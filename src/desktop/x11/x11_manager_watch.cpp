@@ -8,8 +8,8 @@
 #include "desktop/x11/x11_clients.h"
 #include "desktop/x11/x11_connection.h"
 #include "desktop/x11/x11_property.h"
-#include "desktop/x11/x11_reply.h"
 #include "desktop/x11/x11_screen_selection.h"
+#include "desktop/x11/x11_top_levels.h"
 
 namespace pivora {
 namespace {
@@ -20,28 +20,17 @@ namespace {
 // and check window carry no class.
 std::vector<xcb_window_t> mappedTopLevelClients(X11Connection& connection) {
     xcb_connection_t* c = connection.raw();
-    const Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, connection.root()), nullptr));
-    if (!tree) return {};
-    const xcb_window_t* children = xcb_query_tree_children(tree.get());
-    const int count = xcb_query_tree_children_length(tree.get());
-    std::vector<xcb_get_window_attributes_cookie_t> attributes;
-    std::vector<PropertyRequest> classes;
-    attributes.reserve(static_cast<std::size_t>(count));
-    classes.reserve(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        attributes.push_back(xcb_get_window_attributes(c, children[i]));
-        classes.emplace_back(c, children[i], XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 1);
+    std::vector<xcb_window_t> candidates;
+    for (const TopLevelWindow& window :
+         readTopLevelWindows(c, connection.root()).value_or(std::vector<TopLevelWindow>{})) {
+        if (window.viewable && !window.overrideRedirect && window.inputOutput) candidates.push_back(window.window);
     }
+    std::vector<PropertyRequest> classes;
+    classes.reserve(candidates.size());
+    for (const xcb_window_t window : candidates) classes.emplace_back(c, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 1);
     std::vector<xcb_window_t> clients;
-    for (int i = 0; i < count; ++i) {
-        const auto at = static_cast<std::size_t>(i);
-        const Reply<xcb_get_window_attributes_reply_t> attribute(
-            xcb_get_window_attributes_reply(c, attributes[at], nullptr));
-        const bool hasClass = classes[at].get().has_value();
-        if (attribute && attribute->map_state == XCB_MAP_STATE_VIEWABLE && !attribute->override_redirect &&
-            attribute->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT && hasClass) {
-            clients.push_back(children[i]);
-        }
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        if (classes[i].get()) clients.push_back(candidates[i]);
     }
     return clients;
 }
@@ -84,7 +73,14 @@ struct X11ManagerWatch::State : std::enable_shared_from_this<State> {
           scheduler(scheduler),
           bound(bound),
           selection(connection, "WM_S"),
-          settledCheck(connection.ewmhCheckWindow()) {}
+          settledCheck(runningManager()) {}
+
+    // The mirror's record: the check window of the EWMH manager that runs, as of the events
+    // applied (on the event thread, those up to the one at hand).
+    std::optional<xcb_window_t> runningManager() const {
+        const X11ManagerFacts manager = clients.manager();
+        return manager.running() ? std::optional(manager.check) : std::nullopt;
+    }
 
     // Event thread.
     void onEvent(const xcb_generic_event_t& event) {
@@ -101,7 +97,7 @@ struct X11ManagerWatch::State : std::enable_shared_from_this<State> {
         if (notify.atom == atoms.netSupportingWmCheck) {
             // Without XFixes this is the first sign; with it, the new manager announcing itself
             // right after it took the selection.
-            const std::optional<xcb_window_t> check = connection.ewmhCheckWindow();
+            const std::optional<xcb_window_t> check = runningManager();
             if (!selection.followed() && check != settledCheck) beginHandover();
             if (check) note(announced);
             evaluate();
@@ -141,7 +137,7 @@ struct X11ManagerWatch::State : std::enable_shared_from_this<State> {
             if (!handingOver) return;
             which = handover;
         }
-        const std::optional<xcb_window_t> check = connection.ewmhCheckWindow();
+        const std::optional<xcb_window_t> check = runningManager();
         bool startBound = false;
         bool ready = false;
         {
@@ -163,7 +159,7 @@ struct X11ManagerWatch::State : std::enable_shared_from_this<State> {
 
     // Timer thread.
     void boundPassed(std::uint64_t which) {
-        const std::optional<xcb_window_t> check = connection.ewmhCheckWindow();
+        const std::optional<xcb_window_t> check = runningManager();
         if (check) {
             settle(which, *check);
             return;

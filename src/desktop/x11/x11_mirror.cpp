@@ -7,6 +7,7 @@
 
 #include "desktop/x11/size_hints.h"
 #include "desktop/x11/text_encoding.h"
+#include "desktop/x11/x11_frame_lookup.h"
 #include "desktop/x11/x11_owner.h"
 #include "desktop/x11/x11_property.h"
 #include "desktop/x11/x11_reply.h"
@@ -155,14 +156,7 @@ std::optional<MirroredClient> X11Mirror::copyClient(xcb_window_t window, bool wi
     result.visibleFrame = view.visibleFrame;
     result.viewable = view.viewable;
     result.pid = view.pid;
-    result.types = client.types;
-    result.states = client.states;
-    result.extents = client.extents;
-    result.gtkExtents = client.gtkExtents;
-    result.transientFor = client.transientFor;
-    result.wmState = client.wmState;
-    result.opacity = client.opacity;
-    result.normalHints = client.normalHints;
+    static_cast<ClientProperties&>(result) = client;
     if (withTexts) {
         result.netWmName = client.netWmName;
         result.wmName = client.wmName;
@@ -180,6 +174,22 @@ std::optional<std::int32_t> X11Mirror::managedOwner(xcb_window_t window) const {
     const auto pid = pids_.find(window);
     if (pid == pids_.end() || !clients_.contains(window)) return std::nullopt;
     return pid->second;
+}
+
+std::optional<std::int32_t> X11Mirror::provenOwner(xcb_window_t window) const {
+    std::lock_guard lock(mutex_);
+    const auto found = provenOwners_.find(window);
+    return found == provenOwners_.end() ? std::nullopt : std::optional(found->second);
+}
+
+std::uint64_t X11Mirror::ownerEpoch() const {
+    std::lock_guard lock(mutex_);
+    return ownerEpoch_;
+}
+
+void X11Mirror::rememberProvenOwner(xcb_window_t window, std::int32_t pid, std::uint64_t epoch) {
+    std::lock_guard lock(mutex_);
+    if (epoch == ownerEpoch_) provenOwners_[window] = pid;
 }
 
 bool X11Mirror::ownsClient(std::int32_t pid) const {
@@ -334,6 +344,8 @@ void X11Mirror::onEvent(const xcb_generic_event_t& event) {
             // Its number may come back for another client's window.
             clients_.erase(notify.window);
             pids_.erase(notify.window);
+            ++ownerEpoch_;
+            provenOwners_.clear();
             if (lastActive_ == notify.window) lastActive_.reset();
             break;
         }
@@ -417,38 +429,51 @@ void X11Mirror::readClientList() {
             if (!clients_.contains(window)) added.push_back(window);
         }
     }
-    for (const xcb_window_t window : added) adopt(window);
+    adopt(added);
 }
 
-void X11Mirror::adopt(xcb_window_t window) {
+void X11Mirror::adopt(const std::vector<xcb_window_t>& windows) {
+    // Every read goes out before the first reply is read, across the windows as across a
+    // window's properties: this runs on the thread that also delivers the shortcut presses.
+    std::vector<Adoption> adoptions;
+    adoptions.reserve(windows.size());
+    for (const xcb_window_t window : windows) adoptions.push_back(requestAdoption(window));
+    std::vector<PlaceRequest> placing;
+    placing.reserve(adoptions.size());
+    for (const Adoption& adoption : adoptions) placing.push_back(adoption.placing);
+    const std::vector<std::optional<Placement>> placements = place(placing);
+    for (std::size_t i = 0; i < adoptions.size(); ++i) finishAdoption(adoptions[i], placements[i]);
+}
+
+X11Mirror::Adoption X11Mirror::requestAdoption(xcb_window_t window) {
     // Selected before the reads, so no change falls between what they see and the events.
     // Readers see the client only once it is whole; its events wait in the queue meanwhile.
-    // Every read goes out before the first reply is read: this runs on the thread that also
-    // delivers the shortcut presses.
     const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
     const xcb_void_cookie_t selected = xcb_change_window_attributes_checked(events_, window, XCB_CW_EVENT_MASK, &mask);
     const X11Atoms& atoms = connection_.atoms();
-    const xcb_atom_t properties[] = {atoms.netWmWindowType,    atoms.netWmState,          atoms.netFrameExtents,
-                                     atoms.gtkFrameExtents,    XCB_ATOM_WM_TRANSIENT_FOR, atoms.wmState,
-                                     atoms.netWmWindowOpacity, XCB_ATOM_WM_NORMAL_HINTS};
-    const xcb_atom_t texts[] = {atoms.netWmName, XCB_ATOM_WM_NAME, XCB_ATOM_WM_CLASS};
-    std::vector<PropertyRequest> propertyReads, textReads;
-    for (const xcb_atom_t atom : properties)
-        propertyReads.push_back(requestClientProperty(events_, atoms, window, atom));
-    for (const xcb_atom_t atom : texts)
-        textReads.push_back(requestClientProperty(events_, connection_.atoms(), window, atom));
-    PlaceRequest placing(events_, window);
-    std::optional<OwnerRequest> owner = requestOwner(window);
-
-    Client client;
-    for (std::size_t i = 0; i < std::size(properties); ++i) {
-        *clientProperty(client, properties[i]) = propertyReads[i].values32();
+    ClientPropertiesRequest properties(events_, atoms, window);
+    std::vector<PropertyRequest> texts;
+    for (const xcb_atom_t atom : {atoms.netWmName, xcb_atom_t(XCB_ATOM_WM_NAME), xcb_atom_t(XCB_ATOM_WM_CLASS)}) {
+        texts.push_back(requestClientProperty(events_, atoms, window, atom));
     }
-    for (std::size_t i = 0; i < std::size(texts); ++i) *textProperty(client, texts[i]) = textReads[i].get();
-    place(window, client, placing);
+    PlaceRequest placing(events_, window);
+    return {window, selected, std::move(properties), std::move(texts), placing, requestOwner(window)};
+}
+
+void X11Mirror::finishAdoption(Adoption& adoption, const std::optional<Placement>& placement) {
+    const xcb_window_t window = adoption.window;
+    Client client;
+    static_cast<ClientProperties&>(client) = adoption.properties.get();
+    client.netWmName = adoption.texts[0].get();
+    client.wmName = adoption.texts[1].get();
+    client.wmClass = adoption.texts[2].get();
+    if (placement) {
+        static_cast<Placement&>(client) = *placement;
+        client.placed = true;
+    }
     std::optional<std::int32_t> pid;
-    if (owner) {
-        pid = owner->get();
+    if (adoption.owner) {
+        pid = adoption.owner->get();
     } else {
         std::lock_guard lock(mutex_);
         if (const auto known = pids_.find(window); known != pids_.end()) pid = known->second;
@@ -457,7 +482,7 @@ void X11Mirror::adopt(xcb_window_t window) {
     // whose DestroyNotify has come and gone. Nothing is learnt of a window gone before the
     // selection: no DestroyNotify would ever drop it, and X-Resource names whoever holds its
     // id range by now. The reads' replies came after the selection's: this waits for nothing.
-    const Reply<xcb_generic_error_t> gone(xcb_request_check(events_, selected));
+    const Reply<xcb_generic_error_t> gone(xcb_request_check(events_, adoption.selected));
     if (gone) return;
     std::lock_guard lock(mutex_);
     if (pid) pids_.try_emplace(window, *pid);
@@ -465,18 +490,13 @@ void X11Mirror::adopt(xcb_window_t window) {
 }
 
 void X11Mirror::placeClient(xcb_window_t window) {
-    Client placed;
-    if (!place(window, placed)) return;
+    std::vector<PlaceRequest> request{PlaceRequest(events_, window)};
+    const std::optional<Placement> placed = place(request).front();
+    if (!placed) return;
     std::lock_guard lock(mutex_);
     const auto client = clients_.find(window);
     if (client == clients_.end()) return;
-    client->second.frame = placed.frame;
-    client->second.parent = placed.parent;
-    client->second.offsetX = placed.offsetX;
-    client->second.offsetY = placed.offsetY;
-    client->second.width = placed.width;
-    client->second.height = placed.height;
-    client->second.mapped = placed.mapped;
+    static_cast<Placement&>(client->second) = *placed;
     client->second.placed = true;
 }
 
@@ -499,55 +519,49 @@ bool X11Mirror::reshapeClient(const xcb_configure_notify_event_t& notify) {
     return true;
 }
 
-bool X11Mirror::place(xcb_window_t window, Client& client) {
-    PlaceRequest request(events_, window);
-    return place(window, client, request);
-}
-
-bool X11Mirror::place(xcb_window_t window, Client& client, PlaceRequest& request) {
-    const xcb_window_t root = connection_.root();
-    Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(events_, request.geometry, nullptr));
-    Reply<xcb_get_window_attributes_reply_t> attributes(
-        xcb_get_window_attributes_reply(events_, request.attributes, nullptr));
-    Reply<xcb_query_tree_reply_t> ownTree(xcb_query_tree_reply(events_, request.tree, nullptr));
-    if (!geometry || !attributes || !ownTree) return false;  // gone: its DestroyNotify follows
-    // Walk up to root's child; frames nest a few levels at most, the bound guards a loop.
-    xcb_window_t frame = window;
-    for (int depth = 0; depth < 16; ++depth) {
-        Reply<xcb_query_tree_reply_t> tree(
-            depth == 0 ? ownTree.release() : xcb_query_tree_reply(events_, xcb_query_tree(events_, frame), nullptr));
-        if (!tree) return false;
-        if (depth == 0) client.parent = tree->parent;
-        if (tree->parent == root || tree->parent == XCB_WINDOW_NONE) break;
-        frame = tree->parent;
+std::vector<std::optional<X11Mirror::Placement>> X11Mirror::place(std::vector<PlaceRequest>& requests) {
+    std::vector<std::optional<Placement>> placements(requests.size());
+    std::vector<WindowParent> parents;
+    std::vector<std::size_t> answered;  // the requests whose windows answered, as `parents`
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+        PlaceRequest& request = requests[i];
+        Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(events_, request.geometry, nullptr));
+        Reply<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(events_, request.attributes, nullptr));
+        Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(events_, request.tree, nullptr));
+        if (!geometry || !attributes || !tree) continue;  // gone: its DestroyNotify follows
+        placements[i] = Placement{.parent = tree->parent,
+                                  .width = geometry->width,
+                                  .height = geometry->height,
+                                  .mapped = attributes->map_state != XCB_MAP_STATE_UNMAPPED};
+        parents.push_back({request.window, tree->parent});
+        answered.push_back(i);
     }
-    client.offsetX = client.offsetY = 0;
-    if (frame != window) {
+    const std::vector<std::optional<xcb_window_t>> frames = framesAbove(events_, connection_.root(), parents);
+    std::vector<std::optional<xcb_translate_coordinates_cookie_t>> offsets(answered.size());
+    for (std::size_t at = 0; at < answered.size(); ++at) {
+        if (frames[at] && *frames[at] != parents[at].window) {
+            offsets[at] = xcb_translate_coordinates(events_, parents[at].window, *frames[at], 0, 0);
+        }
+    }
+    for (std::size_t at = 0; at < answered.size(); ++at) {
+        std::optional<Placement>& placement = placements[answered[at]];
+        if (!frames[at]) {
+            placement.reset();
+            continue;
+        }
+        placement->frame = *frames[at];
+        if (!offsets[at]) continue;
         Reply<xcb_translate_coordinates_reply_t> offset(
-            xcb_translate_coordinates_reply(events_, xcb_translate_coordinates(events_, window, frame, 0, 0), nullptr));
-        if (!offset) return false;
-        client.offsetX = offset->dst_x;
-        client.offsetY = offset->dst_y;
+            xcb_translate_coordinates_reply(events_, *offsets[at], nullptr));
+        if (!offset) {
+            placement.reset();
+            continue;
+        }
+        placement->offsetX = offset->dst_x;
+        placement->offsetY = offset->dst_y;
     }
-    client.frame = frame;
-    client.width = geometry->width;
-    client.height = geometry->height;
-    client.mapped = attributes->map_state != XCB_MAP_STATE_UNMAPPED;
-    client.placed = true;
-    return true;
-}
-
-PropertyValues* X11Mirror::clientProperty(Client& client, xcb_atom_t atom) const {
-    const X11Atoms& atoms = connection_.atoms();
-    if (atom == atoms.netWmWindowType) return &client.types;
-    if (atom == atoms.netWmState) return &client.states;
-    if (atom == atoms.netFrameExtents) return &client.extents;
-    if (atom == atoms.gtkFrameExtents) return &client.gtkExtents;
-    if (atom == XCB_ATOM_WM_TRANSIENT_FOR) return &client.transientFor;
-    if (atom == atoms.wmState) return &client.wmState;
-    if (atom == atoms.netWmWindowOpacity) return &client.opacity;
-    if (atom == XCB_ATOM_WM_NORMAL_HINTS) return &client.normalHints;
-    return nullptr;
+    return placements;
 }
 
 std::optional<PropertyValue>* X11Mirror::textProperty(Client& client, xcb_atom_t atom) const {
@@ -564,7 +578,7 @@ void X11Mirror::updateClientProperty(xcb_window_t window, xcb_atom_t atom) {
         const auto client = clients_.find(window);
         if (client == clients_.end()) return;
         text = textProperty(client->second, atom) != nullptr;
-        if (!text && !clientProperty(client->second, atom)) return;
+        if (!text && !client->second.slotFor(connection_.atoms(), atom)) return;
     }
     if (text) {
         std::optional<PropertyValue> value = requestClientProperty(events_, connection_.atoms(), window, atom).get();
@@ -577,7 +591,7 @@ void X11Mirror::updateClientProperty(xcb_window_t window, xcb_atom_t atom) {
     std::lock_guard lock(mutex_);
     const auto client = clients_.find(window);
     if (client == clients_.end()) return;
-    *clientProperty(client->second, atom) = std::move(values);
+    *client->second.slotFor(connection_.atoms(), atom) = std::move(values);
     // What the window manager answered rested on them.
     if (atom == XCB_ATOM_WM_NORMAL_HINTS || atom == connection_.atoms().netFrameExtents ||
         atom == connection_.atoms().gtkFrameExtents) {

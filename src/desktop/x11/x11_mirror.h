@@ -37,15 +37,13 @@ namespace pivora {
 
 // A managed client as the mirror knows it. Property values are those a get_property with
 // the same type would give: nothing when unset or of another type.
-struct MirroredClient {
+struct MirroredClient : ClientProperties {
     xcb_window_t window = XCB_WINDOW_NONE;
     xcb_window_t frame = XCB_WINDOW_NONE;  // its ancestor that is a child of root (itself without one)
     std::optional<ClientFrame> geometry;   // the client in root coordinates and its margins
     std::optional<Rect> visibleFrame;      // the frame the user sees (x11_client_facts.h)
     bool viewable = false;                 // the client and its frame are mapped
     std::optional<std::int32_t> pid;
-    PropertyValues types, states, extents, gtkExtents, transientFor, wmState, opacity;
-    PropertyValues normalHints;  // WM_NORMAL_HINTS, as WM_SIZE_HINTS
     std::optional<PropertyValue> netWmName, wmName, wmClass;
 };
 
@@ -130,6 +128,13 @@ public:
                                             const std::optional<Size>& size) const;
     // The owner of a window in _NET_CLIENT_LIST, when the mirror knows it.
     std::optional<std::int32_t> managedOwner(xcb_window_t window) const;
+    // The owner a liveness check proved (ClientCheck) of a window, mirrored or not. Each
+    // DestroyNotify forgets them all: a managed client's end shows on root as the destruction
+    // of its frame, or of itself without one, and its number can come back for another client.
+    std::optional<std::int32_t> provenOwner(xcb_window_t window) const;
+    // Taken before a check's requests: an answer a DestroyNotify overtook since is not kept.
+    std::uint64_t ownerEpoch() const;
+    void rememberProvenOwner(xcb_window_t window, std::int32_t pid, std::uint64_t epoch);
     // Whether `pid` owns a client the mirror knows: then it is connected to the server.
     bool ownsClient(std::int32_t pid) const;
     std::optional<MirroredFirstClient> firstClientOf(std::int32_t pid) const;
@@ -154,26 +159,39 @@ private:
         std::int32_t x = 0, y = 0;  // inside origin
         bool mapped = false;
     };
-    struct Client {
+    // Where a client sits: its frame, its place in it and its size.
+    struct Placement {
         xcb_window_t frame = XCB_WINDOW_NONE;
         xcb_window_t parent = XCB_WINDOW_NONE;  // the frame itself, root, or a window in between
         std::int32_t offsetX = 0, offsetY = 0;  // inside origin within the frame's
         std::uint32_t width = 0, height = 0;
-        bool placed = false;  // frame and offset known
         bool mapped = false;
-        PropertyValues types, states, extents, gtkExtents, transientFor, wmState, opacity, normalHints;
+    };
+    struct Client : Placement, ClientProperties {
+        bool placed = false;  // frame and offset known
         std::optional<PropertyValue> netWmName, wmName, wmClass;
         std::vector<PlacementAnswer> answers;  // one per kind
     };
     // A client's geometry, its place in the tree and its map state, asked together.
     struct PlaceRequest {
         PlaceRequest(xcb_connection_t* connection, xcb_window_t window)
-            : geometry(xcb_get_geometry(connection, window)),
+            : window(window),
+              geometry(xcb_get_geometry(connection, window)),
               attributes(xcb_get_window_attributes(connection, window)),
               tree(xcb_query_tree(connection, window)) {}
+        xcb_window_t window;
         xcb_get_geometry_cookie_t geometry;
         xcb_get_window_attributes_cookie_t attributes;
         xcb_query_tree_cookie_t tree;
+    };
+    // Everything an adoption reads of a window, in flight.
+    struct Adoption {
+        xcb_window_t window;
+        xcb_void_cookie_t selected;
+        ClientPropertiesRequest properties;
+        std::vector<PropertyRequest> texts;
+        PlaceRequest placing;
+        std::optional<OwnerRequest> owner;
     };
     struct Decision {
         int depth = 0;
@@ -187,13 +205,15 @@ private:
     void onEvent(const xcb_generic_event_t& event);
     void readRootProperty(xcb_atom_t atom);
     void readClientList();
-    void adopt(xcb_window_t window);
+    // Every adoption's requests go out before the first reply is read.
+    void adopt(const std::vector<xcb_window_t>& windows);
+    Adoption requestAdoption(xcb_window_t window);
+    void finishAdoption(Adoption& adoption, const std::optional<Placement>& placement);
     void placeClient(xcb_window_t window);
     // From the event alone where it tells the whole change; false where the server must be asked.
     bool reshapeClient(const xcb_configure_notify_event_t& notify);
-    bool place(xcb_window_t window, Client& client);
-    // Reads the replies; call once for each request.
-    bool place(xcb_window_t window, Client& client, PlaceRequest& request);
+    // Reads the replies of each request, once; nothing for a window gone meanwhile.
+    std::vector<std::optional<Placement>> place(std::vector<PlaceRequest>& requests);
     void updateClientProperty(xcb_window_t window, xcb_atom_t atom);
     struct RootChildRequest {
         RootChildRequest(xcb_connection_t* connection, xcb_window_t window)
@@ -212,7 +232,6 @@ private:
     // Callers hold mutex_: _NET_SUPPORTED as long as `check` names a running manager.
     std::vector<xcb_atom_t> supportedBy(xcb_window_t check) const;
     bool isManagerName(const xcb_property_notify_event_t& notify) const;
-    PropertyValues* clientProperty(Client& client, xcb_atom_t atom) const;
     std::optional<PropertyValue>* textProperty(Client& client, xcb_atom_t atom) const;
     std::optional<ClientFrame> geometryOf(xcb_window_t window, const Client& client) const;
     // Callers hold mutex_.
@@ -232,6 +251,8 @@ private:
     std::unordered_map<xcb_window_t, Client> clients_;
     // Until DestroyNotify, kept through a handover: only for windows selected while they lived.
     std::unordered_map<xcb_window_t, std::int32_t> pids_;
+    std::unordered_map<xcb_window_t, std::int32_t> provenOwners_;
+    std::uint64_t ownerEpoch_ = 0;  // counts the DestroyNotify events
     bool compositor_ = false;
     X11ManagerFacts manager_;
     std::unordered_map<std::thread::id, Decision> decisions_;

@@ -12,6 +12,8 @@
 #include "desktop/x11/x11_owner.h"
 #include "desktop/x11/x11_property.h"
 #include "desktop/x11/x11_reply.h"
+#include "desktop/x11/x11_top_levels.h"
+#include "desktop/x11/x11_window_type.h"
 
 namespace pivora {
 namespace {
@@ -26,16 +28,19 @@ constexpr Duration momentBound = std::chrono::seconds(2);
 // busy elsewhere, and the caller reads what there is.
 constexpr Duration managerBound = std::chrono::milliseconds(200);
 
-// The first kind we know in _NET_WM_WINDOW_TYPE (most preferred first, EWMH 5.6).
+// The first type with a layer of its own among those we know (EWMH 5.6).
 std::int64_t unmanagedLayer(const X11Atoms& atoms, const std::optional<std::vector<std::uint32_t>>& types) {
-    for (const xcb_atom_t type : types.value_or(std::vector<std::uint32_t>{})) {
-        if (type == atoms.netWmWindowTypePopupMenu || type == atoms.netWmWindowTypeDropdownMenu ||
-            type == atoms.netWmWindowTypeMenu || type == atoms.netWmWindowTypeCombo) {
-            return WindowLayer::menu;
+    for (const WindowType type : windowTypes(atoms, types)) {
+        switch (type) {
+            case WindowType::popupMenu:
+            case WindowType::dropdownMenu:
+            case WindowType::menu:
+            case WindowType::combo: return WindowLayer::menu;
+            case WindowType::tooltip: return WindowLayer::tooltip;
+            case WindowType::notification: return WindowLayer::notification;
+            case WindowType::dnd: return WindowLayer::dnd;
+            default: break;
         }
-        if (type == atoms.netWmWindowTypeTooltip) return WindowLayer::tooltip;
-        if (type == atoms.netWmWindowTypeNotification) return WindowLayer::notification;
-        if (type == atoms.netWmWindowTypeDnd) return WindowLayer::dnd;
     }
     return WindowLayer::unmanaged;
 }
@@ -237,32 +242,27 @@ std::optional<std::vector<WindowInfo>> X11WindowList::listOf(const std::vector<C
 
 std::optional<X11WindowList::RootStacking> X11WindowList::readRootStacking(
     const std::unordered_set<xcb_window_t>* mapped) {
-    xcb_connection_t* const c = connection_.raw();
-    Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, connection_.root()), nullptr));
-    if (!tree) return std::nullopt;
-    const xcb_window_t* children = xcb_query_tree_children(tree.get());
-    const int count = xcb_query_tree_children_length(tree.get());
-    std::vector<xcb_get_window_attributes_cookie_t> attributes;
-    attributes.reserve(count);
-    for (int i = 0; i < count; ++i) attributes.push_back(xcb_get_window_attributes(c, children[i]));
+    const std::optional<std::vector<TopLevelWindow>> children =
+        readTopLevelWindows(connection_.raw(), connection_.root());
+    if (!children) return std::nullopt;
     // Top first; a child stays without a request when it is no shown unmanaged window.
     std::deque<std::optional<UnmanagedRequest>> requests;
-    for (int i = count - 1; i >= 0; --i) {
-        Reply<xcb_get_window_attributes_reply_t> reply(xcb_get_window_attributes_reply(c, attributes[i], nullptr));
+    for (auto child = children->rbegin(); child != children->rend(); ++child) {
         std::optional<UnmanagedRequest>& request = requests.emplace_back();
-        const bool shown = mapped ? mapped->contains(children[i]) : reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
-        if (reply && reply->override_redirect && shown && reply->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT) {
-            request.emplace(connection_, children[i]);
+        const bool shown = mapped ? mapped->contains(child->window) : child->exists && child->viewable;
+        if (child->exists && child->overrideRedirect && shown && child->inputOutput) {
+            request.emplace(connection_, child->window);
         }
     }
     RootStacking stacking;
-    stacking.reserve(std::size_t(count));
-    for (int i = count - 1, at = 0; i >= 0; --i, ++at) {
+    stacking.reserve(children->size());
+    for (std::size_t at = 0; at < requests.size(); ++at) {
+        const xcb_window_t window = (*children)[children->size() - 1 - at].window;
         std::optional<UnmanagedRequest>& request = requests[at];
         if (!request) {
-            stacking.push_back({children[i], std::nullopt});
+            stacking.push_back({window, std::nullopt});
         } else if (std::optional<WindowInfo> info = request->get(connection_)) {
-            stacking.push_back({children[i], std::move(info)});
+            stacking.push_back({window, std::move(info)});
         }
     }
     return stacking;
