@@ -6,7 +6,8 @@
 namespace pivora {
 
 std::optional<std::vector<TopLevelWindow>> readTopLevelWindows(xcb_connection_t* connection, xcb_window_t root) {
-    const Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr));
+    const Reply<xcb_query_tree_reply_t> tree(
+        xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr));
     if (!tree) return std::nullopt;
     const xcb_window_t* children = xcb_query_tree_children(tree.get());
     const auto count = std::size_t(xcb_query_tree_children_length(tree.get()));

@@ -117,79 +117,119 @@ bool X11WindowActions::leaveFullStates(xcb_window_t window, SteadyTime deadline)
     return connection_.awaitManager(deadline, ManagerRoundTrip::frameExtents);
 }
 
-bool X11WindowActions::moveResize(xcb_window_t window, std::optional<Point> origin, std::optional<Size> size,
-                                  SteadyTime deadline) {
+// A move or resize as the message carries it: `origin` and `size` are the visible frame's;
+// the message carries the top-left of the manager's frame and the client's size. The size
+// asked is the one within the request that the client's hints allow, so that the manager
+// has nothing to change.
+struct X11WindowActions::MoveResize {
+    std::optional<Point> origin;
+    std::optional<Size> size;
+    xcb_window_t frame = XCB_WINDOW_NONE;
+    ClientFrame geometry;
+    Rect before;  // the visible frame it starts from
+    std::optional<ClientSize> asked;
+
+    MoveResize(std::optional<Point> origin, std::optional<Size> size, xcb_window_t frame, const ClientFrame& geometry,
+               const SizeHints& hints)
+        : origin(origin), size(size), frame(frame), geometry(geometry), before(geometry.visible()) {
+        const ClientSize added = geometry.added();
+        if (size) {
+            asked = hints.answer(
+                {std::max(1, whole(size->width) - added.width), std::max(1, whole(size->height) - added.height)});
+        }
+    }
+
+    // The visible frame `now` is what was asked for.
+    bool shownBy(const Rect& now) const {
+        const ClientSize added = geometry.added();
+        return (!origin || (now.x == whole(origin->x) && now.y == whole(origin->y))) &&
+               (!size || (now.width == asked->width + added.width && now.height == asked->height + added.height));
+    }
+
+    // _NET_MOVERESIZE_WINDOW's data: flags and gravity, then x, y, width, height.
+    std::array<std::uint32_t, 5> message() const {
+        std::uint32_t flags = gravityNorthWest | sourcePager << sourceShift;
+        std::array<std::uint32_t, 5> data{};
+        if (origin) {
+            const Point corner = geometry.requestOrigin({double(whole(origin->x)), double(whole(origin->y))});
+            flags |= moveResizeX | moveResizeY;
+            data[1] = std::uint32_t(whole(corner.x));
+            data[2] = std::uint32_t(whole(corner.y));
+        }
+        if (asked) {
+            flags |= moveResizeWidth | moveResizeHeight;
+            data[3] = std::uint32_t(asked->width);
+            data[4] = std::uint32_t(asked->height);
+        }
+        data[0] = flags;
+        return data;
+    }
+};
+
+std::optional<X11WindowActions::MoveResize> X11WindowActions::prepareMoveResize(xcb_window_t window,
+                                                                                std::optional<Point> origin,
+                                                                                std::optional<Size> size,
+                                                                                SteadyTime deadline) {
     clients_.sync();  // the frame it starts from is the present one
     // The frame is configured before the client: only the client's own ConfigureNotify
     // says the whole change is done. For a client the mirror knows, nothing from here on
     // asks the server until the request goes out.
-    if (!clients_.watch(window)) return false;
-    if (!leaveFullStates(window, deadline)) return false;
+    if (!clients_.watch(window)) return std::nullopt;
+    if (!leaveFullStates(window, deadline)) return std::nullopt;
     FrameLookup lookup = clients_.lookUpFrame(window);
     const SizeHints hints = clients_.sizeHints(window);
     const std::optional<ClientFrame> geometry = clients_.clientFrame(window);
     const std::optional<xcb_window_t> frame = lookup.get();
-    if (!geometry || !frame) return false;
-    const Rect before = geometry->visible();
+    if (!geometry || !frame) return std::nullopt;
+    return MoveResize(origin, size, *frame, *geometry, hints);
+}
 
-    // `origin` and `size` are the visible frame's; the message carries the top-left of the
-    // manager's frame and the client's size. The size asked is the one within the request
-    // that the client's hints allow, so that the manager has nothing to change.
-    const ClientSize added = geometry->added();
-    std::optional<ClientSize> asked;
-    if (size) {
-        asked = hints.answer(
-            {std::max(1, whole(size->width) - added.width), std::max(1, whole(size->height) - added.height)});
-    }
-    const auto shows = [&](const Rect& now) {
-        return (!origin || (now.x == whole(origin->x) && now.y == whole(origin->y))) &&
-               (!size || (now.width == asked->width + added.width && now.height == asked->height + added.height));
-    };
-    // An answer that is the present frame changes nothing, and no configure would tell it:
-    // the one the hints foretell, or the one this window manager gave last time.
-    const std::optional<PlacementAnswer> known = clients_.answerTo(window, origin, size);
-    if (shows(before) || (known && known->answered && known->frame == before)) return true;
-
-    std::uint32_t flags = gravityNorthWest | sourcePager << sourceShift;
-    std::array<std::uint32_t, 5> data{};
-    if (origin) {
-        const Point corner = geometry->requestOrigin({double(whole(origin->x)), double(whole(origin->y))});
-        flags |= moveResizeX | moveResizeY;
-        data[1] = std::uint32_t(whole(corner.x));
-        data[2] = std::uint32_t(whole(corner.y));
-    }
-    if (asked) {
-        flags |= moveResizeWidth | moveResizeHeight;
-        data[3] = std::uint32_t(asked->width);
-        data[4] = std::uint32_t(asked->height);
-    }
-    data[0] = flags;
-    const std::uint64_t configuresBefore = connection_.configureCount(*frame);
-    const std::optional<std::uint32_t> sent =
-        connection_.sendToRootInOrder(window, connection_.atoms().netMoveresizeWindow, data);
-    clients_.changedByDecision();
-    if (!sent) return false;
+bool X11WindowActions::awaitMoveResize(xcb_window_t window, const MoveResize& request, std::uint64_t configuresBefore,
+                                       std::uint32_t sent, SteadyTime deadline) {
     // ICCCM 4.1.5: a manager tells a client in a frame that it moved it without resizing, and
     // any client that it left the window as it was (a request clamped or refused), with a
     // synthetic ConfigureNotify after the real ones.
+    const Rect& before = request.before;
     bool unchanged = false;
-    bool answered = connection_.waitFor(deadline, [&] {
+    const bool answered = connection_.waitFor(deadline, [&] {
         const std::optional<Rect> now = clients_.visibleFrame(window);
         if (!now) return false;
         // A configure that left the frame elsewhere is the manager's answer too.
-        if (shows(*now) || (connection_.configureCount(*frame) != configuresBefore && *now != before)) {
+        if (request.shownBy(*now) ||
+            (connection_.configureCount(request.frame) != configuresBefore && *now != before)) {
             // Left out, the word on a move would end the next request before it is carried out.
-            const bool movedOnly = *frame != window && now->size() == before.size() && now->origin() != before.origin();
-            return !movedOnly || connection_.syntheticConfigureSince(window, *sent);
+            const bool movedOnly =
+                request.frame != window && now->size() == before.size() && now->origin() != before.origin();
+            return !movedOnly || connection_.syntheticConfigureSince(window, sent);
         }
-        unchanged = connection_.syntheticConfigureSince(window, *sent);
+        unchanged = connection_.syntheticConfigureSince(window, sent);
         return unchanged;
     });
     // A synthetic one that changed nothing may yet be the word on an earlier change (a map, a
     // move): the manager's answer to a request sent after this one says it has handled it.
     if (answered && unchanged && clients_.manager().supports(connection_.atoms().netRequestFrameExtents)) {
-        answered = connection_.awaitManager(deadline, ManagerRoundTrip::frameExtents);
+        return connection_.awaitManager(deadline, ManagerRoundTrip::frameExtents);
     }
+    return answered;
+}
+
+bool X11WindowActions::moveResize(xcb_window_t window, std::optional<Point> origin, std::optional<Size> size,
+                                  SteadyTime deadline) {
+    const std::optional<MoveResize> request = prepareMoveResize(window, origin, size, deadline);
+    if (!request) return false;
+    // An answer that is the present frame changes nothing, and no configure would tell it:
+    // the one the hints foretell, or the one this window manager gave last time.
+    const std::optional<PlacementAnswer> known = clients_.answerTo(window, origin, size);
+    if (request->shownBy(request->before) || (known && known->answered && known->frame == request->before)) {
+        return true;
+    }
+
+    const std::uint64_t configuresBefore = connection_.configureCount(request->frame);
+    const std::optional<std::uint32_t> sent =
+        connection_.sendToRootInOrder(window, connection_.atoms().netMoveresizeWindow, request->message());
+    clients_.changedByDecision();
+    if (!sent) return false;
+    const bool answered = awaitMoveResize(window, *request, configuresBefore, *sent, deadline);
     // Silence is taken for the answer once it repeats.
     if (const std::optional<Rect> now = clients_.visibleFrame(window))
         clients_.rememberAnswer(window, {origin, size, *now, answered || (known && known->frame == *now)});

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
 
 #include "desktop/geometry.h"
@@ -56,6 +57,17 @@ private:
     // does. Nothing when it is not in the
     // stacking list.
     std::optional<xcb_window_t> frontOfItsLayer(xcb_window_t window);
+
+    // The steps of moveResize().
+    struct MoveResize;
+    // The request worked out from the present frame, the window out of its full states
+    // first; nothing when the window is gone or those states stay.
+    std::optional<MoveResize> prepareMoveResize(xcb_window_t window, std::optional<Point> origin,
+                                                std::optional<Size> size, SteadyTime deadline);
+    // Waits for the manager's answer to the request sent with sequence `sent`; false when
+    // none came by the deadline.
+    bool awaitMoveResize(xcb_window_t window, const MoveResize& request, std::uint64_t configuresBefore,
+                         std::uint32_t sent, SteadyTime deadline);
 
     X11Connection& connection_;
     X11Clients& clients_;
