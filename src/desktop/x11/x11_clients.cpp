@@ -125,6 +125,15 @@ ClientCheck X11Clients::checkClient(xcb_window_t window) {
 
 ClientCheck X11Clients::checkClientNow(xcb_window_t window) { return ClientCheck(connection_, mirror_, window); }
 
+bool X11Clients::allManagedOrGone(const std::vector<xcb_window_t>& windows) {
+    std::vector<ClientCheck> checks;
+    for (const xcb_window_t window : windows) checks.push_back(checkClientNow(window));
+    return std::ranges::all_of(checks, [](ClientCheck& check) {
+        const ClientCheck::Result client = check.get();
+        return client.managed || !client.exists;
+    });
+}
+
 std::vector<ClientFacts> X11Clients::facts(const std::vector<xcb_window_t>& windows) {
     const X11Atoms& atoms = connection_.atoms();
     std::vector<ClientFacts> result;

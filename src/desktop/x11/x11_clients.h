@@ -78,6 +78,9 @@ public:
     // The same, always asked of the server: for decisions the mirror may lag behind (a
     // handover's end, a withdrawal), which no sync can precede on the event thread.
     ClientCheck checkClientNow(xcb_window_t window);
+    // Each of `windows` managed or gone, asked of the server; every check goes out before the
+    // first answer is read.
+    bool allManagedOrGone(const std::vector<xcb_window_t>& windows);
 
     // Facts of each window still there, in the given order; all requests go out first.
     std::vector<ClientFacts> facts(const std::vector<xcb_window_t>& windows);

@@ -23,9 +23,11 @@
 
 #include "desktop/clock.h"
 #include "desktop/x11/x11_atoms.h"
-#include "desktop/x11/x11_manager_facts.h"
 
 namespace pivora {
+
+// How a round trip through the manager goes (X11Connection::awaitManager).
+enum class ManagerRoundTrip { frameExtents, configure };
 
 class X11Connection {
 public:

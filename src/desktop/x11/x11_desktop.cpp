@@ -36,7 +36,10 @@ public:
           mirror_(*connection_, clock_, options.note),
           clients_(*connection_, mirror_),
           actions_(*connection_, clients_),
-          manager_(*connection_, clients_, scheduler_, handoverBound),
+          manager_(
+              *connection_, [this] { return clients_.manager(); },
+              [this](const std::vector<xcb_window_t>& windows) { return clients_.allManagedOrGone(windows); },
+              scheduler_, handoverBound),
           windowList_(*connection_, clients_, manager_),
           processes_(clients_, actions_, timeouts_, clock_, bootTime_),
           accessibility_(*connection_, clients_, actions_, processes_, manager_, timeouts_, clock_),

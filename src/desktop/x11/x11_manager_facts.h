@@ -11,11 +11,9 @@
 
 #include "desktop/window_manager.h"
 #include "desktop/x11/x11_atoms.h"
+#include "desktop/x11/x11_connection.h"
 
 namespace pivora {
-
-// How a round trip through the manager goes (X11Connection::awaitManager).
-enum class ManagerRoundTrip { frameExtents, configure };
 
 struct X11ManagerFacts {
     xcb_window_t check = XCB_WINDOW_NONE;  // none: no EWMH manager runs

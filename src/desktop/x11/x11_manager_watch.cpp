@@ -1,11 +1,10 @@
 // Following the window-manager selection and the manager's check window.
 #include "desktop/x11/x11_manager_watch.h"
 
-#include <algorithm>
 #include <mutex>
 #include <optional>
+#include <utility>
 
-#include "desktop/x11/x11_clients.h"
 #include "desktop/x11/x11_connection.h"
 #include "desktop/x11/x11_property.h"
 #include "desktop/x11/x11_screen_selection.h"
@@ -40,7 +39,8 @@ std::vector<xcb_window_t> mappedTopLevelClients(X11Connection& connection) {
 // Shared with the blocks on the scheduler, which may run after the watch is gone.
 struct X11ManagerWatch::State : std::enable_shared_from_this<State> {
     X11Connection& connection;
-    X11Clients& clients;
+    const ManagerRecord manager;
+    const AllTakenBack takenBack;
     Scheduler& scheduler;
     const Duration bound;
     AwaitedWindows awaited;
@@ -67,9 +67,11 @@ struct X11ManagerWatch::State : std::enable_shared_from_this<State> {
     std::mutex handlerMutex;
     bool stopped = false;
 
-    State(X11Connection& connection, X11Clients& clients, Scheduler& scheduler, Duration bound)
+    State(X11Connection& connection, ManagerRecord manager, AllTakenBack takenBack, Scheduler& scheduler,
+          Duration bound)
         : connection(connection),
-          clients(clients),
+          manager(std::move(manager)),
+          takenBack(std::move(takenBack)),
           scheduler(scheduler),
           bound(bound),
           selection(connection, "WM_S"),
@@ -78,8 +80,8 @@ struct X11ManagerWatch::State : std::enable_shared_from_this<State> {
     // The mirror's record: the check window of the EWMH manager that runs, as of the events
     // applied (on the event thread, those up to the one at hand).
     std::optional<xcb_window_t> runningManager() const {
-        const X11ManagerFacts manager = clients.manager();
-        return manager.running() ? std::optional(manager.check) : std::nullopt;
+        const X11ManagerFacts running = manager();
+        return running.running() ? std::optional(running.check) : std::nullopt;
     }
 
     // Event thread.
@@ -177,13 +179,7 @@ struct X11ManagerWatch::State : std::enable_shared_from_this<State> {
         // reader then would call every one of them gone.
         const std::vector<xcb_window_t> waiting = mappedTopLevelClients(connection);
         windows.insert(windows.end(), waiting.begin(), waiting.end());
-        // Every check goes out before the first answer is read.
-        std::vector<ClientCheck> checks;
-        for (const xcb_window_t window : windows) checks.push_back(clients.checkClientNow(window));
-        return std::ranges::all_of(checks, [](ClientCheck& check) {
-            const ClientCheck::Result client = check.get();
-            return client.managed || !client.exists;
-        });
+        return takenBack(windows);
     }
 
     void settle(std::uint64_t which, xcb_window_t check) {
@@ -200,8 +196,9 @@ struct X11ManagerWatch::State : std::enable_shared_from_this<State> {
     }
 };
 
-X11ManagerWatch::X11ManagerWatch(X11Connection& connection, X11Clients& clients, Scheduler& scheduler, Duration bound)
-    : state_(std::make_shared<State>(connection, clients, scheduler, bound)) {
+X11ManagerWatch::X11ManagerWatch(X11Connection& connection, ManagerRecord manager, AllTakenBack takenBack,
+                                 Scheduler& scheduler, Duration bound)
+    : state_(std::make_shared<State>(connection, std::move(manager), std::move(takenBack), scheduler, bound)) {
     connection.addEventHandler([weak = std::weak_ptr(state_)](const xcb_generic_event_t& event) {
         if (const auto state = weak.lock()) state->onEvent(event);
     });

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "desktop/clock.h"
+#include "desktop/x11/x11_manager_facts.h"
 
 namespace pivora {
 
-class X11Clients;
 class X11Connection;
 
 class X11ManagerWatch {
@@ -24,8 +24,15 @@ public:
     // again before the watch settles, or `bound` must have passed since a manager runs.
     using AwaitedWindows = std::function<std::vector<xcb_window_t>()>;
 
-    // Adds its event handler to `connection`; construct before the events start.
-    X11ManagerWatch(X11Connection& connection, X11Clients& clients, Scheduler& scheduler, Duration bound);
+    // The record of the running manager as of the events applied (X11Mirror::manager).
+    using ManagerRecord = std::function<X11ManagerFacts()>;
+    // Whether every one of the windows is managed or gone, asked of the server.
+    using AllTakenBack = std::function<bool(const std::vector<xcb_window_t>&)>;
+
+    // Adds its event handler to `connection`; construct before the events start, after the
+    // handler the record follows.
+    X11ManagerWatch(X11Connection& connection, ManagerRecord manager, AllTakenBack takenBack, Scheduler& scheduler,
+                    Duration bound);
     X11ManagerWatch(const X11ManagerWatch&) = delete;
     X11ManagerWatch& operator=(const X11ManagerWatch&) = delete;
     ~X11ManagerWatch();
