@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "desktop/linux/steady_clock.h"
-#include "desktop/x11/x11_connection.h"
-#include "desktop/x11/x11_mirror.h"
-#include "desktop/x11/x11_owner.h"
-#include "desktop/x11/x11_property.h"
-#include "desktop/x11/x11_reply.h"
+#include "desktop/x11/connection/x11_connection.h"
+#include "desktop/x11/connection/x11_property.h"
+#include "desktop/x11/connection/x11_reply.h"
+#include "desktop/x11/windows/x11_mirror.h"
+#include "desktop/x11/windows/x11_owner.h"
 #include "round_trip_counter.h"
 #include "support/eventually.h"
 #include "support/test_client_process.h"

@@ -10,8 +10,8 @@
 #include <tuple>
 
 #include "desktop/linux/proc_stat.h"
-#include "desktop/x11/text_encoding.h"
-#include "desktop/x11/wm_icon.h"
+#include "desktop/x11/connection/text_encoding.h"
+#include "desktop/x11/windows/wm_icon.h"
 
 namespace pivora {
 namespace {
