@@ -30,8 +30,8 @@
 #include "bench_x_client.h"
 #include "desktop/linux/steady_clock.h"
 #include "desktop/linux/timer_thread.h"
-#include "desktop/x11/x11_event_tap.h"
-#include "desktop/x11/x11_reply.h"
+#include "desktop/x11/connection/x11_reply.h"
+#include "desktop/x11/input/x11_event_tap.h"
 #include "input/event_tap_controller.h"
 #include "support/log_capture.h"
 

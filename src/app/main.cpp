@@ -21,8 +21,8 @@
 #include "app_info.h"
 #include "desktop/linux/json_file_defaults.h"
 #include "desktop/linux/xdg_folders.h"
-#include "desktop/x11/display_loss_watch.h"
-#include "desktop/x11/key_table.h"
+#include "desktop/x11/connection/display_loss_watch.h"
+#include "desktop/x11/input/key_table.h"
 #include "desktop/x11/x11_desktop.h"
 
 namespace pivora {

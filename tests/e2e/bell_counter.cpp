@@ -1,8 +1,8 @@
 // XKB bell notices, counted.
 #include "bell_counter.h"
 
-#include "desktop/x11/x11_reply.h"
-#include "desktop/x11/xkb_include.h"
+#include "desktop/x11/connection/x11_reply.h"
+#include "desktop/x11/input/xkb_include.h"
 
 namespace pivora {
 

@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
-#include "desktop/x11/x11_reply.h"
-#include "desktop/x11/xkb_include.h"
+#include "desktop/x11/connection/x11_reply.h"
+#include "desktop/x11/input/xkb_include.h"
 
 namespace pivora {
 namespace {

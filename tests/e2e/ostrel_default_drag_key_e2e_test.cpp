@@ -18,7 +18,7 @@
 
 #include <xcb/shape.h>
 
-#include "desktop/x11/x11_reply.h"
+#include "desktop/x11/connection/x11_reply.h"
 #include "openbox_process.h"
 #include "ostrel_fixture.h"
 #include "paused_process.h"

@@ -19,8 +19,8 @@
 #include <nlohmann/json.hpp>
 
 #include "desktop/tray_colors.h"
-#include "desktop/x11/x11_atoms.h"
-#include "desktop/x11/x11_reply.h"
+#include "desktop/x11/connection/x11_atoms.h"
+#include "desktop/x11/connection/x11_reply.h"
 #include "ostrel_fixture.h"
 #include "platform/rect.h"
 #include "server_pixels.h"

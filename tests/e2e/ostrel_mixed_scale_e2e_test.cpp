@@ -13,7 +13,7 @@
 #include <optional>
 #include <string>
 
-#include "desktop/x11/x11_reply.h"
+#include "desktop/x11/connection/x11_reply.h"
 #include "settings_window_e2e_fixture.h"
 
 namespace pivora {

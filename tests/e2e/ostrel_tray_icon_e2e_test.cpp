@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "desktop/x11/x11_reply.h"
+#include "desktop/x11/connection/x11_reply.h"
 #include "server_pixels.h"
 #include "tray_menu_fixture.h"
 

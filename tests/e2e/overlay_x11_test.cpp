@@ -19,8 +19,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include "desktop/x11/connection/x11_reply.h"
 #include "desktop/x11/x11_desktop.h"
-#include "desktop/x11/x11_reply.h"
 #include "engine/decorative_panels.h"
 #include "overlay/monitor_flash.h"
 #include "overlay/overlay_panel.h"

@@ -14,7 +14,7 @@
 #include <xcb/res.h>
 #include <xcb/xcb.h>
 
-#include "desktop/x11/x11_reply.h"
+#include "desktop/x11/connection/x11_reply.h"
 
 namespace pivora {
 

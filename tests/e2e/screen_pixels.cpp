@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "desktop/x11/x11_reply.h"
+#include "desktop/x11/connection/x11_reply.h"
 #include "support/eventually.h"
 
 namespace pivora {

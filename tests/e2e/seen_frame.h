@@ -12,7 +12,7 @@
 #include <optional>
 
 #include "desktop/geometry.h"
-#include "desktop/x11/x11_reply.h"
+#include "desktop/x11/connection/x11_reply.h"
 
 namespace pivora {
 

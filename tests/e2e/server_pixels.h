@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "desktop/tray_colors.h"
-#include "desktop/x11/x11_reply.h"
+#include "desktop/x11/connection/x11_reply.h"
 
 namespace pivora {
 

@@ -1,7 +1,7 @@
 // The X11 event tap on the virtual desktop, driven by XTEST buttons and keys over a window
 // of the test client: what the tap reports, under every button map, which wheel steps the
 // window still receives, and the context menu a right press opened.
-#include "desktop/x11/x11_event_tap.h"
+#include "desktop/x11/input/x11_event_tap.h"
 
 #include <gtest/gtest.h>
 

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "desktop/linux/json_file_defaults.h"
-#include "desktop/x11/key_table.h"
+#include "desktop/x11/input/key_table.h"
 #include "desktop/x11/x11_desktop.h"
 #include "display/display_registry.h"
 #include "input/hot_key_center.h"

@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "desktop/linux/steady_clock.h"
-#include "desktop/x11/x11_connection.h"
-#include "desktop/x11/x11_mirror.h"
-#include "desktop/x11/x11_owner.h"
-#include "desktop/x11/x11_property.h"
-#include "desktop/x11/x11_reply.h"
+#include "desktop/x11/connection/x11_connection.h"
+#include "desktop/x11/connection/x11_property.h"
+#include "desktop/x11/connection/x11_reply.h"
+#include "desktop/x11/windows/x11_mirror.h"
+#include "desktop/x11/windows/x11_owner.h"
 #include "round_trip_counter.h"
 #include "support/eventually.h"
 #include "support/test_client_process.h"
@@ -214,6 +214,29 @@ TEST_F(MirrorTest, AgreesWithTheServerAsWindowsMapMoveChangeStateAndClose) {
     changing = false;
     reader.join();
     expectAgreementOnceStill();
+}
+
+// A mirror seeded while clients are up reads them all together, as it reads the clients a
+// list names at once: each reply goes to its own window.
+TEST_F(MirrorTest, ASeedAdoptsEveryClientThereAtOnce) {
+    open("a 100 120 400 300");
+    open("b 300 200 500 250 dialog");
+    command("minimise b");
+    open("c 200 300 400 300 shadow 20,20,10,30");
+    open("d 700 400 300 320");
+    command("opacity d 0.5");
+    expectAgreementOnceStill();
+
+    std::string error;
+    std::unique_ptr<X11Connection> seeded = X11Connection::open("", error);
+    ASSERT_NE(seeded, nullptr) << error;
+    std::unique_ptr<X11Mirror> seededMirror = std::make_unique<X11Mirror>(*seeded, clock_);
+    seeded->startEvents();
+    std::swap(connection_, seeded);
+    std::swap(mirror_, seededMirror);
+    ASSERT_TRUE(mirror_->sync());
+    EXPECT_EQ(difference(), "");
+    seeded->stopEvents();
 }
 
 TEST_F(MirrorTest, OneSyncShowsWhatTheServerDidBeforeIt) {

@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "desktop/x11/x11_atoms.h"
-#include "desktop/x11/x11_property.h"
-#include "desktop/x11/x11_reply.h"
+#include "desktop/x11/connection/x11_atoms.h"
+#include "desktop/x11/connection/x11_property.h"
+#include "desktop/x11/connection/x11_reply.h"
 #include "support/test_client.h"
 #include "x11_desktop_fixture.h"
 

@@ -9,7 +9,7 @@
 #include <fstream>
 
 #include "desktop/linux/proc_stat.h"
-#include "desktop/x11/x11_atoms.h"
+#include "desktop/x11/connection/x11_atoms.h"
 #include "paused_process.h"
 #include "platform/front_window.h"
 #include "support/spawned_program.h"

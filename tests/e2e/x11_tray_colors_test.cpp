@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "desktop/x11/x11_reply.h"
+#include "desktop/x11/connection/x11_reply.h"
 #include "x11_desktop_fixture.h"
 
 namespace pivora {

@@ -11,7 +11,7 @@
 #include <optional>
 #include <thread>
 
-#include "desktop/x11/x11_reply.h"
+#include "desktop/x11/connection/x11_reply.h"
 #include "pointer_driver.h"
 #include "round_trip_counter.h"
 #include "support/test_client.h"

@@ -19,7 +19,7 @@
 #include <sstream>
 #include <vector>
 
-#include "desktop/x11/x11_reply.h"
+#include "desktop/x11/connection/x11_reply.h"
 
 namespace pivora {
 namespace {

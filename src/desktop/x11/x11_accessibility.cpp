@@ -470,11 +470,7 @@ std::optional<xcb_window_t> X11Accessibility::mainWindowOf(std::int32_t pid) {
         const ClientCheck::Result client = check->get();
         if (client.managed && client.owner == pid) return recorded;
     }
-    const auto windows = clients_.windowsOf(pid);
-    if (!windows) return std::nullopt;
-    const auto front = std::find_if(windows->begin(), windows->end(), [](const ClientFacts& c) { return !c.hidden; });
-    if (front == windows->end()) return std::nullopt;
-    return front->window;
+    return clients_.frontWindowOf(pid);
 }
 
 AXError X11Accessibility::performAction(const Element& element, Action action) {

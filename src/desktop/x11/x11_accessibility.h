@@ -12,12 +12,12 @@
 #include "desktop/accessibility.h"
 #include "desktop/clock.h"
 #include "desktop/handler_slot.h"
+#include "desktop/x11/connection/x11_connection.h"
+#include "desktop/x11/manager/x11_manager_watch.h"
 #include "desktop/x11/messaging_timeouts.h"
-#include "desktop/x11/x11_clients.h"
-#include "desktop/x11/x11_connection.h"
-#include "desktop/x11/x11_manager_watch.h"
+#include "desktop/x11/windows/x11_clients.h"
+#include "desktop/x11/windows/x11_window_actions.h"
 #include "desktop/x11/x11_processes.h"
-#include "desktop/x11/x11_window_actions.h"
 
 namespace pivora {
 

@@ -4,20 +4,20 @@
 #include "desktop/linux/boot_time.h"
 #include "desktop/linux/steady_clock.h"
 #include "desktop/linux/timer_thread.h"
+#include "desktop/x11/connection/x11_connection.h"
+#include "desktop/x11/displays/x11_displays.h"
+#include "desktop/x11/input/x11_event_tap.h"
+#include "desktop/x11/input/x11_hot_keys.h"
+#include "desktop/x11/manager/x11_manager_watch.h"
 #include "desktop/x11/messaging_timeouts.h"
+#include "desktop/x11/own-windows/x11_own_windows.h"
+#include "desktop/x11/own-windows/x11_tray_colors.h"
+#include "desktop/x11/windows/x11_clients.h"
+#include "desktop/x11/windows/x11_mirror.h"
+#include "desktop/x11/windows/x11_window_actions.h"
+#include "desktop/x11/windows/x11_window_list.h"
 #include "desktop/x11/x11_accessibility.h"
-#include "desktop/x11/x11_clients.h"
-#include "desktop/x11/x11_connection.h"
-#include "desktop/x11/x11_displays.h"
-#include "desktop/x11/x11_event_tap.h"
-#include "desktop/x11/x11_hot_keys.h"
-#include "desktop/x11/x11_manager_watch.h"
-#include "desktop/x11/x11_mirror.h"
-#include "desktop/x11/x11_own_windows.h"
 #include "desktop/x11/x11_processes.h"
-#include "desktop/x11/x11_tray_colors.h"
-#include "desktop/x11/x11_window_actions.h"
-#include "desktop/x11/x11_window_list.h"
 #include "desktop/x11/x11_workspace.h"
 
 namespace pivora {
@@ -36,7 +36,10 @@ public:
           mirror_(*connection_, clock_, options.note),
           clients_(*connection_, mirror_),
           actions_(*connection_, clients_),
-          manager_(*connection_, clients_, scheduler_, handoverBound),
+          manager_(
+              *connection_, [this] { return clients_.manager(); },
+              [this](const std::vector<xcb_window_t>& windows) { return clients_.allManagedOrGone(windows); },
+              scheduler_, handoverBound),
           windowList_(*connection_, clients_, manager_),
           processes_(clients_, actions_, timeouts_, clock_, bootTime_),
           accessibility_(*connection_, clients_, actions_, processes_, manager_, timeouts_, clock_),

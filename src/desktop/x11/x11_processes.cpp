@@ -10,8 +10,8 @@
 #include <tuple>
 
 #include "desktop/linux/proc_stat.h"
-#include "desktop/x11/text_encoding.h"
-#include "desktop/x11/wm_icon.h"
+#include "desktop/x11/connection/text_encoding.h"
+#include "desktop/x11/windows/wm_icon.h"
 
 namespace pivora {
 namespace {
@@ -177,16 +177,13 @@ std::optional<std::int32_t> X11Processes::frontmostApplication() {
 std::int32_t X11Processes::activateFrontWindow(std::int32_t pid) {
     const Decision read = clients_.freshRead();
     if (!isApplication(pid)) return ProcessStatus::processNotFound;
-    const auto windows = clients_.windowsOf(pid);
-    if (!windows) return ProcessStatus::noWindow;
-    // A minimised window keeps its place in the stacking list: skip it.
-    const auto front = std::find_if(windows->begin(), windows->end(), [](const ClientFacts& c) { return !c.hidden; });
-    if (front == windows->end()) return ProcessStatus::noWindow;
+    const std::optional<xcb_window_t> front = clients_.frontWindowOf(pid);
+    if (!front) return ProcessStatus::noWindow;
     // Sent, not awaited: a compositing manager may take a frame or more to name the window
     // active, and the switch that asks must not hold its thread for that (a wheel's next
     // step queues behind it); its verification judges the focus.
     const SteadyTime deadline = clock_.now() + seconds(timeouts_.forPid(pid));
-    return actions_.requestActivation(front->window, deadline) ? ProcessStatus::ok : ProcessStatus::timedOut;
+    return actions_.requestActivation(*front, deadline) ? ProcessStatus::ok : ProcessStatus::timedOut;
 }
 
 std::int32_t X11Processes::ownPid() { return std::int32_t(::getpid()); }

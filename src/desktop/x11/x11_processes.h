@@ -11,8 +11,8 @@
 #include "desktop/linux/start_time_cache.h"
 #include "desktop/processes.h"
 #include "desktop/x11/messaging_timeouts.h"
-#include "desktop/x11/x11_clients.h"
-#include "desktop/x11/x11_window_actions.h"
+#include "desktop/x11/windows/x11_clients.h"
+#include "desktop/x11/windows/x11_window_actions.h"
 
 namespace pivora {
 

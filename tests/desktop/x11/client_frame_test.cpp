@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "desktop/x11/x11_client_facts.h"
+#include "desktop/x11/windows/x11_client_facts.h"
 
 namespace pivora {
 namespace {

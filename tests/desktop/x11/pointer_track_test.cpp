@@ -1,6 +1,6 @@
 // Following the pointer from raw moves: steps kept inside the screen as the server keeps the
 // pointer, positions taken as they are, and XTEST's moves read against the server's answer.
-#include "desktop/x11/pointer_track.h"
+#include "desktop/x11/input/pointer_track.h"
 
 #include <gtest/gtest.h>
 

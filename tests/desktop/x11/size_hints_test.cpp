@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "desktop/x11/size_hints.h"
+#include "desktop/x11/windows/size_hints.h"
 
 namespace pivora {
 namespace {

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "desktop/x11/wm_icon.h"
+#include "desktop/x11/windows/wm_icon.h"
 
 namespace pivora {
 namespace {

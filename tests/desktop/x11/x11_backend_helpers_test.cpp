@@ -10,9 +10,9 @@
 #include <functional>
 #include <vector>
 
-#include "desktop/x11/compound_text.h"
-#include "desktop/x11/edid.h"
-#include "desktop/x11/text_encoding.h"
+#include "desktop/x11/connection/compound_text.h"
+#include "desktop/x11/connection/text_encoding.h"
+#include "desktop/x11/displays/edid.h"
 #include "desktop/x11/x11_desktop.h"
 #include "support/bare_x_server.h"
 #include "support/eventually.h"

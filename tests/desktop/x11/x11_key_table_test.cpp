@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "desktop/x11/key_table.h"
-#include "desktop/x11/x11_modifiers.h"
+#include "desktop/x11/input/key_table.h"
+#include "desktop/x11/input/x11_modifiers.h"
 #include "settings/hot_key_spec.h"
 
 namespace pivora {

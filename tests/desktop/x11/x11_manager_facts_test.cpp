@@ -1,5 +1,5 @@
 // The stock bindings of the window managers we know, found by the name each gives itself.
-#include "desktop/x11/x11_manager_facts.h"
+#include "desktop/x11/manager/x11_manager_facts.h"
 
 #include <gtest/gtest.h>
 

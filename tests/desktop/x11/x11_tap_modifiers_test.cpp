@@ -1,6 +1,6 @@
 // The event tap's modifiers: event flags from X state where Alt and Super lie, and the wheel
 // grabs' modifier sets.
-#include "desktop/x11/x11_tap_modifiers.h"
+#include "desktop/x11/input/x11_tap_modifiers.h"
 
 #include <xcb/xproto.h>
 
