@@ -9,8 +9,8 @@
 #include "engine/decorative_panels.h"
 #include "engine/log_list.h"
 #include "input/open_window_scanner.h"
-#include "platform/rect.h"
-#include "platform/weakly.h"
+#include "worker/rect.h"
+#include "worker/weakly.h"
 
 namespace pivora {
 namespace {

@@ -38,10 +38,10 @@
 #include "log/log_redactor.h"
 #include "overlay/monitor_flash.h"
 #include "overlay/switch_highlight.h"
-#include "platform/ax_thread.h"
 #include "restore/registration_persistence.h"
 #include "settings-window/ui_state.h"
 #include "settings/settings_store.h"
+#include "worker/ax_thread.h"
 
 namespace pivora {
 

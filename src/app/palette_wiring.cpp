@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/weakly.h"
 #include "settings/settings_keys.h"
+#include "worker/weakly.h"
 
 namespace pivora {
 

@@ -11,10 +11,10 @@
 #include "engine/slot_snapshot.h"
 #include "input/open_window_scanner.h"
 #include "log/log.h"
-#include "platform/ax_thread.h"
 #include "restore/registration_persistence.h"
 #include "settings-window/ui_state.h"
 #include "settings/settings_store.h"
+#include "worker/ax_thread.h"
 
 namespace pivora {
 namespace {

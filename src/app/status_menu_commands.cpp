@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "platform/weakly.h"
+#include "worker/weakly.h"
 
 namespace pivora {
 

@@ -19,9 +19,9 @@
 #include "input/command_dispatch.h"
 #include "log/log.h"
 #include "persistence/uuid.h"
-#include "platform/ax_thread.h"
 #include "restore/registration_persistence.h"
 #include "settings/settings_store.h"
+#include "worker/ax_thread.h"
 
 namespace pivora {
 

@@ -9,7 +9,7 @@
 #include "display/display_registry.h"
 #include "log/log.h"
 #include "log/log_redactor.h"
-#include "platform/ax_thread.h"
+#include "worker/ax_thread.h"
 
 namespace pivora {
 

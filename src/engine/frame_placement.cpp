@@ -5,7 +5,7 @@
 
 #include "engine/frame_fit.h"
 #include "engine/placement_warning.h"
-#include "platform/rect.h"
+#include "worker/rect.h"
 
 namespace pivora {
 namespace {

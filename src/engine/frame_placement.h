@@ -9,7 +9,7 @@
 #include "desktop/geometry.h"
 #include "engine/slot_entry.h"
 #include "log/log.h"
-#include "platform/ax.h"
+#include "worker/ax.h"
 
 namespace pivora {
 

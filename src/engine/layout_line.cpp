@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "engine/quoted_text.h"
-#include "platform/rect.h"
+#include "worker/rect.h"
 
 namespace pivora {
 

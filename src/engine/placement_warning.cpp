@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/frame_fit.h"
-#include "platform/rect.h"
+#include "worker/rect.h"
 
 namespace pivora {
 

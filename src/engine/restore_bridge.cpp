@@ -7,7 +7,7 @@
 #include <unordered_set>
 
 #include "engine/switch_support.h"
-#include "platform/application_name.h"
+#include "worker/application_name.h"
 
 namespace pivora {
 

@@ -30,7 +30,7 @@
 #include "persistence/restore_plan.h"
 #include "persistence/uuid.h"
 #include "persistence/window_proof.h"
-#include "platform/ax.h"
+#include "worker/ax.h"
 
 namespace pivora {
 

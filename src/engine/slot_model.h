@@ -27,7 +27,7 @@
 #include "log/log_redactor.h"
 #include "persistence/uuid.h"
 #include "persistence/window_proof.h"
-#include "platform/ax.h"
+#include "worker/ax.h"
 
 namespace pivora {
 

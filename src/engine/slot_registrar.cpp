@@ -9,7 +9,7 @@
 #include "engine/frame_placement.h"
 #include "engine/layout_line.h"
 #include "persistence/restore_environment.h"
-#include "platform/rect.h"
+#include "worker/rect.h"
 
 namespace pivora {
 

@@ -27,7 +27,7 @@
 #include "persistence/registration_matcher.h"
 #include "persistence/uuid.h"
 #include "persistence/window_proof.h"
-#include "platform/ax.h"
+#include "worker/ax.h"
 
 namespace pivora {
 

@@ -5,7 +5,7 @@
 #include <iterator>
 
 #include "engine/switch_support.h"
-#include "platform/rect.h"
+#include "worker/rect.h"
 
 namespace pivora {
 namespace {

@@ -11,8 +11,8 @@
 #include "desktop/desktop.h"
 #include "desktop/geometry.h"
 #include "engine/slot_model.h"
-#include "platform/ax.h"
-#include "platform/window_server.h"
+#include "worker/ax.h"
+#include "worker/window_server.h"
 
 namespace pivora {
 

@@ -10,9 +10,9 @@
 #include "engine/frame_placement.h"
 #include "engine/slot_stack.h"
 #include "engine/switch_support.h"
-#include "platform/application_name.h"
-#include "platform/front_window.h"
-#include "platform/rect.h"
+#include "worker/application_name.h"
+#include "worker/front_window.h"
+#include "worker/rect.h"
 
 namespace pivora {
 namespace {

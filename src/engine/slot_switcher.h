@@ -25,8 +25,8 @@
 #include "log/log.h"
 #include "log/log_redactor.h"
 #include "persistence/uuid.h"
-#include "platform/ax.h"
-#include "platform/window_server.h"
+#include "worker/ax.h"
+#include "worker/window_server.h"
 
 namespace pivora {
 

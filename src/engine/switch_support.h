@@ -13,7 +13,7 @@
 #include "desktop/desktop.h"
 #include "desktop/element.h"
 #include "desktop/geometry.h"
-#include "platform/window_server.h"
+#include "worker/window_server.h"
 
 namespace pivora {
 

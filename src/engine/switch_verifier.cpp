@@ -9,7 +9,7 @@
 
 #include "engine/slot_stack.h"
 #include "engine/switch_support.h"
-#include "platform/rect.h"
+#include "worker/rect.h"
 
 namespace pivora {
 namespace {

@@ -23,8 +23,8 @@
 #include "engine/worker_steps.h"
 #include "log/log.h"
 #include "log/log_redactor.h"
-#include "platform/ax.h"
-#include "platform/window_server.h"
+#include "worker/ax.h"
+#include "worker/window_server.h"
 
 namespace pivora {
 

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "desktop/clock.h"
-#include "platform/ax_thread.h"
+#include "worker/ax_thread.h"
 
 namespace pivora {
 

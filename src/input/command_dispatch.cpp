@@ -6,8 +6,8 @@
 #include <optional>
 
 #include "log/log.h"
-#include "platform/application_name.h"
 #include "settings/settings_store.h"
+#include "worker/application_name.h"
 
 namespace pivora {
 namespace {

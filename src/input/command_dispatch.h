@@ -48,8 +48,8 @@
 #include "engine/slot_manager.h"
 #include "engine/slot_snapshot.h"
 #include "input/hot_key_center.h"
-#include "platform/ax_thread.h"
 #include "settings/hot_key_action.h"
+#include "worker/ax_thread.h"
 
 namespace pivora {
 

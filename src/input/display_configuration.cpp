@@ -8,9 +8,9 @@
 #include "engine/log_list.h"
 #include "log/log.h"
 #include "persistence/saved_registrations_json.h"
-#include "platform/rect.h"
 #include "settings/settings_keys.h"
 #include "settings/settings_store.h"
+#include "worker/rect.h"
 
 namespace pivora {
 namespace {

@@ -5,9 +5,9 @@
 #include <cmath>
 
 #include "input/frame_probe.h"
-#include "platform/application_name.h"
-#include "platform/rect.h"
 #include "settings/drag_register_key.h"
+#include "worker/application_name.h"
+#include "worker/rect.h"
 
 namespace pivora {
 

@@ -28,8 +28,8 @@
 #include "input/move_test.h"
 #include "input/preflight.h"
 #include "log/log.h"
-#include "platform/ax_thread.h"
 #include "settings/settings_store.h"
+#include "worker/ax_thread.h"
 
 namespace pivora {
 

@@ -11,7 +11,7 @@
 #include "persistence/proof_tolerances.h"
 #include "persistence/registration_matcher.h"
 #include "persistence/restore_environment.h"
-#include "platform/rect.h"
+#include "worker/rect.h"
 
 namespace pivora {
 

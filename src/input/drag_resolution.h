@@ -23,8 +23,8 @@
 #include "log/log.h"
 #include "log/log_redactor.h"
 #include "persistence/uuid.h"
-#include "platform/ax.h"
-#include "platform/ax_thread.h"
+#include "worker/ax.h"
+#include "worker/ax_thread.h"
 
 namespace pivora {
 

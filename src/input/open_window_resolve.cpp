@@ -4,7 +4,7 @@
 
 #include "input/open_window_scanner.h"
 #include "persistence/proof_tolerances.h"
-#include "platform/rect.h"
+#include "worker/rect.h"
 
 namespace pivora {
 

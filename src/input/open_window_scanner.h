@@ -21,8 +21,8 @@
 #include "engine/slot_model.h"
 #include "input/open_window.h"
 #include "persistence/stack_front_facts.h"
-#include "platform/ax.h"
-#include "platform/window_server.h"
+#include "worker/ax.h"
+#include "worker/window_server.h"
 
 namespace pivora {
 

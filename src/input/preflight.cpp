@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "platform/rect.h"
+#include "worker/rect.h"
 
 namespace pivora {
 

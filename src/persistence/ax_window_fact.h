@@ -6,7 +6,7 @@
 
 #include "desktop/element.h"
 #include "desktop/geometry.h"
-#include "platform/ax.h"
+#include "worker/ax.h"
 
 namespace pivora {
 

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "desktop/geometry.h"
-#include "platform/rect.h"
+#include "worker/rect.h"
 
 namespace pivora {
 

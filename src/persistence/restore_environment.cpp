@@ -8,8 +8,8 @@
 #include "log/log.h"
 #include "persistence/process_start_time.h"
 #include "persistence/registration_matcher.h"
-#include "platform/ax.h"
-#include "platform/rect.h"
+#include "worker/ax.h"
+#include "worker/rect.h"
 
 namespace pivora {
 

@@ -7,8 +7,8 @@
 
 #include "engine/decorative_panels.h"
 #include "persistence/recently_gone.h"
-#include "platform/weakly.h"
 #include "restore/registration_persistence.h"
+#include "worker/weakly.h"
 
 namespace pivora {
 

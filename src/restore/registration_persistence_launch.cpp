@@ -6,8 +6,8 @@
 
 #include "persistence/process_presence.h"
 #include "persistence/saved_registrations_json.h"
-#include "platform/weakly.h"
 #include "restore/registration_persistence.h"
+#include "worker/weakly.h"
 
 namespace pivora {
 

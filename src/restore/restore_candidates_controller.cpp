@@ -2,7 +2,7 @@
 // them, and discarding the candidates.
 #include "restore/restore_candidates_controller.h"
 #include "persistence/saved_registrations.h"
-#include "platform/ax.h"
+#include "worker/ax.h"
 
 namespace pivora {
 namespace {

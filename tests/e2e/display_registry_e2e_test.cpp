@@ -8,8 +8,8 @@
 #include "display/monitor_info.h"
 #include "engine/slot_manager.h"
 #include "log/log.h"
-#include "platform/ax_thread.h"
 #include "support/on_worker.h"
+#include "worker/ax_thread.h"
 #include "x11_desktop_fixture.h"
 
 namespace pivora {

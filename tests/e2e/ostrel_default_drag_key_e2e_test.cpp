@@ -22,9 +22,9 @@
 #include "openbox_process.h"
 #include "ostrel_fixture.h"
 #include "paused_process.h"
-#include "platform/rect.h"
 #include "pointer_driver.h"
 #include "screen_pixels.h"
+#include "worker/rect.h"
 
 namespace pivora {
 namespace {

@@ -22,11 +22,11 @@
 #include "desktop/x11/connection/x11_atoms.h"
 #include "desktop/x11/connection/x11_reply.h"
 #include "ostrel_fixture.h"
-#include "platform/rect.h"
 #include "server_pixels.h"
 #include "support/bare_x_server.h"
 #include "support/log_lines.h"
 #include "support/temp_folder.h"
+#include "worker/rect.h"
 
 namespace pivora {
 namespace {

@@ -28,9 +28,9 @@
 #include "persistence/restore_candidate_store.h"
 #include "persistence/saved_registrations.h"
 #include "persistence/saved_registrations_json.h"
-#include "platform/rect.h"
 #include "support/log_lines.h"
 #include "support/temp_folder.h"
+#include "worker/rect.h"
 
 namespace pivora {
 namespace {

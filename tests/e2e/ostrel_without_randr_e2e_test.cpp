@@ -1,5 +1,5 @@
 // An X server without RandR reports no monitor: the root screen is then the one display, the
-// work area its visible frame. Through the platform layer, and with the real program: a
+// work area its visible frame. Through the worker layer, and with the real program: a
 // register shortcut places the window on its slot, and a drag with the register key shows
 // the outlines and registers.
 #include <gtest/gtest.h>

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "engine/slot_manager.h"
-#include "platform/rect.h"
 #include "support/log_lines.h"
 #include "support/slot_engine_rig.h"
 #include "terminal_window.h"
+#include "worker/rect.h"
 #include "x11_desktop_fixture.h"
 
 namespace pivora {

@@ -13,11 +13,11 @@
 
 #include "engine/slot_manager.h"
 #include "engine/switch_support.h"
-#include "platform/rect.h"
 #include "round_trip_counter.h"
 #include "support/log_lines.h"
 #include "support/slot_engine_rig.h"
 #include "terminal_window.h"
+#include "worker/rect.h"
 #include "x11_desktop_fixture.h"
 
 namespace pivora {

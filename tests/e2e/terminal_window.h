@@ -9,8 +9,8 @@
 
 #include "desktop/element.h"
 #include "desktop/geometry.h"
-#include "platform/window_server.h"
 #include "support/spawned_program.h"
+#include "worker/window_server.h"
 
 namespace pivora {
 

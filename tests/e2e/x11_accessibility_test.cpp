@@ -7,10 +7,10 @@
 #include <mutex>
 
 #include "paused_process.h"
-#include "platform/rect.h"
 #include "round_trip_counter.h"
 #include "seen_frame.h"
 #include "terminal_window.h"
+#include "worker/rect.h"
 #include "x11_desktop_fixture.h"
 
 namespace pivora {

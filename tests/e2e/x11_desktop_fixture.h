@@ -14,11 +14,11 @@
 
 #include "desktop/x11/x11_desktop.h"
 #include "log/log_redactor.h"
-#include "platform/ax.h"
-#include "platform/window_server.h"
 #include "support/eventually.h"
 #include "support/temp_folder.h"
 #include "support/test_client_process.h"
+#include "worker/ax.h"
+#include "worker/window_server.h"
 
 namespace pivora {
 

@@ -11,10 +11,10 @@
 #include "desktop/linux/proc_stat.h"
 #include "desktop/x11/connection/x11_atoms.h"
 #include "paused_process.h"
-#include "platform/front_window.h"
 #include "support/spawned_program.h"
 #include "support/temp_folder.h"
 #include "support/test_client.h"
+#include "worker/front_window.h"
 #include "x11_desktop_fixture.h"
 
 namespace pivora {

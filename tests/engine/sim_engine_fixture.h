@@ -20,11 +20,11 @@
 #include "engine/slot_model.h"
 #include "log/log.h"
 #include "log/log_redactor.h"
-#include "platform/ax_thread.h"
 #include "support/log_lines.h"
 #include "support/manual_main_queue.h"
 #include "support/on_worker.h"
 #include "support/temp_folder.h"
+#include "worker/ax_thread.h"
 
 namespace pivora {
 

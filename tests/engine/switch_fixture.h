@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "engine/switch_support.h"
-#include "platform/window_server.h"
 #include "slot_engine_fixture.h"
+#include "worker/window_server.h"
 
 namespace pivora {
 

@@ -8,8 +8,8 @@
 
 #include "desktop/sim/virtual_clock.h"
 #include "engine/worker_steps.h"
-#include "platform/ax_thread.h"
 #include "support/on_worker.h"
+#include "worker/ax_thread.h"
 
 namespace pivora {
 namespace {

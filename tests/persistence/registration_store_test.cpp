@@ -16,9 +16,9 @@
 #include "log/log_redactor.h"
 #include "persistence/registration_store.h"
 #include "persistence/saved_registrations_json.h"
-#include "platform/ax.h"
 #include "support/log_capture.h"
 #include "support/memory_defaults.h"
+#include "worker/ax.h"
 
 namespace pivora {
 

@@ -20,12 +20,12 @@
 #include "display/display_registry.h"
 #include "log/log.h"
 #include "log/log_redactor.h"
-#include "platform/ax_thread.h"
 #include "support/log_lines.h"
 #include "support/manual_main_queue.h"
 #include "support/on_worker.h"
 #include "support/recording_hot_keys.h"
 #include "support/temp_folder.h"
+#include "worker/ax_thread.h"
 
 namespace pivora {
 

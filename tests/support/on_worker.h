@@ -8,7 +8,7 @@
 #include <future>
 #include <memory>
 
-#include "platform/ax_thread.h"
+#include "worker/ax_thread.h"
 
 namespace pivora {
 

@@ -15,8 +15,8 @@
 #include "engine/slot_manager.h"
 #include "log/log.h"
 #include "log/log_redactor.h"
-#include "platform/ax_thread.h"
 #include "support/on_worker.h"
+#include "worker/ax_thread.h"
 
 namespace pivora {
 

@@ -1,5 +1,5 @@
 // The typed attribute readers and the registrable-window test, on the simulated desktop.
-#include "platform/ax.h"
+#include "worker/ax.h"
 
 #include <gtest/gtest.h>
 

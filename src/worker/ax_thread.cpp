@@ -1,6 +1,6 @@
 // The worker thread: a queue drained by one std::thread, delayed posting through the
 // injected scheduler.
-#include "platform/ax_thread.h"
+#include "worker/ax_thread.h"
 
 #include <pthread.h>
 

@@ -1,5 +1,5 @@
 // Bringing a process forward with its front window only, after looking it up.
-#include "platform/front_window.h"
+#include "worker/front_window.h"
 
 #include <gtest/gtest.h>
 

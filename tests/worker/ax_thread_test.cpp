@@ -1,6 +1,6 @@
 // The worker thread: order of immediate and delayed blocks, the access lock, the OS
 // thread name, and lifetimes around destruction.
-#include "platform/ax_thread.h"
+#include "worker/ax_thread.h"
 
 #include <gtest/gtest.h>
 #include <pthread.h>

@@ -1,5 +1,5 @@
 // The application's name, else its process id.
-#include "platform/application_name.h"
+#include "worker/application_name.h"
 
 #include <optional>
 

@@ -1,5 +1,5 @@
 // Rectangle comparison within a tolerance, and the log text of a rectangle.
-#include "platform/rect.h"
+#include "worker/rect.h"
 
 #include <gtest/gtest.h>
 

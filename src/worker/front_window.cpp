@@ -1,5 +1,5 @@
 // Front-window-only activation: look the process up first, activate only when found.
-#include "platform/front_window.h"
+#include "worker/front_window.h"
 
 namespace pivora {
 

@@ -1,10 +1,10 @@
 // The window list filtered to other applications' normal windows, and their log text.
-#include "platform/window_server.h"
+#include "worker/window_server.h"
 
 #include <limits>
 
-#include "platform/application_name.h"
-#include "platform/rect.h"
+#include "worker/application_name.h"
+#include "worker/rect.h"
 
 namespace pivora {
 

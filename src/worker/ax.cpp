@@ -1,5 +1,5 @@
 // The typed attribute readers and the registrable-window test.
-#include "platform/ax.h"
+#include "worker/ax.h"
 
 #include "log/log_redactor.h"
 

@@ -1,5 +1,5 @@
 // Rectangle comparison and log text.
-#include "platform/rect.h"
+#include "worker/rect.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // The on-screen list of other applications' normal windows, and its log text.
-#include "platform/window_server.h"
+#include "worker/window_server.h"
 
 #include <gtest/gtest.h>
 
