@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -186,16 +185,6 @@ protected:
         }
         return frames;
     }
-    std::vector<std::string> sizesOf(const std::vector<Element>& windows) const {
-        std::vector<std::string> sizes;
-        for (const Element& window : windows) {
-            const std::optional<Rect> frame = frameOf(window);
-            sizes.push_back(frame ? std::to_string(std::lround(frame->width)) + "x" +
-                                        std::to_string(std::lround(frame->height))
-                                  : "no frame");
-        }
-        return sizes;
-    }
 
     void expectNoTitleLogged() const {
         for (const std::string& message : messages()) {
@@ -299,7 +288,7 @@ TEST_F(OstrelRestoreE2ETest, WindowsKeptForAGoneDisplayReturnWhenItIsBackInTheSa
         registerLeftAndRight("Alpha 100 100 400 300 title Alpha", "Beta 500 300 400 300 title Beta", "left");
     ASSERT_TRUE(registered.saved);
     ASSERT_NO_FATAL_FAILURE(stop(ostrel));
-    const std::vector<std::string> sizes = sizesOf({registered.left, registered.right});
+    const std::vector<std::string> frames = framesOf({registered.left, registered.right});
     ASSERT_EQ(std::system("xrandr --delmonitor left >/dev/null && xrandr --delmonitor right >/dev/null"), 0);
 
     const std::vector<std::string> restarted = relaunch(ostrel);
@@ -317,10 +306,14 @@ TEST_F(OstrelRestoreE2ETest, WindowsKeptForAGoneDisplayReturnWhenItIsBackInTheSa
                   "RESTORE: display display-left connected/on again — its saved windows proven as at launch",
                   restoreLine(1, 1, registered.left, "restored"), restoreLine(2, 1, registered.right, "restored"),
                   "RESTORE: 2 restored, 0 kept for later, 0 dropped"}));
-    // While the monitors change, openbox may move a window on its own (its work area is empty
-    // for a moment): what counts is that Ostrel placed none, which would also resize it.
-    EXPECT_EQ(startingWith(later(), "  frame "), std::vector<std::string>{}) << "a window was placed";
-    EXPECT_EQ(sizesOf({registered.left, registered.right}), sizes) << readFile(logFile());
+    // While the monitors change, the work area may be empty for a moment and the window manager
+    // may move a window itself (openbox does): once the slots are back where they were, a
+    // realignment puts it back, and the windows stand where they were saved.
+    EXPECT_TRUE(eventually([&] {
+        return framesOf({registered.left, registered.right}) == frames;
+    })) << testing::PrintToString(framesOf({registered.left, registered.right}))
+        << "\n"
+        << readFile(logFile());
     EXPECT_TRUE(eventuallySaved([&](const SavedRegistrations& saved) { return saved == *registered.saved; }))
         << readFile(defaultsFile());
     EXPECT_TRUE(alive(ostrel));
