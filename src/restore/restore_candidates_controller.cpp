@@ -60,12 +60,12 @@ void RestoreCandidatesController::list(const RestoreCandidates& document, const 
                    .displays = services_.displays,
                    .displayState = services_.displays.state(),
                    .slotFrames = services_.displays.slotFrameMap()});
-    services_.log.write("RESTORE CANDIDATES: listed " + std::to_string(listing.rows.size()) + " candidates (" +
-                        std::to_string(listing.needsAck.size()) + " with unknown position), " +
-                        std::to_string(listing.options.size()) + " open windows" +
-                        (env.isTrusted ? "" : " (Accessibility not trusted)"));
+    std::string listed = "RESTORE CANDIDATES: listed " + std::to_string(listing.rows.size()) + " candidates (" +
+                         std::to_string(listing.needsAck.size()) + " with unknown position), " +
+                         std::to_string(listing.options.size()) + " open windows" +
+                         (env.isTrusted ? "" : " (Accessibility not trusted)");
     keepForConfirmation(document, listing);
-    showRows(std::move(listing.rows), env.isTrusted ? status : notTrustedStatus);
+    showRows(std::move(listing.rows), env.isTrusted ? status : notTrustedStatus, std::move(listed));
 }
 
 void RestoreCandidatesController::keepForConfirmation(const RestoreCandidates& document, CandidateListing& listing) {
@@ -74,9 +74,14 @@ void RestoreCandidatesController::keepForConfirmation(const RestoreCandidates& d
     candidateNeedsAck_ = std::move(listing.needsAck);
 }
 
-void RestoreCandidatesController::showRows(std::vector<RestoreRowModel> rows, const std::string& status) {
-    services_.postToMain([weak = weak_from_this(), rows = std::move(rows), status] {
-        if (const auto self = weak.lock()) self->window_.setRows(rows, status);
+// The line is written once the rows are in the window: what the user types from then on reaches them.
+void RestoreCandidatesController::showRows(std::vector<RestoreRowModel> rows, const std::string& status,
+                                           std::string listedLine) {
+    services_.postToMain([weak = weak_from_this(), rows = std::move(rows), status, listedLine = std::move(listedLine)] {
+        if (const auto self = weak.lock()) {
+            self->window_.setRows(rows, status);
+            self->services_.log.write(listedLine);
+        }
     });
 }
 

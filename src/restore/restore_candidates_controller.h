@@ -88,8 +88,8 @@ private:
     RestoreEnvironment liveEnvironment();
     std::vector<Element> registeredElements() const;
 
-    // Hands the rows and the status line to the window on the main thread.
-    void showRows(std::vector<RestoreRowModel> rows, const std::string& status);
+    // Hands the rows and the status line to the window on the main thread, then logs `listedLine`.
+    void showRows(std::vector<RestoreRowModel> rows, const std::string& status, std::string listedLine);
 
     // ---- Main thread ----
     void completed(const Outcome& outcome);
