@@ -166,7 +166,17 @@ TEST_F(RestoreCandidatesControllerTest, TwoPicksForOneSlotArePlacedInTheirFormer
     const auto controller = makeController();
     controller->open();
     EXPECT_TRUE(busy) << "the listing did not mark the window busy";
+    // The listing is made on the worker; its line comes once the window has the rows, so what
+    // the user types on seeing it reaches them.
+    const auto listedLines = [&] {
+        return std::ranges::count_if(
+            engineMessages(), [](const std::string& line) { return line.starts_with("RESTORE CANDIDATES: listed "); });
+    };
+    DesktopFixture::settle(*rig.worker);
+    EXPECT_TRUE(rows.empty());
+    EXPECT_EQ(listedLines(), 0) << "logged before the window had the rows";
     settle();
+    EXPECT_EQ(listedLines(), 1);
     EXPECT_EQ(shown, 1);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_FALSE(busy);
